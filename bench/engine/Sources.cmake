@@ -1,0 +1,2 @@
+target_sources (tamberlo_bench PRIVATE
+    engine/EngineBench.cpp)

@@ -1,0 +1,9 @@
+# Compile options for every target of ours (not for the framework library).
+function (tamberlo_target_options target)
+    target_link_libraries (${target} PRIVATE juce::juce_recommended_warning_flags)
+    if (TAMBERLO_SANITIZE)
+        target_compile_options (${target} PRIVATE
+            -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+        target_link_options (${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+endfunction()

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the app need.
+# Sourced by scripts/run, scripts/test and scripts/bench; quick when all are present.
+set -euo pipefail
+
+tamberlo_packages=(
+    build-essential cmake pkg-config ccache git
+    juce-modules-source
+    libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev libcurl4-openssl-dev
+    libasound2-dev libjack-jackd2-dev jackd2
+    libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
+    libfreetype-dev libfontconfig1-dev libgtk-3-dev libwebkit2gtk-4.0-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xvfb xdotool python3-xlib x11-utils sox
+)
+
+tamberlo_install_deps()
+{
+    local missing=()
+    for p in "${tamberlo_packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$p")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    export DEBIAN_FRONTEND=noninteractive
+    # jackd2 asks whether to enable realtime scheduling; answer no without a prompt.
+    echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
+    $sudo apt-get update -qq
+    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

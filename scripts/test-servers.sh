@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts and stops the real parts the device tests run against: an X display
+# (Xvfb) and a JACK server with a dummy clock. Sourced by scripts/test.
+
+tamberlo_start_test_servers()
+{
+    local logs="$1"
+    mkdir -p "$logs"
+
+    # -displayfd lets Xvfb choose a free display; -noreset keeps the atoms the
+    # window-close test interns alive between clients.
+    local fdfile="$logs/xvfb.display"
+    rm -f "$fdfile"
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1080x24 3>"$fdfile" >"$logs/xvfb.log" 2>&1 &
+    TAMBERLO_XVFB_PID=$!
+    for _ in $(seq 1 100); do
+        [ -s "$fdfile" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$fdfile" ]; then
+        echo "Xvfb did not start; see $logs/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$(head -n1 "$fdfile")"
+
+    export JACK_DEFAULT_SERVER="tamberlo-test-$$"
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$logs/jackd.log" 2>&1 &
+    TAMBERLO_JACKD_PID=$!
+    for _ in $(seq 1 100); do
+        jack_lsp >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    if ! jack_lsp >/dev/null 2>&1; then
+        echo "jackd did not start; see $logs/jackd.log" >&2
+        return 1
+    fi
+    echo "Test servers: DISPLAY=$DISPLAY JACK_DEFAULT_SERVER=$JACK_DEFAULT_SERVER"
+}
+
+tamberlo_stop_test_servers()
+{
+    for pid in ${TAMBERLO_JACKD_PID:-} ${TAMBERLO_XVFB_PID:-}; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in ${TAMBERLO_JACKD_PID:-} ${TAMBERLO_XVFB_PID:-}; do
+        wait "$pid" 2>/dev/null || true
+    done
+    TAMBERLO_JACKD_PID=""
+    TAMBERLO_XVFB_PID=""
+}

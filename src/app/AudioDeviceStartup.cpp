@@ -1,0 +1,47 @@
+#include "AudioDeviceStartup.h"
+
+namespace
+{
+void enableEveryInputChannel (juce::AudioDeviceManager& deviceManager)
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+
+    if (device == nullptr)
+        return;
+
+    const auto available = device->getInputChannelNames().size();
+
+    if (device->getActiveInputChannels().countNumberOfSetBits() >= available)
+        return;
+
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    setup.inputChannels.setRange (0, available, true);
+    deviceManager.setAudioDeviceSetup (setup, true);
+}
+} // namespace
+
+juce::String openStartupAudioDevice (juce::AudioDeviceManager& deviceManager,
+                                     const juce::File& appDataFolder)
+{
+    const auto settingsFile = appDataFolder.getChildFile ("audio_device_settings.xml");
+
+    std::unique_ptr<juce::XmlElement> saved;
+
+    if (settingsFile.existsAsFile())
+        saved = juce::parseXML (settingsFile);
+
+    const auto error = saved != nullptr ? deviceManager.initialise (2, 2, saved.get(), true)
+                                        : deviceManager.initialise (0, 2, nullptr, true);
+
+    if (error.isNotEmpty())
+    {
+        // The second attempt's own error means there is no usable device: the
+        // application runs without audio.
+        deviceManager.initialise (2, 2, nullptr, true);
+        enableEveryInputChannel (deviceManager);
+    }
+
+    return error;
+}

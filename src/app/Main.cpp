@@ -1,0 +1,3 @@
+#include "BrevoxaApp.h"
+
+START_JUCE_APPLICATION (BrevoxaApp)

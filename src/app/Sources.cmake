@@ -1,0 +1,4 @@
+target_sources (tamberlo_core PRIVATE
+    app/AudioDeviceStartup.cpp
+    app/BrevoxaApp.cpp
+    app/MainWindow.cpp)

@@ -1,0 +1,32 @@
+#include "BrevoxaAudioProcessor.h"
+
+namespace
+{
+// Both buses carry up to 24 discrete channels so that the engine can follow
+// any device; the player picks the device's own channel counts.
+constexpr int maxDeviceChannels = 24;
+
+} // namespace
+
+juce::AudioProcessor::BusesProperties BrevoxaAudioProcessor::makeBusesProperties()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::discreteChannels (maxDeviceChannels), true)
+        .withOutput ("Output", juce::AudioChannelSet::discreteChannels (maxDeviceChannels), true);
+}
+
+BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
+    : juce::AudioProcessor (makeBusesProperties()),
+      parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
+      folders (std::move (foldersToUse))
+{
+    folders.appData.createDirectory();
+}
+
+BrevoxaAudioProcessor::~BrevoxaAudioProcessor() = default;
+
+bool BrevoxaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannels() <= maxDeviceChannels
+           && layouts.getMainOutputChannels() <= maxDeviceChannels;
+}

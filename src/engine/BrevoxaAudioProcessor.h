@@ -1,0 +1,82 @@
+#pragma once
+
+#include "EngineFolders.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** The tape machine's engine: the one audio processor of the application.
+    Its definition is split by concern over BrevoxaAudioProcessor_*.cpp. */
+class BrevoxaAudioProcessor : public juce::AudioProcessor
+{
+public:
+    /** Message thread. */
+    explicit BrevoxaAudioProcessor (EngineFolders folders = EngineFolders::standard());
+    ~BrevoxaAudioProcessor() override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    static BusesProperties makeBusesProperties();
+
+    //==============================================================================
+    const juce::String getName() const override { return "KVL Tamberlo"; }
+
+    /** Audio thread (called by the player before the device starts). */
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+
+    /** Audio thread. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    //==============================================================================
+    /** The application shell hands over its device manager. Message thread. */
+    void setAudioDeviceManager (juce::AudioDeviceManager* manager) noexcept { deviceManager = manager; }
+    juce::AudioDeviceManager* getAudioDeviceManager() const noexcept { return deviceManager; }
+
+    const EngineFolders& getFolders() const noexcept { return folders; }
+    juce::File getLibraryFolder() const { return folders.library; }
+
+    /** The loaded reel's name, "Untitled" when none. Message thread. */
+    const juce::String& getCurrentReelName() const noexcept { return currentReelName; }
+
+    /** The reel-changed flag or any track's dirty flag. Any thread. */
+    bool hasUnsavedChanges() const noexcept { return reelChanged.load(); }
+
+    /** Blocks processed since construction; lets tests and the performance view
+        see that the device is driving the engine. Any thread. */
+    juce::int64 getProcessedBlockCount() const noexcept { return processedBlocks.load(); }
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    EngineFolders folders;
+    juce::AudioDeviceManager* deviceManager = nullptr;
+
+    std::atomic<bool> reelChanged { false };
+    juce::String currentReelName { "Untitled" };
+
+    std::atomic<juce::int64> processedBlocks { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessor)
+};

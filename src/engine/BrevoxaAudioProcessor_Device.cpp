@@ -1,0 +1,5 @@
+#include "BrevoxaAudioProcessor.h"
+
+void BrevoxaAudioProcessor::prepareToPlay (double, int)
+{
+}

@@ -1,0 +1,6 @@
+#include "BrevoxaAudioProcessor.h"
+
+juce::AudioProcessorValueTreeState::ParameterLayout BrevoxaAudioProcessor::createParameterLayout()
+{
+    return {};
+}

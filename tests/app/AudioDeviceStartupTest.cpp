@@ -1,0 +1,124 @@
+#include "app/AudioDeviceStartup.h"
+#include "engine/BrevoxaAudioProcessor.h"
+#include "support/JackTestDevice.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <cstdlib>
+
+namespace
+{
+bool jackServerNamed()
+{
+    const auto* name = std::getenv ("JACK_DEFAULT_SERVER");
+    return name != nullptr && *name != 0;
+}
+} // namespace
+
+TEST (AudioDeviceStartup, PlaysTheEngineOnTheJackDeviceAtItsRate)
+{
+    ASSERT_TRUE (jackServerNamed()) << "run through scripts/test, which starts a JACK server";
+
+    TempFolder root;
+    JackTestDevice::writeDeviceSettings (root / "appdata", 48000.0, 256);
+
+    juce::AudioDeviceManager deviceManager;
+    EXPECT_EQ (openStartupAudioDevice (deviceManager, root / "appdata"), "");
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+    const auto rate = device->getCurrentSampleRate();
+    const auto blockSize = device->getCurrentBufferSizeSamples();
+    EXPECT_EQ (rate, 48000.0);
+    EXPECT_EQ (blockSize, 256);
+
+    BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" });
+    juce::AudioProcessorPlayer player;
+    player.setProcessor (&engine);
+    deviceManager.addAudioCallback (&player);
+
+    EXPECT_EQ (engine.getSampleRate(), rate);
+    EXPECT_EQ (engine.getBlockSize(), blockSize);
+
+    // The device clock drives the engine: over a couple of seconds the block
+    // count follows the device's rate (the bound is loose; this is no speed test).
+    juce::Thread::sleep (200);
+    const auto startBlocks = engine.getProcessedBlockCount();
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    juce::Thread::sleep (2000);
+    const auto blocks = engine.getProcessedBlockCount() - startBlocks;
+    const auto seconds = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
+    const auto expected = seconds * rate / blockSize;
+
+    EXPECT_GT ((double) blocks, expected * 0.7);
+    EXPECT_LT ((double) blocks, expected * 1.3);
+
+    deviceManager.removeAudioCallback (&player);
+    player.setProcessor (nullptr);
+}
+
+TEST (AudioDeviceStartup, WithoutSettingsOpensTheDefaultDeviceWithOutputsOnly)
+{
+    ASSERT_TRUE (jackServerNamed()) << "run through scripts/test, which starts a JACK server";
+
+    TempFolder root;
+    juce::AudioDeviceManager deviceManager;
+    EXPECT_EQ (openStartupAudioDevice (deviceManager, root.get()), "");
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+}
+
+TEST (AudioDeviceStartup, AForeignSettingsFileOpensTheDefaultDeviceWithTwoInputs)
+{
+    ASSERT_TRUE (jackServerNamed()) << "run through scripts/test, which starts a JACK server";
+
+    TempFolder root;
+    EXPECT_TRUE ((root / "audio_device_settings.xml").replaceWithText ("<SOMETHING_ELSE/>"));
+
+    juce::AudioDeviceManager deviceManager;
+    EXPECT_EQ (openStartupAudioDevice (deviceManager, root.get()), "");
+
+    auto* device = deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
+}
+
+TEST (AudioDeviceStartup, WithNoDeviceAnywhereTheEngineStillRuns)
+{
+    // Point JACK at a server that does not exist: with ALSA empty on this
+    // machine there is then no device at all, like a machine without a sound card.
+    const juce::String previous = std::getenv ("JACK_DEFAULT_SERVER");
+    setenv ("JACK_DEFAULT_SERVER", "tamberlo-no-such-server", 1);
+
+    {
+        TempFolder root;
+        juce::AudioDeviceManager deviceManager;
+        openStartupAudioDevice (deviceManager, root.get());
+
+        bool anyDeviceListed = false;
+
+        for (auto* type : deviceManager.getAvailableDeviceTypes())
+            anyDeviceListed = anyDeviceListed || ! type->getDeviceNames (false).isEmpty();
+
+        if (! anyDeviceListed)
+        {
+            EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
+        }
+
+        BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" });
+        juce::AudioProcessorPlayer player;
+        player.setProcessor (&engine);
+        deviceManager.addAudioCallback (&player);
+        deviceManager.removeAudioCallback (&player);
+        player.setProcessor (nullptr);
+        EXPECT_TRUE ((root / "appdata").isDirectory());
+    }
+
+    setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
+}

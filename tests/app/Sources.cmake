@@ -1,0 +1,3 @@
+target_sources (tamberlo_device_tests PRIVATE
+    support/JackTestDevice.cpp
+    app/AudioDeviceStartupTest.cpp)

@@ -1,0 +1,3 @@
+target_sources (tamberlo_tests PRIVATE
+    support/EngineFixture.cpp
+    engine/BrevoxaAudioProcessorTest.cpp)

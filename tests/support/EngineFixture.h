@@ -1,0 +1,53 @@
+#pragma once
+
+#include "AllocationGuard.h"
+#include "TempFolder.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+/** An engine in temporary application-data and library folders, prepared
+    like a device would prepare it, and driven block by block. */
+class EngineFixture : public ::testing::Test
+{
+protected:
+    struct DeviceShape
+    {
+        double sampleRate = 48000.0;
+        int blockSize = 256;
+        int inputs = 2;
+        int outputs = 2;
+    };
+
+    void SetUp() override { createEngine(); }
+    void TearDown() override { destroyEngine(); }
+
+    /** Makes a new engine over the fixture's folders (the old one goes first). */
+    void createEngine();
+    void destroyEngine();
+
+    /** Sets the channel counts and calls prepareToPlay, as the player does. */
+    void prepare (DeviceShape newShape);
+    void prepare() { prepare (DeviceShape {}); }
+
+    /** Runs one block through processBlock under an allocation guard; the
+        test fails if the callback allocated. Input comes from `input`
+        (channel, sample index within the run) when given, else silence. */
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    /** Runs `numSamples` through the engine in blocks of the prepared size and
+        returns every output channel. */
+    juce::AudioBuffer<float> run (int numSamples,
+                                  const std::function<float (int channel, int sample)>& input = {});
+
+    /** Lets posted messages and timers run on this (the message) thread. */
+    static void runMessageLoop (int milliseconds);
+
+    TempFolder root;
+    EngineFolders folders { root / "appdata", root / "library" };
+    std::unique_ptr<BrevoxaAudioProcessor> engine;
+    DeviceShape shape;
+};

@@ -1,0 +1,33 @@
+#include "JackTestDevice.h"
+
+#include <gtest/gtest.h>
+
+namespace JackTestDevice
+{
+void writeDeviceSettings (const juce::File& folder, double sampleRate, int bufferSize)
+{
+    folder.createDirectory();
+    juce::XmlElement setup ("DEVICESETUP");
+    setup.setAttribute ("deviceType", "JACK");
+    setup.setAttribute ("audioOutputDeviceName", "system");
+    setup.setAttribute ("audioInputDeviceName", "system");
+    setup.setAttribute ("audioDeviceRate", sampleRate);
+    setup.setAttribute ("audioDeviceBufferSize", bufferSize);
+    EXPECT_TRUE (setup.writeTo (folder.getChildFile ("audio_device_settings.xml")));
+}
+
+juce::String runTool (const juce::StringArray& arguments)
+{
+    juce::ChildProcess tool;
+
+    if (! tool.start (arguments))
+    {
+        ADD_FAILURE() << "could not start " << arguments[0];
+        return {};
+    }
+
+    auto output = tool.readAllProcessOutput();
+    tool.waitForProcessToFinish (5000);
+    return output;
+}
+} // namespace JackTestDevice
