@@ -16,8 +16,8 @@ void BM_EngineBlock (benchmark::State& state)
     constexpr double sampleRate = 48000.0;
 
     juce::ScopedJuceInitialiser_GUI juce;
-    BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"),
-                                    benchFolder ("tamberlo-bench-library") });
+    BrevoxaAudioProcessor engine (
+        { benchFolder ("tamberlo-bench-appdata"), benchFolder ("tamberlo-bench-library") });
     engine.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     engine.prepareToPlay (sampleRate, blockSize);
 
@@ -30,8 +30,8 @@ void BM_EngineBlock (benchmark::State& state)
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    state.counters["x_realtime"] = benchmark::Counter (blockSize / sampleRate,
-                                                       benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 } // namespace
 

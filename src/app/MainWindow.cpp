@@ -26,7 +26,8 @@ bool isOtherTopLevelWindow (const juce::Component* window, const juce::Component
 } // namespace
 
 MainWindow::MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine)
-    : juce::DocumentWindow (title, juce::Colour (0xfff0f0f0), juce::DocumentWindow::allButtons, true)
+    : juce::DocumentWindow (title, juce::Colour (0xfff0f0f0), juce::DocumentWindow::allButtons,
+                            true)
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
@@ -66,5 +67,5 @@ void MainWindow::minimisationStateChanged (bool isNowMinimised)
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent (i); isOtherTopLevelWindow (window, this))
-            window->setVisible (! isNowMinimised);
+            window->setVisible (!isNowMinimised);
 }

@@ -31,7 +31,7 @@ protected:
 
     /** Sets the channel counts and calls prepareToPlay, as the player does. */
     void prepare (DeviceShape newShape);
-    void prepare() { prepare (DeviceShape {}); }
+    void prepare() { prepare (DeviceShape{}); }
 
     /** Runs one block through processBlock under an allocation guard; the
         test fails if the callback allocated. Input comes from `input`
@@ -47,7 +47,7 @@ protected:
     static void runMessageLoop (int milliseconds);
 
     TempFolder root;
-    EngineFolders folders { root / "appdata", root / "library" };
+    EngineFolders folders{ root / "appdata", root / "library" };
     std::unique_ptr<BrevoxaAudioProcessor> engine;
     DeviceShape shape;
 };

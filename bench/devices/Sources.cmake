@@ -1,0 +1,1 @@
+target_sources (tamberlo_bench PRIVATE)

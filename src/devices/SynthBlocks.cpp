@@ -1,0 +1,73 @@
+#include "SynthBlocks.h"
+
+namespace SynthBlocks
+{
+float LadderFilter::processSample (float input, float cutoffHz, float resonance, double sampleRate,
+                                   int mode) noexcept
+{
+    // A non-finite input would leave the loop saturated at +-1 while the
+    // high-pass output carries the infinity on: treat it as a fault and start clean.
+    if (!std::isfinite (input))
+    {
+        reset();
+        return 0.0f;
+    }
+
+    const auto fs = (float) sampleRate;
+    const auto cutoff =
+        cutoffHz < 20.0f || !std::isfinite (cutoffHz) ? 20.0f : juce::jmin (cutoffHz, 0.45f * fs);
+    const auto k = 4.0f * juce::jlimit (0.0f, 1.0f, std::isfinite (resonance) ? resonance : 0.0f);
+
+    // Pre-warped integrator gain of the trapezoidal one-pole stages.
+    const auto g = std::tan (cutoff * juce::MathConstants<float>::twoPi * (1.0f / fs) * 0.5f);
+    const auto G = g / (1.0f + g);
+
+    const auto sigma1 = s1 / (1.0f + g);
+    const auto sigma2 = s2 / (1.0f + g);
+    const auto sigma3 = s3 / (1.0f + g);
+    const auto sigma4 = s4 / (1.0f + g);
+    const auto G2 = G * G;
+    const auto S = G2 * G * sigma1 + G2 * sigma2 + G * sigma3 + sigma4;
+
+    // Linear solve of the feedback loop, input gain-compensated by (1 + k/2).
+    const auto u = ((1.0f + 0.5f * k) * input - k * S) / (1.0f + k * G2 * G2);
+    const auto saturated = std::tanh (u);
+
+    const auto y1 = G * saturated + sigma1;
+    const auto y2 = G * y1 + sigma2;
+    const auto y3 = G * y2 + sigma3;
+    const auto y4 = G * y3 + sigma4;
+
+    if (!std::isfinite (y4))
+    {
+        reset();
+        return 0.0f;
+    }
+
+    s1 = 2.0f * y1 - s1;
+    s2 = 2.0f * y2 - s2;
+    s3 = 2.0f * y3 - s3;
+    s4 = 2.0f * y4 - s4;
+
+    switch (mode)
+    {
+    case highPass:
+        return input - y4;
+    case bandPass:
+        return (y2 - y4) * 3.0f;
+    default:
+        return y4;
+    }
+}
+
+void setEnvelope (juce::ADSR& adsr, float attackMs, float decayMs, float sustain,
+                  float releaseMs) noexcept
+{
+    juce::ADSR::Parameters parameters;
+    parameters.attack = attackMs * 0.001f;
+    parameters.decay = decayMs * 0.001f;
+    parameters.sustain = sustain;
+    parameters.release = releaseMs * 0.001f;
+    adsr.setParameters (parameters);
+}
+} // namespace SynthBlocks
