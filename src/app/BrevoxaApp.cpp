@@ -20,7 +20,7 @@ void BrevoxaApp::initialise (const juce::String&)
     auto folders = EngineFolders::standard();
 
     // A folder that cannot be made is not fatal: settings then simply do not persist.
-    if (folders.appData.getFullPathName().isNotEmpty() && !folders.appData.isDirectory())
+    if (folders.appData.getFullPathName().isNotEmpty() && ! folders.appData.isDirectory())
         folders.appData.createDirectory();
 
     openStartupAudioDevice (deviceManager, folders.appData);
@@ -41,7 +41,7 @@ void BrevoxaApp::initialise (const juce::String&)
 void BrevoxaApp::enableEveryMidiInput()
 {
     for (const auto& input : juce::MidiInput::getAvailableDevices())
-        if (!deviceManager.isMidiInputDeviceEnabled (input.identifier))
+        if (! deviceManager.isMidiInputDeviceEnabled (input.identifier))
             deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
 
     deviceManager.addMidiInputDeviceCallback ({}, &player);

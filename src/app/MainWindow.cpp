@@ -67,5 +67,5 @@ void MainWindow::minimisationStateChanged (bool isNowMinimised)
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent (i); isOtherTopLevelWindow (window, this))
-            window->setVisible (!isNowMinimised);
+            window->setVisible (! isNowMinimised);
 }

@@ -7,7 +7,7 @@ float LadderFilter::processSample (float input, float cutoffHz, float resonance,
 {
     // A non-finite input would leave the loop saturated at +-1 while the
     // high-pass output carries the infinity on: treat it as a fault and start clean.
-    if (!std::isfinite (input))
+    if (! std::isfinite (input))
     {
         reset();
         return 0.0f;
@@ -15,7 +15,7 @@ float LadderFilter::processSample (float input, float cutoffHz, float resonance,
 
     const auto fs = (float) sampleRate;
     const auto cutoff =
-        cutoffHz < 20.0f || !std::isfinite (cutoffHz) ? 20.0f : juce::jmin (cutoffHz, 0.45f * fs);
+        cutoffHz < 20.0f || ! std::isfinite (cutoffHz) ? 20.0f : juce::jmin (cutoffHz, 0.45f * fs);
     const auto k = 4.0f * juce::jlimit (0.0f, 1.0f, std::isfinite (resonance) ? resonance : 0.0f);
 
     // Pre-warped integrator gain of the trapezoidal one-pole stages.
@@ -38,7 +38,7 @@ float LadderFilter::processSample (float input, float cutoffHz, float resonance,
     const auto y3 = G * y2 + sigma3;
     const auto y4 = G * y3 + sigma4;
 
-    if (!std::isfinite (y4))
+    if (! std::isfinite (y4))
     {
         reset();
         return 0.0f;

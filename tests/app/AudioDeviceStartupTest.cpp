@@ -104,9 +104,9 @@ TEST (AudioDeviceStartup, WithNoDeviceAnywhereTheEngineStillRuns)
         bool anyDeviceListed = false;
 
         for (auto* type : deviceManager.getAvailableDeviceTypes())
-            anyDeviceListed = anyDeviceListed || !type->getDeviceNames (false).isEmpty();
+            anyDeviceListed = anyDeviceListed || ! type->getDeviceNames (false).isEmpty();
 
-        if (!anyDeviceListed)
+        if (! anyDeviceListed)
         {
             EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
         }

@@ -20,7 +20,7 @@ juce::String runTool (const juce::StringArray& arguments)
 {
     juce::ChildProcess tool;
 
-    if (!tool.start (arguments))
+    if (! tool.start (arguments))
     {
         ADD_FAILURE() << "could not start " << arguments[0];
         return {};
