@@ -5,4 +5,5 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Parameters.cpp
     engine/EngineFolders.cpp)
 target_sources (tamberlo_core PRIVATE
-    engine/EngineParameters.cpp)
+    engine/EngineParameters.cpp
+    engine/TapeTransport.cpp)
