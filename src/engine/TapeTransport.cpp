@@ -24,6 +24,13 @@ double clampInput (float value, double low, double high) noexcept
     return juce::jlimit (low, high, (double) value);
 }
 
+/** Keeps a sine's argument small; one true period, so the sine is unchanged. */
+double wrapPhase (double phase) noexcept
+{
+    constexpr auto period = juce::MathConstants<double>::twoPi;
+    return phase >= period ? phase - period : phase;
+}
+
 void flushTiny (double& value) noexcept
 {
     if (std::abs (value) < 1.0e-15)
@@ -84,25 +91,25 @@ void TapeTransport::tick (bool grab, float targetAngleIn, float brakeInputIn, fl
     if (moving)
     {
         // Flutter: a fast capstan wobble with its third harmonic; the depth is a
-        // speed deviation, turned into a head displacement in samples.
-        flutterClock += dt;
+        // speed deviation, turned into a head displacement in samples. The phases
+        // advance by their rate rather than being clock x rate, so that turning
+        // FLUTTER or WOW on a long-running tape bends the wobble instead of making
+        // the head jump.
         const auto c = flutterAmount * 0.65;
         const auto rateHz = 20.0 * c + 25.0;
-        const auto phi = flutterClock * twoPi * rateHz;
+        flutterPhase = wrapPhase (flutterPhase + dt * twoPi * rateHz);
         // Unprepared (dt 0) there is no sample period to turn a deviation into samples.
         const auto amp = dt > 0.0 ? c * c * 30.0 * (age + 1.0) * speedScale * format.flutterDepth /
                                         (rateHz * twoPi) / dt
                                   : 0.0;
         // sin 3x = 3 sin x - 4 sin^3 x saves a second sine per sample.
-        const auto s = std::sin (phi);
+        const auto s = std::sin (flutterPhase);
         flutterOffset = (3.0 * s - 4.0 * s * s * s) * amp * 0.166666 + s * amp;
 
         // Wow: a slow swing of the speed, 0.5 Hz at WOW 0 to 1.5 Hz at WOW 4.
-        wowClock += dt;
         const auto e = wowAmount * 0.5;
-        wow = std::sin ((0.5 * e + 0.5) * wowClock * twoPi) * speedScale * 2.0 * e * e *
-                  format.wowDepth * 0.05 +
-              wow * 0.95;
+        wowPhase = wrapPhase (wowPhase + dt * (0.5 * e + 0.5) * twoPi);
+        wow = std::sin (wowPhase) * speedScale * 2.0 * e * e * format.wowDepth * 0.05 + wow * 0.95;
         u += wow;
     }
     else

@@ -114,7 +114,7 @@ private:
     double springStiffness = 240.0;
     double springDamping = 22.0;
     double targetSpeed = 1.0;
-    double wowClock = 0.0, flutterClock = 0.0;
+    double wowPhase = 0.0, flutterPhase = 0.0; // radians, 0..2 pi
     double wow = 0.0;
 
     // Brake smoothing per sample (1 - exp (-rate dt)), fixed by prepare.

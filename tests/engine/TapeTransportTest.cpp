@@ -213,6 +213,37 @@ TEST (TapeTransport, WowAndFlutterDepthFollowTheFormat)
     }
 }
 
+TEST (TapeTransport, TurningWowOrFlutterBendsTheWobbleWithoutAJump)
+{
+    auto controls = still (3);
+    controls.wowAmount = 4.0f;
+    controls.flutterAmount = 1.0f;
+    TapeTransport t;
+    settle (t, 1.0, controls);
+    run (t, controls, 60 * oneSecond); // a minute of tape already through the heads
+
+    // Per sample the offset moves at most 2 pi x 38 Hz x 1.5 x 6.4 samples / 48 kHz,
+    // and the wow moves the speed far less than 1e-4.
+    double biggestOffsetStep = 0.0, biggestSpeedStep = 0.0;
+    double offset = t.getFlutterOffset (), speed = t.getSpeed ();
+    for (int turn = 0; turn < 200; ++turn)
+    {
+        controls.flutterAmount -= 0.001f;
+        controls.wowAmount -= 0.004f;
+        run (t, controls, 48,
+             [&]
+             {
+                 biggestOffsetStep =
+                     std::max (biggestOffsetStep, std::abs (t.getFlutterOffset () - offset));
+                 biggestSpeedStep = std::max (biggestSpeedStep, std::abs (t.getSpeed () - speed));
+                 offset = t.getFlutterOffset ();
+                 speed = t.getSpeed ();
+             });
+    }
+    EXPECT_LT (biggestOffsetStep, 0.06);
+    EXPECT_LT (biggestSpeedStep, 1.0e-4);
+}
+
 TEST (TapeTransport, StoppedTapeHasNoFlutter)
 {
     auto controls = still (3);
