@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineFolders.h"
+#include "EngineParameters.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -68,6 +69,37 @@ public:
     juce::int64 getProcessedBlockCount() const noexcept { return processedBlocks.load(); }
 
     juce::AudioProcessorValueTreeState parameters;
+
+    //==============================================================================
+    // Parameter cache and the reel properties kept in the state tree.
+
+    /** Raw values of every parameter, looked up once here (after `parameters`,
+        whose layout it caches); the audio thread reads parameters only through it. */
+    const EngineParameters params { parameters };
+
+    /** Reel properties of the state tree beside the parameters. Getters give the
+        default of a reel that lacks the property; setters store the value as given
+        (their callers clamp). A reel's state replaces them with the tree. Message thread. */
+    juce::String getTrackName (int trackNumber) const; // "Track n" when absent
+    bool hasTrackName (int trackNumber) const;
+    void setTrackName (int trackNumber, const juce::String& name);
+    bool getShowMaskingTape() const; // false when absent
+    void setShowMaskingTape (bool show);
+    double getStoredLoopStart() const; // 0 s
+    void setStoredLoopStart (double seconds);
+    double getStoredLoopEnd() const; // 5 s
+    void setStoredLoopEnd (double seconds);
+    bool getStoredLoopActive() const; // false
+    void setStoredLoopActive (bool active);
+    double getStoredBpm() const; // 120
+    void setStoredBpm (double bpm);
+    int getStoredBeatsPerBar() const; // 4
+    void setStoredBeatsPerBar (int numerator);
+    int getStoredBeatUnit() const; // 4
+    void setStoredBeatUnit (int denominator);
+    int getStoredClickSubdivision() const; // 0
+    void setStoredClickSubdivision (int subdivision);
+    //==============================================================================
 
 private:
     EngineFolders folders;

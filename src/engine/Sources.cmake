@@ -4,3 +4,6 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Device.cpp
     engine/BrevoxaAudioProcessor_Parameters.cpp
     engine/EngineFolders.cpp)
+target_sources (tamberlo_core PRIVATE
+    engine/EngineParameters.cpp
+    engine/TapeTransport.cpp)
