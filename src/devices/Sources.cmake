@@ -1,2 +1,3 @@
 target_sources (tamberlo_core PRIVATE
-    devices/SynthBlocks.cpp)
+    devices/SynthBlocks.cpp
+    devices/TannerinSynth.cpp)

@@ -1,2 +1,3 @@
 target_sources (tamberlo_tests PRIVATE
-    devices/SynthBlocksTest.cpp)
+    devices/SynthBlocksTest.cpp
+    devices/TannerinSynthTest.cpp)
