@@ -1,3 +1,4 @@
 target_sources (tamberlo_core PRIVATE
     devices/SynthBlocks.cpp
-    devices/TannerinSynth.cpp)
+    devices/TannerinSynth.cpp
+    devices/StageKeyboard.cpp)
