@@ -1,5 +1,5 @@
 target_sources (tamberlo_tests PRIVATE
     devices/SynthBlocksTest.cpp
-    devices/TannerinSynthTest.cpp)
-target_sources (tamberlo_tests PRIVATE
-    devices/StageKeyboardTest.cpp)
+    devices/TannerinSynthTest.cpp
+    devices/StageKeyboardTest.cpp
+    devices/RhythmMachineTest.cpp)
