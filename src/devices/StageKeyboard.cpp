@@ -2,6 +2,10 @@
 
 #include "SynthBlocks.h"
 
+#include <cstdint>
+#include <limits>
+#include <type_traits>
+
 namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
@@ -22,12 +26,16 @@ inline float fastSin (float x) noexcept
     constexpr float twoPiHigh = 6.28125f; // few mantissa bits: q * twoPiHigh is exact
     constexpr float twoPiLow = 0.00193530717958647692f;
     constexpr float pi = juce::MathConstants<float>::pi;
-    constexpr float halfPi = juce::MathConstants<float>::halfPi;
 
-    const auto shifted = x * invTwoPi;
-    const auto q = (float) (int) (shifted + (shifted >= 0.0f ? 0.5f : -0.5f));
+    // Round to the nearest whole turn by the 1.5 * 2^23 trick: branch-free, so
+    // loops over arrays of arguments vectorize.
+    constexpr float roundingShift = 12582912.0f;
+    const auto q = (x * invTwoPi + roundingShift) - roundingShift;
     auto r = (x - q * twoPiHigh) - q * twoPiLow;
-    r = r > halfPi ? pi - r : (r < -halfPi ? -pi - r : r);
+    // Fold [-pi, pi] onto [-pi/2, pi/2] by sin (r) = sin (pi - r), written as
+    // min and max so that no branch stops vectorization.
+    r = std::min (r, pi - r);
+    r = std::max (r, -pi - r);
 
     const auto r2 = r * r;
     return r
@@ -40,6 +48,33 @@ inline float fastSin (float x) noexcept
                                       * (-1.98412698e-4f
                                          + r2 * (2.75573192e-6f + r2 * -2.50521084e-8f)))));
 }
+
+// The framework generator's white noise (its 48-bit congruential step and its
+// float mapping, capped below 1) without a call per sample: the seed is taken
+// from the instrument's generator for a block and handed back after it.
+class NoiseStream
+{
+public:
+    explicit NoiseStream (juce::Random& r) noexcept : random (r), seed ((std::uint64_t) r.getSeed())
+    {
+    }
+
+    ~NoiseStream() { random.setSeed ((juce::int64) seed); }
+
+    float nextNoise() noexcept
+    {
+        seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+        const auto value = (float) (std::uint32_t) (seed >> 16) / 4294967296.0f;
+        return 2.0f * (value == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : value) - 1.0f;
+    }
+
+    NoiseStream (const NoiseStream&) = delete;
+    NoiseStream& operator= (const NoiseStream&) = delete;
+
+private:
+    juce::Random& random;
+    std::uint64_t seed;
+};
 
 // Phases wrap once at 2 pi; an increment of more than 2 pi (a very high note's
 // upper partial) would otherwise let the phase grow without bound.
@@ -73,15 +108,17 @@ struct Decay
 
     float value, step;
 };
-} // namespace
-
-struct StageKeyboard::BlockSettings
+struct BlockSettings
 {
     int model;
     float bendFactor;
     float secondsPerSample;
     float radiansPerHz;
 };
+
+// Voices are rendered at most this many samples at a time.
+constexpr int maxSubBlock = 256;
+} // namespace
 
 StageKeyboard::StageKeyboard() : noise (SynthBlocks::makeNoiseGenerator())
 {
@@ -188,169 +225,231 @@ void StageKeyboard::allNotesOff() noexcept
     }
 }
 
-void StageKeyboard::renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings,
-                                 float* sum, int numSamples) noexcept
+namespace
 {
+void renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings, NoiseStream& noise,
+                  float* sum, int numSamples) noexcept
+{
+    // Two passes: the sequential part (levels, ages, phases, decays and noise,
+    // each as the recipes step them) fills arrays, then the sines run over
+    // those arrays in loops the compiler can vectorize.
+    struct Partials
+    {
+        int count;
+        float multiples[5];
+    };
+
+    static constexpr Partials partials[] = {
+        { 2, { 1.0f, 14.0f } },                        // StageKeyboard::rhodes
+        { 2, { 1.0f, 2.0f } },                         // StageKeyboard::wurli
+        { 4, { 1.0f, 1.0025f, 0.9975f, 12.5f } },      // tack piano
+        { 3, { 1.0f, 14.0f, 1.001f } },                // fm piano
+        { 5, { 0.5f, 1.0f, 1.4983f, 2.0f, 2.9966f } }, // StageKeyboard::tonewheel
+        { 3, { 1.0f, 2.0f, 3.0f } },                   // StageKeyboard::transistor
+    };
+
     const auto dt = settings.secondsPerSample;
     const auto w = voice.frequency * settings.bendFactor * settings.radiansPerHz;
     const auto k = juce::jmax (voice.frequency / 300.0f, 0.5f);
     const auto v = voice.velocity;
-    const auto organ = settings.model == tonewheel || settings.model == transistor;
-    Decay release (organ ? 50.0f : 12.0f, voice.releaseTime, dt);
-    auto& p = voice.phases;
+    const auto recipe = settings.model;
+    const auto organ = recipe == StageKeyboard::tonewheel || recipe == StageKeyboard::transistor;
+    const auto startAge = voice.age;
 
-    // The level, age and release bookkeeping shared by every recipe; false
-    // once the voice has died away.
-    auto level = [&voice, &release, dt] (float& out) noexcept
+    alignas (16) float level[maxSubBlock];
+    alignas (16) float extra[maxSubBlock]; // tack noise memory, or StageKeyboard::tonewheel click
+    alignas (16) float phase[5][maxSubBlock];
+    alignas (16) float decayA[maxSubBlock], decayB[maxSubBlock];
+
+    // Level, age and release; the voice may die away inside the block.
+    auto count = 0;
+    Decay release (organ ? 50.0f : 12.0f, voice.releaseTime, dt);
+    for (; count < numSamples; ++count)
     {
         if (voice.state == StageKeyboardVoice::held)
         {
-            out = voice.age < 0.005f ? voice.age / 0.005f : 1.0f;
-            return true;
+            level[count] = voice.age < 0.005f ? voice.age / 0.005f : 1.0f;
         }
-
-        out = release.next();
-        voice.releaseTime += dt;
-        if (out >= 0.001f)
-            return true;
-
-        voice.state = StageKeyboardVoice::free;
-        return false;
-    };
-
-    auto run = [&] (auto&& recipe) noexcept
-    {
-        for (int i = 0; i < numSamples; ++i)
+        else
         {
-            float gain;
-            if (!level (gain))
-                return;
+            level[count] = release.next();
+            voice.releaseTime += dt;
+            if (level[count] < 0.001f)
+            {
+                voice.state = StageKeyboardVoice::free;
+                break;
+            }
+        }
 
-            sum[i] += gain * recipe();
-            voice.age += dt;
+        if (recipe == StageKeyboard::tonewheel)
+            extra[count] = voice.age < 0.015f
+                               ? std::exp (-200.0f * voice.age) * noise.nextNoise() * 0.06f
+                               : 0.0f;
+
+        voice.age += dt;
+    }
+
+    if (recipe == StageKeyboard::tackPiano)
+    {
+        auto n = voice.noiseMemory;
+        for (int i = 0; i < count; ++i)
+        {
+            n = n * 0.5f + noise.nextNoise() * 0.5f;
+            extra[i] = n;
+        }
+        voice.noiseMemory = n;
+    }
+
+    if (!juce::isPositiveAndBelow (recipe, (int) std::size (partials)))
+        return; // an unknown model sounds nothing, but its voices still age and release
+
+    // All partials in one loop, so that their separate running sums overlap.
+    auto fillPhases = [&] (auto numPartials) noexcept
+    {
+        constexpr auto n = (std::size_t) decltype (numPartials)::value;
+        std::array<float, n> p, increment;
+        for (std::size_t j = 0; j < n; ++j)
+        {
+            p[j] = voice.phases[j];
+            increment[j] = partials[recipe].multiples[j] * w;
+        }
+
+        for (int i = 0; i < count; ++i)
+        {
+            for (std::size_t j = 0; j < n; ++j)
+            {
+                phase[j][i] = p[j];
+                p[j] = advance (p[j], increment[j]);
+            }
+        }
+
+        for (std::size_t j = 0; j < n; ++j)
+            voice.phases[j] = p[j];
+    };
+
+    switch (partials[recipe].count)
+    {
+    case 2:
+        fillPhases (std::integral_constant<int, 2>());
+        break;
+    case 3:
+        fillPhases (std::integral_constant<int, 3>());
+        break;
+    case 4:
+        fillPhases (std::integral_constant<int, 4>());
+        break;
+    default:
+        fillPhases (std::integral_constant<int, 5>());
+        break;
+    }
+
+    auto fillDecays = [&] (float rateA, float rateB) noexcept
+    {
+        Decay a (rateA, startAge, dt), b (rateB, startAge, dt);
+        for (int i = 0; i < count; ++i)
+        {
+            decayA[i] = a.next();
+            decayB[i] = b.next();
         }
     };
 
-    switch (settings.model)
+    const float* __restrict p1 = phase[0];
+    const float* __restrict p2 = phase[1];
+    const float* __restrict p3 = phase[2];
+    const float* __restrict p4 = phase[3];
+    const float* __restrict p5 = phase[4];
+    const float* __restrict gA = decayA;
+    const float* __restrict gB = decayB;
+    const float* __restrict x = extra;
+    const float* __restrict l = level;
+    float* __restrict out = sum;
+
+    switch (recipe)
     {
-    case rhodes:
+    case StageKeyboard::rhodes:
     {
-        Decay body (0.8f * k, voice.age, dt), tine (10.0f, voice.age, dt);
+        fillDecays (0.8f * k, 10.0f);
         const auto index = 2.0f * v + 0.5f;
-        run (
-            [&]() noexcept
-            {
-                const auto g = body.next();
-                const auto s = (fastSin (fastSin (2.0f * p[0]) * index * g + p[0]) * g
-                                + tine.next() * v * fastSin (p[1]) * 0.5f)
-                               * v;
-                p[0] = advance (p[0], w);
-                p[1] = advance (p[1], 14.0f * w);
-                return s;
-            });
+        for (int i = 0; i < count; ++i)
+        {
+            const auto g = gA[i];
+            out[i] += l[i]
+                      * ((fastSin (fastSin (2.0f * p1[i]) * index * g + p1[i]) * g
+                          + gB[i] * v * fastSin (p2[i]) * 0.5f)
+                         * v);
+        }
         break;
     }
-    case wurli:
+    case StageKeyboard::wurli:
     {
-        Decay body (1.5f * k, voice.age, dt), index (5.0f, voice.age, dt);
-        run (
-            [&]() noexcept
-            {
-                const auto m = index.next() * 2.5f * v + 0.8f;
-                const auto h = fastSin (m * fastSin (p[1]) + p[0]);
-                const auto s = body.next() * (h + 0.4f * h * h) * v;
-                p[0] = advance (p[0], w);
-                p[1] = advance (p[1], 2.0f * w);
-                return s;
-            });
+        fillDecays (1.5f * k, 5.0f);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto m = gB[i] * 2.5f * v + 0.8f;
+            const auto h = fastSin (m * fastSin (p2[i]) + p1[i]);
+            out[i] += l[i] * (gA[i] * (h + 0.4f * h * h) * v);
+        }
         break;
     }
-    case tackPiano:
+    case StageKeyboard::tackPiano:
     {
-        Decay body (0.6f * k, voice.age, dt), tack (30.0f, voice.age, dt);
-        run (
-            [&]() noexcept
-            {
-                const auto m = fastSin (2.0f * p[0]) * (v + 0.5f);
-                auto& n = voice.noiseMemory;
-                n = n * 0.5f + SynthBlocks::whiteNoise (noise) * 0.5f;
-                const auto s = ((fastSin (m + p[1]) + fastSin (m + p[0]) + fastSin (m + p[2]))
-                                    * 0.33f * body.next()
-                                + fastSin (3.0f * n + p[3]) * tack.next() * 1.5f)
-                               * v;
-                p[0] = advance (p[0], w);
-                p[1] = advance (p[1], 1.0025f * w);
-                p[2] = advance (p[2], 0.9975f * w);
-                p[3] = advance (p[3], 12.5f * w);
-                return s;
-            });
+        fillDecays (0.6f * k, 30.0f);
+        const auto index = v + 0.5f;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto m = fastSin (2.0f * p1[i]) * index;
+            out[i] += l[i]
+                      * (((fastSin (m + p2[i]) + fastSin (m + p1[i]) + fastSin (m + p3[i])) * 0.33f
+                              * gA[i]
+                          + fastSin (3.0f * x[i] + p4[i]) * gB[i] * 1.5f)
+                         * v);
+        }
         break;
     }
-    case fmPiano:
+    case StageKeyboard::fmPiano:
     {
-        Decay body (0.7f * k, voice.age, dt), index (3.0f * k, voice.age, dt);
-        run (
-            [&]() noexcept
-            {
-                const auto e = body.next();
-                const auto c = fastSin (index.next() * fastSin (p[1]) * 2.0f * v + p[0]) * e * 3.0f;
-                const auto s = (fastSin (c + p[2]) + fastSin (c + p[0])) * 0.5f * e * v;
-                p[0] = advance (p[0], w);
-                p[1] = advance (p[1], 14.0f * w);
-                p[2] = advance (p[2], 1.001f * w);
-                return s;
-            });
+        fillDecays (0.7f * k, 3.0f * k);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto e = gA[i];
+            const auto c = fastSin (gB[i] * fastSin (p2[i]) * 2.0f * v + p1[i]) * e * 3.0f;
+            out[i] += l[i] * ((fastSin (c + p3[i]) + fastSin (c + p1[i])) * 0.5f * e * v);
+        }
         break;
     }
-    case tonewheel:
+    case StageKeyboard::tonewheel:
     {
         const auto velocityGain = 0.5f * v + 0.5f;
-        run (
-            [&]() noexcept
-            {
-                const auto drawbars = 0.8f * fastSin (p[0]) + fastSin (p[1]) + 0.6f * fastSin (p[2])
-                                      + 0.5f * fastSin (p[3]) + 0.4f * fastSin (p[4]);
-                const auto click =
-                    voice.age < 0.015f
-                        ? std::exp (-200.0f * voice.age) * SynthBlocks::whiteNoise (noise) * 0.06f
-                        : 0.0f;
-                p[0] = advance (p[0], 0.5f * w);
-                p[1] = advance (p[1], w);
-                p[2] = advance (p[2], 1.4983f * w);
-                p[3] = advance (p[3], 2.0f * w);
-                p[4] = advance (p[4], 2.9966f * w);
-                return (0.3f * drawbars + click) * velocityGain;
-            });
+        for (int i = 0; i < count; ++i)
+        {
+            const auto drawbars = 0.8f * fastSin (p1[i]) + fastSin (p2[i]) + 0.6f * fastSin (p3[i])
+                                  + 0.5f * fastSin (p4[i]) + 0.4f * fastSin (p5[i]);
+            out[i] += l[i] * ((0.3f * drawbars + x[i]) * velocityGain);
+        }
         break;
     }
-    case transistor:
+    case StageKeyboard::transistor:
     {
         const auto velocityGain = 0.5f * v + 0.5f;
-        run (
-            [&]() noexcept
-            {
-                // sin 3x and sin 5x from sin x by the multiple-angle identities.
-                const auto s1 = fastSin (p[0]), s2 = fastSin (p[1]);
-                const auto s1Squared = s1 * s1, s2Squared = s2 * s2;
-                const auto s1Triple = s1 * (3.0f - 4.0f * s1Squared);
-                const auto s1Quintuple = s1 * (5.0f + s1Squared * (-20.0f + 16.0f * s1Squared));
-                const auto s2Triple = s2 * (3.0f - 4.0f * s2Squared);
-                const auto q =
-                    0.33f * s1Triple + s1 + 0.2f * s1Quintuple + 0.7f * (0.33f * s2Triple + s2);
-                const auto s = (q + 0.4f * fastSin (p[2])) * 0.3f * velocityGain;
-                p[0] = advance (p[0], w);
-                p[1] = advance (p[1], 2.0f * w);
-                p[2] = advance (p[2], 3.0f * w);
-                return s;
-            });
+        for (int i = 0; i < count; ++i)
+        {
+            // sin 3x and sin 5x from sin x by the multiple-angle identities.
+            const auto s1 = fastSin (p1[i]), s2 = fastSin (p2[i]);
+            const auto s1Squared = s1 * s1, s2Squared = s2 * s2;
+            const auto s1Triple = s1 * (3.0f - 4.0f * s1Squared);
+            const auto s1Quintuple = s1 * (5.0f + s1Squared * (-20.0f + 16.0f * s1Squared));
+            const auto s2Triple = s2 * (3.0f - 4.0f * s2Squared);
+            const auto q =
+                0.33f * s1Triple + s1 + 0.2f * s1Quintuple + 0.7f * (0.33f * s2Triple + s2);
+            out[i] += l[i] * ((q + 0.4f * fastSin (p3[i])) * 0.3f * velocityGain);
+        }
         break;
     }
     default:
-        // An unknown model sounds nothing but its voices still age and release.
-        run ([]() noexcept { return 0.0f; });
         break;
     }
 }
+} // namespace
 
 void StageKeyboard::processBlock (juce::AudioBuffer<float>& buffer,
                                   const juce::MidiBuffer& midi) noexcept
@@ -381,14 +480,16 @@ void StageKeyboard::processBlock (juce::AudioBuffer<float>& buffer,
 
     buffer.setNotClear();
 
+    static_assert (subBlockSize <= maxSubBlock);
     for (int start = 0; start < numSamples; start += subBlockSize)
     {
         const auto count = juce::jmin (subBlockSize, numSamples - start);
         std::fill (voiceSum.begin(), voiceSum.begin() + count, 0.0f);
 
+        NoiseStream noiseStream (noise);
         for (auto& voice : voices)
             if (voice.state != StageKeyboardVoice::free)
-                renderVoice (voice, settings, voiceSum.data(), count);
+                renderVoice (voice, settings, noiseStream, voiceSum.data(), count);
 
         for (int i = 0; i < count; ++i)
         {

@@ -87,11 +87,6 @@ public:
     void allNotesOff() noexcept;
 
 private:
-    struct BlockSettings;
-
-    void renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings, float* sum,
-                      int numSamples) noexcept;
-
     double sampleRate = 44100.0;
     float bendSemitones = 0.0f, modWheel = 0.0f;
     bool sustain = false;
