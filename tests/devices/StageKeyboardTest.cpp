@@ -71,13 +71,14 @@ struct Sound
     float velocity = 100.0f / 127.0f;
     float drive = 0.0f, bass = 0.0f, treble = 0.0f, volume = 1.0f;
     float tremoloRate = 4.0f, tremoloDepth = 0.0f, modWheel = 0.0f;
+    double rate = sampleRate;
 };
 
 // One note written out literally from the recipes: library sin and exp every
 // sample, the age summed in float as the voice does.
 std::vector<float> directNote (const Sound& s, int note, int heldSamples, int totalSamples)
 {
-    const auto fs = (float) sampleRate;
+    const auto fs = (float) s.rate;
     const auto twoPi = juce::MathConstants<float>::twoPi;
     const auto frequency = (float) (440.0 * std::pow (2.0, (note - 69) / 12.0));
     const auto w = frequency * 1.0f * (twoPi / fs);
@@ -299,7 +300,7 @@ TEST (StageKeyboard, ModelsFollowTheirRecipes)
     {
         SCOPED_TRACE (c.name);
         StageKeyboard keyboard;
-        keyboard.prepare (sampleRate, c.block);
+        keyboard.prepare (c.sound.rate, c.block);
         apply (keyboard, c.sound);
 
         auto midi = noteOn (c.note);
@@ -313,7 +314,7 @@ TEST (StageKeyboard, ModelsFollowTheirRecipes)
         const auto expected = directNote (c.sound, c.note, held, total);
         auto worst = 0.0f;
         auto worstAt = 0;
-        for (auto i = (int) (c.compareFromSeconds * sampleRate); i < total; ++i)
+        for (auto i = (int) (c.compareFromSeconds * c.sound.rate); i < total; ++i)
         {
             if (std::abs (out[(size_t) i] - expected[(size_t) i]) > worst)
             {

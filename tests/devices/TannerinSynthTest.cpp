@@ -15,10 +15,10 @@ constexpr int blockSize = 256;
 
 // Renders `seconds` of the synth in blocks, `midi` sent with the first block.
 std::vector<float> render (TannerinSynth& synth, double seconds, const juce::MidiBuffer& midi = {},
-                           int block = blockSize)
+                           int block = blockSize, double rate = sampleRate)
 {
     std::vector<float> out;
-    const auto total = (int) (seconds * sampleRate);
+    const auto total = (int) (seconds * rate);
     juce::AudioBuffer<float> buffer (2, block);
     auto first = true;
 
@@ -67,13 +67,13 @@ std::vector<double> risingCrossings (const std::vector<float>& x, size_t from, s
     return crossings;
 }
 
-double frequencyOf (const std::vector<float>& x, double fromSeconds, double toSeconds)
+double frequencyOf (const std::vector<float>& x, double fromSeconds, double toSeconds,
+                    double rate = sampleRate)
 {
-    const auto c =
-        risingCrossings (x, (size_t) (fromSeconds * sampleRate), (size_t) (toSeconds * sampleRate));
+    const auto c = risingCrossings (x, (size_t) (fromSeconds * rate), (size_t) (toSeconds * rate));
     if (c.size() < 2)
         return 0.0;
-    return (double) (c.size() - 1) / (c.back() - c.front()) * sampleRate;
+    return (double) (c.size() - 1) / (c.back() - c.front()) * rate;
 }
 
 // The widest ratio between two cycle lengths in a window: 1 without vibrato.
@@ -99,9 +99,9 @@ float peak (const std::vector<float>& x, double fromSeconds, double toSeconds)
 }
 
 // A clean sine voice: one oscillator, the filter wide open, quick envelopes.
-void makePlain (TannerinSynth& synth)
+void makePlain (TannerinSynth& synth, double rate = sampleRate)
 {
-    synth.prepare (sampleRate, blockSize);
+    synth.prepare (rate, blockSize);
     synth.osc2Level = 0.0f;
     synth.cutoffHz = 20000.0f;
     synth.resonance = 0.0f;
@@ -121,6 +121,7 @@ TEST (TannerinSynth, SoundsTheSlidePitchNotTheNote)
         float osc1Level, osc2Level;
         float osc2Interval, osc2Fine;
         double expectedHz;
+        double rate = sampleRate;
     };
 
     const Case cases[] = {
@@ -131,13 +132,15 @@ TEST (TannerinSynth, SoundsTheSlidePitchNotTheNote)
         { "fractional pitch", 69.5f, 0, 60, 1.0f, 0.0f, 12.0f, 0.0f, 452.8929 },
         { "osc 2 a fifth up", 57.0f, 0, 60, 0.0f, 1.0f, 7.0f, 0.0f, 329.6276 },
         { "osc 2 fine tune", 57.0f, 0, 60, 0.0f, 1.0f, 0.0f, 50.0f, 226.4465 },
+        { "default at 44.1 kHz", 60.0f, 1, 60, 1.0f, 0.0f, 12.0f, 0.0f, 523.2511, 44100.0 },
+        { "osc 2 at 96 kHz", 57.0f, 0, 60, 0.0f, 1.0f, -12.0f, 0.0f, 110.0, 96000.0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TannerinSynth synth;
-        makePlain (synth);
+        makePlain (synth, c.rate);
         synth.slidePitch = c.slidePitch;
         synth.octave = c.octave;
         synth.osc1Level = c.osc1Level;
@@ -145,8 +148,8 @@ TEST (TannerinSynth, SoundsTheSlidePitchNotTheNote)
         synth.osc2Interval = c.osc2Interval;
         synth.osc2FineCents = c.osc2Fine;
 
-        const auto out = render (synth, 0.8, noteOn (c.note));
-        EXPECT_NEAR (frequencyOf (out, 0.3, 0.8), c.expectedHz, c.expectedHz * 0.001);
+        const auto out = render (synth, 0.8, noteOn (c.note), blockSize, c.rate);
+        EXPECT_NEAR (frequencyOf (out, 0.3, 0.8, c.rate), c.expectedHz, c.expectedHz * 0.001);
     }
 }
 
