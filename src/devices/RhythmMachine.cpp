@@ -166,7 +166,7 @@ void RhythmMachine::loadFactoryPattern (int index) noexcept
 
 bool RhythmMachine::getStep (int pad, int step) const noexcept
 {
-    if (!juce::isPositiveAndBelow (pad, numPads) || !juce::isPositiveAndBelow (step, numSteps))
+    if (! juce::isPositiveAndBelow (pad, numPads) || ! juce::isPositiveAndBelow (step, numSteps))
         return false;
 
     return ((rows[(size_t) pad].load (std::memory_order_relaxed) >> step) & 1u) != 0;
@@ -174,7 +174,7 @@ bool RhythmMachine::getStep (int pad, int step) const noexcept
 
 void RhythmMachine::setStep (int pad, int step, bool on) noexcept
 {
-    if (!juce::isPositiveAndBelow (pad, numPads) || !juce::isPositiveAndBelow (step, numSteps))
+    if (! juce::isPositiveAndBelow (pad, numPads) || ! juce::isPositiveAndBelow (step, numSteps))
         return;
 
     if (on)
@@ -291,7 +291,7 @@ void RhythmMachine::processBlock (juce::AudioBuffer<float>& buffer, const juce::
     if (sync)
         tempoBpm.store ((float) engineTempo, std::memory_order_relaxed);
 
-    const auto running = playing.load (std::memory_order_relaxed) && (!sync || transportPlaying);
+    const auto running = playing.load (std::memory_order_relaxed) && (! sync || transportPlaying);
     const auto length = juce::jlimit (1, numSteps, sequenceLength.load (std::memory_order_relaxed));
     const auto swingAmount = clamped (swing, 0.0f, 1.0f, 0.0f);
     const auto evenStepLength =
@@ -313,7 +313,7 @@ void RhythmMachine::processBlock (juce::AudioBuffer<float>& buffer, const juce::
 
     // The transport position is a block value: the synced sequencer picks its
     // step from it when it starts running.
-    if (sync && running && !wasRunning)
+    if (sync && running && ! wasRunning)
     {
         if (tapePositionSeconds >= 0.0 && std::isfinite (tapePositionSeconds))
         {
@@ -500,8 +500,8 @@ void RhythmMachine::retire (PadSample* sample) noexcept
     // Lock-free push; the message thread takes the whole list at once, so the
     // list never needs a pop that could meet a recycled node.
     sample->nextRetired = retired.load (std::memory_order_relaxed);
-    while (!retired.compare_exchange_weak (sample->nextRetired, sample, std::memory_order_release,
-                                           std::memory_order_relaxed))
+    while (! retired.compare_exchange_weak (sample->nextRetired, sample, std::memory_order_release,
+                                            std::memory_order_relaxed))
     {
     }
 }
@@ -540,12 +540,12 @@ void RhythmMachine::setImportedSamplesFolder (const juce::File& folder)
 juce::Result RhythmMachine::loadPadSample (int pad, const juce::String& path,
                                            juce::AudioFormatManager& formats)
 {
-    if (!juce::isPositiveAndBelow (pad, numPads))
+    if (! juce::isPositiveAndBelow (pad, numPads))
         return juce::Result::fail ("There is no pad " + juce::String (pad) + ".");
 
     auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
-    if (!file.existsAsFile())
+    if (! file.existsAsFile())
     {
         juce::File folder;
         {
@@ -557,7 +557,7 @@ juce::Result RhythmMachine::loadPadSample (int pad, const juce::String& path,
         const auto fallback =
             folder != juce::File() && name.isNotEmpty() ? folder.getChildFile (name) : juce::File();
 
-        if (!fallback.existsAsFile())
+        if (! fallback.existsAsFile())
         {
             clearPadSample (pad);
             return juce::Result::fail ("The sample file " + path.quoted() + " was not found.");
@@ -580,7 +580,7 @@ juce::Result RhythmMachine::loadPadSample (int pad, const juce::String& path,
     const auto frames = (int) reader->lengthInSamples;
     sample->buffer.setSize (1, frames);
 
-    if (frames > 0 && !reader->read (&sample->buffer, 0, frames, 0, true, false))
+    if (frames > 0 && ! reader->read (&sample->buffer, 0, frames, 0, true, false))
         return juce::Result::fail ("The sample file " + file.getFullPathName().quoted()
                                    + " could not be read to its end.");
 

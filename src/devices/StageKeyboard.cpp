@@ -164,7 +164,7 @@ void StageKeyboard::noteOn (int note, float velocity) noexcept
             break;
     }
 
-    if (!found)
+    if (! found)
         for (auto& voice : voices)
             if (voice.age > chosen->age)
                 chosen = &voice;
@@ -183,11 +183,11 @@ void StageKeyboard::noteOff (int note) noexcept
 {
     for (auto& voice : voices)
     {
-        if (voice.note != note || !voice.keyDown)
+        if (voice.note != note || ! voice.keyDown)
             continue;
 
         voice.keyDown = false;
-        if (!sustain && voice.state == StageKeyboardVoice::held)
+        if (! sustain && voice.state == StageKeyboardVoice::held)
         {
             voice.state = StageKeyboardVoice::releasing;
             voice.releaseTime = 0.0f;
@@ -203,7 +203,7 @@ void StageKeyboard::setSustain (bool on) noexcept
 
     for (auto& voice : voices)
     {
-        if (voice.state == StageKeyboardVoice::held && !voice.keyDown)
+        if (voice.state == StageKeyboardVoice::held && ! voice.keyDown)
         {
             voice.state = StageKeyboardVoice::releasing;
             voice.releaseTime = 0.0f;
@@ -300,7 +300,7 @@ void renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings, Nois
         voice.noiseMemory = n;
     }
 
-    if (!juce::isPositiveAndBelow (recipe, (int) std::size (partials)))
+    if (! juce::isPositiveAndBelow (recipe, (int) std::size (partials)))
         return; // an unknown model sounds nothing, but its voices still age and release
 
     // All partials in one loop, so that their separate running sums overlap.

@@ -106,7 +106,7 @@ void TannerinSynth::closeGate() noexcept
 void TannerinSynth::noteOn (int, float) noexcept
 {
     ++heldKeys;
-    if (!gateLatch.load (std::memory_order_relaxed))
+    if (! gateLatch.load (std::memory_order_relaxed))
         openGate();
 }
 
@@ -116,21 +116,21 @@ void TannerinSynth::noteOff (int) noexcept
         return;
 
     heldKeys = 0;
-    if (!gateLatch.load (std::memory_order_relaxed) && !sustain)
+    if (! gateLatch.load (std::memory_order_relaxed) && ! sustain)
         closeGate();
 }
 
 void TannerinSynth::setSustain (bool on) noexcept
 {
     sustain = on;
-    if (!on && heldKeys == 0 && !gateLatch.load (std::memory_order_relaxed))
+    if (! on && heldKeys == 0 && ! gateLatch.load (std::memory_order_relaxed))
         closeGate();
 }
 
 void TannerinSynth::allNotesOff() noexcept
 {
     heldKeys = 0;
-    if (!gateLatch.load (std::memory_order_relaxed))
+    if (! gateLatch.load (std::memory_order_relaxed))
         closeGate();
 }
 
@@ -205,7 +205,7 @@ void TannerinSynth::processBlock (juce::AudioBuffer<float>& buffer,
             ++lfoCounter;
 
         auto fade = 1.0f;
-        if (!noFade)
+        if (! noFade)
         {
             const auto counter = (float) lfoCounter;
             if (counter < delaySamples)

@@ -629,12 +629,12 @@ TEST (RhythmMachine, SamplesSwapWhileTheRenderRuns)
         [&]
         {
             juce::AudioBuffer<float> buffer (2, 64);
-            while (!done)
+            while (! done)
             {
                 buffer.clear();
                 machine.processBlock (buffer, {}, 120.0, true, 0.0);
                 for (int i = 0; i < 64; ++i)
-                    if (!std::isfinite (buffer.getSample (0, i)))
+                    if (! std::isfinite (buffer.getSample (0, i)))
                         ADD_FAILURE() << "non-finite output";
             }
         });
