@@ -58,33 +58,35 @@ void TannerinSynth::reset() noexcept
     smoothedCutoff = 2000.0f;
     phase1 = phase2 = lfoPhase = 0.0f;
 
-    // Gate presses queued before the reset are stale.
-    panelFifo.reset();
+    // Gate presses made before the reset are stale.
+    panelPressesApplied = panelPresses.load (std::memory_order_acquire);
 }
 
 void TannerinSynth::gateOn() noexcept
 {
-    if (auto scope = panelFifo.write (1); scope.blockSize1 > 0)
-        panelEvents[(size_t) scope.startIndex1] = PanelEvent::gateOn;
+    panelGateWanted.store (true, std::memory_order_relaxed);
+    panelPresses.fetch_add (1, std::memory_order_release);
 }
 
 void TannerinSynth::gateOff() noexcept
 {
-    if (auto scope = panelFifo.write (1); scope.blockSize1 > 0)
-        panelEvents[(size_t) scope.startIndex1] = PanelEvent::gateOff;
+    panelGateWanted.store (false, std::memory_order_relaxed);
+    panelPresses.fetch_add (1, std::memory_order_release);
 }
 
 void TannerinSynth::applyPanelEvents() noexcept
 {
-    const auto scope = panelFifo.read (panelFifo.getNumReady());
-    scope.forEach (
-        [this] (int index)
-        {
-            if (panelEvents[(size_t) index] == PanelEvent::gateOn)
-                openGate();
-            else
-                closeGate();
-        });
+    // Presses within one block collapse to the last: an open and close
+    // inside 5 ms would release from silence anyway.
+    const auto presses = panelPresses.load (std::memory_order_acquire);
+    if (presses == panelPressesApplied)
+        return;
+
+    panelPressesApplied = presses;
+    if (panelGateWanted.load (std::memory_order_relaxed))
+        openGate();
+    else
+        closeGate();
 }
 
 void TannerinSynth::openGate() noexcept

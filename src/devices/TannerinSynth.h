@@ -4,8 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include <array>
 #include <atomic>
+#include <cstdint>
 
 /** The slide instrument: one continuous, gliding pitch set by the slide control,
     and a gate opened by MIDI notes or the panel. Two oscillators feed a ladder
@@ -59,8 +59,8 @@ public:
         Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi) noexcept;
 
-    /** Opens the gate and restarts both envelopes and the LFO delay. Queued for
-        the next block, so it is safe while the audio thread renders.
+    /** Opens the gate and restarts both envelopes and the LFO delay, at the
+        start of the next block, so it is safe while the audio thread renders.
         Message thread. */
     void gateOn() noexcept;
 
@@ -88,12 +88,6 @@ public:
     void allNotesOff() noexcept;
 
 private:
-    enum class PanelEvent : int
-    {
-        gateOn,
-        gateOff
-    };
-
     void openGate() noexcept;
     void closeGate() noexcept;
     void applyPanelEvents() noexcept;
@@ -110,8 +104,10 @@ private:
     float phase1 = 0.0f, phase2 = 0.0f, lfoPhase = 0.0f;
     SynthBlocks::LadderFilter ladder;
 
-    // Gate presses from the panel wait here for the audio thread, in order.
-    static constexpr int panelQueueSize = 64;
-    juce::AbstractFifo panelFifo{ panelQueueSize };
-    std::array<PanelEvent, panelQueueSize> panelEvents{};
+    // Gate presses from the panel: the wanted state and a count of presses,
+    // so the render applies the latest one at its next block (a press never
+    // gets lost while the device is stopped).
+    std::atomic<bool> panelGateWanted{ false };
+    std::atomic<std::uint32_t> panelPresses{ 0 };
+    std::uint32_t panelPressesApplied = 0;
 };

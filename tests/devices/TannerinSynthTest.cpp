@@ -282,6 +282,20 @@ TEST (TannerinSynth, GateFollowsKeysPedalAndLatch)
     }
 }
 
+TEST (TannerinSynth, LastPanelPressWinsAfterManyBetweenBlocks)
+{
+    for (auto endOpen : { false, true })
+    {
+        SCOPED_TRACE (endOpen);
+        TannerinSynth synth;
+        synth.prepare (sampleRate, blockSize);
+        for (int i = 0; i < 501; ++i)
+            (i % 2 == 0) == endOpen ? synth.gateOn() : synth.gateOff();
+        render (synth, 0.01);
+        EXPECT_EQ (synth.isGateOpen(), endOpen);
+    }
+}
+
 TEST (TannerinSynth, EnvelopeAttackAndReleaseTakeTheirTimes)
 {
     TannerinSynth synth;
