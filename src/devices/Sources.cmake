@@ -1,2 +1,5 @@
 target_sources (tamberlo_core PRIVATE
-    devices/SynthBlocks.cpp)
+    devices/SynthBlocks.cpp
+    devices/TannerinSynth.cpp
+    devices/StageKeyboard.cpp
+    devices/RhythmMachine.cpp)

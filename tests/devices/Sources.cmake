@@ -1,2 +1,5 @@
 target_sources (tamberlo_tests PRIVATE
-    devices/SynthBlocksTest.cpp)
+    devices/SynthBlocksTest.cpp
+    devices/TannerinSynthTest.cpp
+    devices/StageKeyboardTest.cpp
+    devices/RhythmMachineTest.cpp)

@@ -1,0 +1,150 @@
+#include "devices/RhythmMachine.h"
+#include "devices/StageKeyboard.h"
+#include "devices/TannerinSynth.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+void reportRealtime (benchmark::State& state, int blockSize, double sampleRate)
+{
+    state.counters["x_realtime"] =
+        benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Goal: at least 50x real time on one core with the gate open, both
+// oscillators, vibrato and the filter envelope running.
+void BM_TannerinSynth (benchmark::State& state)
+{
+    const auto sampleRate = (double) state.range (0);
+    const auto blockSize = (int) state.range (1);
+
+    TannerinSynth synth;
+    synth.prepare (sampleRate, blockSize);
+    synth.osc1Wave = 1;
+    synth.osc2Wave = 2;
+    synth.lfoAmount = 0.5f;
+    synth.filterEnvAmountHz = 3000.0f;
+    synth.resonance = 0.7f;
+    synth.gateOn();
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (auto _ : state)
+    {
+        buffer.clear();
+        synth.processBlock (buffer, {});
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtime (state, blockSize, sampleRate);
+}
+
+// Goal: at least 50x real time on one core for every model with all 24 voices
+// held.
+void BM_StageKeyboard (benchmark::State& state)
+{
+    const auto model = (int) state.range (0);
+    const auto sampleRate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
+
+    StageKeyboard keyboard;
+    keyboard.prepare (sampleRate, blockSize);
+    keyboard.model = model;
+    keyboard.tremoloDepth = 0.5f;
+    keyboard.bass = 0.3f;
+    keyboard.treble = -0.2f;
+
+    juce::MidiBuffer chord;
+    for (int i = 0; i < StageKeyboard::numVoices; ++i)
+        chord.addEvent (juce::MidiMessage::noteOn (1, 36 + 2 * i, (juce::uint8) 100), 0);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    keyboard.processBlock (buffer, chord);
+
+    for (auto _ : state)
+    {
+        buffer.clear();
+        keyboard.processBlock (buffer, {});
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    auto busy = 0;
+    for (const auto& voice : keyboard.getVoices())
+        busy += voice.state != StageKeyboardVoice::free ? 1 : 0;
+    state.counters["voices"] = busy;
+    reportRealtime (state, blockSize, sampleRate);
+}
+
+// Goal: at least 50x real time on one core with all ten pads sounding: each
+// struck by MIDI every block and by the sequencer on every sixteenth at
+// 240 BPM; argument 0 plays the synthesized voices, 1 ten pad samples.
+void BM_RhythmMachine (benchmark::State& state)
+{
+    const auto useSamples = state.range (0) != 0;
+    const auto sampleRate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
+
+    RhythmMachine machine;
+    machine.prepare (sampleRate, blockSize);
+    machine.tempoBpm = 240.0f;
+    machine.playing = true;
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("tamberlo-bench-pad.wav");
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    if (useSamples)
+    {
+        // Two seconds of noise: longer than a step, so every pad keeps playing.
+        juce::AudioBuffer<float> audio (1, (int) sampleRate * 2);
+        juce::Random random (3);
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (0, i, random.nextFloat() - 0.5f);
+
+        file.deleteFile();
+        juce::WavAudioFormat wav;
+        auto* stream = file.createOutputStream().release();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream, sampleRate, 1, 16, {}, 0));
+        if (writer == nullptr)
+        {
+            delete stream;
+            state.SkipWithError ("cannot write the pad sample");
+            return;
+        }
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        writer.reset();
+    }
+
+    for (int pad = 0; pad < RhythmMachine::numPads; ++pad)
+    {
+        machine.setRow (pad, 0xffff);
+        machine.padLength[(size_t) pad] = useSamples ? 0.5f : 1.0f;
+        machine.padTune[(size_t) pad] = useSamples ? 0.3f * (float) pad : 0.0f;
+        if (useSamples)
+            machine.loadPadSample (pad, file.getFullPathName(), formats);
+    }
+
+    juce::MidiBuffer allPads;
+    for (auto note : { 36, 37, 38, 40, 41, 42, 46, 50, 56, 75 })
+        allPads.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (auto _ : state)
+    {
+        buffer.clear();
+        machine.processBlock (buffer, allPads, 120.0, true, 0.0);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    reportRealtime (state, blockSize, sampleRate);
+    file.deleteFile();
+}
+} // namespace
+
+BENCHMARK (BM_TannerinSynth)->Args ({ 48000, 256 })->UseRealTime();
+BENCHMARK (BM_StageKeyboard)
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5 }, { 48000 }, { 256 } })
+    ->UseRealTime();
+BENCHMARK (BM_RhythmMachine)->ArgsProduct ({ { 0, 1 }, { 48000 }, { 256 } })->UseRealTime();
