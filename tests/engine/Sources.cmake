@@ -1,3 +1,4 @@
 target_sources (tamberlo_tests PRIVATE
     support/EngineFixture.cpp
-    engine/BrevoxaAudioProcessorTest.cpp)
+    engine/BrevoxaAudioProcessorTest.cpp
+    engine/TapeChannelTest.cpp)
