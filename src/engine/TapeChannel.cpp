@@ -324,6 +324,9 @@ float TapeChannel::processSample (float in, float drive, float recordAmount) noe
     if (!(std::abs (in) >= 1.0e-15f)) // tiny, or not a number
         in = 0.0f;
 
+    in = juce::jlimit (-1.0e6f, 1.0e6f, in);
+    drive = std::isfinite (drive) ? juce::jlimit (-1.0e6f, 1.0e6f, drive) : 0.0f;
+
     const auto hiss = hissLevel.getNextValue ();
     const auto printing = noisePrint && recordAmount > 0.0f;
 

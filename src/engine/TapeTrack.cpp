@@ -8,6 +8,13 @@ namespace
 constexpr double maximumSpeed = 100.0; // the transport never runs the tape faster
 constexpr float maximumHeadGapMs = 60000.0f;
 constexpr float maximumRecordRampSeconds = 10.0f;
+constexpr float maximumGain = 100.0f;   // any gain or drive beyond +40 dB is a fault upstream
+constexpr float maximumInput = 1000.0f; // 60 dB over full scale
+
+float limitGain (float g) noexcept
+{
+    return std::isfinite (g) ? juce::jlimit (-maximumGain, maximumGain, g) : 0.0f;
+}
 
 double finiteOr (double x, double fallback) noexcept
 {
@@ -65,20 +72,20 @@ void TapeTrack::prepare (double newSampleRate, double seconds)
 void TapeTrack::setOutputGain (float gain) noexcept
 {
     if (std::isfinite (gain))
-        outputGain.setTargetValue (gain);
+        outputGain.setTargetValue (limitGain (gain));
 }
 
 void TapeTrack::setDrive (float newDrive) noexcept
 {
     if (std::isfinite (newDrive))
-        drive.setTargetValue (newDrive);
+        drive.setTargetValue (limitGain (newDrive));
 }
 
 void TapeTrack::setGains (float input, float aux1, float aux2) noexcept
 {
-    inputGain = std::isfinite (input) ? input : 0.0f;
-    aux1Send = std::isfinite (aux1) ? aux1 : 0.0f;
-    aux2Send = std::isfinite (aux2) ? aux2 : 0.0f;
+    inputGain = limitGain (input);
+    aux1Send = limitGain (aux1);
+    aux2Send = limitGain (aux2);
 }
 
 void TapeTrack::setStripEq (double rate, float highGain, float midGain, float midHz,
@@ -100,8 +107,8 @@ void TapeTrack::setStripEq (double rate, float highGain, float midGain, float mi
     if (!std::isfinite (rate) || rate <= 0.0)
         rate = sampleRate;
 
-    // A gain of 0 or below has no shelf or peak; -80 dB is as deep as it goes.
-    auto gain = [] (float g) { return juce::jlimit (1.0e-4f, 1.0e4f, g); };
+    // A gain of 0 or below has no shelf or peak; -80 to +40 dB is plenty.
+    auto gain = [] (float g) { return juce::jlimit (1.0e-4f, 100.0f, g); };
     auto hz = [rate] (double f) { return juce::jlimit (1.0, rate * 0.49, f); };
 
     eqHigh.setCoefficients (
@@ -161,8 +168,7 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
     if (n <= 0 || tape.getNumChannels () < 1)
         return in;
 
-    if (!std::isfinite (in))
-        in = 0.0f;
+    in = std::isfinite (in) ? juce::jlimit (-maximumInput, maximumInput, in) : 0.0f;
 
     readOffset = juce::jlimit (-1.0e9, 1.0e9, finiteOr (readOffset, 0.0));
     auto v = juce::jlimit (-maximumSpeed, maximumSpeed, finiteOr (speed, 0.0));

@@ -1,4 +1,6 @@
 target_sources (tamberlo_tests PRIVATE
     support/EngineFixture.cpp
     engine/BrevoxaAudioProcessorTest.cpp
-    engine/TapeChannelTest.cpp)
+    engine/BrevoxaAudioProcessorDefectsTest.cpp
+    engine/TapeChannelTest.cpp
+    engine/TapeTrackTest.cpp)
