@@ -2,11 +2,14 @@
 
 #include "EngineFolders.h"
 #include "EngineParameters.h"
+#include "TapeTrack.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 /** The tape machine's engine: the one audio processor of the application.
     Its definition is split by concern over BrevoxaAudioProcessor_*.cpp. */
@@ -49,6 +52,45 @@ public:
 
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
+
+    //==============================================================================
+    // Tape tracks and their defect maps (BrevoxaAudioProcessor_Defects.cpp)
+
+    /** Replaces the reel's tracks by `count` new, unprepared ones (at most 24).
+        Message thread, with processing suspended. */
+    void createTapeTracks (int count);
+
+    /** Any thread; the track list changes only with processing suspended. */
+    int getNumTapeTracks() const noexcept { return trackCount; }
+    TapeTrack* getTapeTrack (int index) noexcept;
+
+    /** Every reel track's defect map to 0 (the click track's map stays).
+        Message thread, or audio thread for a learned button. */
+    void clearTapeDefects() noexcept;
+
+    /** Paints one brush stroke into every reel track's map: position is a
+        fraction 0..1 of the 30-second map, the stroke 1.2 times as wide and twice
+        as strong as a defect of the same radius and strength seeded by age.
+        Message thread (brushes) or audio thread (wear). */
+    void paintTapeDefect (float position, int band, int kind, float radiusSeconds, float strength) noexcept;
+
+    /** One wear step: with probability `amount` paints a small dropout or
+        splice and nudges the drift force. Audio thread. */
+    void applyRandomWear (float amount) noexcept;
+
+    /** The wear schedule, once per sample: every 0.1 s of moving tape one wear
+        step with amount AGE x 0.05, plus the wear rate when wear is on. Audio thread. */
+    void advanceWear (float age, bool degradeOn, float degradeRate, double tapeSpeed,
+                      double sampleRate) noexcept;
+
+    /** The drift force on the tension arm, once per sample: drag under track 1's
+        play head and the digital finger stagger the tape, an old tape jolts now
+        and then, and the force dies away while the tape stands. Audio thread. */
+    void updateDriftForce (bool rolling, float trackOneDrag, float digitalFinger, float age,
+                           bool degradeOn) noexcept;
+
+    /** Audio thread. */
+    float getDriftForce() const noexcept { return driftForce; }
 
     //==============================================================================
     /** The application shell hands over its device manager. Message thread. */
@@ -102,6 +144,15 @@ public:
     //==============================================================================
 
 private:
+    //==============================================================================
+    // Tape tracks and their defect maps
+    std::vector<std::unique_ptr<TapeTrack>> tracks; // the reel's tracks in order, click excluded
+    int trackCount = 0;
+    juce::Random wearRandom;   // wear steps and the drift force share it
+    float driftForce = 0.0f;   // fed to the tension arm
+    int wearSampleCounter = 0; // samples of moving tape since the last wear step
+    //==============================================================================
+
     EngineFolders folders;
     juce::AudioDeviceManager* deviceManager = nullptr;
 

@@ -1,9 +1,12 @@
 target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor.cpp
     engine/BrevoxaAudioProcessor_Callback.cpp
+    engine/BrevoxaAudioProcessor_Defects.cpp
     engine/BrevoxaAudioProcessor_Device.cpp
     engine/BrevoxaAudioProcessor_Parameters.cpp
-    engine/EngineFolders.cpp)
-target_sources (tamberlo_core PRIVATE
+    engine/ElasticWriteKernel.cpp
+    engine/EngineFolders.cpp
     engine/EngineParameters.cpp
+    engine/TapeChannel.cpp
+    engine/TapeTrack.cpp
     engine/TapeTransport.cpp)

@@ -1,6 +1,8 @@
 target_sources (tamberlo_tests PRIVATE
     support/EngineFixture.cpp
-    engine/BrevoxaAudioProcessorTest.cpp)
-target_sources (tamberlo_tests PRIVATE
+    engine/BrevoxaAudioProcessorDefectsTest.cpp
+    engine/BrevoxaAudioProcessorTest.cpp
     engine/ParameterLayoutTest.cpp
+    engine/TapeChannelTest.cpp
+    engine/TapeTrackTest.cpp
     engine/TapeTransportTest.cpp)
