@@ -93,6 +93,35 @@ public:
     float getDriftForce() const noexcept { return driftForce; }
 
     //==============================================================================
+    // Transport and punch-in (BrevoxaAudioProcessor_Transport.cpp)
+
+    /** 0 stop, 1 play, 2 record, 3 rewind, 4 fast forward, 5 hand. These values
+        are shared with the editor and learned MIDI buttons: never renumber. */
+    enum TransportState
+    {
+        stopped = 0,
+        playing = 1,
+        recording = 2,
+        rewinding = 3,
+        fastForwarding = 4,
+        hand = 5
+    };
+
+    /** Message or audio thread. */
+    void setTransportState (int newState);
+    int getTransportState() const noexcept { return transportState.load(); }
+
+    /** Commanded speed of this block from the state, shuttle, locate, loop wrap
+        and tape ends. Audio thread, once per block before the samples. */
+    void decideBlockSpeed() noexcept;
+
+    /** Auto punch-in and -out and the punch stop. Audio thread, once per block. */
+    void runPunchForBlock() noexcept;
+
+    /** The speed handed to the reel mechanics for the next sample. Audio thread. */
+    double nextCurrentSpeed() noexcept;
+
+    //==============================================================================
     /** The application shell hands over its device manager. Message thread. */
     void setAudioDeviceManager (juce::AudioDeviceManager* manager) noexcept { deviceManager = manager; }
     juce::AudioDeviceManager* getAudioDeviceManager() const noexcept { return deviceManager; }
@@ -151,6 +180,17 @@ private:
     juce::Random wearRandom;   // wear steps and the drift force share it
     float driftForce = 0.0f;   // fed to the tension arm
     int wearSampleCounter = 0; // samples of moving tape since the last wear step
+    //==============================================================================
+
+    //==============================================================================
+    // Transport and punch-in
+    std::atomic<int> transportState { stopped }; // written by the message and audio threads
+    double commandedSpeed = 0.0;                  // this block's command to the reel mechanics
+    double currentSpeed = 0.0;                    // approaches commandedSpeed sample by sample
+    //==============================================================================
+
+    //==============================================================================
+    // Audio callback, device preparation and routing
     //==============================================================================
 
     EngineFolders folders;

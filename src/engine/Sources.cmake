@@ -4,6 +4,7 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Defects.cpp
     engine/BrevoxaAudioProcessor_Device.cpp
     engine/BrevoxaAudioProcessor_Parameters.cpp
+    engine/BrevoxaAudioProcessor_Transport.cpp
     engine/ElasticWriteKernel.cpp
     engine/EngineFolders.cpp
     engine/EngineParameters.cpp
