@@ -1,2 +1,3 @@
 target_sources (tamberlo_bench PRIVATE
-    engine/EngineBench.cpp)
+    engine/EngineBench.cpp
+    engine/TapeTrackBench.cpp)

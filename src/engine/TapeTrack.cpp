@@ -349,7 +349,7 @@ void TapeTrack::writeElastic (juce::int64 n, double writePoint, double v, float 
         tapFrac = frac;
     }
 
-    const auto amount = (double) b * (double) u * juce::jmin (std::abs (v), 1.0);
+    const auto amount = b * u * (float) juce::jmin (std::abs (v), 1.0);
     constexpr auto h = ElasticWriteKernel::halfWidth;
 
     if (index - h >= 0 && index + h < n)
@@ -357,7 +357,7 @@ void TapeTrack::writeElastic (juce::int64 n, double writePoint, double v, float 
         auto* centre = t + index - h;
 
         for (int tap = 0; tap < ElasticWriteKernel::numTaps; ++tap)
-            centre[tap] += (float) (tapWeights[tap] * amount);
+            centre[tap] += tapWeights[tap] * amount;
     }
     else
     {
@@ -368,7 +368,7 @@ void TapeTrack::writeElastic (juce::int64 n, double writePoint, double v, float 
             if (k < 0)
                 k += n;
 
-            t[k] += (float) (tapWeights[tap] * amount);
+            t[k] += tapWeights[tap] * amount;
         }
     }
 

@@ -393,11 +393,11 @@ TEST (TapeTrack, ElasticTapsMatchTheWindowedSinc)
                         0.0001, 0.00011, 0.2, 0.5, 0.987654321})
     {
         SCOPED_TRACE (frac);
-        double weights[ElasticWriteKernel::numTaps];
+        float weights[ElasticWriteKernel::numTaps];
         ElasticWriteKernel::computeWeights (frac, weights);
 
         for (int i = -8; i <= 8; ++i)
-            ASSERT_NEAR (weights[i + 8], directTap (i, frac), 1.0e-13) << "tap " << i;
+            ASSERT_NEAR (weights[i + 8], directTap (i, frac), 1.0e-6) << "tap " << i;
     }
 }
 
