@@ -189,8 +189,40 @@ TEST (TapeTrack, UnarmedTrackDoesNotRecord)
     EXPECT_FALSE (track->isDirty ());
 }
 
-TEST (TapeTrack, PlayHeadTrailsByTheHeadGapAndReadsSilenceBeforeTheTape)
+TEST (TapeTrack, RecordedSinePlaysBackAfterTheHeadGapWithSilenceBeforeTheTape)
 {
+    // Record two seconds of sine from the tape start: each sample lands under
+    // the record head, faded in by the record ramp.
+    Transport recording;
+    recording.record = true;
+    recording.monitorMode = 0;
+    auto recorder = makeTrack (3.0, recording);
+    recorder->setArmed (true);
+    recorder->setPositionSeconds (0.0);
+
+    TapeChannel reference;
+    reference.prepare (rate);
+    setUpChannel (reference);
+
+    for (int i = 0; i < (int) (0.3 * rate); ++i)
+        reference.processSample (1.0e-15f, 1.0f, 0.0f);
+
+    // The framework's linear ramp over 0.05 s.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> recordRamp;
+    recordRamp.reset (2400);
+    recordRamp.setTargetValue (1.0f);
+
+    for (int i = 0; i < (int) (2.0 * rate); ++i)
+    {
+        step (*recorder, sine (i), recording);
+        const auto u = reference.processSample (sine (i) + 1.0e-15f, 1.0f, 1.0f);
+        const auto b = recordRamp.getNextValue ();
+        ASSERT_NEAR (recorder->getTapeBuffer ().getSample (0, i), b * u, 1.0e-6f) << "sample " << i;
+    }
+
+    EXPECT_EQ (recorder->getRecordedExtent (), (int) (2.0 * rate) - 1);
+
+    // Play it back with and without a head gap.
     constexpr int gapSamples = 480; // 10 ms at 48 kHz
     std::vector<float> outputs[2];
     const float gaps[2] = {0.0f, 10.0f};
@@ -200,7 +232,8 @@ TEST (TapeTrack, PlayHeadTrailsByTheHeadGapAndReadsSilenceBeforeTheTape)
         Transport t;
         t.headGapMs = gaps[g];
         auto track = makeTrack (3.0, t);
-        fillWithSine (*track);
+        track->getTapeBuffer ().makeCopyOf (recorder->getTapeBuffer ());
+        track->setRecordedExtent (recorder->getRecordedExtent ());
         track->setPositionSeconds (-1.0);
 
         for (int i = 0; i < (int) (2.0 * rate); ++i)
