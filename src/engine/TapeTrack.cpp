@@ -163,12 +163,12 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
                                 bool elastic, bool eqPreTape, bool soundOnSound,
                                 bool punchDuck) noexcept
 {
+    in = std::isfinite (in) ? juce::jlimit (-maximumInput, maximumInput, in) : 0.0f;
     const auto n = (juce::int64) tape.getNumSamples ();
 
+    // An unprepared track has no tape: it passes its input.
     if (n <= 0 || tape.getNumChannels () < 1)
         return in;
-
-    in = std::isfinite (in) ? juce::jlimit (-maximumInput, maximumInput, in) : 0.0f;
 
     readOffset = juce::jlimit (-1.0e9, 1.0e9, finiteOr (readOffset, 0.0));
     auto v = juce::jlimit (-maximumSpeed, maximumSpeed, finiteOr (speed, 0.0));

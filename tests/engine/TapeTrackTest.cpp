@@ -648,6 +648,20 @@ TEST (TapeTrack, BadInputNeverGivesNotANumber)
     }
 }
 
+TEST (TapeTrack, UnpreparedTrackPassesItsInputWithoutNotANumber)
+{
+    TapeTrack track;
+
+    for (float in :
+         {0.25f, std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity ()})
+    {
+        const auto out =
+            track.processSample (in, 0.0, 1.0, 0.0f, true, 1, 0, false, true, false, false, false);
+        EXPECT_TRUE (std::isfinite (out));
+        EXPECT_EQ (out, std::isfinite (in) ? in : out);
+    }
+}
+
 TEST (TapeTrack, PlayingAndRecordingDoNotAllocate)
 {
     auto track = makeTrack (2.0);
