@@ -5,7 +5,8 @@
 
 namespace
 {
-constexpr float ageMaximum = 1.5f;            // the top of the AGE range: 1200 defects
+constexpr float ageMaximum = 1.5f; // the top of the AGE range: 1200 defects
+constexpr double minimumSampleRate = 1000.0, maximumSampleRate = 1.0e7; // beyond any device
 constexpr float radiusMaximumSeconds = 30.0f; // a stroke never needs to pass the whole map
 
 bool isFinite (double x) noexcept
@@ -63,6 +64,8 @@ void TapeChannel::prepare (double newSampleRate)
 {
     if (!isFinite (newSampleRate) || newSampleRate <= 0.0)
         newSampleRate = 44100.0;
+
+    newSampleRate = juce::jlimit (minimumSampleRate, maximumSampleRate, newSampleRate);
 
     if (cellCount != mapCellCount)
     {
@@ -282,7 +285,7 @@ void TapeChannel::addDefect (double positionSamples, int band, int kind, float r
 
     const auto centre = cellIndexFor (positionSamples / sampleRate * cellsPerSecond, cellCount);
     const auto halfWidth =
-        (int) (juce::jmin (radiusSeconds, radiusMaximumSeconds) * cellsPerSecond);
+        (int) (juce::jlimit (-1.0f, radiusMaximumSeconds, radiusSeconds) * cellsPerSecond);
     applyDefectStroke (centre, halfWidth, band, kind, strength);
 }
 

@@ -5,6 +5,7 @@
 
 namespace
 {
+constexpr double minimumSampleRate = 1000.0, maximumSampleRate = 1.0e7; // beyond any device
 constexpr double maximumSpeed = 100.0; // the transport never runs the tape faster
 constexpr float maximumHeadGapMs = 60000.0f;
 constexpr float maximumRecordRampSeconds = 10.0f;
@@ -28,6 +29,8 @@ void TapeTrack::prepare (double newSampleRate, double seconds)
 {
     if (!std::isfinite (newSampleRate) || newSampleRate <= 0.0)
         newSampleRate = 44100.0;
+
+    newSampleRate = juce::jlimit (minimumSampleRate, maximumSampleRate, newSampleRate);
 
     sampleRate = newSampleRate;
     seconds = juce::jmax (0.0, finiteOr (seconds, 0.0));
@@ -106,6 +109,8 @@ void TapeTrack::setStripEq (double rate, float highGain, float midGain, float mi
 
     if (!std::isfinite (rate) || rate <= 0.0)
         rate = sampleRate;
+
+    rate = juce::jlimit (minimumSampleRate, maximumSampleRate, rate);
 
     // A gain of 0 or below has no shelf or peak; -80 to +40 dB is plenty.
     auto gain = [] (float g) { return juce::jlimit (1.0e-4f, 100.0f, g); };

@@ -113,6 +113,8 @@ TEST (TapeTrack, PrepareSizesTheTape)
         {"negative length", 48000.0, -3.0, 1024, 48000.0},
         {"length not a number", 48000.0, nan, 1024, 48000.0},
         {"infinite length", 48000.0, inf, 1024, 48000.0},
+        {"absurd rate is limited", 1.0e300, 1.0, 10000000, 1.0e7},
+        {"tiny rate is limited", 0.5, 1.0, 1024, 1000.0},
     };
 
     for (const auto& c : cases)
