@@ -1,4 +1,4 @@
 target_sources (tamberlo_bench PRIVATE
-    engine/EngineBench.cpp)
-target_sources (tamberlo_bench PRIVATE
+    engine/EngineBench.cpp
+    engine/TapeTrackBench.cpp
     engine/TapeTransportBench.cpp)

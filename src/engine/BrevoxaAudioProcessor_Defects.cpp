@@ -39,7 +39,7 @@ void BrevoxaAudioProcessor::paintTapeDefect (float position, int band, int kind,
     if (!(std::isfinite (position) && std::isfinite (radiusSeconds) && std::isfinite (strength)))
         return;
 
-    const auto halfWidth = (int) (juce::jmin (radiusSeconds, maximumRadiusSeconds) * 1.2f *
+    const auto halfWidth = (int) (juce::jlimit (-1.0f, maximumRadiusSeconds, radiusSeconds) * 1.2f *
                                   TapeChannel::cellsPerSecond);
 
     for (int i = 0; i < trackCount; ++i)

@@ -6,27 +6,32 @@ namespace
 {
 constexpr double pi = 3.141592653589793238;
 
-/** cos and sin of pi i / 8 for i = -8 .. 8. */
+/** cos and sin of pi i / 8 and (-1)^i for i = -8 .. 8. */
 struct RotationTable
 {
     RotationTable () noexcept
     {
-        for (int i = 0; i < ElasticWriteKernel::numTaps; ++i)
+        for (int tap = 0; tap < ElasticWriteKernel::numTaps; ++tap)
         {
-            const auto angle = pi * (i - ElasticWriteKernel::halfWidth) / 8.0;
-            cosines[i] = std::cos (angle);
-            sines[i] = std::sin (angle);
+            const auto i = tap - ElasticWriteKernel::halfWidth;
+            const auto angle = pi * i / 8.0;
+            cosines[tap] = (float) std::cos (angle);
+            sines[tap] = (float) std::sin (angle);
+            offsets[tap] = (double) i;
+            signs[tap] = (i & 1) == 0 ? 1.0f : -1.0f;
         }
     }
 
-    double cosines[ElasticWriteKernel::numTaps];
-    double sines[ElasticWriteKernel::numTaps];
+    float cosines[ElasticWriteKernel::numTaps];
+    float sines[ElasticWriteKernel::numTaps];
+    double offsets[ElasticWriteKernel::numTaps];
+    float signs[ElasticWriteKernel::numTaps];
 };
 
 const RotationTable rotation;
 } // namespace
 
-void ElasticWriteKernel::computeWeights (double frac, double* weights) noexcept
+void ElasticWriteKernel::computeWeights (double frac, float* weights) noexcept
 {
     // theta = pi frac / 8 lies within +-pi/8, where these Taylor series are
     // exact to double precision.
@@ -57,16 +62,21 @@ void ElasticWriteKernel::computeWeights (double frac, double* weights) noexcept
         s = s2;
     }
 
-    const auto sinPiFrac = s;
+    const auto sinPiFrac = (float) s;
+    const auto cosT = (float) cosTheta, sinT = (float) sinTheta;
 
+    // Single precision from here, in a loop without branches: vector code.
     for (int tap = 0; tap < numTaps; ++tap)
     {
-        const auto i = tap - halfWidth;
-        const auto p = i + frac;
-        const auto sign = (i & 1) == 0 ? 1.0 : -1.0;
-        const auto sinc = std::abs (p) <= 0.0001 ? 1.0 : sign * sinPiFrac / (pi * p);
-        const auto cosine = rotation.cosines[tap] * cosTheta - rotation.sines[tap] * sinTheta;
-        const auto window = 0.42 + 0.5 * cosine + 0.08 * (2.0 * cosine * cosine - 1.0);
+        // The distance in double first: near frac = -+1 a tap sits close to the
+        // point, and its sinc needs the small distance to full precision.
+        const auto p = (float) (rotation.offsets[tap] + frac);
+        // Blended with masks rather than chosen, so the loop has no branches.
+        const auto nearCentre = (float) (std::abs (p) <= 0.0001f);
+        const auto quotient = rotation.signs[tap] * sinPiFrac / ((float) pi * p + nearCentre);
+        const auto sinc = nearCentre + (1.0f - nearCentre) * quotient;
+        const auto cosine = rotation.cosines[tap] * cosT - rotation.sines[tap] * sinT;
+        const auto window = 0.42f + 0.5f * cosine + 0.08f * (2.0f * cosine * cosine - 1.0f);
         weights[tap] = window * sinc;
     }
 }

@@ -13,7 +13,7 @@
     Evaluating that directly costs 51 trigonometric calls per sample and track;
     here the taps share one angle: sin (pi (i + frac)) = (-1)^i sin (pi frac), and
     the window's cosines rotate fixed tables by pi frac / 8, whose sine and cosine
-    come from short series. */
+    come from short series. The taps are single precision, as the tape is. */
 class ElasticWriteKernel
 {
 public:
@@ -21,5 +21,5 @@ public:
     static constexpr int numTaps = 2 * halfWidth + 1;
 
     /** Fills weights[0 .. 16] for frac in (-1, 1). Any thread. */
-    static void computeWeights (double frac, double* weights) noexcept;
+    static void computeWeights (double frac, float* weights) noexcept;
 };

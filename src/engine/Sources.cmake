@@ -11,3 +11,8 @@ target_sources (tamberlo_core PRIVATE
     engine/TapeChannel.cpp
     engine/TapeTrack.cpp
     engine/TapeTransport.cpp)
+
+# The tape model's per-sample loops select with comparisons; without trapping
+# maths (which nothing here uses) the compiler turns them into vector code.
+set_source_files_properties (engine/TapeChannel.cpp engine/TapeTrack.cpp engine/ElasticWriteKernel.cpp
+    PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-fno-trapping-math>")

@@ -1,10 +1,12 @@
 #include "TapeChannel.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-constexpr float ageMaximum = 1.5f;            // the top of the AGE range: 1200 defects
+constexpr float ageMaximum = 1.5f; // the top of the AGE range: 1200 defects
+constexpr double minimumSampleRate = 1000.0, maximumSampleRate = 1.0e7; // beyond any device
 constexpr float radiusMaximumSeconds = 30.0f; // a stroke never needs to pass the whole map
 
 bool isFinite (double x) noexcept
@@ -56,12 +58,14 @@ FormatCurve formatCurve (int format) noexcept
 }
 } // namespace
 
-TapeChannel::TapeChannel () = default;
+TapeChannel::TapeChannel () : rndSeed (juce::Random ().getSeed ()) {}
 
 void TapeChannel::prepare (double newSampleRate)
 {
     if (!isFinite (newSampleRate) || newSampleRate <= 0.0)
         newSampleRate = 44100.0;
+
+    newSampleRate = juce::jlimit (minimumSampleRate, maximumSampleRate, newSampleRate);
 
     if (cellCount != mapCellCount)
     {
@@ -281,7 +285,7 @@ void TapeChannel::addDefect (double positionSamples, int band, int kind, float r
 
     const auto centre = cellIndexFor (positionSamples / sampleRate * cellsPerSecond, cellCount);
     const auto halfWidth =
-        (int) (juce::jmin (radiusSeconds, radiusMaximumSeconds) * cellsPerSecond);
+        (int) (juce::jlimit (-1.0f, radiusMaximumSeconds, radiusSeconds) * cellsPerSecond);
     applyDefectStroke (centre, halfWidth, band, kind, strength);
 }
 
@@ -331,18 +335,49 @@ float TapeChannel::processSample (float in, float drive, float recordAmount) noe
     const auto printing = noisePrint && recordAmount > 0.0f;
 
     if (printing)
-        in += (2.0f * rnd.nextFloat () - 1.0f) * hiss * 0.0004f * recordAmount;
+        in += (2.0f * nextRandomFloat () - 1.0f) * hiss * 0.0004f * recordAmount;
 
     // 0.05 is the bias: it tilts the curve so the saturation is asymmetric.
     const auto x = (preEmphasis.process (in) + 0.05f) * drive;
     auto out = dcBlock.process (saturate (x));
 
     if (printing)
-        out += ((rnd.nextFloat () - 0.5f) * 0.0002f + wobble * 0.00025f) * recordAmount;
+        out += ((nextRandomFloat () - 0.5f) * 0.0002f + wobble * 0.00025f) * recordAmount;
 
     const auto level = std::abs (out);
     meter = level > meter ? level : flushTiny (meter * 0.995f);
     return out;
+}
+
+void TapeChannel::classifyCell (const float* cell) noexcept
+{
+    cellSums = {};
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto c = cell[i];
+
+        if (c >= 30.0f)
+            cellSums.drag += c - 30.0f;
+        else if (c >= 20.0f)
+            cellSums.crinkle += c - 20.0f;
+        else if (c >= 10.0f)
+            cellSums.flutter += c - 10.0f;
+        else if (c < -0.5f)
+            cellSums.splice += c;
+        else if (c > 0.0f)
+            cellSums.dropout += c;
+
+        // What each kind takes out of its band: a dropout most of its amount,
+        // a splice all of it, flutter and crinkle their amount, drag nothing.
+        cellLossInput[i] = c >= 30.0f   ? 0.0f
+                           : c >= 20.0f ? c - 20.0f
+                           : c >= 10.0f ? c - 10.0f
+                           : c < -0.5f  ? 1.0f
+                                        : c * 0.8f;
+    }
+
+    cellCacheValid = true;
 }
 
 float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPositionSamples,
@@ -366,16 +401,24 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
         for (int i = 0; i < numBands; ++i)
             cell[i] = defects[(size_t) m].get (i);
 
-    float dragSum = 0.0f, crinkleSum = 0.0f, flutterSum = 0.0f, spliceSum = 0.0f, dropoutSum = 0.0f;
+    // The sums and band losses of a cell change only when its values do: along
+    // the tape a cell lasts 2.5 ms, and most cells hold the same values as the last.
+    std::uint32_t changed = cellCacheValid ? 0u : 1u;
 
-    for (auto c : cell)
+    for (int i = 0; i < numBands; ++i)
     {
-        dragSum += c >= 30.0f ? c - 30.0f : 0.0f;
-        crinkleSum += (c >= 20.0f && c < 30.0f) ? c - 20.0f : 0.0f;
-        flutterSum += (c >= 10.0f && c < 20.0f) ? c - 10.0f : 0.0f;
-        spliceSum += c < -0.5f ? c : 0.0f;
-        dropoutSum += (c > 0.0f && c < 10.0f) ? c : 0.0f;
+        std::uint32_t bits;
+        std::memcpy (&bits, cell + i, sizeof (bits));
+        changed |= bits ^ cachedCellBits[i];
+        cachedCellBits[i] = bits;
     }
+
+    if (changed != 0)
+        classifyCell (cell);
+
+    const auto dragSum = cellSums.drag, crinkleSum = cellSums.crinkle,
+               flutterSum = cellSums.flutter, spliceSum = cellSums.splice,
+               dropoutSum = cellSums.dropout;
 
     const auto u = juce::jmax (std::abs (speed), 0.1);
     double shift = 0.0;
@@ -425,37 +468,38 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
     if (!std::isfinite (x))
         x = 0.0f;
 
-    wobble = juce::jlimit (-1.0f, 1.0f, ((rnd.nextFloat () - 0.5f) * 0.002f + wobble) * 0.999f);
+    wobble = juce::jlimit (-1.0f, 1.0f, ((nextRandomFloat () - 0.5f) * 0.002f + wobble) * 0.999f);
 
     float sum = 0.0f;
 
     if (recordedExtent >= 1)
     {
+        // Even and odd bands wobble against each other, as a weaving tape would.
+        const auto even = std::abs (wobble + 0.2f), odd = std::abs (wobble - 0.2f);
+        const float bandTilt[numBands] = {even, odd, even, odd, even, odd, even, odd};
         float bandOut[numBands];
 
+        // Branch-free so that it runs as vector code.
         for (int i = 0; i < numBands; ++i)
         {
-            const auto c = cell[i];
-            const auto lossInput = c >= 30.0f   ? 0.0f
-                                   : c >= 20.0f ? c - 20.0f // the amount above the kind's base
-                                   : c >= 10.0f ? c - 10.0f
-                                   : c < -0.5f  ? 1.0f
-                                                : c * 0.8f;
-            bandLoss[i] = flushTiny (bandLoss[i] * 0.98f + lossInput * 0.02f);
+            auto loss = bandLoss[i] * 0.98f + cellLossInput[i] * 0.02f;
+            loss *= (float) (std::abs (loss) >= 1.0e-20f);
+            bandLoss[i] = loss;
 
-            // Even and odd bands wobble against each other, as a weaving tape would.
-            const auto tilt = std::abs (wobble + ((i & 1) == 0 ? 0.2f : -0.2f));
-            const auto gain = juce::jmax (0.0f, 1.0f - bandLoss[i] - tilt * bandLoss[i] * 2.0f);
+            const auto gain = std::max (0.0f, 1.0f - loss - bandTilt[i] * loss * 2.0f);
 
-            auto out = bandB0[i] * x + bandV1[i];
-            out = (out < -1.0e-8f || out > 1.0e-8f) ? out : 0.0f;
-            bandV1[i] = bandB1[i] * x - bandA1[i] * out + bandV2[i];
-            bandV2[i] = bandB2[i] * x - bandA2[i] * out;
+            // As TapeBiquad: the framework's snap to 0 feeds the state, as a mask
+            // (x and the states are finite).
+            const auto out = bandB0[i] * x + bandV1[i];
+            const auto snapped = out * (float) (std::abs (out) > 1.0e-8f);
+            bandV1[i] = bandB1[i] * x - bandA1[i] * snapped + bandV2[i];
+            bandV2[i] = bandB2[i] * x - bandA2[i] * snapped;
             bandOut[i] = out * gain;
         }
 
-        for (auto v : bandOut)
-            sum += v;
+        // Summed in pairs: a shorter chain of additions on the audio path.
+        sum = ((bandOut[0] + bandOut[1]) + (bandOut[2] + bandOut[3])) +
+              ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
 
         sum *= 0.5f;
     }
@@ -474,13 +518,14 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
                                         : (float) (1.0 - std::exp (-6.28318 * fc / sampleRate));
     }
 
-    highCutState = flushTiny (highCutState + (y - highCutState) * highCutCoeff);
+    const auto lowPassed = highCutState + (y - highCutState) * highCutCoeff;
+    highCutState = flushTiny (lowPassed);
 
     // The record path has already moved the hiss ramp this sample when it prints noise.
     const auto hiss = noisePrint ? hissLevel.getCurrentValue () : hissLevel.getNextValue ();
-    auto out = (float) juce::jmin (1.0, std::abs (speed)) * (2.0f * rnd.nextFloat () - 1.0f) *
+    auto out = (float) juce::jmin (1.0, std::abs (speed)) * (2.0f * nextRandomFloat () - 1.0f) *
                    hiss * 0.0004f +
-               highCutState;
+               lowPassed;
 
     if (loopThump > 0.001f)
     {

@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 /** The magnetic part of one track: the record path (pre-emphasis, bias,
@@ -128,6 +130,16 @@ public:
 
 private:
     void designBands () noexcept;
+    void classifyCell (const float* cell) noexcept;
+
+    /** The framework's 48-bit generator and its float draw, inline on the audio path. */
+    float nextRandomFloat () noexcept
+    {
+        rndSeed =
+            (juce::int64) ((((juce::uint64) rndSeed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
+        const auto result = (float) (juce::uint32) (int) (rndSeed >> 16) / 4294967296.0f;
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon () : result;
+    }
 
     int format = -1;
     float lowCutHz = -1.0f;
@@ -154,7 +166,7 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> highCutHz{20000.0f};
     bool noisePrint = false;
     int calibration = 0;
-    juce::Random rnd;
+    juce::int64 rndSeed; // the framework's generator, seeded randomly, drawn inline below
     double flutterClock = 0.0;
     double spliceShift = 0.0;
     double dropoutShift = 0.0;
@@ -164,6 +176,16 @@ private:
     float highCutCoeffHz = -1.0f;
     int highCutCoeffCalibration = -1;
     float highCutCoeff = 1.0f;
+
+    // What the play head derives from the cell under it, kept while its values stay.
+    struct CellSums
+    {
+        float drag = 0.0f, crinkle = 0.0f, flutter = 0.0f, splice = 0.0f, dropout = 0.0f;
+    };
+    CellSums cellSums;
+    float cellLossInput[numBands]{};
+    std::uint32_t cachedCellBits[numBands]{};
+    bool cellCacheValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeChannel)
 };

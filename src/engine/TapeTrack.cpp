@@ -5,6 +5,7 @@
 
 namespace
 {
+constexpr double minimumSampleRate = 1000.0, maximumSampleRate = 1.0e7; // beyond any device
 constexpr double maximumSpeed = 100.0; // the transport never runs the tape faster
 constexpr float maximumHeadGapMs = 60000.0f;
 constexpr float maximumRecordRampSeconds = 10.0f;
@@ -28,6 +29,8 @@ void TapeTrack::prepare (double newSampleRate, double seconds)
 {
     if (!std::isfinite (newSampleRate) || newSampleRate <= 0.0)
         newSampleRate = 44100.0;
+
+    newSampleRate = juce::jlimit (minimumSampleRate, maximumSampleRate, newSampleRate);
 
     sampleRate = newSampleRate;
     seconds = juce::jmax (0.0, finiteOr (seconds, 0.0));
@@ -107,6 +110,8 @@ void TapeTrack::setStripEq (double rate, float highGain, float midGain, float mi
     if (!std::isfinite (rate) || rate <= 0.0)
         rate = sampleRate;
 
+    rate = juce::jlimit (minimumSampleRate, maximumSampleRate, rate);
+
     // A gain of 0 or below has no shelf or peak; -80 to +40 dB is plenty.
     auto gain = [] (float g) { return juce::jlimit (1.0e-4f, 100.0f, g); };
     auto hz = [rate] (double f) { return juce::jlimit (1.0, rate * 0.49, f); };
@@ -163,12 +168,12 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
                                 bool elastic, bool eqPreTape, bool soundOnSound,
                                 bool punchDuck) noexcept
 {
+    in = std::isfinite (in) ? juce::jlimit (-maximumInput, maximumInput, in) : 0.0f;
     const auto n = (juce::int64) tape.getNumSamples ();
 
+    // An unprepared track has no tape: it passes its input.
     if (n <= 0 || tape.getNumChannels () < 1)
         return in;
-
-    in = std::isfinite (in) ? juce::jlimit (-maximumInput, maximumInput, in) : 0.0f;
 
     readOffset = juce::jlimit (-1.0e9, 1.0e9, finiteOr (readOffset, 0.0));
     auto v = juce::jlimit (-maximumSpeed, maximumSpeed, finiteOr (speed, 0.0));
@@ -349,7 +354,7 @@ void TapeTrack::writeElastic (juce::int64 n, double writePoint, double v, float 
         tapFrac = frac;
     }
 
-    const auto amount = (double) b * (double) u * juce::jmin (std::abs (v), 1.0);
+    const auto amount = b * u * (float) juce::jmin (std::abs (v), 1.0);
     constexpr auto h = ElasticWriteKernel::halfWidth;
 
     if (index - h >= 0 && index + h < n)
@@ -357,7 +362,7 @@ void TapeTrack::writeElastic (juce::int64 n, double writePoint, double v, float 
         auto* centre = t + index - h;
 
         for (int tap = 0; tap < ElasticWriteKernel::numTaps; ++tap)
-            centre[tap] += (float) (tapWeights[tap] * amount);
+            centre[tap] += tapWeights[tap] * amount;
     }
     else
     {
@@ -368,7 +373,7 @@ void TapeTrack::writeElastic (juce::int64 n, double writePoint, double v, float 
             if (k < 0)
                 k += n;
 
-            t[k] += (float) (tapWeights[tap] * amount);
+            t[k] += tapWeights[tap] * amount;
         }
     }
 

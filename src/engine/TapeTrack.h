@@ -124,7 +124,7 @@ private:
     // The elastic taps for the last fractional write point; constant while the
     // tape runs at a steady speed.
     double tapFrac = 2.0;
-    double tapWeights[ElasticWriteKernel::numTaps]{};
+    float tapWeights[ElasticWriteKernel::numTaps]{};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeTrack)
 };

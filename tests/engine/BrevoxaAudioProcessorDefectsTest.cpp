@@ -105,6 +105,7 @@ TEST_F (BrevoxaAudioProcessorDefects, ClearingEmptiesEveryTrackAndBadStrokesAreI
     engine->paintTapeDefect (0.5f, 1, TapeChannel::dropout, 0.1f, inf);
     engine->paintTapeDefect (0.5f, 1, 42, 0.1f, 0.5f);
     engine->paintTapeDefect (0.5f, 1, TapeChannel::dropout, -3.0f, 0.5f);
+    engine->paintTapeDefect (0.5f, 1, TapeChannel::dropout, -1.0e30f, 0.5f);
     EXPECT_EQ (countOnAllTracks (), 0);
 
     // Far off the map wraps back onto it; a huge radius covers it once over.

@@ -3,6 +3,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorDefectsTest.cpp
     engine/BrevoxaAudioProcessorTest.cpp
     engine/ParameterLayoutTest.cpp
+    engine/TapeBiquadTest.cpp
     engine/TapeChannelTest.cpp
     engine/TapeTrackTest.cpp
     engine/TapeTransportTest.cpp)

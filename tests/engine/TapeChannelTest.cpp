@@ -515,6 +515,8 @@ TEST (TapeChannel, BadInputNeverGivesNotANumber)
         {"huge values", 1.0e9, 1.0e30f, 1.0e30f, 1.0e30f, 1.0e30f, 1.0e30f, 1.0e30f, 1.0e300,
          1.0e300, 1.0e300, 1.0e30f, 1.0e30f},
         {"tiny rate", 1.0, 0.5f, 1.0f, 1.0f, 1.0f, 20000.0f, 100.0f, 10.0, 0.01, 1.0, 0.1f, 1.0f},
+        {"huge negative values", 1.0e300, -1.0e30f, -1.0e30f, -1.0e30f, -1.0e30f, -1.0e30f,
+         -1.0e30f, -1.0e300, -1.0e300, -1.0e300, -1.0e30f, -1.0e30f},
     };
 
     const auto tape = sineTape (48000.0, 0.5, 1000.0, 0.5f);

@@ -113,6 +113,8 @@ TEST (TapeTrack, PrepareSizesTheTape)
         {"negative length", 48000.0, -3.0, 1024, 48000.0},
         {"length not a number", 48000.0, nan, 1024, 48000.0},
         {"infinite length", 48000.0, inf, 1024, 48000.0},
+        {"absurd rate is limited", 1.0e300, 1.0, 10000000, 1.0e7},
+        {"tiny rate is limited", 0.5, 1.0, 1024, 1000.0},
     };
 
     for (const auto& c : cases)
@@ -189,8 +191,40 @@ TEST (TapeTrack, UnarmedTrackDoesNotRecord)
     EXPECT_FALSE (track->isDirty ());
 }
 
-TEST (TapeTrack, PlayHeadTrailsByTheHeadGapAndReadsSilenceBeforeTheTape)
+TEST (TapeTrack, RecordedSinePlaysBackAfterTheHeadGapWithSilenceBeforeTheTape)
 {
+    // Record two seconds of sine from the tape start: each sample lands under
+    // the record head, faded in by the record ramp.
+    Transport recording;
+    recording.record = true;
+    recording.monitorMode = 0;
+    auto recorder = makeTrack (3.0, recording);
+    recorder->setArmed (true);
+    recorder->setPositionSeconds (0.0);
+
+    TapeChannel reference;
+    reference.prepare (rate);
+    setUpChannel (reference);
+
+    for (int i = 0; i < (int) (0.3 * rate); ++i)
+        reference.processSample (1.0e-15f, 1.0f, 0.0f);
+
+    // The framework's linear ramp over 0.05 s.
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> recordRamp;
+    recordRamp.reset (2400);
+    recordRamp.setTargetValue (1.0f);
+
+    for (int i = 0; i < (int) (2.0 * rate); ++i)
+    {
+        step (*recorder, sine (i), recording);
+        const auto u = reference.processSample (sine (i) + 1.0e-15f, 1.0f, 1.0f);
+        const auto b = recordRamp.getNextValue ();
+        ASSERT_NEAR (recorder->getTapeBuffer ().getSample (0, i), b * u, 1.0e-6f) << "sample " << i;
+    }
+
+    EXPECT_EQ (recorder->getRecordedExtent (), (int) (2.0 * rate) - 1);
+
+    // Play it back with and without a head gap.
     constexpr int gapSamples = 480; // 10 ms at 48 kHz
     std::vector<float> outputs[2];
     const float gaps[2] = {0.0f, 10.0f};
@@ -200,7 +234,8 @@ TEST (TapeTrack, PlayHeadTrailsByTheHeadGapAndReadsSilenceBeforeTheTape)
         Transport t;
         t.headGapMs = gaps[g];
         auto track = makeTrack (3.0, t);
-        fillWithSine (*track);
+        track->getTapeBuffer ().makeCopyOf (recorder->getTapeBuffer ());
+        track->setRecordedExtent (recorder->getRecordedExtent ());
         track->setPositionSeconds (-1.0);
 
         for (int i = 0; i < (int) (2.0 * rate); ++i)
@@ -393,11 +428,11 @@ TEST (TapeTrack, ElasticTapsMatchTheWindowedSinc)
                         0.0001, 0.00011, 0.2, 0.5, 0.987654321})
     {
         SCOPED_TRACE (frac);
-        double weights[ElasticWriteKernel::numTaps];
+        float weights[ElasticWriteKernel::numTaps];
         ElasticWriteKernel::computeWeights (frac, weights);
 
         for (int i = -8; i <= 8; ++i)
-            ASSERT_NEAR (weights[i + 8], directTap (i, frac), 1.0e-13) << "tap " << i;
+            ASSERT_NEAR (weights[i + 8], directTap (i, frac), 1.0e-6) << "tap " << i;
     }
 }
 
@@ -612,6 +647,20 @@ TEST (TapeTrack, BadInputNeverGivesNotANumber)
             EXPECT_GE (track.getRecordedExtent (), 0);
             EXPECT_LT (track.getRecordedExtent (), tape.getNumSamples ());
         }
+    }
+}
+
+TEST (TapeTrack, UnpreparedTrackPassesItsInputWithoutNotANumber)
+{
+    TapeTrack track;
+
+    for (float in :
+         {0.25f, std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity ()})
+    {
+        const auto out =
+            track.processSample (in, 0.0, 1.0, 0.0f, true, 1, 0, false, true, false, false, false);
+        EXPECT_TRUE (std::isfinite (out));
+        EXPECT_EQ (out, std::isfinite (in) ? in : out);
     }
 }
 

@@ -1,0 +1,136 @@
+#include "engine/TapeTrack.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double tapeSeconds = 30.0;
+
+/** Tracks as the engine holds them: prepared, half a minute of noise on the tape,
+    defects from a moderately old tape, per-block settings as the audio callback
+    gives them for the default parameters (1/4 inch tape, flat strip EQ, drive 2,
+    200 ms head gap), and the transport's wow and flutter on speed and play head. */
+struct TrackSet
+{
+    TrackSet (int count, double sampleRate, int blockSize, bool withWow)
+        : rate (sampleRate), wow (withWow), speeds ((size_t) blockSize),
+          offsets ((size_t) blockSize)
+    {
+        juce::Random noise (7);
+
+        for (int i = 0; i < count; ++i)
+        {
+            auto track = std::make_unique<TapeTrack> ();
+            track->prepare (rate, tapeSeconds);
+            auto& tape = track->getTapeBuffer ();
+
+            for (int s = 0; s < tape.getNumSamples (); ++s)
+                tape.setSample (0, s, 0.5f * (noise.nextFloat () - 0.5f));
+
+            track->setRecordedExtent (tape.getNumSamples () - 1);
+            track->setPositionSeconds (2.0);
+            track->setArmed (true);
+            track->getChannel ().setParameters (2.67f, 0.3f, 18000.0f, true);
+            track->getChannel ().updateDefectMap ();
+            tracks.push_back (std::move (track));
+        }
+    }
+
+    void setBlock (int block)
+    {
+        for (auto& track : tracks)
+        {
+            auto& channel = track->getChannel ();
+            channel.setParameters (2.67f, 0.3f, 18000.0f, true);
+            channel.setCalibration (0);
+            channel.setLowCut (60.0f);
+            channel.setTapeFormat (2);
+            track->setOutputGain (1.0f);
+            track->setGains (1.0f, 0.2f, 0.0f);
+            track->setStripEq (rate, 1.0f, 1.0f, 1000.0f, 1.0f);
+            track->setLoop (1.0, tapeSeconds - 1.0, true);
+            track->setRecordRamp (false, false, 10.0f);
+            track->setDrive (2.0f);
+        }
+
+        // Wow moves the speed a little every sample, flutter the play head.
+        for (size_t i = 0; i < speeds.size (); ++i)
+        {
+            const auto t = (double) (block * (int) speeds.size () + (int) i) / rate;
+            speeds[i] = wow ? 1.0 + 0.0004 * std::sin (2.0 * 3.14159265 * 0.7 * t) : 1.0;
+            offsets[i] = wow ? 0.3 * std::sin (2.0 * 3.14159265 * 28.0 * t) : 0.0;
+        }
+    }
+
+    float run (bool record, bool elastic)
+    {
+        juce::ScopedNoDenormals noDenormals; // as in the audio callback
+        float sum = 0.0f;
+
+        for (size_t i = 0; i < speeds.size (); ++i)
+        {
+            const auto in = 0.1f * (float) ((i * 37) % 101) / 101.0f;
+
+            for (auto& track : tracks)
+                sum += track->processSample (in, offsets[i], speeds[i], 200.0f, record, 1, 64,
+                                             false, elastic, false, false, true);
+        }
+
+        return sum;
+    }
+
+    double rate;
+    bool wow;
+    std::vector<double> speeds, offsets;
+    std::vector<std::unique_ptr<TapeTrack>> tracks;
+};
+
+void runTracks (benchmark::State& state, bool record, bool elastic)
+{
+    const auto count = (int) state.range (0);
+    const auto rate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
+    TrackSet set (count, rate, blockSize, state.range (3) != 0);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        set.setBlock (block++);
+        benchmark::DoNotOptimize (set.run (record, elastic));
+    }
+
+    state.counters["x_realtime"] =
+        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Goal: 24 tracks playing at >= 50x real time on one core.
+void BM_PlayTracks (benchmark::State& state)
+{
+    runTracks (state, false, false);
+}
+
+// Goal: 24 tracks recording with elastic writing at >= 20x real time on one core.
+void BM_RecordTracksElastic (benchmark::State& state)
+{
+    runTracks (state, true, true);
+}
+
+// Recording at nominal speed, without elastic writing.
+void BM_RecordTracksPlain (benchmark::State& state)
+{
+    runTracks (state, true, false);
+}
+} // namespace
+
+// Arguments: tracks, sample rate, block size, wow and flutter on (1) or a steady tape (0).
+BENCHMARK (BM_PlayTracks)->Args ({1, 48000, 256, 1})->Args ({24, 48000, 256, 1})->UseRealTime ();
+BENCHMARK (BM_RecordTracksElastic)
+    ->Args ({1, 48000, 256, 1})
+    ->Args ({24, 48000, 256, 1})
+    ->Args ({24, 48000, 256, 0})
+    ->UseRealTime ();
+BENCHMARK (BM_RecordTracksPlain)->Args ({24, 48000, 256, 1})->UseRealTime ();
