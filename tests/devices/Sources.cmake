@@ -1,2 +1,4 @@
 target_sources (tamberlo_tests PRIVATE
-    devices/SynthBlocksTest.cpp)
+    devices/SynthBlocksTest.cpp
+    devices/MonoSynthTest.cpp
+    devices/PolySynthTest.cpp)
