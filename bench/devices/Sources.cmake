@@ -1,1 +1,2 @@
-target_sources (tamberlo_bench PRIVATE)
+target_sources (tamberlo_bench PRIVATE
+    devices/SynthBench.cpp)

@@ -136,6 +136,16 @@ PolySynth::PolySynth() : noise (SynthBlocks::makeNoiseGenerator())
 {
 #if TAMBERLO_POLY_AVX2
     hasAvx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    useAvx2 = hasAvx2;
+#endif
+}
+
+void PolySynth::allowWideVectors (bool allowed) noexcept
+{
+#if TAMBERLO_POLY_AVX2
+    useAvx2 = allowed && hasAvx2;
+#else
+    juce::ignoreUnused (allowed);
 #endif
 }
 
@@ -361,7 +371,7 @@ void PolySynth::processBlock (juce::AudioBuffer<float>& buffer,
 
     const auto waves = waveIndex (s.osc1Wave) * 4 + waveIndex (s.osc2Wave);
 #if TAMBERLO_POLY_AVX2
-    if (hasAvx2)
+    if (useAvx2)
         renderBlockAvx2 (buffer, b, waves);
     else
 #endif

@@ -115,6 +115,11 @@ public:
     void setModWheel (float amount) noexcept { modWheel = amount; }
     void allNotesOff() noexcept;
 
+    /** Whether the render may use its AVX2 variant where the CPU has it (the
+        default). Tests and benchmarks turn it off to reach the plain x86-64
+        variant. Message thread, between blocks. */
+    void allowWideVectors (bool allowed) noexcept;
+
     /** A voice, for inspection. Message thread or tests, between blocks. */
     const PolySynthVoice& getVoice (int index) const noexcept { return voices[(size_t) index]; }
 
@@ -147,7 +152,7 @@ private:
 #if TAMBERLO_POLY_AVX2
     void renderBlockAvx2 (juce::AudioBuffer<float>& buffer, const BlockValues& block,
                           int waves) noexcept;
-    bool hasAvx2 = false;
+    bool hasAvx2 = false, useAvx2 = false;
 #endif
     template <int osc1Wave, int osc2Wave>
     void renderSamples (juce::AudioBuffer<float>& buffer, const BlockValues& block) noexcept;

@@ -272,47 +272,50 @@ TEST (PolySynth, RenderMatchesTheDirectFormulas)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        PolySynth synth;
-        c.change (synth.settings);
-        synth.prepare (rate, 256);
-        ReferencePoly reference;
-        reference.s = synth.settings;
-        reference.prepare (rate);
-
-        // Three voices, a steal-free change of note, then the releases.
-        const int steps[][2] = { { 48, 100 }, { 55, 60 }, { 64, 127 }, { -55, 0 },
-                                 { 67, 90 },  { -48, 0 }, { -64, 0 },  { -67, 0 } };
-        std::vector<float> got, expected;
-        for (const auto& step : steps)
+        for (const auto wide : { false, true })
         {
-            const auto note = std::abs (step[0]);
-            const auto isOn = step[0] > 0;
-            const auto midi = events ({ isOn ? on (note, step[1]) : off (note) });
-            const auto part = render (synth, 4800, midi);
-            got.insert (got.end(), part.begin(), part.end());
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (wide ? "wide vectors where the CPU has them" : "plain x86-64 vectors");
+            PolySynth synth;
+            synth.allowWideVectors (wide);
+            c.change (synth.settings);
+            synth.prepare (rate, 256);
+            ReferencePoly reference;
+            reference.s = synth.settings;
+            reference.prepare (rate);
 
-            if (isOn)
-                reference.noteOn (note, (float) step[1] * 0.007874016f);
-            else
-                reference.noteOff (note);
-            for (int i = 0; i < 4800; ++i)
-                expected.push_back (reference.renderSample());
-        }
+            // Three voices, a steal-free change of note, then the releases.
+            const int steps[][2] = { { 48, 100 }, { 55, 60 }, { 64, 127 }, { -55, 0 },
+                                     { 67, 90 },  { -48, 0 }, { -64, 0 },  { -67, 0 } };
+            std::vector<float> got, expected;
+            for (const auto& step : steps)
+            {
+                const auto note = std::abs (step[0]);
+                const auto isOn = step[0] > 0;
+                const auto midi = events ({ isOn ? on (note, step[1]) : off (note) });
+                const auto part = render (synth, 4800, midi);
+                got.insert (got.end(), part.begin(), part.end());
 
-        double errorSquares = 0.0, signalSquares = 0.0;
-        for (size_t i = 0; i < got.size(); ++i)
-        {
-            ASSERT_NEAR (got[i], expected[i], 2.0e-3f) << "at sample " << i;
-            errorSquares += (double) (got[i] - expected[i]) * (got[i] - expected[i]);
-            signalSquares += (double) expected[i] * expected[i];
+                if (isOn)
+                    reference.noteOn (note, (float) step[1] * 0.007874016f);
+                else
+                    reference.noteOff (note);
+                for (int i = 0; i < 4800; ++i)
+                    expected.push_back (reference.renderSample());
+            }
+
+            double errorSquares = 0.0, signalSquares = 0.0;
+            for (size_t i = 0; i < got.size(); ++i)
+            {
+                ASSERT_NEAR (got[i], expected[i], 2.0e-3f) << "at sample " << i;
+                errorSquares += (double) (got[i] - expected[i]) * (got[i] - expected[i]);
+                signalSquares += (double) expected[i] * expected[i];
+            }
+            EXPECT_GT (signalSquares, 1.0);
+            // Phase errors of about 1e-7 per sample add up over a note: a wrong formula
+            // shows as errors near 1.
+            EXPECT_LT (std::sqrt (errorSquares / signalSquares), 3.0e-4);
         }
-        EXPECT_GT (signalSquares, 1.0);
-        // Phase errors of about 1e-7 per sample add up over a note: a wrong formula
-        // shows as errors near 1.
-        EXPECT_LT (std::sqrt (errorSquares / signalSquares), 3.0e-4);
-    }
 }
 
 TEST (PolySynth, EleventhNoteStealsAReleasedVoiceElseVoiceZero)
@@ -511,9 +514,10 @@ TEST (PolySynth, Osc2ModeSetsBothFlags)
 TEST (PolySynth, RenderDoesNotDependOnBlockSize)
 {
     // Block size 1 reloads the envelope rates every sample.
-    auto play = [] (int blockSize)
+    auto play = [] (int blockSize, bool wide)
     {
         PolySynth synth;
+        synth.allowWideVectors (wide);
         synth.settings.lfoAmount = 0.4f;
         synth.settings.polyModFilterEnvToOsc1 = 4.0f;
         synth.settings.ampSustain = 0.4f;
@@ -525,13 +529,17 @@ TEST (PolySynth, RenderDoesNotDependOnBlockSize)
         return out;
     };
 
-    const auto reference = play (256);
-    for (const auto blockSize : { 1, 64, 512, 37 })
+    for (const auto wide : { false, true })
     {
-        SCOPED_TRACE (blockSize);
-        const auto out = play (blockSize);
-        for (size_t i = 0; i < out.size(); ++i)
-            ASSERT_NEAR (out[i], reference[i], 1.0e-6f) << "first difference at sample " << i;
+        SCOPED_TRACE (wide);
+        const auto reference = play (256, wide);
+        for (const auto blockSize : { 1, 64, 512, 37 })
+        {
+            SCOPED_TRACE (blockSize);
+            const auto out = play (blockSize, wide);
+            for (size_t i = 0; i < out.size(); ++i)
+                ASSERT_NEAR (out[i], reference[i], 1.0e-6f) << "first difference at sample " << i;
+        }
     }
 }
 
@@ -582,29 +590,32 @@ TEST (PolySynth, ExtremeSettingsStayFiniteAndEndInSilence)
     };
 
     for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        PolySynth synth;
-        c.change (synth.settings);
-        synth.prepare (rate, 256);
+        for (const auto wide : { false, true })
+        {
+            SCOPED_TRACE (c.name);
+            SCOPED_TRACE (wide);
+            PolySynth synth;
+            synth.allowWideVectors (wide);
+            c.change (synth.settings);
+            synth.prepare (rate, 256);
 
-        juce::MidiBuffer notes =
-            events ({ controller (1, 127), juce::MidiMessage::pitchWheel (1, 16383) });
-        for (int i = 0; i < 12; ++i)
-            notes.addEvent (on (i * 11), 0);
-        auto out = render (synth, at (0.5), notes);
-        const auto tail = render (synth, at (0.3), events ({ controller (123, 0) }));
-        out.insert (out.end(), tail.begin(), tail.end());
-        EXPECT_TRUE (isClean (out, 650.0f));
+            juce::MidiBuffer notes =
+                events ({ controller (1, 127), juce::MidiMessage::pitchWheel (1, 16383) });
+            for (int i = 0; i < 12; ++i)
+                notes.addEvent (on (i * 11), 0);
+            auto out = render (synth, at (0.5), notes);
+            const auto tail = render (synth, at (0.3), events ({ controller (123, 0) }));
+            out.insert (out.end(), tail.begin(), tail.end());
+            EXPECT_TRUE (isClean (out, 650.0f));
 
-        // Back to sane settings, the same object plays and falls silent again.
-        synth.settings = {};
-        synth.settings.ampReleaseMs = 50.0f;
-        render (synth, at (0.2), events ({ on (60), on (67) }));
-        const auto end = render (synth, at (1.0), events ({ off (60), off (67) }));
-        EXPECT_TRUE (isClean (end, 0.65f));
-        EXPECT_EQ (peak (end, at (0.5), end.size()), 0.0f);
-    }
+            // Back to sane settings, the same object plays and falls silent again.
+            synth.settings = {};
+            synth.settings.ampReleaseMs = 50.0f;
+            render (synth, at (0.2), events ({ on (60), on (67) }));
+            const auto end = render (synth, at (1.0), events ({ off (60), off (67) }));
+            EXPECT_TRUE (isClean (end, 0.65f));
+            EXPECT_EQ (peak (end, at (0.5), end.size()), 0.0f);
+        }
 }
 
 TEST (PolySynth, RenderDoesNotAllocate)
