@@ -537,6 +537,7 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
                                                const BlockValues& b) noexcept
 {
     auto& l = lanes;
+    SynthFastMath::InlineNoise white (noise);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -578,7 +579,7 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
             groupActive[v / 4] = true;
             l.ampLevel[v] = voice.ampEnvelope.getNextSample();
             l.filterLevel[v] = voice.filterEnvelope.getNextSample();
-            l.noise[v] = b.levelNoise != 0.0f ? SynthBlocks::whiteNoise (noise) : 0.0f;
+            l.noise[v] = b.levelNoise != 0.0f ? white.next() : 0.0f;
         }
 
         if (!anyActive)

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+
+#include <juce_core/juce_core.h>
 
 /** Branch-free forms of the synthesizers' per-sample functions, written once
     for plain floats and for packs of four, so that voices can be computed side
@@ -218,4 +221,33 @@ TAMBERLO_INLINE T polyBlep (T t, T dt) noexcept
     const T r = select (t < dt, rising, select (t > 1.0f - dt, falling, zero));
     return select (dt < 0.000001f, zero, r);
 }
+/** White noise from the framework's generator (its 48-bit LCG) stepped
+    inline and handed back on destruction: the very numbers of
+    SynthBlocks::whiteNoise without two calls per sample. Keep one alive for a
+    block only; the generator must not be used meanwhile. */
+class InlineNoise
+{
+public:
+    explicit InlineNoise (juce::Random& generator) noexcept
+        : random (generator), seed ((std::uint64_t) generator.getSeed())
+    {
+    }
+
+    ~InlineNoise() { random.setSeed ((juce::int64) seed); }
+
+    InlineNoise (const InlineNoise&) = delete;
+    InlineNoise& operator= (const InlineNoise&) = delete;
+
+    float next() noexcept
+    {
+        seed = (seed * 0x5deece66dULL + 11) & 0xffffffffffffULL;
+        const auto value = (std::uint32_t) (std::int32_t) (seed >> 16);
+        const auto r = (float) value / ((float) std::numeric_limits<std::uint32_t>::max() + 1.0f);
+        return 2.0f * (r == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : r) - 1.0f;
+    }
+
+private:
+    juce::Random& random;
+    std::uint64_t seed;
+};
 } // namespace SynthFastMath

@@ -121,3 +121,16 @@ TEST (SynthFastMath, SafeIncrementTamesNonFiniteSteps)
     EXPECT_EQ (fm::safeIncrement (-1.0e30f), -1.0e6f);
     EXPECT_EQ (fm::safeIncrement (0.25f), 0.25f);
 }
+
+TEST (SynthFastMath, InlineNoiseContinuesTheFrameworkGenerator)
+{
+    juce::Random generator (12345), twin (12345);
+
+    {
+        fm::InlineNoise noise (generator);
+        for (int i = 0; i < 10000; ++i)
+            ASSERT_EQ (noise.next(), SynthBlocks::whiteNoise (twin)) << "draw " << i;
+    }
+
+    EXPECT_EQ (generator.getSeed(), twin.getSeed());
+}
