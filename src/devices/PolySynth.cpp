@@ -168,6 +168,11 @@ void PolySynth::prepare (double newSampleRate, int /*maxBlockSize*/)
         v.keyDown = false;
         v.ladder.reset();
         v.smoothedCutoff = 1000.0f;
+
+        // A voice forgets its key here, so no note-off could reach it again:
+        // left sounding it would hang until the pedal or all-notes-off.
+        v.ampEnvelope.reset();
+        v.filterEnvelope.reset();
     }
 }
 

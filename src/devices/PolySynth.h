@@ -81,8 +81,8 @@ public:
     PolySynth();
 
     /** Stores the rate in the synth and every voice's envelopes, lifts the
-        sustain pedal and frees every key: note -1, key up, filter cleared.
-        Message thread, audio stopped. */
+        sustain pedal and frees every voice: note -1, key up, envelopes idle,
+        filter cleared. Message thread, audio stopped. */
     void prepare (double sampleRate, int maxBlockSize);
 
     /** Silences everything: prepared state plus envelopes, phases, glide and LFO.

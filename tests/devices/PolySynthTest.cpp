@@ -421,6 +421,20 @@ TEST (PolySynth, AllNotesOffControllersReleaseEveryVoice)
     }
 }
 
+TEST (PolySynth, PreparingAgainLeavesNoVoiceHanging)
+{
+    PolySynth synth;
+    synth.prepare (44100.0, 256);
+    render (synth, 4410, events ({ on (60), on (64) }));
+
+    // The device changes rate while the keys are held; their note-offs come later.
+    synth.prepare (rate, 256);
+    const auto out = render (synth, at (0.5), events ({ off (60), off (64) }));
+    EXPECT_EQ (peak (out, 0, out.size()), 0.0f);
+    for (int i = 0; i < PolySynth::numVoices; ++i)
+        EXPECT_TRUE (synth.getVoice (i).isFree());
+}
+
 TEST (PolySynth, SyncRestartsOsc1AtEveryOsc2Cycle)
 {
     for (const auto sync : { false, true })
