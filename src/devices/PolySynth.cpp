@@ -135,6 +135,7 @@ constexpr auto lfoTarget = "lfoTarget";
 PolySynth::PolySynth() : noise (SynthBlocks::makeNoiseGenerator())
 {
 #if TAMBERLO_POLY_AVX2
+    __builtin_cpu_init();
     hasAvx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     useAvx2 = hasAvx2;
 #endif
