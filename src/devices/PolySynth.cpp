@@ -58,8 +58,7 @@ template <typename T>
 TAMBERLO_INLINE T clampWidth (T w) noexcept
 {
     namespace fm = SynthFastMath;
-    w = fm::select (w < 0.02f, T{} + 0.02f, w);
-    return fm::select (w > 0.98f, T{} + 0.98f, w);
+    return fm::minimum (fm::maximum (w, T{} + 0.02f), T{} + 0.98f);
 }
 
 int waveIndex (int wave) noexcept
@@ -444,14 +443,50 @@ TAMBERLO_INLINE void storePack (std::array<float, 12>& values, size_t first, T v
     std::memcpy (values.data() + first, &v, sizeof (T));
 }
 
-struct PolySynth::SampleValues
+// The block's and the sample's values spread over a pack once, so that the
+// voice lanes read them straight from memory.
+template <typename T>
+struct PolySynth::LaneConstants
 {
-    float pitchOffset, cutoffOffset, osc2Factor, width2, osc1WidthBase;
+    explicit LaneConstants (const BlockValues& b)
+        : glideCoeff (spread (b.glideCoeff)), bendFactor (spread (b.bendFactor)),
+          tuneFactor (spread (b.tuneFactor)),
+          keyboardOffBase (spread (b.tuneFactor * keyboardOffHz)),
+          inverseRate (spread (b.inverseRate)), osc1OctaveFactor (spread (b.osc1OctaveFactor)),
+          pmodOsc2Pitch (spread (b.pmodOsc2Pitch)), pmodFilterEnv (spread (b.pmodFilterEnv)),
+          syncScale (spread (b.syncScale)), pmodOsc2Width (spread (b.pmodOsc2Width)),
+          velocitySensitivity (spread (b.velocitySensitivity)),
+          velocityOffset (spread (1.0f - b.velocitySensitivity)), envAmount (spread (b.envAmount)),
+          cutoff (spread (b.cutoff)), pmodOsc2Cutoff (spread (b.pmodOsc2Cutoff)),
+          keyTrackHz (spread (b.keyTrackHz)), maxCutoff (spread (b.maxCutoff)),
+          cutoffCoeff (spread (b.cutoffCoeff)), level1 (spread (b.level1)),
+          level2 (spread (b.level2)), levelNoise (spread (b.levelNoise)),
+          ladderMaxCutoff (spread (b.ladderMaxCutoff)),
+          halfTwoPiOverRate (spread (b.halfTwoPiOverRate)), feedback (spread (b.feedback)),
+          inputGain (spread (1.0f + 0.5f * b.feedback)), keyTracking (b.keyTracking),
+          lowFrequency (b.lowFrequency)
+    {
+    }
+
+    static T spread (float x) noexcept { return T{} + x; }
+
+    T glideCoeff, bendFactor, tuneFactor, keyboardOffBase, inverseRate, osc1OctaveFactor;
+    T pmodOsc2Pitch, pmodFilterEnv, syncScale, pmodOsc2Width;
+    T velocitySensitivity, velocityOffset, envAmount, cutoff, pmodOsc2Cutoff, keyTrackHz;
+    T maxCutoff, cutoffCoeff, level1, level2, levelNoise, ladderMaxCutoff, halfTwoPiOverRate;
+    T feedback, inputGain;
+    bool keyTracking, lowFrequency;
+};
+
+template <typename T>
+struct PolySynth::LaneSample
+{
+    T pitchOffset, cutoffOffset, osc2Factor, width2, osc1WidthBase;
 };
 
 template <typename T, int osc1Wave, int osc2Wave>
-TAMBERLO_INLINE void PolySynth::renderLanes (Lanes& l, size_t v, const BlockValues& b,
-                                             const SampleValues& sv) noexcept
+TAMBERLO_INLINE void PolySynth::renderLanes (Lanes& l, size_t v, const LaneConstants<T>& b,
+                                             const LaneSample<T>& sv) noexcept
 {
     namespace fm = SynthFastMath;
     auto load = [v] (const LaneArray& a) { return loadPack<T> (a, v); };
@@ -462,11 +497,11 @@ TAMBERLO_INLINE void PolySynth::renderLanes (Lanes& l, size_t v, const BlockValu
     const T current = previousCurrent + (load (l.targetFrequency) - previousCurrent) * b.glideCoeff;
     const T fn = current * b.bendFactor;
 
-    T base2 = b.keyTracking ? b.tuneFactor * fn : T{} + b.tuneFactor * keyboardOffHz;
+    T base2 = b.keyTracking ? b.tuneFactor * fn : b.keyboardOffBase;
     base2 = b.lowFrequency ? base2 * lowFrequencyFactor : base2;
     const T dt2 = fm::safeIncrement<T> (base2 * sv.osc2Factor * b.inverseRate);
     const T phase2 = fm::advancePhase<T> (load (l.osc2Phase), dt2);
-    const T osc2 = waveSample<osc2Wave, T> (phase2, dt2, T{} + sv.width2);
+    const T osc2 = waveSample<osc2Wave, T> (phase2, dt2, sv.width2);
 
     const T f1 =
         b.tuneFactor * fn * b.osc1OctaveFactor
@@ -482,16 +517,13 @@ TAMBERLO_INLINE void PolySynth::renderLanes (Lanes& l, size_t v, const BlockValu
     const T width1 = clampWidth<T> (osc2 * b.pmodOsc2Width + sv.osc1WidthBase);
     const T osc1 = waveSample<osc1Wave, T> (phase1, dt1, width1);
 
-    const T velocityScale =
-        b.velocitySensitivity * load (l.velocity) + (1.0f - b.velocitySensitivity);
+    const T velocityScale = b.velocitySensitivity * load (l.velocity) + b.velocityOffset;
 
     // The key offset is from the note field, -61 once the key was released
     // without the pedal, so a releasing voice's key tracking drops with it.
     T cutoffTarget = filterLevel * b.envAmount * velocityScale + b.cutoff + sv.cutoffOffset
                      + osc2 * b.pmodOsc2Cutoff + load (l.keyOffset) * b.keyTrackHz;
-    cutoffTarget = fm::select (
-        cutoffTarget >= 20.0f,
-        fm::select (cutoffTarget < b.maxCutoff, cutoffTarget, T{} + b.maxCutoff), T{} + 20.0f);
+    cutoffTarget = fm::maximum (fm::minimum (cutoffTarget, b.maxCutoff), T{} + 20.0f);
     const T previousCutoff = load (l.smoothedCutoff);
     const T smoothed = previousCutoff + (cutoffTarget - previousCutoff) * b.cutoffCoeff;
 
@@ -501,9 +533,7 @@ TAMBERLO_INLINE void PolySynth::renderLanes (Lanes& l, size_t v, const BlockValu
 
     // The ladder low-pass of SynthBlocks::LadderFilter, one reciprocal in place
     // of four divisions.
-    const T ladderCutoff = fm::select (
-        smoothed >= 20.0f,
-        fm::select (smoothed < b.ladderMaxCutoff, smoothed, T{} + b.ladderMaxCutoff), T{} + 20.0f);
+    const T ladderCutoff = fm::maximum (fm::minimum (smoothed, b.ladderMaxCutoff), T{} + 20.0f);
     const T g = fm::tanForCutoff<T> (ladderCutoff * b.halfTwoPiOverRate);
     const T r = 1.0f / (1.0f + g);
     const T G = g * r;
@@ -514,8 +544,7 @@ TAMBERLO_INLINE void PolySynth::renderLanes (Lanes& l, size_t v, const BlockValu
     const T sigma4 = s4 * r;
     const T G2 = G * G;
     const T S = G2 * G * sigma1 + G2 * sigma2 + G * sigma3 + sigma4;
-    const auto k = b.feedback;
-    const T u = ((1.0f + 0.5f * k) * mix - k * S) / (1.0f + k * G2 * G2);
+    const T u = (b.inputGain * mix - b.feedback * S) / (1.0f + b.feedback * G2 * G2);
     const T saturated = fm::tanh<T> (u);
     const T y1 = G * saturated + sigma1;
     const T y2 = G * y1 + sigma2;
@@ -544,6 +573,12 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
 {
     auto& l = lanes;
     SynthFastMath::InlineNoise white (noise);
+#if TAMBERLO_HAS_FLOAT4
+    using Pack = SynthFastMath::Float4;
+#else
+    using Pack = float;
+#endif
+    const LaneConstants<Pack> constants (b);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -552,12 +587,12 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
         const auto pitchOffset = b.lfoTarget == 0 ? 2.0f * lfo : 0.0f;
         const auto widthOffset = b.lfoTarget == 2 ? 0.4f * lfo : 0.0f;
 
-        SampleValues sv;
-        sv.pitchOffset = pitchOffset;
-        sv.cutoffOffset = b.lfoTarget == 1 ? 4000.0f * lfo : 0.0f;
-        sv.osc2Factor = SynthFastMath::exp2 ((b.osc2Semitones + pitchOffset) * (1.0f / 12.0f));
-        sv.width2 = juce::jlimit (0.02f, 0.98f, b.osc2Width + widthOffset);
-        sv.osc1WidthBase = b.osc1Width + widthOffset;
+        const auto osc2Factor =
+            SynthFastMath::exp2 ((b.osc2Semitones + pitchOffset) * (1.0f / 12.0f));
+        const auto cutoffOffset = b.lfoTarget == 1 ? 4000.0f * lfo : 0.0f;
+        const auto width2 = juce::jlimit (0.02f, 0.98f, b.osc2Width + widthOffset);
+        const LaneSample<Pack> sv{ Pack{} + pitchOffset, Pack{} + cutoffOffset, Pack{} + osc2Factor,
+                                   Pack{} + width2, Pack{} + (b.osc1Width + widthOffset) };
 
         // The envelopes and the shared noise stay scalar, voice by voice. Every
         // lane is then computed, but a free voice takes no part: its level is 0
@@ -604,10 +639,10 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
             }
 
 #if TAMBERLO_HAS_FLOAT4
-            renderLanes<SynthFastMath::Float4, osc1Wave, osc2Wave> (l, v, b, sv);
+            renderLanes<Pack, osc1Wave, osc2Wave> (l, v, constants, sv);
 #else
             for (size_t lane = v; lane < v + 4; ++lane)
-                renderLanes<float, osc1Wave, osc2Wave> (l, lane, b, sv);
+                renderLanes<Pack, osc1Wave, osc2Wave> (l, lane, constants, sv);
 #endif
         }
 

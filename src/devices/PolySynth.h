@@ -141,11 +141,14 @@ private:
     };
 
     struct BlockValues;
-    struct SampleValues;
+    template <typename T>
+    struct LaneConstants;
+    template <typename T>
+    struct LaneSample;
 
     template <typename T, int osc1Wave, int osc2Wave>
-    static void renderLanes (Lanes& lanes, size_t firstLane, const BlockValues& block,
-                             const SampleValues& sample) noexcept;
+    static void renderLanes (Lanes& lanes, size_t firstLane, const LaneConstants<T>& block,
+                             const LaneSample<T>& sample) noexcept;
 
     void renderBlock (juce::AudioBuffer<float>& buffer, const BlockValues& block,
                       int waves) noexcept;

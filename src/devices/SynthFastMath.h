@@ -7,6 +7,10 @@
 
 #include <juce_core/juce_core.h>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 /** Branch-free forms of the synthesizers' per-sample functions, written once
     for plain floats and for packs of four, so that voices can be computed side
     by side. Each stays within about 1e-6 (relative for tan, tanh and exp2,
@@ -36,6 +40,25 @@ TAMBERLO_INLINE Float4 select (Int4 mask, Float4 a, Float4 b) noexcept
 TAMBERLO_INLINE Int4 select (Int4 mask, Int4 a, Int4 b) noexcept
 {
     return mask ? a : b;
+}
+
+/** a < b ? a : b, and a > b ? a : b: one instruction each where SSE is there. */
+TAMBERLO_INLINE Float4 minimum (Float4 a, Float4 b) noexcept
+{
+#if defined(__SSE__)
+    return _mm_min_ps (a, b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
+TAMBERLO_INLINE Float4 maximum (Float4 a, Float4 b) noexcept
+{
+#if defined(__SSE__)
+    return _mm_max_ps (a, b);
+#else
+    return a > b ? a : b;
+#endif
 }
 
 TAMBERLO_INLINE Float4 absolute (Float4 x) noexcept
@@ -69,6 +92,16 @@ TAMBERLO_INLINE float select (bool mask, float a, float b) noexcept
 TAMBERLO_INLINE std::int32_t select (bool mask, std::int32_t a, std::int32_t b) noexcept
 {
     return mask ? a : b;
+}
+
+TAMBERLO_INLINE float minimum (float a, float b) noexcept
+{
+    return a < b ? a : b;
+}
+
+TAMBERLO_INLINE float maximum (float a, float b) noexcept
+{
+    return a > b ? a : b;
 }
 
 TAMBERLO_INLINE float absolute (float x) noexcept
@@ -107,8 +140,7 @@ template <typename T>
 TAMBERLO_INLINE T safeIncrement (T dt) noexcept
 {
     dt = select (dt == dt, dt, T{} * 0.0f);
-    dt = select (dt < 1.0e6f, dt, T{} + 1.0e6f);
-    return select (dt > -1.0e6f, dt, T{} - 1.0e6f);
+    return maximum (minimum (dt, T{} + 1.0e6f), T{} - 1.0e6f);
 }
 
 /** Advances a phase in [0, 1) by a safe increment and wraps it, as
@@ -124,8 +156,7 @@ TAMBERLO_INLINE T advancePhase (T phase, T dt) noexcept
 template <typename T>
 TAMBERLO_INLINE T exp2 (T x) noexcept
 {
-    x = select (x > -126.0f, x, T{} - 126.0f);
-    x = select (x < 126.0f, x, T{} + 126.0f);
+    x = minimum (maximum (x, T{} - 126.0f), T{} + 126.0f);
     const T shifted = x + 0.5f;
     const auto truncated = truncateToInt (shifted);
     const auto n = select (toFloat (truncated) > shifted, truncated - 1, truncated);
@@ -160,7 +191,7 @@ TAMBERLO_INLINE T tanh (T x) noexcept
                     + x;
 
     // Moshier's (Cephes) fit above for |x| < 0.625, 1 - 2 / (e^2|x| + 1) beyond.
-    const T clamped = select (ax < 9.0f, ax, T{} + 9.0f);
+    const T clamped = minimum (ax, T{} + 9.0f);
     const T e = exp2 (clamped * 2.88539008177793f);
     const T large = 1.0f - 2.0f / (e + 1.0f);
     const T signedLarge = select (x < 0.0f, -large, large);
