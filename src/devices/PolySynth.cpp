@@ -429,16 +429,16 @@ void PolySynth::storeLane (size_t i) noexcept
     v.ladder.s4 = l.s4[i];
 }
 
-template <typename T>
-TAMBERLO_INLINE T loadPack (const std::array<float, 12>& values, size_t first) noexcept
+template <typename T, typename Array>
+TAMBERLO_INLINE T loadPack (const Array& values, size_t first) noexcept
 {
     T v;
     std::memcpy (&v, values.data() + first, sizeof (T));
     return v;
 }
 
-template <typename T>
-TAMBERLO_INLINE void storePack (std::array<float, 12>& values, size_t first, T v) noexcept
+template <typename T, typename Array>
+TAMBERLO_INLINE void storePack (Array& values, size_t first, T v) noexcept
 {
     std::memcpy (values.data() + first, &v, sizeof (T));
 }
