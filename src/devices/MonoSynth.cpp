@@ -201,7 +201,6 @@ void MonoSynth::processBlock (juce::AudioBuffer<float>& buffer,
     const auto cutoff = juce::jlimit (-1.0e6f, 1.0e6f, finiteOr (s.cutoffHz, 1000.0f));
     const auto resonance = s.resonance;
     const auto maxCutoff = juce::jmin (0.45f * ffs, 20000.0f);
-    const auto inverseRate = 1.0f / ffs;
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -214,8 +213,8 @@ void MonoSynth::processBlock (juce::AudioBuffer<float>& buffer,
         // Up to +-2 semitones of vibrato per unit of depth.
         const auto f =
             lfoToPitch ? currentFrequency * std::pow (2.0f, 2.0f * lfo / 12.0f) : currentFrequency;
-        const auto dt1 = f * inverseRate;
-        const auto dt2 = f * osc2Ratio * inverseRate;
+        const auto dt1 = f / ffs;
+        const auto dt2 = f * osc2Ratio / ffs;
         osc1Phase = SynthBlocks::advancePhase (osc1Phase, dt1);
         osc2Phase = SynthBlocks::advancePhase (osc2Phase, dt2);
         const auto osc1 = waveSample (s.osc1Wave, osc1Phase, dt1);
