@@ -1,2 +1,3 @@
-target_sources (tamberlo_bench PRIVATE)
-target_sources (tamberlo_bench PRIVATE devices/InstrumentBench.cpp)
+target_sources (tamberlo_bench PRIVATE
+    devices/InstrumentBench.cpp
+    devices/SynthBench.cpp)

@@ -1,5 +1,7 @@
 target_sources (tamberlo_core PRIVATE
-    devices/SynthBlocks.cpp
-    devices/TannerinSynth.cpp
+    devices/MonoSynth.cpp
+    devices/PolySynth.cpp
+    devices/RhythmMachine.cpp
     devices/StageKeyboard.cpp
-    devices/RhythmMachine.cpp)
+    devices/SynthBlocks.cpp
+    devices/TannerinSynth.cpp)

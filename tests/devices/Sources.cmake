@@ -1,5 +1,8 @@
 target_sources (tamberlo_tests PRIVATE
-    devices/SynthBlocksTest.cpp
-    devices/TannerinSynthTest.cpp
+    devices/MonoSynthTest.cpp
+    devices/PolySynthTest.cpp
+    devices/RhythmMachineTest.cpp
     devices/StageKeyboardTest.cpp
-    devices/RhythmMachineTest.cpp)
+    devices/SynthBlocksTest.cpp
+    devices/SynthFastMathTest.cpp
+    devices/TannerinSynthTest.cpp)

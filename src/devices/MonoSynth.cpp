@@ -1,0 +1,300 @@
+#include "MonoSynth.h"
+
+namespace
+{
+// Settings arrive unchecked from presets and the rack state. Only what would
+// make the render non-finite is mended; every in-range value passes unchanged.
+float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
+
+float safeTime (float ms, float fallback) noexcept
+{
+    return juce::jmin (finiteOr (ms, fallback), 1.0e6f);
+}
+
+float safeLevel (float level, float fallback) noexcept
+{
+    return juce::jlimit (-1.0e3f, 1.0e3f, finiteOr (level, fallback));
+}
+
+float waveSample (int wave, float phase, float dt) noexcept
+{
+    switch (wave)
+    {
+    case 0:
+        return SynthBlocks::saw (phase, dt);
+    case 1:
+        return SynthBlocks::square (phase, dt);
+    default:
+        return SynthBlocks::triangle (phase);
+    }
+}
+
+// Attribute names are a file format (presets and the rack state): never rename.
+namespace attr
+{
+constexpr auto octave = "globalOctave";
+constexpr auto tune = "globalTune";
+constexpr auto osc1Wave = "osc1Wave";
+constexpr auto osc2Wave = "osc2Wave";
+constexpr auto osc2Tune = "osc2Tune";
+constexpr auto osc1Mix = "osc1Mix";
+constexpr auto osc2Mix = "osc2Mix";
+constexpr auto noiseMix = "noiseMix";
+constexpr auto glide = "synthGlide";
+constexpr auto cutoff = "synthCutoff";
+constexpr auto resonance = "synthRes";
+constexpr auto envMod = "synthEnvMod";
+constexpr auto fEnvA = "fEnvA";
+constexpr auto fEnvD = "fEnvD";
+constexpr auto fEnvS = "fEnvS";
+constexpr auto fEnvR = "fEnvR";
+constexpr auto aEnvA = "aEnvA";
+constexpr auto aEnvD = "aEnvD";
+constexpr auto aEnvS = "aEnvS";
+constexpr auto aEnvR = "aEnvR";
+constexpr auto lfoRate = "lfoRate";
+constexpr auto lfoAmt = "lfoAmt";
+constexpr auto lfoTarget = "lfoTarget";
+// Older files.
+constexpr auto legacyWave = "synthWave";
+constexpr auto legacyDecay = "synthDecay";
+} // namespace attr
+} // namespace
+
+MonoSynth::MonoSynth() : noise (SynthBlocks::makeNoiseGenerator()) {}
+
+void MonoSynth::prepare (double newSampleRate, int /*maxBlockSize*/)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    ampEnvelope.setSampleRate (sampleRate);
+    filterEnvelope.setSampleRate (sampleRate);
+
+    stackCount = 0;
+    smoothedVelocity = 0.0f;
+    smoothedAmplitude = 0.0f;
+    sustainDown = false;
+    ladder.reset();
+    smoothedCutoff = 1000.0f;
+}
+
+void MonoSynth::reset() noexcept
+{
+    stackCount = 0;
+    smoothedVelocity = targetVelocity = 0.0f;
+    smoothedAmplitude = 0.0f;
+    sustainDown = false;
+    ladder.reset();
+    smoothedCutoff = 1000.0f;
+    gate = false;
+    ampEnvelope.reset();
+    filterEnvelope.reset();
+    osc1Phase = osc2Phase = lfoPhase = 0.0f;
+    currentFrequency = targetFrequency = 0.0f;
+}
+
+float MonoSynth::pitchFactor (float bend) const noexcept
+{
+    const auto octave = (float) juce::jlimit (-10, 10, settings.octave);
+    const auto cents = juce::jlimit (-1.0e4f, 1.0e4f, finiteOr (settings.tuneCents, 0.0f));
+    return std::pow (2.0f, (octave * 12.0f + cents / 100.0f + bend) / 12.0f);
+}
+
+void MonoSynth::noteOn (int note, float velocity) noexcept
+{
+    if (stackCount < maxStackedNotes)
+        noteStack[(size_t) stackCount++] = note;
+
+    targetFrequency = SynthBlocks::noteFrequency (note);
+    targetVelocity = velocity;
+
+    if (!gate)
+    {
+        // The first note starts at its pitch; later ones glide (legato).
+        currentFrequency = targetFrequency * pitchFactor (0.0f);
+        gate = true;
+        ampEnvelope.noteOn();
+        filterEnvelope.noteOn();
+    }
+}
+
+void MonoSynth::noteOff (int note) noexcept
+{
+    for (int i = 0; i < stackCount; ++i)
+    {
+        if (noteStack[(size_t) i] == note)
+        {
+            for (int j = i; j < stackCount - 1; ++j)
+                noteStack[(size_t) j] = noteStack[(size_t) j + 1];
+
+            --stackCount;
+            break;
+        }
+    }
+
+    if (stackCount > 0)
+        targetFrequency = SynthBlocks::noteFrequency (noteStack[(size_t) stackCount - 1]);
+    else if (!sustainDown)
+        releaseGate();
+}
+
+void MonoSynth::setSustain (bool isDown) noexcept
+{
+    sustainDown = isDown;
+
+    if (!isDown && stackCount == 0)
+        releaseGate();
+}
+
+void MonoSynth::allNotesOff() noexcept
+{
+    stackCount = 0;
+    releaseGate();
+}
+
+void MonoSynth::releaseGate() noexcept
+{
+    ampEnvelope.noteOff();
+    filterEnvelope.noteOff();
+    gate = false;
+}
+
+void MonoSynth::processBlock (juce::AudioBuffer<float>& buffer,
+                              const juce::MidiBuffer& midi) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    SynthBlocks::readMidi (midi, *this);
+
+    const auto& s = settings;
+    SynthBlocks::setEnvelope (filterEnvelope, safeTime (s.filterAttackMs, 5.0f),
+                              safeTime (s.filterDecayMs, 500.0f), finiteOr (s.filterSustain, 0.2f),
+                              safeTime (s.filterReleaseMs, 500.0f));
+    SynthBlocks::setEnvelope (ampEnvelope, safeTime (s.ampAttackMs, 5.0f),
+                              safeTime (s.ampDecayMs, 500.0f), finiteOr (s.ampSustain, 1.0f),
+                              safeTime (s.ampReleaseMs, 500.0f));
+
+    const auto fs = sampleRate;
+    const auto ffs = (float) fs;
+    const auto glideSeconds = juce::jmax (safeTime (s.glideMs, 50.0f), 2.0f) * 0.001;
+    const auto glideCoeff = SynthBlocks::smoothingCoefficient (glideSeconds, fs);
+    const auto smoothCoeff = SynthBlocks::smoothingCoefficient (0.005, fs);
+    const auto amplitudeCoeff = SynthBlocks::smoothingCoefficient (0.01, fs);
+    const auto lfoRate = juce::jlimit (0.0f, 1000.0f, finiteOr (s.lfoRateHz, 5.0f));
+    const auto lfoIncrement = lfoRate * juce::MathConstants<float>::twoPi / ffs;
+    const auto lfoDepth =
+        modWheel * 0.5f + juce::jlimit (-10.0f, 10.0f, finiteOr (s.lfoAmount, 0.0f));
+    const auto lfoToPitch = s.lfoTarget == lfoTargetPitch;
+    const auto lfoToCutoff = s.lfoTarget == lfoTargetCutoff;
+
+    // Everything below is constant through the block: octave, tune and bend
+    // only change between blocks, so the pitch factor is the same each sample.
+    const auto pitch = pitchFactor (bendSemitones);
+    const auto osc2Ratio = std::pow (
+        2.0f, juce::jlimit (-96.0f, 96.0f, finiteOr (s.osc2TuneSemitones, -12.0f)) / 12.0f);
+    const auto level1 = safeLevel (s.osc1Level, 1.0f);
+    const auto level2 = safeLevel (s.osc2Level, 0.5f);
+    const auto levelNoise = safeLevel (s.noiseLevel, 0.0f);
+    const auto envAmount = juce::jlimit (-1.0e6f, 1.0e6f, finiteOr (s.filterEnvAmountHz, 4000.0f));
+    const auto cutoff = juce::jlimit (-1.0e6f, 1.0e6f, finiteOr (s.cutoffHz, 1000.0f));
+    const auto resonance = s.resonance;
+    const auto maxCutoff = juce::jmin (0.45f * ffs, 20000.0f);
+
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        currentFrequency += (pitch * targetFrequency - currentFrequency) * glideCoeff;
+        smoothedVelocity += (targetVelocity - smoothedVelocity) * smoothCoeff;
+
+        lfoPhase = SynthBlocks::advanceLfoPhase (lfoPhase, lfoIncrement);
+        const auto lfo = std::sin (lfoPhase) * lfoDepth;
+
+        // Up to +-2 semitones of vibrato per unit of depth.
+        const auto f =
+            lfoToPitch ? currentFrequency * std::pow (2.0f, 2.0f * lfo / 12.0f) : currentFrequency;
+        const auto dt1 = f / ffs;
+        const auto dt2 = f * osc2Ratio / ffs;
+        osc1Phase = SynthBlocks::advancePhase (osc1Phase, dt1);
+        osc2Phase = SynthBlocks::advancePhase (osc2Phase, dt2);
+        const auto osc1 = waveSample (s.osc1Wave, osc1Phase, dt1);
+        const auto osc2 = waveSample (s.osc2Wave, osc2Phase, dt2);
+        const auto white = SynthBlocks::whiteNoise (noise);
+        const auto mix = (osc1 * level1 + osc2 * level2 + white * levelNoise) * 0.3f;
+
+        const auto filterLevel = filterEnvelope.getNextSample();
+        const auto ampLevel = ampEnvelope.getNextSample();
+        smoothedAmplitude += (ampLevel - smoothedAmplitude) * amplitudeCoeff;
+
+        auto cutoffTarget = filterLevel * envAmount + cutoff + (lfoToCutoff ? lfo * 4000.0f : 0.0f);
+        cutoffTarget = cutoffTarget >= 20.0f ? juce::jmin (cutoffTarget, maxCutoff) : 20.0f;
+        smoothedCutoff += (cutoffTarget - smoothedCutoff) * smoothCoeff;
+
+        const auto y = ladder.processSample (mix, smoothedCutoff, resonance, fs,
+                                             SynthBlocks::LadderFilter::lowPass);
+        const auto out = std::tanh (y * smoothedAmplitude * smoothedVelocity * 2.0f) * 0.35f;
+        SynthBlocks::addToOutput (buffer, i, out);
+    }
+}
+
+void MonoSynth::writeState (juce::XmlElement& e) const
+{
+    const auto& s = settings;
+    e.setAttribute (attr::octave, s.octave);
+    e.setAttribute (attr::tune, (double) s.tuneCents);
+    e.setAttribute (attr::osc1Wave, s.osc1Wave);
+    e.setAttribute (attr::osc2Wave, s.osc2Wave);
+    e.setAttribute (attr::osc2Tune, (double) s.osc2TuneSemitones);
+    e.setAttribute (attr::osc1Mix, (double) s.osc1Level);
+    e.setAttribute (attr::osc2Mix, (double) s.osc2Level);
+    e.setAttribute (attr::noiseMix, (double) s.noiseLevel);
+    e.setAttribute (attr::glide, (double) s.glideMs);
+    e.setAttribute (attr::cutoff, (double) s.cutoffHz);
+    e.setAttribute (attr::resonance, (double) s.resonance);
+    e.setAttribute (attr::envMod, (double) s.filterEnvAmountHz);
+    e.setAttribute (attr::fEnvA, (double) s.filterAttackMs);
+    e.setAttribute (attr::fEnvD, (double) s.filterDecayMs);
+    e.setAttribute (attr::fEnvS, (double) s.filterSustain);
+    e.setAttribute (attr::fEnvR, (double) s.filterReleaseMs);
+    e.setAttribute (attr::aEnvA, (double) s.ampAttackMs);
+    e.setAttribute (attr::aEnvD, (double) s.ampDecayMs);
+    e.setAttribute (attr::aEnvS, (double) s.ampSustain);
+    e.setAttribute (attr::aEnvR, (double) s.ampReleaseMs);
+    e.setAttribute (attr::lfoRate, (double) s.lfoRateHz);
+    e.setAttribute (attr::lfoAmt, (double) s.lfoAmount);
+    e.setAttribute (attr::lfoTarget, s.lfoTarget);
+}
+
+void MonoSynth::readState (const juce::XmlElement& e)
+{
+    const Settings d;
+    auto real = [&e] (const char* name, float fallback)
+    { return (float) e.getDoubleAttribute (name, fallback); };
+
+    auto& s = settings;
+    s.octave = e.getIntAttribute (attr::octave, d.octave);
+    s.tuneCents = real (attr::tune, d.tuneCents);
+    s.osc1Wave = e.hasAttribute (attr::osc1Wave) ? e.getIntAttribute (attr::osc1Wave)
+                                                 : e.getIntAttribute (attr::legacyWave, d.osc1Wave);
+    s.osc2Wave = e.getIntAttribute (attr::osc2Wave, d.osc2Wave);
+    s.osc2TuneSemitones = real (attr::osc2Tune, d.osc2TuneSemitones);
+    s.osc1Level = real (attr::osc1Mix, d.osc1Level);
+    s.osc2Level = real (attr::osc2Mix, d.osc2Level);
+    s.noiseLevel = real (attr::noiseMix, d.noiseLevel);
+    s.glideMs = real (attr::glide, d.glideMs);
+    s.cutoffHz = real (attr::cutoff, d.cutoffHz);
+    s.resonance = real (attr::resonance, d.resonance);
+    s.filterEnvAmountHz = real (attr::envMod, d.filterEnvAmountHz);
+    s.filterAttackMs = real (attr::fEnvA, d.filterAttackMs);
+    s.filterDecayMs = e.hasAttribute (attr::fEnvD) ? real (attr::fEnvD, d.filterDecayMs)
+                                                   : real (attr::legacyDecay, d.filterDecayMs);
+    s.filterSustain = real (attr::fEnvS, d.filterSustain);
+    s.filterReleaseMs = real (attr::fEnvR, d.filterReleaseMs);
+    s.ampAttackMs = real (attr::aEnvA, d.ampAttackMs);
+    s.ampDecayMs = real (attr::aEnvD, d.ampDecayMs);
+    s.ampSustain = real (attr::aEnvS, d.ampSustain);
+    s.ampReleaseMs = real (attr::aEnvR, d.ampReleaseMs);
+    s.lfoRateHz = real (attr::lfoRate, d.lfoRateHz);
+    s.lfoAmount = real (attr::lfoAmt, d.lfoAmount);
+    s.lfoTarget = e.getIntAttribute (attr::lfoTarget, d.lfoTarget);
+}
