@@ -68,6 +68,16 @@ void setEnvelope (juce::ADSR& adsr, float attackMs, float decayMs, float sustain
     parameters.decay = decayMs * 0.001f;
     parameters.sustain = sustain;
     parameters.release = releaseMs * 0.001f;
+
+    // Setting the same values again is not harmless: the framework then
+    // recomputes the release speed from the sustain level, so a note released
+    // with sustain 0 would stop dead (a click) instead of fading out.
+    const auto& current = adsr.getParameters();
+
+    if (current.attack == parameters.attack && current.decay == parameters.decay
+        && current.sustain == parameters.sustain && current.release == parameters.release)
+        return;
+
     adsr.setParameters (parameters);
 }
 } // namespace SynthBlocks

@@ -121,7 +121,8 @@ inline juce::Random makeNoiseGenerator()
     return random;
 }
 
-/** Sets an ADSR from times in milliseconds and a sustain level. Audio thread. */
+/** Sets an ADSR from times in milliseconds and a sustain level; unchanged
+    values leave a running release as it is. Audio thread. */
 void setEnvelope (juce::ADSR& adsr, float attackMs, float decayMs, float sustain,
                   float releaseMs) noexcept;
 

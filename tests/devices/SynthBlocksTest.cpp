@@ -201,3 +201,34 @@ TEST (SynthBlocks, MidiIsReadInOrderBeforeRendering)
                                              "all off",        "bend -2.000000" };
     EXPECT_EQ (recorder.events, expected);
 }
+
+TEST (SynthBlocks, ReapplyingEnvelopeSettingsKeepsAReleaseFading)
+{
+    // Instruments copy their envelope settings into the ADSR every block; with
+    // sustain 0 a release must still fade over its time instead of stopping dead.
+    juce::ADSR adsr;
+    adsr.setSampleRate (48000.0);
+    setEnvelope (adsr, 1.0f, 500.0f, 0.0f, 100.0f);
+    adsr.noteOn();
+
+    for (int i = 0; i < 4800; ++i) // into the decay
+        adsr.getNextSample();
+
+    const auto levelAtRelease = adsr.getNextSample();
+    ASSERT_GT (levelAtRelease, 0.5f);
+    adsr.noteOff();
+
+    float level = levelAtRelease;
+
+    for (int block = 0; block < 10; ++block)
+    {
+        setEnvelope (adsr, 1.0f, 500.0f, 0.0f, 100.0f);
+
+        for (int i = 0; i < 240; ++i)
+            level = adsr.getNextSample();
+    }
+
+    // Half of the 100 ms release has passed: about half the level is left.
+    EXPECT_NEAR (level, levelAtRelease * 0.5f, 0.02f);
+    EXPECT_TRUE (adsr.isActive());
+}
