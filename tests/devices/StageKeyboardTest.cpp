@@ -1,5 +1,6 @@
 #include "devices/StageKeyboard.h"
 #include "support/AllocationGuard.h"
+#include "support/InstrumentRender.h"
 
 #include <gtest/gtest.h>
 
@@ -17,43 +18,21 @@ using Voice = StageKeyboardVoice;
 std::vector<float> render (StageKeyboard& keyboard, int numSamples,
                            const juce::MidiBuffer& midi = {}, int block = blockSize)
 {
-    std::vector<float> out;
-    juce::AudioBuffer<float> buffer (2, block);
-    auto first = true;
-
-    while ((int) out.size() < numSamples)
-    {
-        const auto n = juce::jmin (block, numSamples - (int) out.size());
-        buffer.setSize (2, n, false, false, true);
-        buffer.clear();
-        keyboard.processBlock (buffer, first ? midi : juce::MidiBuffer());
-        first = false;
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-    }
-
-    return out;
+    return InstrumentRender::render (keyboard, numSamples, midi, block);
 }
 
-juce::MidiBuffer message (const juce::MidiMessage& m)
-{
-    juce::MidiBuffer midi;
-    midi.addEvent (m, 0);
-    return midi;
-}
+juce::MidiBuffer message (const juce::MidiMessage& m) { return InstrumentRender::events ({ m }); }
 
 juce::MidiBuffer noteOn (int note, int velocity = 100)
 {
-    return message (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity));
+    return message (InstrumentRender::on (note, velocity));
 }
 
-juce::MidiBuffer noteOff (int note)
-{
-    return message (juce::MidiMessage::noteOff (1, note));
-}
+juce::MidiBuffer noteOff (int note) { return message (InstrumentRender::off (note)); }
 
 juce::MidiBuffer controller (int number, int value)
 {
-    return message (juce::MidiMessage::controllerEvent (1, number, value));
+    return message (InstrumentRender::controller (number, value));
 }
 
 int voiceWithNote (const StageKeyboard& keyboard, int note)

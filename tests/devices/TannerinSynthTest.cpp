@@ -1,5 +1,6 @@
 #include "devices/TannerinSynth.h"
 #include "support/AllocationGuard.h"
+#include "support/InstrumentRender.h"
 
 #include <gtest/gtest.h>
 
@@ -17,63 +18,25 @@ constexpr int blockSize = 256;
 std::vector<float> render (TannerinSynth& synth, double seconds, const juce::MidiBuffer& midi = {},
                            int block = blockSize, double rate = sampleRate)
 {
-    std::vector<float> out;
-    const auto total = (int) (seconds * rate);
-    juce::AudioBuffer<float> buffer (2, block);
-    auto first = true;
-
-    while ((int) out.size() < total)
-    {
-        const auto n = juce::jmin (block, total - (int) out.size());
-        buffer.setSize (2, n, false, false, true);
-        buffer.clear();
-        synth.processBlock (buffer, first ? midi : juce::MidiBuffer());
-        first = false;
-        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
-    }
-
-    return out;
+    return InstrumentRender::render (synth, (int) (seconds * rate), midi, block);
 }
 
-juce::MidiBuffer message (const juce::MidiMessage& m)
-{
-    juce::MidiBuffer midi;
-    midi.addEvent (m, 0);
-    return midi;
-}
-
-juce::MidiBuffer noteOn (int note = 60)
-{
-    return message (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100));
-}
-
-juce::MidiBuffer noteOff (int note = 60)
-{
-    return message (juce::MidiMessage::noteOff (1, note));
-}
+juce::MidiBuffer message (const juce::MidiMessage& m) { return InstrumentRender::events ({ m }); }
+juce::MidiBuffer noteOn (int note = 60) { return message (InstrumentRender::on (note)); }
+juce::MidiBuffer noteOff (int note = 60) { return message (InstrumentRender::off (note)); }
 
 juce::MidiBuffer controller (int number, int value)
 {
-    return message (juce::MidiMessage::controllerEvent (1, number, value));
+    return message (InstrumentRender::controller (number, value));
 }
 
-// Rising zero crossings, interpolated between samples, as times in samples.
-std::vector<double> risingCrossings (const std::vector<float>& x, size_t from, size_t to)
-{
-    std::vector<double> crossings;
-    for (auto i = from + 1; i < to && i < x.size(); ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-            crossings.push_back ((double) (i - 1) + x[i - 1] / (x[i - 1] - x[i]));
-    return crossings;
-}
+using InstrumentRender::risingCrossings;
 
 double frequencyOf (const std::vector<float>& x, double fromSeconds, double toSeconds,
                     double rate = sampleRate)
 {
-    const auto c = risingCrossings (x, (size_t) (fromSeconds * rate), (size_t) (toSeconds * rate));
-    if (c.size() < 2)
-        return 0.0;
-    return (double) (c.size() - 1) / (c.back() - c.front()) * rate;
+    return InstrumentRender::frequency (x, rate, (size_t) (fromSeconds * rate),
+                                        (size_t) (toSeconds * rate));
 }
 
 // The widest ratio between two cycle lengths in a window: 1 without vibrato.
