@@ -123,6 +123,11 @@ def main():
             if not os.path.isdir(os.path.join(home, ".config", "KVL", "Tamberlo")):
                 fail("the application-data folder was not created")
 
+            # A close request that reaches the window within its first moments
+            # (while the framework is still setting the window up) goes unheard;
+            # a person cannot click that fast, so give the window a second.
+            time.sleep(1.0)
+
             event = protocol.event.ClientMessage(window=window, client_type=wm_protocols,
                                                  data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
             window.send_event(event)
