@@ -21,9 +21,13 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
       folders (std::move (foldersToUse))
 {
     folders.appData.createDirectory();
+    initialiseTransport();
 }
 
-BrevoxaAudioProcessor::~BrevoxaAudioProcessor() = default;
+BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
+{
+    postBox.cancel();
+}
 
 bool BrevoxaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "EngineFolders.h"
+#include "EngineNotices.h"
 #include "EngineParameters.h"
+#include "EnginePostBox.h"
+#include "SoundVoice.h"
 #include "TapeTrack.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -107,19 +111,123 @@ public:
         hand = 5
     };
 
-    /** Message or audio thread. */
+    /** The transport keys' state machine: sounds, record-ready, punch-out
+        disarming, pre-roll placement. Message or audio thread. */
     void setTransportState (int newState);
     int getTransportState() const noexcept { return transportState.load(); }
 
-    /** Commanded speed of this block from the state, shuttle, locate, loop wrap
-        and tape ends. Audio thread, once per block before the samples. */
-    void decideBlockSpeed() noexcept;
+    /** The record key: arms or disarms record-ready, or punches in and out.
+        Message or audio thread. */
+    void recordButtonPressed();
 
-    /** Auto punch-in and -out and the punch stop. Audio thread, once per block. */
-    void runPunchForBlock() noexcept;
+    /** Winds the tape back to the zero mark. Message or audio thread. */
+    void returnToZero();
+
+    /** Makes track 1's position the zero mark and returns it (seconds).
+        Message or audio thread. */
+    double setZeroPoint();
+
+    /** Loop points from track 1's position, and the loop on and off.
+        Message or audio thread. */
+    void setLoopInHere();
+    void setLoopOutHere();
+    void clearLoop();
+    void toggleLoop();
+
+    /** Removes the tape between the loop points from every track, with
+        processing suspended; returns the old loop start. Message thread. */
+    double cutLoopRegion();
+
+    /** Posts the read-only warning to the message thread. Any thread;
+        lock- and allocation-free. */
+    void showReadOnlyNotice() noexcept;
+
+    /** Any thread. */
+    bool isRecordReady() const noexcept { return recordReady.load(); }
+    bool isLocatingToZero() const noexcept { return locatingToZero.load(); }
+    double getZeroOffset() const noexcept { return zeroOffset.load(); }
+    double getLoopStart() const noexcept { return loopStart.load(); }
+    double getLoopEnd() const noexcept { return loopEnd.load(); }
+    bool isLoopActive() const noexcept { return loopActive.load(); }
+    double getPunchStopAt() const noexcept { return punchStopAt.load(); }
+
+    /** Direct writes for reel loads, ejects and the tape strip's loop handles;
+        no sound, no changed flag. Message thread. */
+    void setZeroOffset (double seconds) noexcept;
+    void setLoopPoints (double startSeconds, double endSeconds, bool active) noexcept;
+
+    /** A reel whose rate differs from the device's: record becomes play.
+        Any thread. */
+    bool isReadOnlyReel() const noexcept { return readOnlyReel.load(); }
+    void setReadOnlyReel (bool isReadOnly) noexcept { readOnlyReel.store (isReadOnly); }
+
+    /** Commanded speed of this block from the state, shuttle, locate, loop wrap
+        and tape ends; mechanicsSpeed is the reel mechanics' current speed.
+        Audio thread, once per block before the samples. */
+    void decideBlockSpeed (double mechanicsSpeed) noexcept;
+
+    /** Auto punch-in and -out and the punch stop; returns whether recording is
+        engaged for the block (record state and the tape up to speed, with
+        mechanicsSpeed read before this call). Audio thread, once per block. */
+    bool runPunchForBlock (double mechanicsSpeed) noexcept;
 
     /** The speed handed to the reel mechanics for the next sample. Audio thread. */
     double nextCurrentSpeed() noexcept;
+
+    /** This block's command, in multiples of play speed. Audio thread. */
+    double getCommandedSpeed() const noexcept { return commandedSpeed; }
+
+    /** Recording with elastic write off holds the tape steady: WOW, FLUTTER and
+        AGE count as 0 for this block. Audio thread. */
+    bool isSteadyRecordBlock() const noexcept { return steadyRecordBlock; }
+
+    /** Adds the transport sound, then the editor's click, into the master pair.
+        Audio thread. */
+    void renderSoundVoices (juce::AudioBuffer<float>& master, int numSamples) noexcept;
+
+    /** Any thread. */
+    const SoundVoice& getTransportVoice() const noexcept { return transportVoice; }
+    const juce::AudioBuffer<float>& getStartSound() const noexcept { return startSound; }
+    const juce::AudioBuffer<float>& getStopSound() const noexcept { return stopSound; }
+
+    //==============================================================================
+    // Editor inputs: written by the editor and tape strip, read by the callback.
+
+    std::atomic<float> reelBrake { 0.0f };    // hand on the supply reel, 0..1
+    std::atomic<bool> handOnReel { false };   // holds the shuttle's idle countdown
+    std::atomic<float> shuttleSpeed { 0.0f }; // speed in the hand state
+    SoundVoice uiVoice;                       // the editor's button clicks
+    juce::MidiMessageCollector keyboardCollector;
+    std::atomic<int> keyboardTargetSlot { 0 }; // -1 for every instrument slot
+
+    //==============================================================================
+    // Posted work and notices (BrevoxaAudioProcessor_Notices.cpp)
+
+    /** Where notices are shown (the application's message boxes, a test's
+        recorder); none drops them. Message thread. */
+    void setNotices (EngineNotices* target) noexcept { postBox.setNotices (target); }
+
+    /** Shows a warning on the message thread. Any thread but the audio thread. */
+    void postNotice (const juce::String& title, const juce::String& text);
+
+    /** A loopback measurement's result: sets REC_OFFSET and ends the
+        measurement on the message thread. Audio thread; lock- and allocation-free. */
+    void postMeasuredLatency (float measuredSamples) noexcept;
+
+    /** Cuts the loop region on the message thread. Audio thread; lock- and
+        allocation-free. */
+    void postLoopCut() noexcept;
+
+    /** Runs posted work now. Message thread (a timer does it on its own). */
+    void deliverPostedWork() { postBox.deliverPending(); }
+
+    //==============================================================================
+    // Audio callback, device preparation and routing
+    // (BrevoxaAudioProcessor_Callback.cpp, BrevoxaAudioProcessor_Device.cpp)
+
+    /** Set while a measurement runs; the posted result clears it. Any thread. */
+    std::atomic<bool> latencyMeasureActive { false };
+    //==============================================================================
 
     //==============================================================================
     /** The application shell hands over its device manager. Message thread. */
@@ -184,9 +292,51 @@ private:
 
     //==============================================================================
     // Transport and punch-in
-    std::atomic<int> transportState { stopped }; // written by the message and audio threads
-    double commandedSpeed = 0.0;                  // this block's command to the reel mechanics
-    double currentSpeed = 0.0;                    // approaches commandedSpeed sample by sample
+    void playTransportSound (const juce::AudioBuffer<float>& sound, float gain) noexcept;
+    float drawSoundGain() noexcept;
+    bool sfxEnabled() const noexcept;
+    void disarmAfterRecording() noexcept;
+    void latchWriteLanes() noexcept;
+    void placeTracksAt (double seconds, bool includeClick) noexcept;
+    double trackOnePositionSeconds() const noexcept;
+    void initialiseTransport();
+
+    // Both threads write these, so each is atomic; a change from the message
+    // thread takes effect for the rest of the block in progress.
+    std::atomic<int> transportState { stopped };
+    std::atomic<bool> recordReady { false };    // the next play punches in
+    std::atomic<bool> locatingToZero { false }; // return to zero is winding
+    std::atomic<double> zeroOffset { 0.0 };     // the counter's zero mark, s
+    std::atomic<double> loopStart { 0.0 }, loopEnd { 5.0 }; // loop and punch region, s
+    std::atomic<bool> loopActive { false };
+    std::atomic<double> punchStopAt { -1.0 }; // end of post-roll or loop repeat, s; -1 none
+    std::atomic<bool> readOnlyReel { false };
+    std::atomic<juce::int64> sfxSeed { juce::Random().nextInt64() }; // the sound gains' generator
+
+    // Audio thread only.
+    float scrubLast = 0.5f;
+    int scrubIdleBlocks = 0;
+    double commandedSpeed = 0.0; // this block's command to the reel mechanics
+    double currentSpeed = 0.0;   // approaches commandedSpeed sample by sample
+    bool steadyRecordBlock = false;
+
+    SoundVoice transportVoice;
+    juce::AudioBuffer<float> startSound, thunkSound, stopSound;
+
+    // Looked up once: the audio thread switches monitoring after recording.
+    std::array<juce::RangedAudioParameter*, EngineParameters::numTracks> monitorParameters {};
+
+    static_assert (std::atomic<double>::is_always_lock_free, "the transport is shared lock-free");
+    static_assert (std::atomic<juce::int64>::is_always_lock_free, "sounds start lock-free");
+    //==============================================================================
+
+    //==============================================================================
+    // Posted work and notices
+    void handlePostedWork (const EnginePostBox::Work& work);
+    void applyMeasuredLatency (float measuredSamples);
+
+    // Cancelled first thing in the destructor, so no work runs on a dying engine.
+    EnginePostBox postBox { [this] (const EnginePostBox::Work& work) { handlePostedWork (work); } };
     //==============================================================================
 
     //==============================================================================

@@ -11,3 +11,7 @@ target_sources (tamberlo_core PRIVATE
     engine/TapeChannel.cpp
     engine/TapeTrack.cpp
     engine/TapeTransport.cpp)
+target_sources (tamberlo_core PRIVATE
+    engine/BrevoxaAudioProcessor_Notices.cpp
+    engine/EnginePostBox.cpp
+    engine/SoundVoice.cpp)

@@ -6,3 +6,8 @@ target_sources (tamberlo_tests PRIVATE
     engine/TapeChannelTest.cpp
     engine/TapeTrackTest.cpp
     engine/TapeTransportTest.cpp)
+target_sources (tamberlo_tests PRIVATE
+    engine/BrevoxaAudioProcessorNoticesTest.cpp
+    engine/BrevoxaAudioProcessorTransportTest.cpp
+    engine/EnginePostBoxTest.cpp
+    engine/SoundVoiceTest.cpp)
