@@ -45,16 +45,20 @@ protected:
             track (t).setPositionSeconds (seconds);
     }
 
-    /** One block: the callback's transport steps, then the tape moves by the
-        block's speed. Returns whether recording was engaged. */
+    /** One block: the callback's transport steps (which must not allocate,
+        punch-out and its host notification included), then the tape moves by
+        the block's speed. Returns whether recording was engaged. */
     bool block()
     {
+        AllocationGuard guard;
         engine->decideBlockSpeed (reelSpeed);
         const auto engaged = engine->runPunchForBlock (reelSpeed);
         double moved = 0.0;
 
         for (int i = 0; i < blockSize; ++i)
             moved += (reelSpeed = engine->nextCurrentSpeed());
+
+        EXPECT_EQ (guard.count(), 0u) << "the transport's block steps allocated";
 
         moveTo (position() + moved / rate);
         return engaged;
