@@ -21,6 +21,8 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
       folders (std::move (foldersToUse))
 {
     folders.appData.createDirectory();
+    createTapeTracks (8);
+    resetRoutingAndLanes();
     initialiseTransport();
 }
 

@@ -6,8 +6,13 @@
 #include "EnginePostBox.h"
 #include "SoundVoice.h"
 #include "TapeTrack.h"
+#include "TapeTransport.h"
+#include "devices/RhythmMachine.h"
+#include "devices/StageKeyboard.h"
+#include "devices/TannerinSynth.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -225,8 +230,151 @@ public:
     // Audio callback, device preparation and routing
     // (BrevoxaAudioProcessor_Callback.cpp, BrevoxaAudioProcessor_Device.cpp)
 
+    static constexpr int maxRoutedTracks = 24;  // routing tables and input buffers
+    static constexpr int maxInstrumentSlots = 8; // the instrument bus carries 16 channels
+    static constexpr int numAutomationLanes = 26;
+
+    /** Built-in instrument types of an instrument slot; stored in reels: never renumber. */
+    enum BuiltInInstrumentType
+    {
+        hostedInstrument = 0,
+        monoSynthType = 1,
+        rhythmMachineType = 2,
+        polySynthType = 3,
+        tannerinType = 4,
+        stageKeyboardType = 5
+    };
+
+    /** Built-in effect types of an insert slot and an aux return; stored in reels:
+        never renumber. */
+    enum BuiltInEffectType
+    {
+        hostedEffect = 0,
+        analogReverbType = 1,
+        tapeEchoType = 2,
+        optoCompressorType = 3,
+        lineAmpType = 4,
+        equalizerType = 5,
+        multiModulatorType = 6,
+        fetCompressorType = 7
+    };
+
+    /** One instrument slot: a hosted plug-in or the state of a built-in instrument.
+        The list holding it changes only under the slot lock with processing suspended. */
+    struct InstrumentPlugin
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::String customPath;
+        int type = hostedInstrument;
+        std::unique_ptr<RhythmMachine> rhythmMachine;
+        std::unique_ptr<TannerinSynth> tannerinSynth;
+        std::unique_ptr<StageKeyboard> stageKeyboard;
+        juce::String name;
+        std::atomic<int> midiChannel { 0 }; // 0 every channel, 1-16 one channel
+        juce::String presetName { "Default" };
+    };
+
+    /** One input, track or master insert. The panels write the parameter fields
+        without a lock; the callback reads them each block. */
+    struct InsertPlugin
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::atomic<int> targetTrack { -1 };
+        juce::String name;
+        std::atomic<bool> bypass { false };
+        juce::String customPath;
+        int type = hostedEffect;
+        int revType = 1;
+        float revDecay = 0.5f, revDamp = 0.5f, revMix = 0.5f, revPan = 0.0f;
+        float echoTime = 300.0f, echoFb = 0.4f;
+        int echoAge = 1;
+        float echoMix = 0.5f, echoPan = 0.0f;
+        bool echoSync = false;
+        float echoDrive = -6.0f;
+        float laGain = 50.0f, laReduction = 0.0f;
+        int laMode = 0;
+        float fetInput = 0.0f, fetOutput = 0.0f, fetAttack = 0.8f, fetRelease = 500.0f;
+        int fetRatio = 0;
+        float gainLevel = 0.0f;
+        float eqFreq[5] { 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
+        float eqGain[5] {};
+        float eqQ[5] { 0.7f, 1.0f, 1.0f, 1.0f, 0.7f };
+        int mfxType = 0;
+        float mfxP1 = 0.5f, mfxP2 = 0.5f;
+        bool mfxSync = false;
+    };
+
+    /** The listening room's player, attached by its screen; adds the room's
+        stream into the master pair. Audio thread. */
+    struct ListeningRoom
+    {
+        virtual ~ListeningRoom() = default;
+        virtual void addPlaybackToBuffer (juce::AudioBuffer<float>& masterPair) = 0;
+    };
+
+    /** Guards the slot lists and the aux returns' plug-ins; the callback only try-locks it. */
+    juce::CriticalSection slotLock;
+    std::vector<std::shared_ptr<InstrumentPlugin>> instrumentSlots;
+    std::vector<std::shared_ptr<InsertPlugin>> inputInserts, trackInserts, masterInserts;
+    std::unique_ptr<juce::AudioPluginInstance> aux1Plugin, aux2Plugin;
+    juce::String aux1CustomPath, aux2CustomPath;
+    std::atomic<int> aux1BuiltIn { analogReverbType }, aux2BuiltIn { tapeEchoType };
+
+    /** Track routing, written by the console without a lock and read by the next
+        block. Input source: -1 none, 0-23 device input, 100 + 2s / 101 + 2s instrument
+        slot s, 200 + t track t + 1, 300-303 the aux returns. Output map bit b: output
+        b (masterL/masterR feed the panned master pair); pre map bit b: direct output
+        b before the fader. */
+    std::array<std::atomic<int>, maxRoutedTracks> inputSource, outputMap, preMap;
+    std::atomic<int> masterL { 0 }, masterR { 1 };
+
+    /** Device channel number -> channel of the callback's buffer (-1 inactive), as of
+        the last preparation. Message thread. */
+    int getInputChannelMapping (int deviceChannel) const noexcept;
+    int getOutputChannelMapping (int deviceChannel) const noexcept;
+    int getDeviceLatencySamples() const noexcept { return deviceLatencySamples; }
+
+    /** Fader touch flags and group numbers of the 26 automation lanes, written by the
+        console. Any thread. */
+    std::array<std::atomic<bool>, numAutomationLanes> laneTouched;
+    std::array<std::atomic<int>, numAutomationLanes> laneGroup;
+
+    /** The tempo that the rhythm machine and tempo-synced effects follow. Any thread. */
+    std::atomic<double> projectTempo { 120.0 };
+
+    /** Starts a loopback latency measurement: the callback emits a burst of noise
+        on the master pair and listens for it on track 1's input. Message thread. */
+    void startLoopbackMeasurement() noexcept;
     /** Set while a measurement runs; the posted result clears it. Any thread. */
     std::atomic<bool> latencyMeasureActive { false };
+
+    /** Records the master pair into a 24-bit stereo WAV file at the engine's rate,
+        written by a background thread. Returns false (and stays off) when the file
+        cannot be written. Message thread. */
+    bool startLiveBounce (const juce::File& file);
+    /** Flushes and closes the live bounce, if one runs. Message thread. */
+    void stopLiveBounce();
+    bool isLiveBouncing() const noexcept { return liveBounceActive.load(); }
+
+    /** Attaches the listening room (nullptr detaches). Message thread. */
+    void setListeningRoom (ListeningRoom* room) noexcept { listeningRoom.store (room); }
+
+    /** Master meters of the last block, the clip flag (held until both peaks fall
+        below 0.9) and the smoothed share of the block spent in the callback. Any thread. */
+    float getMasterPeakLeft() const noexcept { return masterPeakLeft.load(); }
+    float getMasterPeakRight() const noexcept { return masterPeakRight.load(); }
+    bool isMasterClipping() const noexcept { return masterClip.load(); }
+    float getDspLoadPercent() const noexcept { return dspLoadPercent.load(); }
+
+    /** Track 1's play position minus the zero mark, in seconds. Audio thread. */
+    double getCounterSeconds() const noexcept;
+
+    /** Names the loaded reel; the reel code calls it on load and save. Message thread. */
+    void setCurrentReelName (const juce::String& name) { currentReelName = name; }
+
+    /** The reel mechanics (tape speed, flutter, reels). Audio thread; the editor
+        reads its angles from any thread. */
+    TapeTransport reelMechanics;
     //==============================================================================
 
     //==============================================================================
@@ -341,6 +489,69 @@ private:
 
     //==============================================================================
     // Audio callback, device preparation and routing
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    /** A track's strip controls as read at the start of a block. */
+    struct StripValues
+    {
+        float vol = 1.0f, pan = 0.0f, trim = 1.0f, aux1 = 0.0f, aux2 = 0.0f;
+        bool muted = false, soloed = false, phase = false, eqPre = false;
+        int mon = 0;
+        bool audible = true; // not muted and not excluded by another track's solo
+    };
+
+    /** Routing defaults and free lanes, as a new engine has them. Message thread. */
+    void resetRoutingAndLanes() noexcept;
+    void renderInstruments (int numSamples) noexcept;
+    void buildTrackInputs (const juce::AudioBuffer<float>& device, int numSamples) noexcept;
+    void runTrackInserts (int numSamples) noexcept;
+    void mixTracks (juce::AudioBuffer<float>& device, int numSamples) noexcept;
+    void processBuiltInInsert (InsertPlugin& slot, juce::AudioBuffer<float>& buffer) noexcept;
+    void processAuxReturn (juce::AudioPluginInstance* plugin, int builtInType,
+                           juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level,
+                           bool muted, Ramp& panRamp, float pan, juce::MidiBuffer& midi,
+                           int numSamples) noexcept;
+    void runLatencyMeasurement (int sample) noexcept;
+    void runHostedPlugin (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
+                          juce::MidiBuffer& midi) noexcept;
+
+    std::array<int, maxRoutedTracks> inputChannelMap {}, outputChannelMap {};
+    int deviceLatencySamples = 0;
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+    bool preparedOnce = false;
+
+    std::atomic<int> latencyCounter { 0 }, latencyPhase { 0 };
+    int defectRefreshIndex = 0;
+    float fadeInGain = 0.0f;
+
+    std::atomic<float> masterPeakLeft { 0.0f }, masterPeakRight { 0.0f };
+    std::atomic<bool> masterClip { false };
+    std::atomic<float> dspLoadPercent { 0.0f };
+    std::atomic<ListeningRoom*> listeningRoom { nullptr };
+
+    std::array<StripValues, maxRoutedTracks> strips;
+    bool anySolo = false;
+
+    // Sized by prepareToPlay; the callback only shrinks them within their allocation.
+    std::vector<juce::AudioBuffer<float>> trackInputs, trackOutputs;
+    juce::AudioBuffer<float> instrumentBus, instrumentScratch, insertScratch, masterPair;
+    juce::AudioBuffer<float> aux1Bus, aux2Bus, aux1Previous, aux2Previous;
+    juce::MidiBuffer instrumentMidi, slotMidi, keyboardMidi, emptyMidi;
+
+    std::array<Ramp, maxRoutedTracks> gainRamps, panRamps, aux1SendRamps, aux2SendRamps;
+    Ramp masterRamp, aux1LevelRamp, aux1PanRamp, aux2LevelRamp, aux2PanRamp;
+
+    // Live bounce: the thread is declared before the writer so that the writer,
+    // which flushes through it, goes first.
+    juce::TimeSliceThread liveBounceThread { "Live Bounce Thread" };
+    juce::CriticalSection bounceLock;
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> liveBounceWriter;
+    std::atomic<bool> liveBounceActive { false };
+
+    static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");
+    static_assert (std::atomic<int>::is_always_lock_free, "routing is read lock-free");
+    static_assert (std::atomic<double>::is_always_lock_free, "the tempo is read lock-free");
     //==============================================================================
 
     EngineFolders folders;

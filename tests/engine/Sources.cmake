@@ -11,3 +11,6 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorTransportTest.cpp
     engine/EnginePostBoxTest.cpp
     engine/SoundVoiceTest.cpp)
+target_sources (tamberlo_tests PRIVATE
+    engine/BrevoxaAudioProcessorCallbackTest.cpp
+    engine/BrevoxaAudioProcessorDeviceTest.cpp)
