@@ -444,6 +444,7 @@ private:
     float drawSoundGain() noexcept;
     bool sfxEnabled() const noexcept;
     void disarmAfterRecording() noexcept;
+    void switchMonitorToTape (int trackIndex);
     void latchWriteLanes() noexcept;
     void placeTracksAt (double seconds, bool includeClick) noexcept;
     double trackOnePositionSeconds() const noexcept;

@@ -48,6 +48,10 @@ void BrevoxaAudioProcessor::handlePostedWork (const EnginePostBox::Work& work)
     case EnginePostBox::Kind::loopCut:
         cutLoopRegion();
         break;
+
+    case EnginePostBox::Kind::monitorToTape:
+        switchMonitorToTape ((int) work.value);
+        break;
     }
 }
 

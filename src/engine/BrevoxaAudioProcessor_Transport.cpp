@@ -134,6 +134,10 @@ void BrevoxaAudioProcessor::disarmAfterRecording() noexcept
     if (isOn (params.disableAutoDisarm))
         return;
 
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    const auto onMessageThread =
+        messageManager != nullptr && messageManager->isThisTheMessageThread();
+
     for (int t = 0; t < juce::jmin (trackCount, EngineParameters::numTracks); ++t)
     {
         auto& track = *tracks[(size_t) t];
@@ -143,9 +147,23 @@ void BrevoxaAudioProcessor::disarmAfterRecording() noexcept
 
         track.setArmed (false);
 
-        if (auto* monitor = monitorParameters[(size_t) t])
-            monitor->setValueNotifyingHost (monitor->convertTo0to1 (1.0f)); // TAPE
+        // The host and the editor hear of a parameter change through listeners
+        // that may allocate or lock, so the audio thread leaves it to the
+        // message thread.
+        if (onMessageThread)
+            switchMonitorToTape (t);
+        else
+            postBox.post (EnginePostBox::Kind::monitorToTape, (float) t);
     }
+}
+
+void BrevoxaAudioProcessor::switchMonitorToTape (int trackIndex)
+{
+    if (! juce::isPositiveAndBelow (trackIndex, EngineParameters::numTracks))
+        return;
+
+    if (auto* monitor = monitorParameters[(size_t) trackIndex])
+        monitor->setValueNotifyingHost (monitor->convertTo0to1 (1.0f)); // TAPE
 }
 
 void BrevoxaAudioProcessor::latchWriteLanes() noexcept

@@ -26,7 +26,8 @@ public:
     {
         readOnlyNotice,
         measuredLatency,
-        loopCut
+        loopCut,
+        monitorToTape // value: the track index
     };
 
     struct Work

@@ -152,3 +152,23 @@ TEST_F (EngineNoticesTest, PostedWorkIsDroppedWhenTheEngineGoes)
 
     EXPECT_EQ (notices.titles.size(), 0);
 }
+
+TEST_F (EngineNoticesTest, PunchOutOnTheAudioThreadLeavesTheMonitorSwitchToTheMessageThread)
+{
+    engine->getTapeTrack (0)->setArmed (true);
+    engine->getTapeTrack (1)->setArmed (false);
+
+    EXPECT_EQ (onAudioThread (
+                   [&]
+                   {
+                       engine->setTransportState (BrevoxaAudioProcessor::recording);
+                       engine->setTransportState (BrevoxaAudioProcessor::stopped);
+                   }),
+               0u);
+    EXPECT_FALSE (engine->getTapeTrack (0)->isArmed()) << "disarmed at once";
+    EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_1")->load(), 0.0f);
+
+    runMessageLoop (100);
+    EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_1")->load(), 1.0f) << "TAPE";
+    EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_2")->load(), 0.0f);
+}
