@@ -560,3 +560,76 @@ TEST_F (Transport, LoopWrapsWhileRolling)
     engine->decideBlockSpeed (1.0);
     EXPECT_NEAR (position(), 1.01, 1.0e-9);
 }
+
+namespace
+{
+/** The transport driven by the real audio callback and reel mechanics. */
+class TransportInTheCallback : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        engine->createTapeTracks (1);
+        engine->getTapeTrack (0)->prepare (rate, 20.0);
+
+        for (auto [id, value] : { std::pair{ "DISABLE_SFX", 1.0f },
+                                  std::pair{ "DISABLE_NOISE", 1.0f }, std::pair{ "NOISE", 0.0f } })
+        {
+            auto* parameter = engine->parameters.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        prepare();
+    }
+
+    float peakOfTape (double fromSeconds, double toSeconds)
+    {
+        const auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
+        const auto from = (int) (fromSeconds * rate);
+        return tape.getMagnitude (0, from, (int) (toSeconds * rate) - from);
+    }
+};
+} // namespace
+
+TEST_F (TransportInTheCallback, AutoPunchRecordsOnlyBetweenTheLoopPoints)
+{
+    auto* autoPunch = engine->parameters.getParameter ("AUTO_PUNCH");
+    autoPunch->setValueNotifyingHost (1.0f);
+    auto* crossfade = engine->parameters.getParameter ("PUNCH_XFADE_MS");
+    crossfade->setValueNotifyingHost (crossfade->convertTo0to1 (5.0f));
+    engine->getTapeTrack (0)->setArmed (true);
+    engine->setLoopPoints (1.0, 2.0, false);
+    engine->recordButtonPressed();
+    engine->setTransportState (State::playing);
+
+    run ((int) (3.0 * rate), [] (int channel, int i)
+         { return channel == 0 ? 0.5f * std::sin (0.05f * (float) i) : 0.0f; });
+
+    // Margins of a block, the head gap and the 5 ms punch crossfade, which
+    // runs on past the punch-out.
+    EXPECT_EQ (peakOfTape (0.0, 0.98), 0.0f);
+    EXPECT_GT (peakOfTape (1.02, 1.98), 0.1f);
+    EXPECT_EQ (peakOfTape (2.02, 3.5), 0.0f);
+    EXPECT_EQ (engine->getTransportState(), State::playing);
+    EXPECT_FALSE (engine->isRecordReady());
+}
+
+TEST_F (TransportInTheCallback, ReturnToZeroArrivesOnTheMark)
+{
+    engine->getTapeTrack (0)->setPositionSeconds (15.0);
+    engine->setZeroOffset (3.0);
+    engine->returnToZero();
+
+    for (int block = 0; block < 2000 && engine->isLocatingToZero(); ++block)
+        run (shape.blockSize);
+
+    EXPECT_FALSE (engine->isLocatingToZero());
+    EXPECT_EQ (engine->getTransportState(), State::stopped);
+    EXPECT_NEAR (engine->getTapeTrack (0)->getPositionSeconds(), 3.0, 1.0 / rate)
+        << "within a sample";
+
+    run ((int) rate);
+    EXPECT_NEAR (engine->getTapeTrack (0)->getPositionSeconds(), 3.0, 1.0 / rate)
+        << "and stays there";
+}
