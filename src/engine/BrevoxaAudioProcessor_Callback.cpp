@@ -509,6 +509,24 @@ void BrevoxaAudioProcessor::runLatencyMeasurement (int i) noexcept
     latencyCounter.store (counter, std::memory_order_relaxed);
     const auto phase = latencyPhase.load (std::memory_order_relaxed);
 
+    if (phase == 0)
+        return;
+
+    // Listen from the burst's first sample: a loop shorter than the burst
+    // brings it back while it is still being sent, and waiting for the burst to
+    // end would measure the burst instead of the loop.
+    if (trackCount > 0 && std::abs (trackInputs[0].getSample (0, i)) > latencyThreshold)
+    {
+        auto measured = counter - deviceLatencySamples;
+
+        if (measured < latencyFloorSamples)
+            measured = 0;
+
+        latencyPhase.store (0, std::memory_order_relaxed);
+        postMeasuredLatency ((float) measured);
+        return;
+    }
+
     if (phase == 1)
     {
         const auto noise = (wearRandom.nextFloat() * 2.0f - 1.0f) * 0.8f;
@@ -518,26 +536,10 @@ void BrevoxaAudioProcessor::runLatencyMeasurement (int i) noexcept
         if (counter > latencyNoiseSamples)
             latencyPhase.store (2, std::memory_order_relaxed);
     }
-    else if (phase == 2)
+    else if (counter > latencyGiveUpSamples)
     {
-        const auto heard =
-            trackCount > 0 && std::abs (trackInputs[0].getSample (0, i)) > latencyThreshold;
-
-        if (heard)
-        {
-            auto measured = counter - deviceLatencySamples;
-
-            if (measured < latencyFloorSamples)
-                measured = 0;
-
-            latencyPhase.store (0, std::memory_order_relaxed);
-            postMeasuredLatency ((float) measured);
-        }
-        else if (counter > latencyGiveUpSamples)
-        {
-            latencyPhase.store (0, std::memory_order_relaxed);
-            latencyMeasureActive.store (false, std::memory_order_relaxed);
-        }
+        latencyPhase.store (0, std::memory_order_relaxed);
+        latencyMeasureActive.store (false, std::memory_order_relaxed);
     }
 }
 

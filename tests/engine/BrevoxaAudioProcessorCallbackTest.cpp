@@ -414,14 +414,18 @@ TEST_F (BrevoxaAudioProcessorCallback, LatencyMeasurementGivesUpAfterSeventyTwoT
     EXPECT_EQ (parameterValue (e(), "REC_OFFSET"), 123.0f);
 }
 
-TEST_F (BrevoxaAudioProcessorCallback, LatencyMeasurementPostsWhereThePulseIsHeard)
+TEST_F (BrevoxaAudioProcessorCallback, LatencyMeasurementPostsWhereTheBurstComesBack)
 {
-    prepare();
-    e().startLoopbackMeasurement();
-
-    // The burst "comes back" 4321 samples after it started.
-    run (8192, [] (int ch, int i) { return ch == 0 && i >= 4320 ? 0.5f : 0.0f; });
-    runMessageLoop (100);
-    EXPECT_EQ (parameterValue (e(), "REC_OFFSET"), 4321.0f);
-    EXPECT_FALSE (e().latencyMeasureActive.load());
+    // A loop shorter than the burst is heard while the burst is still sent.
+    for (int arrival : { 300, 4321 })
+    {
+        SCOPED_TRACE (arrival);
+        prepare();
+        run (fadeSamples());
+        e().startLoopbackMeasurement();
+        run (8192, [=] (int ch, int i) { return ch == 0 && i >= arrival - 1 ? 0.5f : 0.0f; });
+        runMessageLoop (100);
+        EXPECT_EQ (parameterValue (e(), "REC_OFFSET"), (float) arrival);
+        EXPECT_FALSE (e().latencyMeasureActive.load());
+    }
 }
