@@ -166,6 +166,11 @@ public:
     bool isReadOnlyReel() const noexcept { return readOnlyReel.load(); }
     void setReadOnlyReel (bool isReadOnly) noexcept { readOnlyReel.store (isReadOnly); }
 
+    /** The next block takes the shuttle knob's position as it finds it instead
+        of as a move, so that a knob restored with a reel or changed while no
+        device ran does not fling the tape. Any thread. */
+    void resyncShuttle() noexcept { shuttleResync.store (true); }
+
     /** Commanded speed of this block from the state, shuttle, locate, loop wrap
         and tape ends; mechanicsSpeed is the reel mechanics' current speed.
         Audio thread, once per block before the samples. */
@@ -461,6 +466,8 @@ private:
     std::atomic<double> punchStopAt { -1.0 }; // end of post-roll or loop repeat, s; -1 none
     std::atomic<bool> readOnlyReel { false };
     std::atomic<juce::int64> sfxSeed { juce::Random().nextInt64() }; // the sound gains' generator
+
+    std::atomic<bool> shuttleResync { true };
 
     // Audio thread only.
     float scrubLast = 0.5f;

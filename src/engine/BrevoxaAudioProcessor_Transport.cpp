@@ -441,6 +441,10 @@ void BrevoxaAudioProcessor::decideBlockSpeed (double mechanicsSpeed) noexcept
 
     // The shuttle knob: its travel wraps, so a step across its end is a small move.
     const auto scrub = params.scrub->load();
+
+    if (shuttleResync.exchange (false))
+        scrubLast = scrub;
+
     auto delta = scrub - scrubLast;
 
     if (delta > 0.5f)

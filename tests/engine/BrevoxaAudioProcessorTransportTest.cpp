@@ -397,6 +397,20 @@ TEST_F (Transport, ShuttleWrapsAcrossItsEndAndStopsWhenLeftAlone)
     EXPECT_EQ (engine->getTransportState(), State::stopped);
 }
 
+TEST_F (Transport, ShuttleKnobFoundElsewhereAfterAResyncDoesNotMoveTheTape)
+{
+    set ("SCRUB", 0.8f); // as a reel load would restore it
+    engine->resyncShuttle();
+    moveTo (30.0);
+    engine->decideBlockSpeed (0.0);
+    EXPECT_EQ (engine->getTransportState(), State::stopped);
+    EXPECT_EQ (engine->getCommandedSpeed(), 0.0);
+
+    set ("SCRUB", 0.81f);
+    engine->decideBlockSpeed (0.0);
+    EXPECT_EQ (engine->getTransportState(), State::hand) << "later moves still count";
+}
+
 TEST_F (Transport, ShuttleStopsAtTheTapeEnds)
 {
     engine->setTransportState (State::hand);
