@@ -257,7 +257,6 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         gapMs[i] = gap;
     }
 
-    const auto trackOneDrag = trackCount > 0 ? tracks[0]->getChannel().getDragAmount() : 0.0f;
     const auto* auxPrevious1 = aux1Previous.getNumSamples() >= n ? &aux1Previous : nullptr;
     const auto* auxPrevious2 = aux2Previous.getNumSamples() >= n ? &aux2Previous : nullptr;
 
@@ -267,6 +266,8 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         if (latencyMeasureActive.load (std::memory_order_relaxed))
             runLatencyMeasurement (i);
 
+        // The drag under track 1's play head as of its last sample.
+        const auto trackOneDrag = trackCount > 0 ? tracks[0]->getChannel().getDragAmount() : 0.0f;
         updateDriftForce (rolling, trackOneDrag, digitalFinger, age, degradeOn);
 
         reelMechanics.setTargetSpeed (nextCurrentSpeed());
