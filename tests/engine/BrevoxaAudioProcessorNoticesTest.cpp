@@ -18,7 +18,7 @@ struct RecordingNotices : EngineNotices
     std::vector<bool> onMessageThread;
 };
 
-class EngineNoticesTest : public EngineFixture
+class BrevoxaAudioProcessorNotices : public EngineFixture
 {
 protected:
     void SetUp() override
@@ -44,6 +44,15 @@ protected:
         return allocations;
     }
 
+    /** Lets the message thread run until `done`, for two seconds at most, so
+        that a busy machine cannot make the timer look late. */
+    template <typename Condition>
+    static void deliverUntil (Condition done)
+    {
+        for (int i = 0; i < 200 && ! done(); ++i)
+            runMessageLoop (10);
+    }
+
     float recOffset() const
     {
         return engine->parameters.getRawParameterValue ("REC_OFFSET")->load();
@@ -53,7 +62,7 @@ protected:
 };
 } // namespace
 
-TEST_F (EngineNoticesTest, ReadOnlyRecordKeyShowsOneNoticePerPressOnTheMessageThread)
+TEST_F (BrevoxaAudioProcessorNotices, ReadOnlyRecordKeyShowsOneNoticePerPressOnTheMessageThread)
 {
     engine->setReadOnlyReel (true);
 
@@ -66,7 +75,7 @@ TEST_F (EngineNoticesTest, ReadOnlyRecordKeyShowsOneNoticePerPressOnTheMessageTh
                0u);
     EXPECT_EQ (notices.titles.size(), 0) << "nothing shows before the message thread runs";
 
-    runMessageLoop (100);
+    deliverUntil ([&] { return notices.titles.size() >= 2; });
 
     ASSERT_EQ (notices.titles.size(), 2);
     for (int i = 0; i < 2; ++i)
@@ -83,7 +92,7 @@ TEST_F (EngineNoticesTest, ReadOnlyRecordKeyShowsOneNoticePerPressOnTheMessageTh
     EXPECT_EQ (notices.titles.size(), 2) << "delivered once";
 }
 
-TEST_F (EngineNoticesTest, MeasuredLatencySetsTheRecordOffsetAndEndsTheMeasurement)
+TEST_F (BrevoxaAudioProcessorNotices, MeasuredLatencySetsTheRecordOffsetAndEndsTheMeasurement)
 {
     struct Case
     {
@@ -101,13 +110,13 @@ TEST_F (EngineNoticesTest, MeasuredLatencySetsTheRecordOffsetAndEndsTheMeasureme
         EXPECT_EQ (onAudioThread ([&] { engine->postMeasuredLatency (c.measured); }), 0u);
         EXPECT_TRUE (engine->latencyMeasureActive.load()) << "until the message thread acts";
 
-        runMessageLoop (100);
+        deliverUntil ([&] { return ! engine->latencyMeasureActive.load(); });
         EXPECT_EQ (recOffset(), c.expected);
         EXPECT_FALSE (engine->latencyMeasureActive.load());
     }
 }
 
-TEST_F (EngineNoticesTest, PostedLoopCutRunsOnTheMessageThread)
+TEST_F (BrevoxaAudioProcessorNotices, PostedLoopCutRunsOnTheMessageThread)
 {
     engine->setRateAndBufferSizeDetails (48000.0, 256);
     engine->createTapeTracks (1);
@@ -118,12 +127,12 @@ TEST_F (EngineNoticesTest, PostedLoopCutRunsOnTheMessageThread)
     EXPECT_EQ (onAudioThread ([&] { engine->postLoopCut(); }), 0u);
     EXPECT_TRUE (engine->isLoopActive());
 
-    runMessageLoop (100);
+    deliverUntil ([&] { return ! engine->isLoopActive(); });
     EXPECT_FALSE (engine->isLoopActive());
     EXPECT_DOUBLE_EQ (engine->getZeroOffset(), 13.0);
 }
 
-TEST_F (EngineNoticesTest, WorkerNoticesArriveInPostingOrder)
+TEST_F (BrevoxaAudioProcessorNotices, WorkerNoticesArriveInPostingOrder)
 {
     engine->setReadOnlyReel (true);
     std::thread worker (
@@ -135,11 +144,11 @@ TEST_F (EngineNoticesTest, WorkerNoticesArriveInPostingOrder)
         });
     worker.join();
 
-    runMessageLoop (100);
+    deliverUntil ([&] { return notices.titles.size() >= 3; });
     EXPECT_EQ (notices.titles, juce::StringArray ({ "First", "Read-Only Mode", "Third" }));
 }
 
-TEST_F (EngineNoticesTest, PostedWorkIsDroppedWhenTheEngineGoes)
+TEST_F (BrevoxaAudioProcessorNotices, PostedWorkIsDroppedWhenTheEngineGoes)
 {
     engine->setReadOnlyReel (true);
     engine->recordButtonPressed();
@@ -153,7 +162,8 @@ TEST_F (EngineNoticesTest, PostedWorkIsDroppedWhenTheEngineGoes)
     EXPECT_EQ (notices.titles.size(), 0);
 }
 
-TEST_F (EngineNoticesTest, PunchOutOnTheAudioThreadLeavesTheMonitorSwitchToTheMessageThread)
+TEST_F (BrevoxaAudioProcessorNotices,
+        PunchOutOnTheAudioThreadLeavesTheMonitorSwitchToTheMessageThread)
 {
     engine->getTapeTrack (0)->setArmed (true);
     engine->getTapeTrack (1)->setArmed (false);
@@ -168,7 +178,7 @@ TEST_F (EngineNoticesTest, PunchOutOnTheAudioThreadLeavesTheMonitorSwitchToTheMe
     EXPECT_FALSE (engine->getTapeTrack (0)->isArmed()) << "disarmed at once";
     EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_1")->load(), 0.0f);
 
-    runMessageLoop (100);
+    deliverUntil ([&] { return engine->parameters.getRawParameterValue ("MON_1")->load() > 0.5f; });
     EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_1")->load(), 1.0f) << "TAPE";
     EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_2")->load(), 0.0f);
 }

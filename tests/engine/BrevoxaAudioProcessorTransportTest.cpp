@@ -11,7 +11,7 @@ constexpr double tapeSeconds = 60.0;
 /** An engine with two short tracks at 48 kHz, whose blocks are simulated with
     ideal reels (the mechanics' speed is the current speed): the transport's
     per-block decisions are tested apart from the tape model. */
-class Transport : public EngineFixture
+class BrevoxaAudioProcessorTransport : public EngineFixture
 {
 protected:
     void SetUp() override
@@ -96,7 +96,7 @@ protected:
 using State = BrevoxaAudioProcessor::TransportState;
 } // namespace
 
-TEST_F (Transport, RecordKeyWhileStoppedThenPlayRecordsAtOnce)
+TEST_F (BrevoxaAudioProcessorTransport, RecordKeyWhileStoppedThenPlayRecordsAtOnce)
 {
     engine->recordButtonPressed();
     EXPECT_TRUE (engine->isRecordReady());
@@ -111,7 +111,7 @@ TEST_F (Transport, RecordKeyWhileStoppedThenPlayRecordsAtOnce)
     EXPECT_EQ (engine->getTransportState(), State::playing) << "a read-only reel only plays";
 }
 
-TEST_F (Transport, AutoPunchRecordsBetweenTheLoopPointsOnlyWithAnArmedTrack)
+TEST_F (BrevoxaAudioProcessorTransport, AutoPunchRecordsBetweenTheLoopPointsOnlyWithAnArmedTrack)
 {
     struct Case
     {
@@ -156,7 +156,7 @@ TEST_F (Transport, AutoPunchRecordsBetweenTheLoopPointsOnlyWithAnArmedTrack)
     }
 }
 
-TEST_F (Transport, RecordEngagesOnlyOnceTheReelsAreUpToSpeed)
+TEST_F (BrevoxaAudioProcessorTransport, RecordEngagesOnlyOnceTheReelsAreUpToSpeed)
 {
     set ("VARISPEED", 1.0f);
     engine->setTransportState (State::recording);
@@ -165,7 +165,7 @@ TEST_F (Transport, RecordEngagesOnlyOnceTheReelsAreUpToSpeed)
     EXPECT_TRUE (engine->runPunchForBlock (0.96));
 }
 
-TEST_F (Transport, PreRollStartsRollTimeBeforeTheLoopButNeverBeforeTheTape)
+TEST_F (BrevoxaAudioProcessorTransport, PreRollStartsRollTimeBeforeTheLoopButNeverBeforeTheTape)
 {
     struct Case
     {
@@ -190,7 +190,7 @@ TEST_F (Transport, PreRollStartsRollTimeBeforeTheLoopButNeverBeforeTheTape)
     }
 }
 
-TEST_F (Transport, PostRollStopsRollTimeAfterThePunchOut)
+TEST_F (BrevoxaAudioProcessorTransport, PostRollStopsRollTimeAfterThePunchOut)
 {
     set ("AUTO_PUNCH", 1.0f);
     set ("POST_ROLL", 1.0f);
@@ -212,7 +212,7 @@ TEST_F (Transport, PostRollStopsRollTimeAfterThePunchOut)
     EXPECT_EQ (engine->getPunchStopAt(), -1.0);
 }
 
-TEST_F (Transport, LoopPunchJumpsBackAfterTheLoopEndAndStaysReady)
+TEST_F (BrevoxaAudioProcessorTransport, LoopPunchJumpsBackAfterTheLoopEndAndStaysReady)
 {
     set ("AUTO_PUNCH", 1.0f);
     set ("PUNCH_LOOP", 1.0f);
@@ -233,7 +233,7 @@ TEST_F (Transport, LoopPunchJumpsBackAfterTheLoopEndAndStaysReady)
     EXPECT_TRUE (engine->isRecordReady());
 }
 
-TEST_F (Transport, StopWhileRecordingDisarmsUnlessAutoDisarmIsOff)
+TEST_F (BrevoxaAudioProcessorTransport, StopWhileRecordingDisarmsUnlessAutoDisarmIsOff)
 {
     struct Case
     {
@@ -262,7 +262,7 @@ TEST_F (Transport, StopWhileRecordingDisarmsUnlessAutoDisarmIsOff)
     }
 }
 
-TEST_F (Transport, WindingSwitchesTheLoopOffAndPlayDoesNot)
+TEST_F (BrevoxaAudioProcessorTransport, WindingSwitchesTheLoopOffAndPlayDoesNot)
 {
     for (int state : { State::rewinding, State::fastForwarding, State::playing })
     {
@@ -274,7 +274,7 @@ TEST_F (Transport, WindingSwitchesTheLoopOffAndPlayDoesNot)
     }
 }
 
-TEST_F (Transport, CommandsTheSpeedOfEachState)
+TEST_F (BrevoxaAudioProcessorTransport, CommandsTheSpeedOfEachState)
 {
     struct Case
     {
@@ -301,7 +301,7 @@ TEST_F (Transport, CommandsTheSpeedOfEachState)
     }
 }
 
-TEST_F (Transport, ReturnToZeroWindsFastSlowsNearTheMarkAndStopsOnIt)
+TEST_F (BrevoxaAudioProcessorTransport, ReturnToZeroWindsFastSlowsNearTheMarkAndStopsOnIt)
 {
     struct Case
     {
@@ -334,7 +334,7 @@ TEST_F (Transport, ReturnToZeroWindsFastSlowsNearTheMarkAndStopsOnIt)
     EXPECT_EQ (engine->getCommandedSpeed(), 0.0);
 }
 
-TEST_F (Transport, TapeEndsPullTheTapeBackAndStopExactlyAtTheEnd)
+TEST_F (BrevoxaAudioProcessorTransport, TapeEndsPullTheTapeBackAndStopExactlyAtTheEnd)
 {
     struct Case
     {
@@ -371,7 +371,7 @@ TEST_F (Transport, TapeEndsPullTheTapeBackAndStopExactlyAtTheEnd)
     }
 }
 
-TEST_F (Transport, ShuttleWrapsAcrossItsEndAndStopsWhenLeftAlone)
+TEST_F (BrevoxaAudioProcessorTransport, ShuttleWrapsAcrossItsEndAndStopsWhenLeftAlone)
 {
     set ("SCRUB", 0.99f);
     engine->decideBlockSpeed (0.0);
@@ -397,7 +397,7 @@ TEST_F (Transport, ShuttleWrapsAcrossItsEndAndStopsWhenLeftAlone)
     EXPECT_EQ (engine->getTransportState(), State::stopped);
 }
 
-TEST_F (Transport, ShuttleKnobFoundElsewhereAfterAResyncDoesNotMoveTheTape)
+TEST_F (BrevoxaAudioProcessorTransport, ShuttleKnobFoundElsewhereAfterAResyncDoesNotMoveTheTape)
 {
     set ("SCRUB", 0.8f); // as a reel load would restore it
     engine->resyncShuttle();
@@ -411,7 +411,7 @@ TEST_F (Transport, ShuttleKnobFoundElsewhereAfterAResyncDoesNotMoveTheTape)
     EXPECT_EQ (engine->getTransportState(), State::hand) << "later moves still count";
 }
 
-TEST_F (Transport, ShuttleStopsAtTheTapeEnds)
+TEST_F (BrevoxaAudioProcessorTransport, ShuttleStopsAtTheTapeEnds)
 {
     engine->setTransportState (State::hand);
     engine->shuttleSpeed = -20.0f;
@@ -422,7 +422,7 @@ TEST_F (Transport, ShuttleStopsAtTheTapeEnds)
     EXPECT_EQ (position(), 0.0);
 }
 
-TEST_F (Transport, CutRemovesTheLoopRegionFromEveryTrack)
+TEST_F (BrevoxaAudioProcessorTransport, CutRemovesTheLoopRegionFromEveryTrack)
 {
     constexpr int cut = 96000; // 10 s to 12 s at 48 kHz
     const auto length = track (0).getTapeBuffer().getNumSamples();
@@ -466,7 +466,7 @@ TEST_F (Transport, CutRemovesTheLoopRegionFromEveryTrack)
     EXPECT_FALSE (engine->isLoopActive());
 }
 
-TEST_F (Transport, CutOfAnEmptyOrWholeTapeRegionChangesNothing)
+TEST_F (BrevoxaAudioProcessorTransport, CutOfAnEmptyOrWholeTapeRegionChangesNothing)
 {
     for (const auto& [start, end] :
          { std::pair{ 12.0, 10.0 }, std::pair{ 0.0, tapeSeconds + 1.0 } })
@@ -480,7 +480,7 @@ TEST_F (Transport, CutOfAnEmptyOrWholeTapeRegionChangesNothing)
     }
 }
 
-TEST_F (Transport, SoundGainsFollowTheKeys)
+TEST_F (BrevoxaAudioProcessorTransport, SoundGainsFollowTheKeys)
 {
     struct Case
     {
@@ -534,7 +534,7 @@ TEST_F (Transport, SoundGainsFollowTheKeys)
     EXPECT_EQ (engine->getTransportVoice().getLastGain(), 0.6f);
 }
 
-TEST_F (Transport, TransportSoundsDecodeAndPlayIntoTheMasterPair)
+TEST_F (BrevoxaAudioProcessorTransport, TransportSoundsDecodeAndPlayIntoTheMasterPair)
 {
     ASSERT_GT (engine->getStartSound().getNumSamples(), 10000);
     ASSERT_GT (engine->getStopSound().getNumSamples(), 20000);
@@ -550,7 +550,7 @@ TEST_F (Transport, TransportSoundsDecodeAndPlayIntoTheMasterPair)
     EXPECT_GT (master.getMagnitude (0, 0, 64) + master.getMagnitude (1, 0, 64), 0.0f);
 }
 
-TEST_F (Transport, SpeedApproachesTheCommandAndSnapsOntoIt)
+TEST_F (BrevoxaAudioProcessorTransport, SpeedApproachesTheCommandAndSnapsOntoIt)
 {
     set ("VARISPEED", 1.0f);
     moveTo (30.0);
@@ -567,7 +567,7 @@ TEST_F (Transport, SpeedApproachesTheCommandAndSnapsOntoIt)
     EXPECT_EQ (speed, 1.0);
 }
 
-TEST_F (Transport, LoopWrapsWhileRolling)
+TEST_F (BrevoxaAudioProcessorTransport, LoopWrapsWhileRolling)
 {
     engine->setLoopPoints (1.0, 2.0, true);
     startAtSpeed (State::playing, 2.01);
@@ -578,7 +578,7 @@ TEST_F (Transport, LoopWrapsWhileRolling)
 namespace
 {
 /** The transport driven by the real audio callback and reel mechanics. */
-class TransportInTheCallback : public EngineFixture
+class BrevoxaAudioProcessorTransportInTheCallback : public EngineFixture
 {
 protected:
     void SetUp() override
@@ -606,7 +606,7 @@ protected:
 };
 } // namespace
 
-TEST_F (TransportInTheCallback, AutoPunchRecordsOnlyBetweenTheLoopPoints)
+TEST_F (BrevoxaAudioProcessorTransportInTheCallback, AutoPunchRecordsOnlyBetweenTheLoopPoints)
 {
     auto* autoPunch = engine->parameters.getParameter ("AUTO_PUNCH");
     autoPunch->setValueNotifyingHost (1.0f);
@@ -629,7 +629,7 @@ TEST_F (TransportInTheCallback, AutoPunchRecordsOnlyBetweenTheLoopPoints)
     EXPECT_FALSE (engine->isRecordReady());
 }
 
-TEST_F (TransportInTheCallback, ReturnToZeroArrivesOnTheMark)
+TEST_F (BrevoxaAudioProcessorTransportInTheCallback, ReturnToZeroArrivesOnTheMark)
 {
     engine->getTapeTrack (0)->setPositionSeconds (15.0);
     engine->setZeroOffset (3.0);
