@@ -94,7 +94,11 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         }
     }
 
+    // The mechanics rest and the motor stops; a device change is no shuttle move.
     reelMechanics.prepare (rate);
+    commandedSpeed = 0.0;
+    currentSpeed = 0.0;
+    resyncShuttle();
 
     // The reel keeps its length in seconds; a reel without audio yet takes TAPE_LENGTH.
     double tapeSeconds = 600.0;

@@ -213,9 +213,17 @@ TEST_F (BrevoxaAudioProcessorDevice, ARateChangeEjectsANamedReelButARestartKeeps
         track->getTapeBuffer().setSample (0, 1000, 0.5f);
         track->setDirty (true);
         track->setArmed (true);
+        setParameter (*engine, "DISABLE_SFX", 1.0f);
         engine->setTransportState (BrevoxaAudioProcessor::playing);
+        run (22050);
+        track->setArmed (true);
 
         prepare ({ c.newRate, 128, 2, 2 });
+
+        // The motor stopped with the device: the tape does not coast on.
+        const auto position = track->getPositionSamples();
+        run (1024);
+        EXPECT_NEAR (track->getPositionSamples(), position, 1.0);
 
         EXPECT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::stopped);
         EXPECT_FALSE (track->isArmed());
