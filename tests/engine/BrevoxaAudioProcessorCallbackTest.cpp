@@ -429,3 +429,25 @@ TEST_F (BrevoxaAudioProcessorCallback, LatencyMeasurementPostsWhereTheBurstComes
         EXPECT_FALSE (e().latencyMeasureActive.load());
     }
 }
+
+TEST_F (BrevoxaAudioProcessorCallback, ATrackFedFromAnAuxReturnHearsItOneBlockLate)
+{
+    // Track 1 sends 0.1 x drive to aux 1 and nowhere else; track 2 takes aux
+    // return 1's left side and plays it on output 3.
+    setParameter (e(), "AUX1_1", 1.0f);
+    e().aux1BuiltIn = 0; // a return without an effect passes its bus
+    e().outputMap[0] = 0;
+    e().outputMap[1] = 1 << 2;
+    e().inputSource[1] = 300;
+    prepare ({ 48000.0, 256, 2, 4 });
+    run (fadeSamples());
+
+    const auto start = 2 * shape.blockSize;
+    const auto out = run (4 * shape.blockSize,
+                          [=] (int ch, int i) { return ch == 0 && i >= start ? 0.1f : 0.0f; });
+
+    EXPECT_EQ (out.getMagnitude (2, 0, start + shape.blockSize), 0.0f);
+    EXPECT_NEAR (out.getSample (2, start + shape.blockSize + 10), 0.1f * 2.0f * 2.0f, 1.0e-5f);
+    EXPECT_NEAR (out.getSample (0, start + 10), 0.1f * 2.0f * headroom, 1.0e-5f)
+        << "the return reaches the master";
+}
