@@ -424,7 +424,10 @@ TEST_F (BrevoxaAudioProcessorCallback, LatencyMeasurementPostsWhereTheBurstComes
         run (fadeSamples());
         e().startLoopbackMeasurement();
         run (8192, [=] (int ch, int i) { return ch == 0 && i >= arrival - 1 ? 0.5f : 0.0f; });
-        runMessageLoop (100);
+        // The result arrives through posted work; a busy machine may deliver it late.
+        for (int wait = 0; wait < 40 && e().latencyMeasureActive.load(); ++wait)
+            runMessageLoop (50);
+
         EXPECT_EQ (parameterValue (e(), "REC_OFFSET"), (float) arrival);
         EXPECT_FALSE (e().latencyMeasureActive.load());
     }

@@ -263,7 +263,10 @@ TEST_F (BrevoxaAudioProcessorDevice, MeasuredLatencyBelowMinusTwoThousandIsPoste
         engine->startLoopbackMeasurement();
 
         run (8192, [&] (int ch, int i) { return ch == 0 && i >= c.heardAt - 1 ? 0.5f : 0.0f; });
-        runMessageLoop (100);
+        // The result arrives through posted work; a busy machine may deliver it late.
+        for (int wait = 0; wait < 40 && (*engine).latencyMeasureActive.load(); ++wait)
+            runMessageLoop (50);
+
         EXPECT_EQ (engine->parameters.getRawParameterValue ("REC_OFFSET")->load(), c.posted);
         EXPECT_FALSE (engine->latencyMeasureActive.load());
     }
