@@ -2,6 +2,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 namespace
 {
 juce::File benchFolder (const char* name)
@@ -33,6 +36,119 @@ void BM_EngineBlock (benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+// A reel of `tracks` tracks on a stereo device, every track playing its tape
+// through TAPE monitoring or recording its input.
+struct TrackRig
+{
+    TrackRig (int tracks, double rate, int blockSize, bool record)
+        : engine (
+            { benchFolder ("tamberlo-bench-appdata"), benchFolder ("tamberlo-bench-library") }),
+          buffer (2, blockSize)
+    {
+        auto set = [this] (const juce::String& id, float value)
+        {
+            auto* p = engine.parameters.getParameter (id);
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+        };
+
+        set ("TAPE_LENGTH", 0.0f);
+        set ("DISABLE_SFX", 1.0f);
+        engine.createTapeTracks (tracks);
+
+        for (int t = 0; t < tracks; ++t)
+        {
+            set ("MON_" + juce::String (t + 1), record ? 0.0f : 1.0f);
+            set ("PAN_" + juce::String (t + 1), (float) (t % 3) * 0.5f - 0.5f);
+            engine.inputSource[(size_t) t] = t % 2;
+        }
+
+        engine.setPlayConfigDetails (2, 2, rate, blockSize);
+        engine.prepareToPlay (rate, blockSize);
+
+        // Two minutes of a tone on every tape, so that playback has work to do.
+        for (int t = 0; t < tracks; ++t)
+        {
+            auto* track = engine.getTapeTrack (t);
+            auto* tape = track->getTapeBuffer().getWritePointer (0);
+            const auto n =
+                juce::jmin (track->getTapeBuffer().getNumSamples(), (int) (rate * 120.0));
+
+            for (int i = 0; i < n; ++i)
+                tape[i] = 0.3f * std::sin (0.05f * (float) (i % 12566) + (float) t);
+
+            track->setRecordedExtent (n - 1);
+
+            if (record)
+                track->setArmed (true);
+        }
+
+        engine.setTransportState (record ? BrevoxaAudioProcessor::recording
+                                         : BrevoxaAudioProcessor::playing);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                input.push_back (0.25f * std::sin (0.03f * (float) i + (float) ch));
+    }
+
+    void processBlock()
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, input.data() + ch * buffer.getNumSamples(),
+                             buffer.getNumSamples());
+
+        midi.clear();
+        engine.processBlock (buffer, midi);
+    }
+
+    BrevoxaAudioProcessor engine;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+    std::vector<float> input;
+};
+
+void runTracks (benchmark::State& state, bool record)
+{
+    const auto tracks = (int) state.range (0);
+    const auto rate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TrackRig rig (tracks, rate, blockSize, record);
+
+    for (auto _ : state)
+    {
+        rig.processBlock();
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
+    }
+
+    state.counters["x_realtime"] =
+        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Goal: at least 40 times real time on one core while 24 tracks play.
+void BM_PlayTracks (benchmark::State& state)
+{
+    runTracks (state, false);
+}
+
+// 24 tracks recording their inputs while monitoring them.
+void BM_RecordTracks (benchmark::State& state)
+{
+    runTracks (state, true);
+}
 } // namespace
 
 BENCHMARK (BM_EngineBlock)->Arg (64)->Arg (256)->Arg (1024)->UseRealTime();
+BENCHMARK (BM_PlayTracks)
+    ->Args ({ 1, 48000, 256 })
+    ->Args ({ 8, 48000, 256 })
+    ->Args ({ 24, 48000, 64 })
+    ->Args ({ 24, 48000, 256 })
+    ->Args ({ 24, 48000, 1024 })
+    ->UseRealTime();
+BENCHMARK (BM_RecordTracks)
+    ->Args ({ 24, 48000, 64 })
+    ->Args ({ 24, 48000, 256 })
+    ->Args ({ 24, 48000, 1024 })
+    ->UseRealTime();

@@ -1,5 +1,6 @@
 #include "BrevoxaApp.h"
 
+#include "AlertEngineNotices.h"
 #include "AudioDeviceStartup.h"
 #include "MainWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
@@ -27,6 +28,10 @@ void BrevoxaApp::initialise (const juce::String&)
 
     engine = std::make_unique<BrevoxaAudioProcessor> (folders);
     engine->setAudioDeviceManager (&deviceManager);
+
+    // Lives as long as the program, so it outlasts the engine.
+    static AlertEngineNotices notices;
+    engine->setNotices (&notices);
 
     player.setProcessor (engine.get());
     deviceManager.addAudioCallback (&player);

@@ -21,9 +21,15 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
       folders (std::move (foldersToUse))
 {
     folders.appData.createDirectory();
+    createTapeTracks (8);
+    resetRoutingAndLanes();
+    initialiseTransport();
 }
 
-BrevoxaAudioProcessor::~BrevoxaAudioProcessor() = default;
+BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
+{
+    postBox.cancel();
+}
 
 bool BrevoxaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

@@ -1,12 +1,21 @@
 #pragma once
 
 #include "EngineFolders.h"
+#include "EngineNotices.h"
 #include "EngineParameters.h"
+#include "EnginePostBox.h"
+#include "SoundVoice.h"
 #include "TapeTrack.h"
+#include "TapeTransport.h"
+#include "devices/RhythmMachine.h"
+#include "devices/StageKeyboard.h"
+#include "devices/TannerinSynth.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -107,19 +116,271 @@ public:
         hand = 5
     };
 
-    /** Message or audio thread. */
+    /** The transport keys' state machine: sounds, record-ready, punch-out
+        disarming, pre-roll placement. Message or audio thread. */
     void setTransportState (int newState);
     int getTransportState() const noexcept { return transportState.load(); }
 
-    /** Commanded speed of this block from the state, shuttle, locate, loop wrap
-        and tape ends. Audio thread, once per block before the samples. */
-    void decideBlockSpeed() noexcept;
+    /** The record key: arms or disarms record-ready, or punches in and out.
+        Message or audio thread. */
+    void recordButtonPressed();
 
-    /** Auto punch-in and -out and the punch stop. Audio thread, once per block. */
-    void runPunchForBlock() noexcept;
+    /** Winds the tape back to the zero mark. Message or audio thread. */
+    void returnToZero();
+
+    /** Makes track 1's position the zero mark and returns it (seconds).
+        Message or audio thread. */
+    double setZeroPoint();
+
+    /** Loop points from track 1's position, and the loop on and off.
+        Message or audio thread. */
+    void setLoopInHere();
+    void setLoopOutHere();
+    void clearLoop();
+    void toggleLoop();
+
+    /** Removes the tape between the loop points from every track, with
+        processing suspended; returns the old loop start. Message thread. */
+    double cutLoopRegion();
+
+    /** Posts the read-only warning to the message thread. Any thread;
+        lock- and allocation-free. */
+    void showReadOnlyNotice() noexcept;
+
+    /** Any thread. */
+    bool isRecordReady() const noexcept { return recordReady.load(); }
+    bool isLocatingToZero() const noexcept { return locatingToZero.load(); }
+    double getZeroOffset() const noexcept { return zeroOffset.load(); }
+    double getLoopStart() const noexcept { return loopStart.load(); }
+    double getLoopEnd() const noexcept { return loopEnd.load(); }
+    bool isLoopActive() const noexcept { return loopActive.load(); }
+    double getPunchStopAt() const noexcept { return punchStopAt.load(); }
+
+    /** Direct writes for reel loads, ejects and the tape strip's loop handles;
+        no sound, no changed flag. Message thread. */
+    void setZeroOffset (double seconds) noexcept;
+    void setLoopPoints (double startSeconds, double endSeconds, bool active) noexcept;
+
+    /** A reel whose rate differs from the device's: record becomes play.
+        Any thread. */
+    bool isReadOnlyReel() const noexcept { return readOnlyReel.load(); }
+    void setReadOnlyReel (bool isReadOnly) noexcept { readOnlyReel.store (isReadOnly); }
+
+    /** The next block takes the shuttle knob's position as it finds it instead
+        of as a move, so that a knob restored with a reel or changed while no
+        device ran does not fling the tape. Any thread. */
+    void resyncShuttle() noexcept { shuttleResync.store (true); }
+
+    /** Commanded speed of this block from the state, shuttle, locate, loop wrap
+        and tape ends; mechanicsSpeed is the reel mechanics' current speed.
+        Audio thread, once per block before the samples. */
+    void decideBlockSpeed (double mechanicsSpeed) noexcept;
+
+    /** Auto punch-in and -out and the punch stop; returns whether recording is
+        engaged for the block (record state and the tape up to speed, with
+        mechanicsSpeed read before this call). Audio thread, once per block. */
+    bool runPunchForBlock (double mechanicsSpeed) noexcept;
 
     /** The speed handed to the reel mechanics for the next sample. Audio thread. */
     double nextCurrentSpeed() noexcept;
+
+    /** This block's command, in multiples of play speed. Audio thread. */
+    double getCommandedSpeed() const noexcept { return commandedSpeed; }
+
+    /** Recording with elastic write off holds the tape steady: WOW, FLUTTER and
+        AGE count as 0 for this block. Audio thread. */
+    bool isSteadyRecordBlock() const noexcept { return steadyRecordBlock; }
+
+    /** Adds the transport sound, then the editor's click, into the master pair.
+        Audio thread. */
+    void renderSoundVoices (juce::AudioBuffer<float>& master, int numSamples) noexcept;
+
+    /** Any thread. */
+    const SoundVoice& getTransportVoice() const noexcept { return transportVoice; }
+    const juce::AudioBuffer<float>& getStartSound() const noexcept { return startSound; }
+    const juce::AudioBuffer<float>& getStopSound() const noexcept { return stopSound; }
+
+    //==============================================================================
+    // Editor inputs: written by the editor and tape strip, read by the callback.
+
+    std::atomic<float> reelBrake { 0.0f };    // hand on the supply reel, 0..1
+    std::atomic<bool> handOnReel { false };   // holds the shuttle's idle countdown
+    std::atomic<float> shuttleSpeed { 0.0f }; // speed in the hand state
+    SoundVoice uiVoice;                       // the editor's button clicks
+    juce::MidiMessageCollector keyboardCollector;
+    std::atomic<int> keyboardTargetSlot { 0 }; // -1 for every instrument slot
+
+    //==============================================================================
+    // Posted work and notices (BrevoxaAudioProcessor_Notices.cpp)
+
+    /** Where notices are shown (the application's message boxes, a test's
+        recorder); none drops them. Message thread. */
+    void setNotices (EngineNotices* target) noexcept { postBox.setNotices (target); }
+
+    /** Shows a warning on the message thread. Any thread but the audio thread. */
+    void postNotice (const juce::String& title, const juce::String& text);
+
+    /** A loopback measurement's result: sets REC_OFFSET and ends the
+        measurement on the message thread. Audio thread; lock- and allocation-free. */
+    void postMeasuredLatency (float measuredSamples) noexcept;
+
+    /** Cuts the loop region on the message thread. Audio thread; lock- and
+        allocation-free. */
+    void postLoopCut() noexcept;
+
+    /** Runs posted work now. Message thread (a timer does it on its own). */
+    void deliverPostedWork() { postBox.deliverPending(); }
+
+    //==============================================================================
+    // Audio callback, device preparation and routing
+    // (BrevoxaAudioProcessor_Callback.cpp, BrevoxaAudioProcessor_Device.cpp)
+
+    static constexpr int maxRoutedTracks = 24;  // routing tables and input buffers
+    static constexpr int maxInstrumentSlots = 8; // the instrument bus carries 16 channels
+    static constexpr int numAutomationLanes = 26;
+
+    /** Built-in instrument types of an instrument slot; stored in reels: never renumber. */
+    enum BuiltInInstrumentType
+    {
+        hostedInstrument = 0,
+        monoSynthType = 1,
+        rhythmMachineType = 2,
+        polySynthType = 3,
+        tannerinType = 4,
+        stageKeyboardType = 5
+    };
+
+    /** Built-in effect types of an insert slot and an aux return; stored in reels:
+        never renumber. */
+    enum BuiltInEffectType
+    {
+        hostedEffect = 0,
+        analogReverbType = 1,
+        tapeEchoType = 2,
+        optoCompressorType = 3,
+        lineAmpType = 4,
+        equalizerType = 5,
+        multiModulatorType = 6,
+        fetCompressorType = 7
+    };
+
+    /** One instrument slot: a hosted plug-in or the state of a built-in instrument.
+        The list holding it changes only under the slot lock with processing suspended. */
+    struct InstrumentPlugin
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        juce::String customPath;
+        int type = hostedInstrument;
+        std::unique_ptr<RhythmMachine> rhythmMachine;
+        std::unique_ptr<TannerinSynth> tannerinSynth;
+        std::unique_ptr<StageKeyboard> stageKeyboard;
+        juce::String name;
+        std::atomic<int> midiChannel { 0 }; // 0 every channel, 1-16 one channel
+        juce::String presetName { "Default" };
+    };
+
+    /** One input, track or master insert. The panels write the parameter fields
+        without a lock; the callback reads them each block. */
+    struct InsertPlugin
+    {
+        std::unique_ptr<juce::AudioPluginInstance> instance;
+        std::atomic<int> targetTrack { -1 };
+        juce::String name;
+        std::atomic<bool> bypass { false };
+        juce::String customPath;
+        int type = hostedEffect;
+        int revType = 1;
+        float revDecay = 0.5f, revDamp = 0.5f, revMix = 0.5f, revPan = 0.0f;
+        float echoTime = 300.0f, echoFb = 0.4f;
+        int echoAge = 1;
+        float echoMix = 0.5f, echoPan = 0.0f;
+        bool echoSync = false;
+        float echoDrive = -6.0f;
+        float laGain = 50.0f, laReduction = 0.0f;
+        int laMode = 0;
+        float fetInput = 0.0f, fetOutput = 0.0f, fetAttack = 0.8f, fetRelease = 500.0f;
+        int fetRatio = 0;
+        float gainLevel = 0.0f;
+        float eqFreq[5] { 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
+        float eqGain[5] {};
+        float eqQ[5] { 0.7f, 1.0f, 1.0f, 1.0f, 0.7f };
+        int mfxType = 0;
+        float mfxP1 = 0.5f, mfxP2 = 0.5f;
+        bool mfxSync = false;
+    };
+
+    /** The listening room's player, attached by its screen; adds the room's
+        stream into the master pair. Audio thread. */
+    struct ListeningRoom
+    {
+        virtual ~ListeningRoom() = default;
+        virtual void addPlaybackToBuffer (juce::AudioBuffer<float>& masterPair) = 0;
+    };
+
+    /** Guards the slot lists and the aux returns' plug-ins; the callback only try-locks it. */
+    juce::CriticalSection slotLock;
+    std::vector<std::shared_ptr<InstrumentPlugin>> instrumentSlots;
+    std::vector<std::shared_ptr<InsertPlugin>> inputInserts, trackInserts, masterInserts;
+    std::unique_ptr<juce::AudioPluginInstance> aux1Plugin, aux2Plugin;
+    juce::String aux1CustomPath, aux2CustomPath;
+    std::atomic<int> aux1BuiltIn { analogReverbType }, aux2BuiltIn { tapeEchoType };
+
+    /** Track routing, written by the console without a lock and read by the next
+        block. Input source: -1 none, 0-23 device input, 100 + 2s / 101 + 2s instrument
+        slot s, 200 + t track t + 1, 300-303 the aux returns. Output map bit b: output
+        b (masterL/masterR feed the panned master pair); pre map bit b: direct output
+        b before the fader. */
+    std::array<std::atomic<int>, maxRoutedTracks> inputSource, outputMap, preMap;
+    std::atomic<int> masterL { 0 }, masterR { 1 };
+
+    /** Device channel number -> channel of the callback's buffer (-1 inactive), as of
+        the last preparation. Message thread. */
+    int getInputChannelMapping (int deviceChannel) const noexcept;
+    int getOutputChannelMapping (int deviceChannel) const noexcept;
+    int getDeviceLatencySamples() const noexcept { return deviceLatencySamples; }
+
+    /** Fader touch flags and group numbers of the 26 automation lanes, written by the
+        console. Any thread. */
+    std::array<std::atomic<bool>, numAutomationLanes> laneTouched;
+    std::array<std::atomic<int>, numAutomationLanes> laneGroup;
+
+    /** The tempo that the rhythm machine and tempo-synced effects follow. Any thread. */
+    std::atomic<double> projectTempo { 120.0 };
+
+    /** Starts a loopback latency measurement: the callback emits a burst of noise
+        on the master pair and listens for it on track 1's input. Message thread. */
+    void startLoopbackMeasurement() noexcept;
+    /** Set while a measurement runs; the posted result clears it. Any thread. */
+    std::atomic<bool> latencyMeasureActive { false };
+
+    /** Records the master pair into a 24-bit stereo WAV file at the engine's rate,
+        written by a background thread. Returns false (and stays off) when the file
+        cannot be written. Message thread. */
+    bool startLiveBounce (const juce::File& file);
+    /** Flushes and closes the live bounce, if one runs. Message thread. */
+    void stopLiveBounce();
+    bool isLiveBouncing() const noexcept { return liveBounceActive.load(); }
+
+    /** Attaches the listening room (nullptr detaches). Message thread. */
+    void setListeningRoom (ListeningRoom* room) noexcept { listeningRoom.store (room); }
+
+    /** Master meters of the last block, the clip flag (held until both peaks fall
+        below 0.9) and the smoothed share of the block spent in the callback. Any thread. */
+    float getMasterPeakLeft() const noexcept { return masterPeakLeft.load(); }
+    float getMasterPeakRight() const noexcept { return masterPeakRight.load(); }
+    bool isMasterClipping() const noexcept { return masterClip.load(); }
+    float getDspLoadPercent() const noexcept { return dspLoadPercent.load(); }
+
+    /** Track 1's play position minus the zero mark, in seconds. Audio thread. */
+    double getCounterSeconds() const noexcept;
+
+    /** Names the loaded reel; the reel code calls it on load and save. Message thread. */
+    void setCurrentReelName (const juce::String& name) { currentReelName = name; }
+
+    /** The reel mechanics (tape speed, flutter, reels). Audio thread; the editor
+        reads its angles from any thread. */
+    TapeTransport reelMechanics;
+    //==============================================================================
 
     //==============================================================================
     /** The application shell hands over its device manager. Message thread. */
@@ -184,13 +445,121 @@ private:
 
     //==============================================================================
     // Transport and punch-in
-    std::atomic<int> transportState { stopped }; // written by the message and audio threads
-    double commandedSpeed = 0.0;                  // this block's command to the reel mechanics
-    double currentSpeed = 0.0;                    // approaches commandedSpeed sample by sample
+    void playTransportSound (const juce::AudioBuffer<float>& sound, float gain) noexcept;
+    float drawSoundGain() noexcept;
+    bool sfxEnabled() const noexcept;
+    void disarmAfterRecording() noexcept;
+    void switchMonitorToTape (int trackIndex);
+    void latchWriteLanes() noexcept;
+    void placeTracksAt (double seconds, bool includeClick) noexcept;
+    double trackOnePositionSeconds() const noexcept;
+    void initialiseTransport();
+
+    // Both threads write these, so each is atomic; a change from the message
+    // thread takes effect for the rest of the block in progress.
+    std::atomic<int> transportState { stopped };
+    std::atomic<bool> recordReady { false };    // the next play punches in
+    std::atomic<bool> locatingToZero { false }; // return to zero is winding
+    std::atomic<double> zeroOffset { 0.0 };     // the counter's zero mark, s
+    std::atomic<double> loopStart { 0.0 }, loopEnd { 5.0 }; // loop and punch region, s
+    std::atomic<bool> loopActive { false };
+    std::atomic<double> punchStopAt { -1.0 }; // end of post-roll or loop repeat, s; -1 none
+    std::atomic<bool> readOnlyReel { false };
+    std::atomic<juce::int64> sfxSeed { juce::Random().nextInt64() }; // the sound gains' generator
+
+    std::atomic<bool> shuttleResync { true };
+
+    // Audio thread only.
+    float scrubLast = 0.5f;
+    int scrubIdleBlocks = 0;
+    double commandedSpeed = 0.0; // this block's command to the reel mechanics
+    double currentSpeed = 0.0;   // approaches commandedSpeed sample by sample
+    bool steadyRecordBlock = false;
+
+    SoundVoice transportVoice;
+    juce::AudioBuffer<float> startSound, thunkSound, stopSound;
+
+    // Looked up once: the audio thread switches monitoring after recording.
+    std::array<juce::RangedAudioParameter*, EngineParameters::numTracks> monitorParameters {};
+
+    static_assert (std::atomic<double>::is_always_lock_free, "the transport is shared lock-free");
+    static_assert (std::atomic<juce::int64>::is_always_lock_free, "sounds start lock-free");
+    //==============================================================================
+
+    //==============================================================================
+    // Posted work and notices
+    void handlePostedWork (const EnginePostBox::Work& work);
+    void applyMeasuredLatency (float measuredSamples);
+
+    // Cancelled first thing in the destructor, so no work runs on a dying engine.
+    EnginePostBox postBox { [this] (const EnginePostBox::Work& work) { handlePostedWork (work); } };
     //==============================================================================
 
     //==============================================================================
     // Audio callback, device preparation and routing
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    /** A track's strip controls as read at the start of a block. */
+    struct StripValues
+    {
+        float vol = 1.0f, pan = 0.0f, trim = 1.0f, aux1 = 0.0f, aux2 = 0.0f;
+        bool muted = false, soloed = false, phase = false, eqPre = false;
+        int mon = 0;
+        bool audible = true; // not muted and not excluded by another track's solo
+    };
+
+    /** Routing defaults and free lanes, as a new engine has them. Message thread. */
+    void resetRoutingAndLanes() noexcept;
+    void renderInstruments (int numSamples) noexcept;
+    void buildTrackInputs (const juce::AudioBuffer<float>& device, int numSamples) noexcept;
+    void runTrackInserts (int numSamples) noexcept;
+    void mixTracks (juce::AudioBuffer<float>& device, int numSamples) noexcept;
+    void processBuiltInInsert (InsertPlugin& slot, juce::AudioBuffer<float>& buffer) noexcept;
+    void processAuxReturn (juce::AudioPluginInstance* plugin, int builtInType,
+                           juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level,
+                           bool muted, Ramp& panRamp, float pan, juce::MidiBuffer& midi,
+                           int numSamples) noexcept;
+    void runLatencyMeasurement (int sample) noexcept;
+    void runHostedPlugin (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
+                          juce::MidiBuffer& midi) noexcept;
+
+    std::array<int, maxRoutedTracks> inputChannelMap {}, outputChannelMap {};
+    int deviceLatencySamples = 0;
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+    bool preparedOnce = false;
+
+    std::atomic<int> latencyCounter { 0 }, latencyPhase { 0 };
+    int defectRefreshIndex = 0;
+    float fadeInGain = 0.0f;
+
+    std::atomic<float> masterPeakLeft { 0.0f }, masterPeakRight { 0.0f };
+    std::atomic<bool> masterClip { false };
+    std::atomic<float> dspLoadPercent { 0.0f };
+    std::atomic<ListeningRoom*> listeningRoom { nullptr };
+
+    std::array<StripValues, maxRoutedTracks> strips;
+    bool anySolo = false;
+
+    // Sized by prepareToPlay; the callback only shrinks them within their allocation.
+    std::vector<juce::AudioBuffer<float>> trackInputs, trackOutputs;
+    juce::AudioBuffer<float> instrumentBus, instrumentScratch, insertScratch, masterPair;
+    juce::AudioBuffer<float> aux1Bus, aux2Bus, aux1Previous, aux2Previous;
+    juce::MidiBuffer instrumentMidi, slotMidi, keyboardMidi, emptyMidi;
+
+    std::array<Ramp, maxRoutedTracks> gainRamps, panRamps, aux1SendRamps, aux2SendRamps;
+    Ramp masterRamp, aux1LevelRamp, aux1PanRamp, aux2LevelRamp, aux2PanRamp;
+
+    // Live bounce: the thread is declared before the writer so that the writer,
+    // which flushes through it, goes first.
+    juce::TimeSliceThread liveBounceThread { "Live Bounce Thread" };
+    juce::CriticalSection bounceLock;
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> liveBounceWriter;
+    std::atomic<bool> liveBounceActive { false };
+
+    static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");
+    static_assert (std::atomic<int>::is_always_lock_free, "routing is read lock-free");
+    static_assert (std::atomic<double>::is_always_lock_free, "the tempo is read lock-free");
     //==============================================================================
 
     EngineFolders folders;

@@ -7,3 +7,11 @@ target_sources (tamberlo_tests PRIVATE
     engine/TapeChannelTest.cpp
     engine/TapeTrackTest.cpp
     engine/TapeTransportTest.cpp)
+target_sources (tamberlo_tests PRIVATE
+    engine/BrevoxaAudioProcessorNoticesTest.cpp
+    engine/BrevoxaAudioProcessorTransportTest.cpp
+    engine/EnginePostBoxTest.cpp
+    engine/SoundVoiceTest.cpp)
+target_sources (tamberlo_tests PRIVATE
+    engine/BrevoxaAudioProcessorCallbackTest.cpp
+    engine/BrevoxaAudioProcessorDeviceTest.cpp)

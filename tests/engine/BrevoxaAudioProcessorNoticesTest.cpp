@@ -1,0 +1,184 @@
+#include "support/EngineFixture.h"
+
+#include <thread>
+
+namespace
+{
+/** Keeps every notice with whether it came on the message thread. */
+struct RecordingNotices : EngineNotices
+{
+    void showNotice (const juce::String& title, const juce::String& text) override
+    {
+        titles.add (title);
+        texts.add (text);
+        onMessageThread.push_back (juce::MessageManager::getInstance()->isThisTheMessageThread());
+    }
+
+    juce::StringArray titles, texts;
+    std::vector<bool> onMessageThread;
+};
+
+class BrevoxaAudioProcessorNotices : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        engine->setNotices (&notices);
+    }
+
+    /** Runs `work` on a thread of its own, as the audio thread would, and
+        counts what it allocated there. */
+    template <typename Work>
+    std::size_t onAudioThread (Work work)
+    {
+        std::size_t allocations = 0;
+        std::thread audio (
+            [&]
+            {
+                AllocationGuard guard;
+                work();
+                allocations = guard.count();
+            });
+        audio.join();
+        return allocations;
+    }
+
+    /** Lets the message thread run until `done`, for two seconds at most, so
+        that a busy machine cannot make the timer look late. */
+    template <typename Condition>
+    static void deliverUntil (Condition done)
+    {
+        for (int i = 0; i < 200 && ! done(); ++i)
+            runMessageLoop (10);
+    }
+
+    float recOffset() const
+    {
+        return engine->parameters.getRawParameterValue ("REC_OFFSET")->load();
+    }
+
+    RecordingNotices notices;
+};
+} // namespace
+
+TEST_F (BrevoxaAudioProcessorNotices, ReadOnlyRecordKeyShowsOneNoticePerPressOnTheMessageThread)
+{
+    engine->setReadOnlyReel (true);
+
+    EXPECT_EQ (onAudioThread (
+                   [&]
+                   {
+                       engine->recordButtonPressed();
+                       engine->recordButtonPressed();
+                   }),
+               0u);
+    EXPECT_EQ (notices.titles.size(), 0) << "nothing shows before the message thread runs";
+
+    deliverUntil ([&] { return notices.titles.size() >= 2; });
+
+    ASSERT_EQ (notices.titles.size(), 2);
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ (notices.titles[i], "Read-Only Mode");
+        EXPECT_TRUE (notices.texts[i].startsWith ("This tape's sample rate doesn't match"));
+        EXPECT_TRUE (notices.onMessageThread[(size_t) i]);
+    }
+
+    EXPECT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::stopped);
+    EXPECT_FALSE (engine->isRecordReady());
+
+    runMessageLoop (50);
+    EXPECT_EQ (notices.titles.size(), 2) << "delivered once";
+}
+
+TEST_F (BrevoxaAudioProcessorNotices, MeasuredLatencySetsTheRecordOffsetAndEndsTheMeasurement)
+{
+    struct Case
+    {
+        const char* name;
+        float measured;
+        float expected;
+    };
+
+    for (const auto& c :
+         { Case{ "above the range", 6200.0f, 5000.0f }, Case{ "inside, rounded", -300.4f, -300.0f },
+           Case{ "not a number", std::nanf (""), -300.0f } })
+    {
+        SCOPED_TRACE (c.name);
+        engine->latencyMeasureActive = true;
+        EXPECT_EQ (onAudioThread ([&] { engine->postMeasuredLatency (c.measured); }), 0u);
+        EXPECT_TRUE (engine->latencyMeasureActive.load()) << "until the message thread acts";
+
+        deliverUntil ([&] { return ! engine->latencyMeasureActive.load(); });
+        EXPECT_EQ (recOffset(), c.expected);
+        EXPECT_FALSE (engine->latencyMeasureActive.load());
+    }
+}
+
+TEST_F (BrevoxaAudioProcessorNotices, PostedLoopCutRunsOnTheMessageThread)
+{
+    engine->setRateAndBufferSizeDetails (48000.0, 256);
+    engine->createTapeTracks (1);
+    engine->getTapeTrack (0)->prepare (48000.0, 20.0);
+    engine->getTapeTrack (0)->setPositionSeconds (15.0);
+    engine->setLoopPoints (2.0, 4.0, true);
+
+    EXPECT_EQ (onAudioThread ([&] { engine->postLoopCut(); }), 0u);
+    EXPECT_TRUE (engine->isLoopActive());
+
+    deliverUntil ([&] { return ! engine->isLoopActive(); });
+    EXPECT_FALSE (engine->isLoopActive());
+    EXPECT_DOUBLE_EQ (engine->getZeroOffset(), 13.0);
+}
+
+TEST_F (BrevoxaAudioProcessorNotices, WorkerNoticesArriveInPostingOrder)
+{
+    engine->setReadOnlyReel (true);
+    std::thread worker (
+        [&]
+        {
+            engine->postNotice ("First", "one");
+            engine->recordButtonPressed();
+            engine->postNotice ("Third", "three");
+        });
+    worker.join();
+
+    deliverUntil ([&] { return notices.titles.size() >= 3; });
+    EXPECT_EQ (notices.titles, juce::StringArray ({ "First", "Read-Only Mode", "Third" }));
+}
+
+TEST_F (BrevoxaAudioProcessorNotices, PostedWorkIsDroppedWhenTheEngineGoes)
+{
+    engine->setReadOnlyReel (true);
+    engine->recordButtonPressed();
+    engine->postNotice ("Late", "never shown");
+    engine->postLoopCut();
+    engine->postMeasuredLatency (100.0f);
+
+    destroyEngine();
+    runMessageLoop (100);
+
+    EXPECT_EQ (notices.titles.size(), 0);
+}
+
+TEST_F (BrevoxaAudioProcessorNotices,
+        PunchOutOnTheAudioThreadLeavesTheMonitorSwitchToTheMessageThread)
+{
+    engine->getTapeTrack (0)->setArmed (true);
+    engine->getTapeTrack (1)->setArmed (false);
+
+    EXPECT_EQ (onAudioThread (
+                   [&]
+                   {
+                       engine->setTransportState (BrevoxaAudioProcessor::recording);
+                       engine->setTransportState (BrevoxaAudioProcessor::stopped);
+                   }),
+               0u);
+    EXPECT_FALSE (engine->getTapeTrack (0)->isArmed()) << "disarmed at once";
+    EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_1")->load(), 0.0f);
+
+    deliverUntil ([&] { return engine->parameters.getRawParameterValue ("MON_1")->load() > 0.5f; });
+    EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_1")->load(), 1.0f) << "TAPE";
+    EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_2")->load(), 0.0f);
+}
