@@ -33,6 +33,7 @@ BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 
 bool BrevoxaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.getMainInputChannels() <= maxDeviceChannels
-           && layouts.getMainOutputChannels() <= maxDeviceChannels;
+    // Any device will do as long as it has somewhere to play: channels past the
+    // routing tables' 24 are left silent.
+    return ! layouts.getMainOutputChannelSet().isDisabled();
 }

@@ -449,6 +449,14 @@ private:
     float drawSoundGain() noexcept;
     bool sfxEnabled() const noexcept;
     void disarmAfterRecording() noexcept;
+
+    enum class DisarmAfterRecording
+    {
+        no,
+        yes
+    };
+
+    void changeTransportState (int newState, DisarmAfterRecording disarm);
     void switchMonitorToTape (int trackIndex);
     void latchWriteLanes() noexcept;
     void placeTracksAt (double seconds, bool includeClick) noexcept;

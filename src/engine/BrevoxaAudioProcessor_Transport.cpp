@@ -175,6 +175,11 @@ void BrevoxaAudioProcessor::latchWriteLanes() noexcept
 //==============================================================================
 void BrevoxaAudioProcessor::setTransportState (int newState)
 {
+    changeTransportState (newState, DisarmAfterRecording::yes);
+}
+
+void BrevoxaAudioProcessor::changeTransportState (int newState, DisarmAfterRecording disarm)
+{
     if (newState < stopped || newState > hand)
         return;
 
@@ -224,7 +229,7 @@ void BrevoxaAudioProcessor::setTransportState (int newState)
         }
         else
         {
-            if (current == recording)
+            if (current == recording && disarm == DisarmAfterRecording::yes)
                 disarmAfterRecording();
 
             transportState.store (playing);
@@ -621,7 +626,10 @@ bool BrevoxaAudioProcessor::runPunchForBlock (double mechanicsSpeed) noexcept
         }
         else if (state == recording && (p < start || p >= end))
         {
-            setTransportState (playing);
+            // With loop repeat the next pass is another take, so the armed
+            // tracks stay armed; disarming them here would let it record nothing.
+            changeTransportState (playing, punchLoop ? DisarmAfterRecording::no
+                                                     : DisarmAfterRecording::yes);
 
             if (! punchLoop)
                 recordReady.store (false);

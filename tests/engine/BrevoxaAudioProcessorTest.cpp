@@ -10,21 +10,24 @@ TEST_F (EngineLifecycle, CreatesItsApplicationDataFolder)
     EXPECT_FALSE (engine->hasUnsavedChanges());
 }
 
-TEST_F (EngineLifecycle, AcceptsAnyDeviceUpToTwentyFourChannels)
+TEST_F (EngineLifecycle, AcceptsAnyDeviceThatHasOutputs)
 {
-    for (int channels : { 0, 1, 2, 8, 24 })
+    for (int channels : { 0, 1, 2, 8, 24, 32 })
     {
         SCOPED_TRACE (channels);
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (channels));
         layout.outputBuses.add (juce::AudioChannelSet::discreteChannels (channels));
-        EXPECT_TRUE (engine->checkBusesLayoutSupported (layout));
+        EXPECT_EQ (engine->checkBusesLayoutSupported (layout), channels > 0);
     }
 
-    juce::AudioProcessor::BusesLayout tooWide;
-    tooWide.inputBuses.add (juce::AudioChannelSet::discreteChannels (2));
-    tooWide.outputBuses.add (juce::AudioChannelSet::discreteChannels (25));
-    EXPECT_FALSE (engine->checkBusesLayoutSupported (tooWide));
+    // A device wider than the routing tables plays on its first channels and
+    // leaves the rest silent.
+    prepare ({ 48000.0, 256, 32, 32 });
+    const auto out = run (48000, [] (int ch, int i) { return ch == 0 ? std::sin (0.01f * (float) i) : 0.0f; });
+
+    for (int ch = 24; ch < 32; ++ch)
+        EXPECT_EQ (out.getMagnitude (ch, 0, out.getNumSamples()), 0.0f) << ch;
 }
 
 TEST_F (EngineLifecycle, RunsBlocksOfAnySizeWithoutAllocating)

@@ -231,6 +231,12 @@ TEST_F (BrevoxaAudioProcessorTransport, LoopPunchJumpsBackAfterTheLoopEndAndStay
     EXPECT_LE (position(), 1.0 + blockSeconds);
     EXPECT_EQ (engine->getTransportState(), State::playing);
     EXPECT_TRUE (engine->isRecordReady());
+
+    // The repeat is another take: the track stays armed and punches in again.
+    EXPECT_TRUE (track (0).isArmed());
+    runUntil ([&] { return engine->getTransportState() == State::recording; });
+    EXPECT_GE (position(), 1.0);
+    EXPECT_LT (position(), 1.0 + 2.0 * blockSeconds);
 }
 
 TEST_F (BrevoxaAudioProcessorTransport, StopWhileRecordingDisarmsUnlessAutoDisarmIsOff)
