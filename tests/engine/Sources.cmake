@@ -6,4 +6,5 @@ target_sources (tamberlo_tests PRIVATE
     engine/TapeBiquadTest.cpp
     engine/TapeChannelTest.cpp
     engine/TapeTrackTest.cpp
+    engine/TapeTrackBankTest.cpp
     engine/TapeTransportTest.cpp)
