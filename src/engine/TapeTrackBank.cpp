@@ -312,6 +312,8 @@ void TapeTrackBank::beginBlock() noexcept
         g.anyPre = g.anyPre || g.preEq[l] != 0;
         g.anyPost = g.anyPost || g.postEq[l] != 0;
 
+        pass.cell = -1;
+
         if (! pass.active)
             continue;
 
@@ -563,50 +565,59 @@ void TapeTrackBank::trackPassAtTape (int k, double readOffset, double speed) noe
 
     // TapeChannel::readHead up to the tape sample, with its position in seconds and the speed.
     const auto readPositionSeconds = p / track.sampleRate;
-    const auto m = ch.cellCount > 0 ? TapeChannel::cellIndexFor (
-                       readPositionSeconds * TapeChannel::cellsPerSecond, ch.cellCount)
-                                    : 0;
+    const auto cellPosition = readPositionSeconds * TapeChannel::cellsPerSecond;
+    // TapeChannel::cellIndexFor's first case inline: the head is nearly always on the first pass.
+    const auto m = ch.cellCount <= 0 ? 0
+                   : cellPosition >= 0.0 && cellPosition < (double) ch.cellCount
+                       ? (int) cellPosition
+                       : TapeChannel::cellIndexFor (cellPosition, ch.cellCount);
     ch.flutterClock += ch.secondsPerSample;
 
     if (ch.flutterClock > 1000.0)
         ch.flutterClock -= 1000.0;
 
-    // The cell's values as bits, compared with the last cell's in registers:
-    // gathering them in memory first and loading them as a vector stalls on
-    // store forwarding.
-    constexpr int numBands = TapeChannel::numBands;
-    std::uint32_t changed = ch.cellCacheValid ? 0u : 1u;
-
-    if (ch.cellCount > 0)
+    // The cell under the head is read again when the head reaches another
+    // cell and at the start of every block: a stroke painted meanwhile arrives
+    // within a block, as it would arrive at some sample anyway.
+    if (m != pass.cell)
     {
-        const auto& source = ch.defects[(size_t) m];
+        pass.cell = m;
+        constexpr int numBands = TapeChannel::numBands;
+        std::uint32_t changed = ch.cellCacheValid ? 0u : 1u;
 
-        for (int i = 0; i < numBands; ++i)
+        if (ch.cellCount > 0)
         {
-            const auto value = source.get (i);
-            std::uint32_t bits;
-            std::memcpy (&bits, &value, sizeof (bits));
-            changed |= bits ^ ch.cachedCellBits[i];
-            ch.cachedCellBits[i] = bits;
+            const auto& source = ch.defects[(size_t) m];
+
+            // Compared as bits in registers: gathering them in memory and loading
+            // them as a vector stalls on store forwarding.
+            for (int i = 0; i < numBands; ++i)
+            {
+                const auto value = source.get (i);
+                std::uint32_t bits;
+                std::memcpy (&bits, &value, sizeof (bits));
+                changed |= bits ^ ch.cachedCellBits[i];
+                ch.cachedCellBits[i] = bits;
+            }
         }
-    }
-    else
-    {
-        for (int i = 0; i < numBands; ++i)
+        else
         {
-            changed |= ch.cachedCellBits[i];
-            ch.cachedCellBits[i] = 0u;
+            for (int i = 0; i < numBands; ++i)
+            {
+                changed |= ch.cachedCellBits[i];
+                ch.cachedCellBits[i] = 0u;
+            }
         }
-    }
 
-    if (changed != 0)
-    {
-        float cell[numBands];
-        std::memcpy (cell, ch.cachedCellBits, sizeof (cell));
-        ch.classifyCell (cell);
+        if (changed != 0)
+        {
+            float cell[numBands];
+            std::memcpy (cell, ch.cachedCellBits, sizeof (cell));
+            ch.classifyCell (cell);
 
-        for (int i = 0; i < numBands; ++i)
-            g.lossInput[i][l] = ch.cellLossInput[i];
+            for (int i = 0; i < numBands; ++i)
+                g.lossInput[i][l] = ch.cellLossInput[i];
+        }
     }
 
     const auto& sums = ch.cellSums;

@@ -14,11 +14,25 @@
     The tracks stay the owners of their state. beginBlock copies their filter
     coefficients and states into lanes, endBlock copies the states back; in
     between, the tracks in the bank must not be processed or reconfigured by
-    anyone else. Ramps, positions, meters, last outputs and the tape itself
-    live in the tracks throughout, so their getters stay valid during a block.
+    anyone else. Ramps, positions, last outputs, sends, meters and the tape
+    itself live in the tracks throughout, so their getters stay valid during
+    a block.
 
     The numbers equal TapeTrack::processSample's: the same operations in the
-    same order, without fused multiply-adds. */
+    same order, without fused multiply-adds. One difference is deliberate: the
+    defect cell under a play head is read when the head enters it and at the
+    start of each block, so a stroke painted during a block is heard from the
+    next block or cell on (a stroke reaches the audio thread at no fixed
+    sample anyway).
+
+    In the audio callback, per block: the tracks' setters as before, then
+    setControls for each track (head gap, record engaged, MON_, record offset,
+    tape only, elastic, EQ_PRE_, sound on sound, punch mode), beginBlock, per
+    sample processSample with the tracks' input samples and the transport's
+    flutter offset and speed, then endBlock. All inputs of a sample are taken
+    before any track runs, so a track fed from an earlier track's output gets
+    that track's previous sample: for a block with such a bounce, run the
+    tracks with TapeTrack::processSample instead. */
 class TapeTrackBank
 {
 public:
@@ -118,6 +132,7 @@ private:
         float input = 0.0f, gap = 0.0f, gain = 0.0f, drive = 0.0f, recordGain = 0.0f,
               monitor = 0.0f;
         double speed = 0.0, playPosition = 0.0;
+        int cell = -1; // the defect cell last read under the play head
         bool active = false, recording = false, reading = false;
     };
 
