@@ -389,36 +389,8 @@ void TapeTrackBank::endBlock() noexcept
 }
 
 //==============================================================================
-void TapeTrackBank::processSample (const float* inputs, double readOffset, double speed,
-                                   float* outputs) noexcept
-{
-    readOffset = juce::jlimit (-1.0e9, 1.0e9, finiteOr (readOffset, 0.0));
-    speed = juce::jlimit (-TapeTrack::maximumSpeed, TapeTrack::maximumSpeed, finiteOr (speed, 0.0));
-
-    for (int k = 0; k < numTracks; ++k)
-        trackPassBeforeTape (k, inputs[k]);
-
-    recordKernel (groups.data(), numGroups);
-
-    for (int g = 0; g < numGroups; ++g)
-        groups[(size_t) g].anyReading = false;
-
-    for (int k = 0; k < numTracks; ++k)
-        trackPassAtTape (k, readOffset, speed);
-
-    headKernel (groups.data(), numGroups);
-
-    for (int k = 0; k < numTracks; ++k)
-        trackPassAfterHead (k);
-
-    postEqKernel (groups.data(), numGroups);
-
-    for (int k = 0; k < numTracks; ++k)
-        outputs[k] = trackPassOut (k);
-}
-
 /** TapeTrack::processSample up to the record path's filters. */
-void TapeTrackBank::trackPassBeforeTape (int k, float in) noexcept
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassBeforeTape (int k, float in) noexcept
 {
     auto& pass = passes[(size_t) k];
     auto& g = groups[(size_t) (k / laneCount)];
@@ -461,7 +433,8 @@ void TapeTrackBank::trackPassBeforeTape (int k, float in) noexcept
 }
 
 /** The write, the transport of the tape and the play head's scalar part. */
-void TapeTrackBank::trackPassAtTape (int k, double readOffset, double speed) noexcept
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffset,
+                                                          double speed) noexcept
 {
     auto& pass = passes[(size_t) k];
 
@@ -688,7 +661,7 @@ void TapeTrackBank::trackPassAtTape (int k, double readOffset, double speed) noe
 }
 
 /** The play head's end, the fades, the duck and the monitor blend. */
-void TapeTrackBank::trackPassAfterHead (int k) noexcept
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAfterHead (int k) noexcept
 {
     auto& pass = passes[(size_t) k];
 
@@ -741,7 +714,7 @@ void TapeTrackBank::trackPassAfterHead (int k) noexcept
 }
 
 /** The meter, tape-only mute, output gain, loop fade and sends. */
-float TapeTrackBank::trackPassOut (int k) noexcept
+TAMBERLO_LANE_INLINE float TapeTrackBank::trackPassOut (int k) noexcept
 {
     auto& pass = passes[(size_t) k];
 
@@ -778,4 +751,35 @@ float TapeTrackBank::trackPassOut (int k) noexcept
     track.aux1Out = out * track.aux1Send;
     track.aux2Out = out * track.aux2Send;
     return out;
+}
+
+//==============================================================================
+// After the passes, which it takes inline: the compiler then schedules each
+// loop over the tracks as one piece.
+void TapeTrackBank::processSample (const float* inputs, double readOffset, double speed,
+                                   float* outputs) noexcept
+{
+    readOffset = juce::jlimit (-1.0e9, 1.0e9, finiteOr (readOffset, 0.0));
+    speed = juce::jlimit (-TapeTrack::maximumSpeed, TapeTrack::maximumSpeed, finiteOr (speed, 0.0));
+
+    for (int k = 0; k < numTracks; ++k)
+        trackPassBeforeTape (k, inputs[k]);
+
+    recordKernel (groups.data(), numGroups);
+
+    for (int g = 0; g < numGroups; ++g)
+        groups[(size_t) g].anyReading = false;
+
+    for (int k = 0; k < numTracks; ++k)
+        trackPassAtTape (k, readOffset, speed);
+
+    headKernel (groups.data(), numGroups);
+
+    for (int k = 0; k < numTracks; ++k)
+        trackPassAfterHead (k);
+
+    postEqKernel (groups.data(), numGroups);
+
+    for (int k = 0; k < numTracks; ++k)
+        outputs[k] = trackPassOut (k);
 }
