@@ -228,6 +228,7 @@ void TapeTrackBank::scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) 
     f.v2 = lanes.v2[lane];
     f.passThrough = lanes.passThrough[lane] != 0;
 }
+
 //==============================================================================
 TapeTrackBank::TapeTrackBank()
 {
@@ -247,7 +248,7 @@ void TapeTrackBank::prepare (int newMaxTracks)
 
 void TapeTrackBank::setTracks (TapeTrack* const* newTracks, int count) noexcept
 {
-    numTracks = juce::jlimit (0, maxTracks, count);
+    numTracks = newTracks != nullptr ? juce::jlimit (0, maxTracks, count) : 0;
 
     for (int i = 0; i < numTracks; ++i)
         tracks[(size_t) i] = newTracks[i];
