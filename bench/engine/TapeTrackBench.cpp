@@ -1,4 +1,5 @@
 #include "engine/TapeTrack.h"
+#include "engine/TapeTrackBank.h"
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +39,9 @@ struct TrackSet
             track->getChannel ().updateDefectMap ();
             tracks.push_back (std::move (track));
         }
+
+        inputs.assign ((size_t) count, 0.0f);
+        outputs.assign ((size_t) count, 0.0f);
     }
 
     void setBlock (int block)
@@ -83,8 +87,44 @@ struct TrackSet
         return sum;
     }
 
+    /** The same samples through a bank of all the tracks. */
+    float runBank (TapeTrackBank& bank, bool record, bool elastic)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        float sum = 0.0f;
+        TapeTrackBank::Controls controls;
+        controls.headGapMs = 200.0f;
+        controls.recordEnable = record;
+        controls.monitorMode = 1;
+        controls.recordOffset = 64;
+        controls.elastic = elastic;
+        controls.punchDuck = true;
+
+        for (int t = 0; t < bank.getNumTracks (); ++t)
+            bank.setControls (t, controls);
+
+        bank.beginBlock ();
+
+        for (size_t i = 0; i < speeds.size (); ++i)
+        {
+            const auto in = 0.1f * (float) ((i * 37) % 101) / 101.0f;
+
+            for (auto& x : inputs)
+                x = in;
+
+            bank.processSample (inputs.data (), offsets[i], speeds[i], outputs.data ());
+
+            for (auto y : outputs)
+                sum += y;
+        }
+
+        bank.endBlock ();
+        return sum;
+    }
+
     double rate;
     bool wow;
+    std::vector<float> inputs, outputs;
     std::vector<double> speeds, offsets;
     std::vector<std::unique_ptr<TapeTrack>> tracks;
 };
@@ -107,6 +147,32 @@ void runTracks (benchmark::State& state, bool record, bool elastic)
         benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void runBank (benchmark::State& state, bool record, bool elastic)
+{
+    const auto count = (int) state.range (0);
+    const auto rate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
+    TrackSet set (count, rate, blockSize, state.range (3) != 0);
+    TapeTrackBank bank;
+    bank.prepare (count);
+    std::vector<TapeTrack*> pointers;
+
+    for (auto& track : set.tracks)
+        pointers.push_back (track.get ());
+
+    bank.setTracks (pointers.data (), count);
+    int block = 0;
+
+    for (auto _ : state)
+    {
+        set.setBlock (block++);
+        benchmark::DoNotOptimize (set.runBank (bank, record, elastic));
+    }
+
+    state.counters["x_realtime"] =
+        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // Goal: 24 tracks playing at >= 50x real time on one core.
 void BM_PlayTracks (benchmark::State& state)
 {
@@ -117,6 +183,18 @@ void BM_PlayTracks (benchmark::State& state)
 void BM_RecordTracksElastic (benchmark::State& state)
 {
     runTracks (state, true, true);
+}
+
+// Goal: 24 tracks playing at >= 50x real time on one core, all tracks in one bank.
+void BM_PlayTracksBank (benchmark::State& state)
+{
+    runBank (state, false, false);
+}
+
+// Goal: 24 tracks recording with elastic writing at >= 20x real time on one core, in one bank.
+void BM_RecordTracksElasticBank (benchmark::State& state)
+{
+    runBank (state, true, true);
 }
 
 // Recording at nominal speed, without elastic writing.
@@ -134,3 +212,11 @@ BENCHMARK (BM_RecordTracksElastic)
     ->Args ({24, 48000, 256, 0})
     ->UseRealTime ();
 BENCHMARK (BM_RecordTracksPlain)->Args ({24, 48000, 256, 1})->UseRealTime ();
+BENCHMARK (BM_PlayTracksBank)
+    ->Args ({8, 48000, 256, 1})
+    ->Args ({24, 48000, 256, 1})
+    ->UseRealTime ();
+BENCHMARK (BM_RecordTracksElasticBank)
+    ->Args ({24, 48000, 256, 1})
+    ->Args ({24, 48000, 256, 0})
+    ->UseRealTime ();

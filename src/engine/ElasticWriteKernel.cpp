@@ -31,6 +31,12 @@ struct RotationTable
 const RotationTable rotation;
 } // namespace
 
+#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+// Recording at a varying speed computes the taps every sample: on processors
+// with AVX2 the tap loop runs in 256-bit registers. AVX2 has no fused
+// multiply-add, so both versions give the same numbers.
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
 void ElasticWriteKernel::computeWeights (double frac, float* weights) noexcept
 {
     // theta = pi frac / 8 lies within +-pi/8, where these Taylor series are

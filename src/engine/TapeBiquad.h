@@ -63,6 +63,9 @@ public:
     }
 
 private:
+    // The bank runs many of these in vector lanes with the same arithmetic.
+    friend class TapeTrackBank;
+
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float v1 = 0.0f, v2 = 0.0f;
     bool identity = false, passThrough = false;

@@ -86,6 +86,11 @@ public:
     float readHead (const juce::AudioBuffer<float>& tape, double readPositionSamples,
                     double readPositionSeconds, double speed, int recordedExtent) noexcept;
 
+    /** Restarts the channel's random generator from a seed, so that two
+        channels given the same seed and input give the same output. Message
+        thread, or audio thread between samples. */
+    void setRandomSeed (juce::int64 seed) noexcept { rndSeed = seed; }
+
     /** Drag found under the play head, for the reels' drift force. Audio thread. */
     float getDragAmount () const noexcept { return dragAmount; }
 
@@ -129,6 +134,9 @@ public:
     }
 
 private:
+    // The bank runs the record path and the play head of many tracks at once.
+    friend class TapeTrackBank;
+
     void designBands () noexcept;
     void classifyCell (const float* cell) noexcept;
 

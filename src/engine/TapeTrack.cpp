@@ -6,11 +6,8 @@
 namespace
 {
 constexpr double minimumSampleRate = 1000.0, maximumSampleRate = 1.0e7; // beyond any device
-constexpr double maximumSpeed = 100.0; // the transport never runs the tape faster
-constexpr float maximumHeadGapMs = 60000.0f;
 constexpr float maximumRecordRampSeconds = 10.0f;
-constexpr float maximumGain = 100.0f;   // any gain or drive beyond +40 dB is a fault upstream
-constexpr float maximumInput = 1000.0f; // 60 dB over full scale
+constexpr float maximumGain = 100.0f; // any gain or drive beyond +40 dB is a fault upstream
 
 float limitGain (float g) noexcept
 {

@@ -19,6 +19,13 @@ public:
     /** The shortest tape a track ever gets, in samples. */
     static constexpr int minimumTapeSamples = 1024;
 
+    /** Limits of processSample's arguments: the transport never runs the tape
+        faster, no head gap is longer, and an input beyond 60 dB over full scale
+        is a fault upstream. */
+    static constexpr double maximumSpeed = 100.0;
+    static constexpr float maximumHeadGapMs = 60000.0f;
+    static constexpr float maximumInput = 1000.0f;
+
     /** Message thread. */
     TapeTrack ();
 
@@ -94,6 +101,9 @@ public:
     void setRecordedExtent (int extent) noexcept;
 
 private:
+    // The bank runs this class's per-sample step on many tracks at once and works on its state.
+    friend class TapeTrackBank;
+
     void writeElastic (juce::int64 n, double writePoint, double speed, float gain, float signal,
                        bool soundOnSound) noexcept;
     float applyEq (float x) noexcept { return eqLow.process (eqMid.process (eqHigh.process (x))); }

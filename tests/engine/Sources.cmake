@@ -6,6 +6,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/TapeBiquadTest.cpp
     engine/TapeChannelTest.cpp
     engine/TapeTrackTest.cpp
+    engine/TapeTrackBankTest.cpp
     engine/TapeTransportTest.cpp)
 target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorNoticesTest.cpp

@@ -1,0 +1,786 @@
+#include "TapeTrackBank.h"
+
+#include <cmath>
+#include <cstring>
+
+// The lanes must give TapeTrack's numbers: this file is compiled without
+// contraction into fused multiply-adds (see Sources.cmake), and every
+// expression below keeps the order of operations of the code it mirrors.
+
+namespace
+{
+using Floats = TapeTrackBank::Floats;
+using Masks = TapeTrackBank::Masks;
+using Group = TapeTrackBank::Group;
+using BiquadLanes = TapeTrackBank::BiquadLanes;
+
+#define TAMBERLO_LANE_INLINE inline __attribute__ ((always_inline))
+
+TAMBERLO_LANE_INLINE Floats splat (float x) noexcept
+{
+    return Floats{} + x;
+}
+
+TAMBERLO_LANE_INLINE Floats select (Masks m, Floats a, Floats b) noexcept
+{
+    return (Floats) ((m & (Masks) a) | (~m & (Masks) b));
+}
+
+TAMBERLO_LANE_INLINE Masks select (Masks m, Masks a, Masks b) noexcept
+{
+    return (m & a) | (~m & b);
+}
+
+TAMBERLO_LANE_INLINE Floats absolute (Floats x) noexcept
+{
+    return (Floats) ((Masks) x & 0x7fffffff);
+}
+
+/** As TapeBiquad::process, in the lanes whose `active` mask is set; the other
+    lanes keep their state. */
+TAMBERLO_LANE_INLINE Floats processBiquad (BiquadLanes& f, Floats in, Masks active) noexcept
+{
+    const auto out = f.b0 * in + f.v1;
+    const auto snapped = select (absolute (out) > 1.0e-8f, out, Floats{});
+    const auto v1 = f.b1 * in - f.a1 * snapped + f.v2;
+    const auto v2 = f.b2 * in - f.a2 * snapped;
+    const auto settled = f.identity & (absolute (v1) + absolute (v2) < 1.0e-7f);
+    const auto update = active & ~f.passThrough;
+    const auto wasPassing = f.passThrough;
+
+    f.v1 = select (update, select (settled, Floats{}, v1), f.v1);
+    f.v2 = select (update, select (settled, Floats{}, v2), f.v2);
+    f.passThrough = f.passThrough | (update & settled);
+    return select (wasPassing, in, out);
+}
+
+/** TapeTrack's strip EQ: high shelf, mid peak, low shelf. */
+TAMBERLO_LANE_INLINE Floats processEq (Group& g, Floats x, Masks active) noexcept
+{
+    return processBiquad (
+        g.eqLow, processBiquad (g.eqMid, processBiquad (g.eqHigh, x, active), active), active);
+}
+
+/** As TapeChannel::saturate. */
+TAMBERLO_LANE_INLINE Floats saturate (Floats x) noexcept
+{
+    const auto curve = x * (x * x + 27.0f) / (9.0f * x * x + 27.0f);
+    return select (x < -3.0f, splat (-1.0f), select (x > 3.0f, splat (1.0f), curve));
+}
+
+/** The pre-tape EQ and TapeChannel::processSample's filters and curve; the
+    noise terms come from the track pass. */
+TAMBERLO_LANE_INLINE void recordPath (Group* groups, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto& g = groups[i];
+        auto x = g.x;
+
+        if (g.anyPre)
+            x = select (g.preEq, processEq (g, x, g.preEq), x);
+
+        g.x = x;
+
+        auto in = select (absolute (x) >= 1.0e-15f, x, Floats{});
+        in = select (in < -1.0e6f, splat (-1.0e6f), select (1.0e6f < in, splat (1.0e6f), in));
+        in = in + g.recordNoise;
+
+        const auto shaped = (processBiquad (g.preEmphasis, in, g.active) + 0.05f) * g.drive;
+        g.recorded = processBiquad (g.dcBlock, saturate (shaped), g.active) + g.printNoise;
+    }
+}
+
+/** TapeChannel::readHead from the tape sample on: calibration bands, de-emphasis,
+    low cut, the format's EQ and the high cut. */
+TAMBERLO_LANE_INLINE void playHead (Group* groups, int count) noexcept
+{
+    constexpr int numBands = TapeChannel::numBands;
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& g = groups[i];
+
+        if (! g.anyReading)
+            continue;
+
+        const auto x = g.tapeSample;
+        const auto bandsOn = g.hasRecording;
+        const auto even = absolute (g.wobble + 0.2f), odd = absolute (g.wobble - 0.2f);
+        Floats bandOut[numBands];
+
+        for (int b = 0; b < numBands; ++b)
+        {
+            const auto tilt = (b & 1) == 0 ? even : odd;
+            auto loss = g.bandLoss[b] * 0.98f + g.lossInput[b] * 0.02f;
+            loss *= select (absolute (loss) >= 1.0e-20f, splat (1.0f), Floats{});
+            g.bandLoss[b] = select (bandsOn, loss, g.bandLoss[b]);
+
+            const auto headroom = 1.0f - loss - tilt * loss * 2.0f;
+            const auto gain = select (0.0f < headroom, headroom, Floats{});
+
+            const auto out = g.bandB0[b] * x + g.bandV1[b];
+            const auto snapped = out * select (absolute (out) > 1.0e-8f, splat (1.0f), Floats{});
+            const auto v1 = g.bandB1[b] * x - g.bandA1[b] * snapped + g.bandV2[b];
+            const auto v2 = g.bandB2[b] * x - g.bandA2[b] * snapped;
+            g.bandV1[b] = select (bandsOn, v1, g.bandV1[b]);
+            g.bandV2[b] = select (bandsOn, v2, g.bandV2[b]);
+            bandOut[b] = out * gain;
+        }
+
+        auto sum = ((bandOut[0] + bandOut[1]) + (bandOut[2] + bandOut[3]))
+                   + ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
+        sum = select (bandsOn, sum * 0.5f, Floats{});
+
+        const auto on = g.reading;
+        const auto y = processBiquad (
+            g.highShelf,
+            processBiquad (
+                g.midPeak,
+                processBiquad (g.lowShelf,
+                               processBiquad (g.lowCut, processBiquad (g.deEmphasis, sum, on), on),
+                               on),
+                on),
+            on);
+
+        const auto lowPassed = g.highCutState + (y - g.highCutState) * g.highCutCoeff;
+        const auto flushed = select (absolute (lowPassed) < 1.0e-20f, Floats{}, lowPassed);
+        g.highCutState = select (on, flushed, g.highCutState);
+        g.headOut = g.hissNoise + lowPassed;
+    }
+}
+
+/** The strip EQ of the tracks that have it after the tape. */
+TAMBERLO_LANE_INLINE void postEq (Group* groups, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+    {
+        auto& g = groups[i];
+
+        if (g.anyPost)
+            g.y = select (g.postEq, processEq (g, g.y, g.postEq), g.y);
+    }
+}
+
+void recordPathBaseline (Group* groups, int count) noexcept
+{
+    recordPath (groups, count);
+}
+void playHeadBaseline (Group* groups, int count) noexcept
+{
+    playHead (groups, count);
+}
+void postEqBaseline (Group* groups, int count) noexcept
+{
+    postEq (groups, count);
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define TAMBERLO_LANES_AVX2 1
+// The same kernels in 256-bit registers, chosen at run time on processors that have them.
+__attribute__ ((target ("avx2"))) void recordPathAvx2 (Group* groups, int count) noexcept
+{
+    recordPath (groups, count);
+}
+__attribute__ ((target ("avx2"))) void playHeadAvx2 (Group* groups, int count) noexcept
+{
+    playHead (groups, count);
+}
+__attribute__ ((target ("avx2"))) void postEqAvx2 (Group* groups, int count) noexcept
+{
+    postEq (groups, count);
+}
+#endif
+
+float flushTiny (float x) noexcept
+{
+    return std::abs (x) < 1.0e-20f ? 0.0f : x;
+}
+
+double flushTiny (double x) noexcept
+{
+    return std::abs (x) < 1.0e-30 ? 0.0 : x;
+}
+
+double finiteOr (double x, double fallback) noexcept
+{
+    return std::isfinite (x) ? x : fallback;
+}
+
+} // namespace
+
+void TapeTrackBank::gather (BiquadLanes& lanes, int lane, const TapeBiquad& f) noexcept
+{
+    lanes.b0[lane] = f.b0;
+    lanes.b1[lane] = f.b1;
+    lanes.b2[lane] = f.b2;
+    lanes.a1[lane] = f.a1;
+    lanes.a2[lane] = f.a2;
+    lanes.v1[lane] = f.v1;
+    lanes.v2[lane] = f.v2;
+    lanes.identity[lane] = f.identity ? -1 : 0;
+    lanes.passThrough[lane] = f.passThrough ? -1 : 0;
+}
+
+void TapeTrackBank::scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) noexcept
+{
+    f.v1 = lanes.v1[lane];
+    f.v2 = lanes.v2[lane];
+    f.passThrough = lanes.passThrough[lane] != 0;
+}
+
+//==============================================================================
+TapeTrackBank::TapeTrackBank()
+{
+    chooseKernels();
+}
+
+void TapeTrackBank::prepare (int newMaxTracks)
+{
+    maxTracks = juce::jmax (0, newMaxTracks);
+    const auto groupCount = (maxTracks + laneCount - 1) / laneCount;
+    groups.assign ((size_t) groupCount, Group{});
+    tracks.assign ((size_t) maxTracks, nullptr);
+    controls.assign ((size_t) maxTracks, Controls{});
+    passes.assign ((size_t) maxTracks, TrackPass{});
+    numTracks = numGroups = 0;
+}
+
+void TapeTrackBank::setTracks (TapeTrack* const* newTracks, int count) noexcept
+{
+    numTracks = newTracks != nullptr ? juce::jlimit (0, maxTracks, count) : 0;
+
+    for (int i = 0; i < numTracks; ++i)
+        tracks[(size_t) i] = newTracks[i];
+
+    numGroups = (numTracks + laneCount - 1) / laneCount;
+
+    // Lanes without a track compute on zeros and change nothing.
+    for (auto& g : groups)
+        g = Group{};
+}
+
+void TapeTrackBank::setControls (int trackIndex, const Controls& c) noexcept
+{
+    if (trackIndex >= 0 && trackIndex < maxTracks)
+        controls[(size_t) trackIndex] = c;
+}
+
+void TapeTrackBank::setInstructionSet (InstructionSet set) noexcept
+{
+    instructionSet = set;
+    chooseKernels();
+}
+
+void TapeTrackBank::chooseKernels() noexcept
+{
+    recordKernel = recordPathBaseline;
+    headKernel = playHeadBaseline;
+    postEqKernel = postEqBaseline;
+
+#if TAMBERLO_LANES_AVX2
+    if (instructionSet == InstructionSet::best && __builtin_cpu_supports ("avx2"))
+    {
+        recordKernel = recordPathAvx2;
+        headKernel = playHeadAvx2;
+        postEqKernel = postEqAvx2;
+    }
+#endif
+}
+
+void TapeTrackBank::beginBlock() noexcept
+{
+    for (int g = 0; g < numGroups; ++g)
+    {
+        groups[(size_t) g].anyPre = false;
+        groups[(size_t) g].anyPost = false;
+    }
+
+    for (int k = 0; k < numTracks; ++k)
+    {
+        auto* trackPointer = tracks[(size_t) k];
+        auto& c = controls[(size_t) k];
+        auto& g = groups[(size_t) (k / laneCount)];
+        const auto l = k % laneCount;
+        auto& pass = passes[(size_t) k];
+
+        // A missing or unprepared track passes its input, as an unprepared track does.
+        pass.active = trackPointer != nullptr && trackPointer->tape.getNumSamples() > 0
+                      && trackPointer->tape.getNumChannels() >= 1;
+        g.active[l] = pass.active ? -1 : 0;
+        g.preEq[l] = pass.active && c.eqPreTape ? -1 : 0;
+        g.postEq[l] = pass.active && ! c.eqPreTape ? -1 : 0;
+        g.anyPre = g.anyPre || g.preEq[l] != 0;
+        g.anyPost = g.anyPost || g.postEq[l] != 0;
+
+        pass.cell = -1;
+
+        if (! pass.active)
+            continue;
+
+        auto& track = *trackPointer;
+        auto& ch = track.channel;
+
+        // Targets that the track's step sets every sample to the same value.
+        if (std::isfinite (c.headGapMs))
+            track.headGapMs.setTargetValue (
+                juce::jlimit (0.0f, TapeTrack::maximumHeadGapMs, c.headGapMs));
+
+        gather (g.eqHigh, l, track.eqHigh);
+        gather (g.eqMid, l, track.eqMid);
+        gather (g.eqLow, l, track.eqLow);
+        gather (g.preEmphasis, l, ch.preEmphasis);
+        gather (g.dcBlock, l, ch.dcBlock);
+        gather (g.deEmphasis, l, ch.deEmphasis);
+        gather (g.lowCut, l, ch.lowCut);
+        gather (g.lowShelf, l, ch.lowShelf);
+        gather (g.midPeak, l, ch.midPeak);
+        gather (g.highShelf, l, ch.highShelf);
+
+        for (int b = 0; b < TapeChannel::numBands; ++b)
+        {
+            g.bandB0[b][l] = ch.bandB0[b];
+            g.bandB1[b][l] = ch.bandB1[b];
+            g.bandB2[b][l] = ch.bandB2[b];
+            g.bandA1[b][l] = ch.bandA1[b];
+            g.bandA2[b][l] = ch.bandA2[b];
+            g.bandV1[b][l] = ch.bandV1[b];
+            g.bandV2[b][l] = ch.bandV2[b];
+            g.bandLoss[b][l] = ch.bandLoss[b];
+            g.lossInput[b][l] = ch.cellLossInput[b];
+        }
+
+        g.highCutState[l] = ch.highCutState;
+        g.highCutCoeff[l] = ch.highCutCoeff;
+    }
+}
+
+void TapeTrackBank::endBlock() noexcept
+{
+    for (int k = 0; k < numTracks; ++k)
+    {
+        if (! passes[(size_t) k].active)
+            continue;
+
+        auto& track = *tracks[(size_t) k];
+        const auto& g = groups[(size_t) (k / laneCount)];
+        const auto l = k % laneCount;
+        auto& ch = track.channel;
+
+        scatter (g.eqHigh, l, track.eqHigh);
+        scatter (g.eqMid, l, track.eqMid);
+        scatter (g.eqLow, l, track.eqLow);
+        scatter (g.preEmphasis, l, ch.preEmphasis);
+        scatter (g.dcBlock, l, ch.dcBlock);
+        scatter (g.deEmphasis, l, ch.deEmphasis);
+        scatter (g.lowCut, l, ch.lowCut);
+        scatter (g.lowShelf, l, ch.lowShelf);
+        scatter (g.midPeak, l, ch.midPeak);
+        scatter (g.highShelf, l, ch.highShelf);
+
+        for (int b = 0; b < TapeChannel::numBands; ++b)
+        {
+            ch.bandV1[b] = g.bandV1[b][l];
+            ch.bandV2[b] = g.bandV2[b][l];
+            ch.bandLoss[b] = g.bandLoss[b][l];
+        }
+
+        ch.highCutState = g.highCutState[l];
+    }
+}
+
+//==============================================================================
+/** TapeTrack::processSample up to the record path's filters. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassBeforeTape (int k, float in) noexcept
+{
+    auto& pass = passes[(size_t) k];
+    auto& g = groups[(size_t) (k / laneCount)];
+    const auto l = k % laneCount;
+
+    in = std::isfinite (in) ? juce::jlimit (-TapeTrack::maximumInput, TapeTrack::maximumInput, in)
+                            : 0.0f;
+    pass.input = in;
+
+    if (! pass.active)
+        return;
+
+    auto& track = *tracks[(size_t) k];
+    auto& ch = track.channel;
+    const auto& c = controls[(size_t) k];
+
+    pass.gap = track.headGapMs.getNextValue();
+    pass.gain = track.outputGain.getNextValue();
+    pass.drive = track.drive.getNextValue();
+    g.x[l] = (in + 1.0e-15f) * track.inputGain;
+    pass.recording = c.recordEnable && track.isArmed();
+
+    // TapeChannel::processSample's scalar part.
+    const auto d = pass.drive;
+    g.drive[l] = std::isfinite (d) ? juce::jlimit (-1.0e6f, 1.0e6f, d) : 0.0f;
+    const auto recordAmount = pass.recording ? 1.0f : 0.0f;
+    const auto hiss = ch.hissLevel.getNextValue();
+
+    if (ch.noisePrint && recordAmount > 0.0f)
+    {
+        g.recordNoise[l] = (2.0f * ch.nextRandomFloat() - 1.0f) * hiss * 0.0004f * recordAmount;
+        g.printNoise[l] =
+            ((ch.nextRandomFloat() - 0.5f) * 0.0002f + ch.wobble * 0.00025f) * recordAmount;
+    }
+    else
+    {
+        g.recordNoise[l] = 0.0f;
+        g.printNoise[l] = 0.0f;
+    }
+}
+
+/** The write, the transport of the tape and the play head's scalar part. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffset,
+                                                          double speed) noexcept
+{
+    auto& pass = passes[(size_t) k];
+
+    if (! pass.active)
+        return;
+
+    auto& track = *tracks[(size_t) k];
+    auto& ch = track.channel;
+    const auto& c = controls[(size_t) k];
+    auto& g = groups[(size_t) (k / laneCount)];
+    const auto l = k % laneCount;
+    const auto n = (juce::int64) track.tape.getNumSamples();
+
+    const auto u = g.recorded[l];
+    const auto recordLevel = std::abs (u);
+    ch.meter = recordLevel > ch.meter ? recordLevel : flushTiny (ch.meter * 0.995f);
+
+    auto v = speed;
+    float recordTarget = 0.0f;
+
+    if (pass.recording)
+    {
+        if (! track.dirty.load (std::memory_order_relaxed))
+            track.dirty.exchange (true);
+
+        recordTarget = 1.0f;
+
+        if (! c.elastic)
+            v = v >= 0.0 ? 1.0 : -1.0;
+    }
+
+    track.recordGain.setTargetValue (recordTarget);
+    const auto b = track.recordGain.getNextValue();
+    pass.recordGain = b;
+    pass.speed = v;
+
+    if (b > 0.0001f)
+    {
+        const auto writePoint =
+            juce::jlimit (-1.0e15, 1.0e15, track.position - (double) c.recordOffset * v);
+
+        if (c.elastic)
+        {
+            track.writeElastic (n, writePoint, v, b, u, c.soundOnSound);
+        }
+        else
+        {
+            const auto index = (juce::int64) writePoint;
+
+            if (index >= 0 && index < n)
+            {
+                auto* t = track.tape.getWritePointer (0);
+                t[index] = b * u + (c.soundOnSound ? 1.0f : 1.0f - b) * t[index];
+
+                if (index > track.recordedExtent.load (std::memory_order_relaxed))
+                    track.recordedExtent.store ((int) index, std::memory_order_relaxed);
+            }
+        }
+    }
+
+    track.position += v;
+
+    if (track.loopActive && track.loopStart < track.loopEnd)
+    {
+        auto wrapped = false;
+        const auto loopStart = track.loopStart, loopEnd = track.loopEnd;
+
+        if (track.position >= loopEnd)
+        {
+            track.position = loopStart + std::fmod (track.position - loopEnd, loopEnd - loopStart);
+            wrapped = true;
+        }
+        else if (track.position < loopStart)
+        {
+            track.position = loopEnd - std::fmod (loopStart - track.position, loopEnd - loopStart);
+            wrapped = true;
+        }
+
+        if (wrapped)
+        {
+            track.fadeFrom = track.lastOutput;
+            ch.triggerLoopThump();
+            track.fadeActive = true;
+            track.fadeCount = 0;
+        }
+    }
+
+    const auto p = track.position - pass.gap / 1000.0 * track.sampleRate * (v >= 0.0 ? 1.0 : -1.0)
+                   + readOffset;
+    pass.playPosition = p;
+    pass.reading = p >= 0.0 && p < (double) n;
+    g.reading[l] = pass.reading ? -1 : 0;
+
+    if (! pass.reading)
+    {
+        g.hasRecording[l] = 0;
+        return;
+    }
+
+    g.anyReading = true;
+
+    // TapeChannel::readHead up to the tape sample, with its position in seconds and the speed.
+    const auto readPositionSeconds = p / track.sampleRate;
+    const auto cellPosition = readPositionSeconds * TapeChannel::cellsPerSecond;
+    // TapeChannel::cellIndexFor's first case inline: the head is nearly always on the first pass.
+    const auto m = ch.cellCount <= 0 ? 0
+                   : cellPosition >= 0.0 && cellPosition < (double) ch.cellCount
+                       ? (int) cellPosition
+                       : TapeChannel::cellIndexFor (cellPosition, ch.cellCount);
+    ch.flutterClock += ch.secondsPerSample;
+
+    if (ch.flutterClock > 1000.0)
+        ch.flutterClock -= 1000.0;
+
+    // The cell under the head is read again when the head reaches another
+    // cell and at the start of every block: a stroke painted meanwhile arrives
+    // within a block, as it would arrive at some sample anyway.
+    if (m != pass.cell)
+    {
+        pass.cell = m;
+        constexpr int numBands = TapeChannel::numBands;
+        std::uint32_t changed = ch.cellCacheValid ? 0u : 1u;
+
+        if (ch.cellCount > 0)
+        {
+            const auto& source = ch.defects[(size_t) m];
+
+            // Compared as bits in registers: gathering them in memory and loading
+            // them as a vector stalls on store forwarding.
+            for (int i = 0; i < numBands; ++i)
+            {
+                const auto value = source.get (i);
+                std::uint32_t bits;
+                std::memcpy (&bits, &value, sizeof (bits));
+                changed |= bits ^ ch.cachedCellBits[i];
+                ch.cachedCellBits[i] = bits;
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numBands; ++i)
+            {
+                changed |= ch.cachedCellBits[i];
+                ch.cachedCellBits[i] = 0u;
+            }
+        }
+
+        if (changed != 0)
+        {
+            float cell[numBands];
+            std::memcpy (cell, ch.cachedCellBits, sizeof (cell));
+            ch.classifyCell (cell);
+
+            for (int i = 0; i < numBands; ++i)
+                g.lossInput[i][l] = ch.cellLossInput[i];
+        }
+    }
+
+    const auto& sums = ch.cellSums;
+    const auto u2 = juce::jmax (std::abs (v), 0.1);
+    double shift = 0.0;
+
+    if (sums.flutter > 0.001f)
+        shift = std::sin (ch.flutterClock * 6.28318 * 28.0) * sums.flutter * 10.0 * u2;
+    else if (sums.crinkle > 0.001f)
+        shift = -(u2 * sums.crinkle * 2.5);
+
+    ch.dragAmount = sums.drag;
+    double spliceTarget = 0.0;
+
+    if (sums.drag > 0.001f)
+        shift = -(u2 * sums.drag * 1.5);
+    else if (sums.splice < -0.5f)
+        spliceTarget = 4.0;
+
+    ch.spliceShift = flushTiny (ch.spliceShift + (spliceTarget - ch.spliceShift) * 0.05);
+    ch.dropoutShift =
+        flushTiny (ch.dropoutShift
+                   + ((sums.dropout > 0.0f ? 2.0 * sums.dropout : 0.0) - ch.dropoutShift) * 0.0005);
+
+    auto point = shift + ch.spliceShift - ch.dropoutShift * 20.0 + p;
+    point = juce::jlimit (-1.0e15, 1.0e15, point);
+    auto index = (juce::int64) point;
+    const auto frac = (float) (point - (double) index);
+
+    if (index < 0 || index >= n)
+    {
+        index %= n;
+
+        if (index < 0)
+            index += n;
+    }
+
+    const auto* samples = track.tape.getReadPointer (0);
+    const auto a = samples[index];
+    const auto bNext = samples[index == n - 1 ? 0 : index + 1];
+    auto x = a + (bNext - a) * frac;
+
+    if (! std::isfinite (x))
+        x = 0.0f;
+
+    ch.wobble =
+        juce::jlimit (-1.0f, 1.0f, ((ch.nextRandomFloat() - 0.5f) * 0.002f + ch.wobble) * 0.999f);
+
+    g.tapeSample[l] = x;
+    g.wobble[l] = ch.wobble;
+    g.hasRecording[l] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
+
+    const auto fc = juce::jmax (2000.0f, ch.highCutHz.getNextValue());
+
+    if (fc != ch.highCutCoeffHz || ch.calibration != ch.highCutCoeffCalibration)
+    {
+        ch.highCutCoeffHz = fc;
+        ch.highCutCoeffCalibration = ch.calibration;
+        ch.highCutCoeff = ch.calibration == 2
+                              ? juce::jmin (0.8f, (float) (fc * 6.28318 / ch.sampleRate))
+                              : (float) (1.0 - std::exp (-6.28318 * fc / ch.sampleRate));
+        g.highCutCoeff[l] = ch.highCutCoeff;
+    }
+
+    const auto hiss = ch.noisePrint ? ch.hissLevel.getCurrentValue() : ch.hissLevel.getNextValue();
+    g.hissNoise[l] = (float) juce::jmin (1.0, std::abs (v)) * (2.0f * ch.nextRandomFloat() - 1.0f)
+                     * hiss * 0.0004f;
+}
+
+/** The play head's end, the fades, the duck and the monitor blend. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAfterHead (int k) noexcept
+{
+    auto& pass = passes[(size_t) k];
+
+    if (! pass.active)
+        return;
+
+    auto& track = *tracks[(size_t) k];
+    auto& ch = track.channel;
+    const auto& c = controls[(size_t) k];
+    auto& g = groups[(size_t) (k / laneCount)];
+    const auto l = k % laneCount;
+    float t;
+
+    if (pass.reading)
+    {
+        auto out = g.headOut[l];
+
+        if (ch.loopThump > 0.001f)
+        {
+            out = juce::jmax (0.0f, 1.0f - ch.loopThump * ch.loopThump * ch.loopThump) * out
+                  + std::sin (ch.loopThump * 3.14159f) * 0.05f;
+            ch.loopThump *= 0.992f;
+        }
+
+        const auto level = std::abs (out);
+        ch.meter = level > ch.meter ? level : flushTiny (ch.meter * 0.995f);
+        t = out;
+
+        const auto p = pass.playPosition;
+        const auto n = (double) track.tape.getNumSamples();
+        const auto fadeSamples = 0.05 * track.sampleRate;
+
+        if (p < fadeSamples)
+            t *= (float) (p / fadeSamples);
+        else if (p > n - fadeSamples)
+            t *= (float) ((n - p) / fadeSamples);
+
+        if (c.punchDuck && ! c.soundOnSound)
+            t *= 1.0f - pass.recordGain;
+    }
+    else
+    {
+        t = 1.0e-15f;
+    }
+
+    track.monitorBlend.setTargetValue (c.monitorMode == 1 ? 1.0f : 0.0f);
+    const auto m = track.monitorBlend.getNextValue();
+    pass.monitor = m;
+    g.y[l] = pass.drive * g.x[l] * (1.0f - m) + m * t;
+}
+
+/** The meter, tape-only mute, output gain, loop fade and sends. */
+TAMBERLO_LANE_INLINE float TapeTrackBank::trackPassOut (int k) noexcept
+{
+    auto& pass = passes[(size_t) k];
+
+    if (! pass.active)
+        return pass.input;
+
+    auto& track = *tracks[(size_t) k];
+    const auto& c = controls[(size_t) k];
+    const auto& g = groups[(size_t) (k / laneCount)];
+    auto y = g.y[k % laneCount];
+
+    const auto level = std::abs (y);
+    track.meter = level > track.meter ? level : track.meter * 0.995f;
+
+    if (track.meter < 0.0001f)
+        track.meter = 0.0f;
+
+    if (c.tapeOnly)
+        y *= pass.monitor;
+
+    auto out = pass.gain * y;
+
+    if (track.fadeActive)
+    {
+        const auto f = (float) track.fadeCount / (float) track.fadeLength;
+        ++track.fadeCount;
+        out = (1.0f - f) * track.fadeFrom + f * out;
+
+        if (track.fadeCount >= track.fadeLength)
+            track.fadeActive = false;
+    }
+
+    track.lastOutput = out;
+    track.aux1Out = out * track.aux1Send;
+    track.aux2Out = out * track.aux2Send;
+    return out;
+}
+
+//==============================================================================
+// After the passes, which it takes inline: the compiler then schedules each
+// loop over the tracks as one piece.
+void TapeTrackBank::processSample (const float* inputs, double readOffset, double speed,
+                                   float* outputs) noexcept
+{
+    readOffset = juce::jlimit (-1.0e9, 1.0e9, finiteOr (readOffset, 0.0));
+    speed = juce::jlimit (-TapeTrack::maximumSpeed, TapeTrack::maximumSpeed, finiteOr (speed, 0.0));
+
+    for (int k = 0; k < numTracks; ++k)
+        trackPassBeforeTape (k, inputs[k]);
+
+    recordKernel (groups.data(), numGroups);
+
+    for (int g = 0; g < numGroups; ++g)
+        groups[(size_t) g].anyReading = false;
+
+    for (int k = 0; k < numTracks; ++k)
+        trackPassAtTape (k, readOffset, speed);
+
+    headKernel (groups.data(), numGroups);
+
+    for (int k = 0; k < numTracks; ++k)
+        trackPassAfterHead (k);
+
+    postEqKernel (groups.data(), numGroups);
+
+    for (int k = 0; k < numTracks; ++k)
+        outputs[k] = trackPassOut (k);
+}

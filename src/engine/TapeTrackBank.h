@@ -1,0 +1,158 @@
+#pragma once
+
+#include "TapeTrack.h"
+
+#include <cstdint>
+#include <vector>
+
+/** Runs the tracks of a reel side by side: once per sample it does for every
+    track what TapeTrack::processSample does, with the serial filter chains of
+    eight tracks at a time in the lanes of one vector register. The tape reads,
+    writes, defect cells, ramps and random draws stay per track and run in the
+    same pass.
+
+    The tracks stay the owners of their state. beginBlock copies their filter
+    coefficients and states into lanes, endBlock copies the states back; in
+    between, the tracks in the bank must not be processed or reconfigured by
+    anyone else. Ramps, positions, last outputs, sends, meters and the tape
+    itself live in the tracks throughout, so their getters stay valid during
+    a block.
+
+    The numbers equal TapeTrack::processSample's: the same operations in the
+    same order, without fused multiply-adds. One difference is deliberate: the
+    defect cell under a play head is read when the head enters it and at the
+    start of each block, so a stroke painted during a block is heard from the
+    next block or cell on (a stroke reaches the audio thread at no fixed
+    sample anyway).
+
+    In the audio callback, per block: the tracks' setters as before, then
+    setControls for each track (head gap, record engaged, MON_, record offset,
+    tape only, elastic, EQ_PRE_, sound on sound, punch mode), beginBlock, per
+    sample processSample with the tracks' input samples and the transport's
+    flutter offset and speed, then endBlock. All inputs of a sample are taken
+    before any track runs, so a track fed from an earlier track's output gets
+    that track's previous sample: for a block with such a bounce, run the
+    tracks with TapeTrack::processSample instead. */
+class TapeTrackBank
+{
+public:
+    /** What the callback hands a track once per block (see TapeTrack::processSample). */
+    struct Controls
+    {
+        float headGapMs = 0.0f;
+        bool recordEnable = false;
+        int monitorMode = 0;
+        int recordOffset = 0;
+        bool tapeOnly = false;
+        bool elastic = true;
+        bool eqPreTape = false;
+        bool soundOnSound = false;
+        bool punchDuck = false;
+    };
+
+    /** Which code runs the lanes: the best this processor has, or plain SSE2. */
+    enum class InstructionSet
+    {
+        best,
+        baseline
+    };
+
+    /** Message thread. */
+    TapeTrackBank();
+
+    /** Sizes the lanes for up to maxTracks tracks and empties the bank.
+        Allocates: message thread, or with processing stopped. */
+    void prepare (int maxTracks);
+
+    /** The tracks to run, in output order (at most maxTracks; the rest are
+        ignored). A null or unprepared track passes its input, as an unprepared
+        TapeTrack does. The pointers must stay valid while the bank uses them.
+        Audio thread, outside a block; does not allocate. */
+    void setTracks (TapeTrack* const* tracks, int count) noexcept;
+
+    int getNumTracks() const noexcept { return numTracks; }
+
+    /** Per-block settings of one track. Audio thread, outside a block. */
+    void setControls (int trackIndex, const Controls& controls) noexcept;
+
+    /** Takes the tracks' filter coefficients and states into the lanes; call it
+        after the block's setters (setStripEq, setTapeFormat, ...). Audio thread. */
+    void beginBlock() noexcept;
+
+    /** One sample for every track: inputs[i] is track i's input, outputs[i]
+        receives what it plays (as TapeTrack::processSample returns). readOffset
+        and speed are the transport's, shared by all tracks. Audio thread,
+        between beginBlock and endBlock. */
+    void processSample (const float* inputs, double readOffset, double speed,
+                        float* outputs) noexcept;
+
+    /** Hands the filter states back to the tracks. Audio thread. */
+    void endBlock() noexcept;
+
+    /** For tests: forces the plain SSE2 code. Message thread, outside a block. */
+    void setInstructionSet (InstructionSet set) noexcept;
+
+    /** Lanes per vector group. */
+    static constexpr int laneCount = 8;
+
+    // The lane types; public only so that the vector kernels outside the class can name them.
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Masks = std::int32_t __attribute__ ((vector_size (32)));
+
+    /** A TapeBiquad's coefficients and state for eight tracks. */
+    struct BiquadLanes
+    {
+        Floats b0, b1, b2, a1, a2, v1, v2;
+        Masks identity, passThrough;
+    };
+
+    /** The filter state and the per-sample values of eight tracks. */
+    struct alignas (32) Group
+    {
+        BiquadLanes eqHigh, eqMid, eqLow, preEmphasis, dcBlock;
+        BiquadLanes deEmphasis, lowCut, lowShelf, midPeak, highShelf;
+        Floats bandB0[TapeChannel::numBands], bandB1[TapeChannel::numBands],
+            bandB2[TapeChannel::numBands], bandA1[TapeChannel::numBands],
+            bandA2[TapeChannel::numBands], bandV1[TapeChannel::numBands],
+            bandV2[TapeChannel::numBands], bandLoss[TapeChannel::numBands],
+            lossInput[TapeChannel::numBands];
+        Floats highCutState, highCutCoeff;
+
+        // Per sample, written by the track passes and read by the vector passes.
+        Floats x, drive, recordNoise, printNoise, recorded;
+        Floats tapeSample, wobble, hissNoise, headOut, y;
+        Masks active, preEq, postEq, reading, hasRecording;
+        bool anyPre = false, anyPost = false, anyReading = false;
+    };
+
+private:
+    /** What one track carries between the passes of a sample. */
+    struct TrackPass
+    {
+        float input = 0.0f, gap = 0.0f, gain = 0.0f, drive = 0.0f, recordGain = 0.0f,
+              monitor = 0.0f;
+        double speed = 0.0, playPosition = 0.0;
+        int cell = -1; // the defect cell last read under the play head
+        bool active = false, recording = false, reading = false;
+    };
+
+    using Kernel = void (*) (Group*, int) noexcept;
+
+    void trackPassBeforeTape (int track, float in) noexcept;
+    void trackPassAtTape (int track, double readOffset, double speed) noexcept;
+    void trackPassAfterHead (int track) noexcept;
+    float trackPassOut (int track) noexcept;
+    void chooseKernels() noexcept;
+    static void gather (BiquadLanes& lanes, int lane, const TapeBiquad& f) noexcept;
+    static void scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) noexcept;
+
+    std::vector<Group> groups;
+    std::vector<TapeTrack*> tracks;
+    std::vector<Controls> controls;
+    std::vector<TrackPass> passes;
+    int maxTracks = 0, numTracks = 0, numGroups = 0;
+    InstructionSet instructionSet = InstructionSet::best;
+    Kernel recordKernel = nullptr, headKernel = nullptr, postEqKernel = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeTrackBank)
+};
