@@ -21,6 +21,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
       folders (std::move (foldersToUse))
 {
     folders.appData.createDirectory();
+    tapeBank.prepare (EngineParameters::numTracks);
     createTapeTracks (8);
     resetRoutingAndLanes();
     initialiseTransport();

@@ -6,6 +6,7 @@
 #include "EnginePostBox.h"
 #include "SoundVoice.h"
 #include "TapeTrack.h"
+#include "TapeTrackBank.h"
 #include "TapeTransport.h"
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
@@ -380,6 +381,10 @@ public:
     /** The reel mechanics (tape speed, flutter, reels). Audio thread; the editor
         reads its angles from any thread. */
     TapeTransport reelMechanics;
+
+    /** Runs the reel's tracks side by side in vector lanes, sized once for 24
+        tracks. Audio thread. */
+    TapeTrackBank tapeBank;
     //==============================================================================
 
     //==============================================================================

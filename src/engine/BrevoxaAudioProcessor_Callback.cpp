@@ -260,6 +260,49 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto* auxPrevious1 = aux1Previous.getNumSamples() >= n ? &aux1Previous : nullptr;
     const auto* auxPrevious2 = aux2Previous.getNumSamples() >= n ? &aux2Previous : nullptr;
 
+    // The bank takes every track's input before any track runs, so a track fed
+    // from an earlier track would hear it one sample late: blocks with a track
+    // bounce run the tracks one by one instead.
+    auto anyTrackBounce = false;
+
+    for (int t = 0; t < trackCount; ++t)
+        anyTrackBounce = anyTrackBounce
+                         || (sourceCode[(size_t) t] >= firstTrackCode
+                             && sourceCode[(size_t) t] < firstAuxCode);
+
+    const auto useBank = ! anyTrackBounce && trackCount > 0;
+
+    if (useBank)
+    {
+        std::array<TapeTrack*, maxRoutedTracks> trackPointers{};
+
+        for (int t = 0; t < trackCount; ++t)
+            trackPointers[(size_t) t] = tracks[(size_t) t].get();
+
+        tapeBank.setTracks (trackPointers.data(), trackCount);
+
+        for (int t = 0; t < trackCount; ++t)
+        {
+            const auto i = (size_t) t;
+            TapeTrackBank::Controls controls;
+            controls.headGapMs = gapMs[i];
+            controls.recordEnable = recordEngaged;
+            controls.monitorMode = strips[i].mon;
+            controls.recordOffset = trackRecordOffset[i];
+            controls.tapeOnly = tapeOnly[i];
+            controls.elastic = elastic;
+            controls.eqPreTape = strips[i].eqPre;
+            controls.soundOnSound = soundOnSound;
+            controls.punchDuck = punchMode;
+            tapeBank.setControls (t, controls);
+        }
+
+        tapeBank.beginBlock();
+    }
+
+    std::array<float, maxRoutedTracks> sampleInputs{};
+    std::array<float, maxRoutedTracks> sampleOutputs{};
+
     // 9. Samples.
     for (int i = 0; i < n; ++i)
     {
@@ -291,7 +334,6 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         for (int j = 0; j < trackCount; ++j)
         {
             const auto jj = (size_t) j;
-            const auto& s = strips[jj];
             const auto code = sourceCode[jj];
             float x = 0.0f;
 
@@ -317,10 +359,26 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                 x = trackInputs[jj].getSample (0, i);
             }
 
-            auto& track = *tracks[jj];
-            auto y = track.processSample (x, flutterOffset, speed, gapMs[jj], recordEngaged, s.mon,
-                                          trackRecordOffset[jj], tapeOnly[jj], elastic, s.eqPre,
-                                          soundOnSound, punchMode);
+            sampleInputs[jj] = x;
+
+            if (! useBank)
+            {
+                const auto& s = strips[jj];
+                sampleOutputs[jj] = tracks[jj]->processSample (
+                    x, flutterOffset, speed, gapMs[jj], recordEngaged, s.mon, trackRecordOffset[jj],
+                    tapeOnly[jj], elastic, s.eqPre, soundOnSound, punchMode);
+            }
+        }
+
+        if (useBank)
+            tapeBank.processSample (sampleInputs.data(), flutterOffset, speed, sampleOutputs.data());
+
+        for (int j = 0; j < trackCount; ++j)
+        {
+            const auto jj = (size_t) j;
+            const auto& s = strips[jj];
+            const auto x = sampleInputs[jj];
+            auto y = sampleOutputs[jj];
 
             if (s.phase)
                 y = -y;
@@ -329,13 +387,16 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             {
                 y *= tapeMonitorGain;
 
-                if (punchMode && ! tapeOnly[jj] && ! punchMuteMonitor && track.isArmed())
+                if (punchMode && ! tapeOnly[jj] && ! punchMuteMonitor && tracks[jj]->isArmed())
                     y += (s.phase ? -punchMonitorGain : punchMonitorGain) * x;
             }
 
             trackOutputs[jj].setSample (0, i, y);
         }
     }
+
+    if (useBank)
+        tapeBank.endBlock();
 
     // 10. Track inserts.
     runTrackInserts (n);
