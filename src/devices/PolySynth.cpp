@@ -655,32 +655,37 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
     }
 }
 
+// One instantiation per pair of oscillator waves (four each). A macro, because
+// the same body is compiled twice under different target attributes.
+// clang-format off
+#define TAMBERLO_POLY_RENDER_FOR_WAVES(waves)                                         \
+    switch (waves)                                                                    \
+    {                                                                                 \
+    case 0:  renderSamples<0, 0> (buffer, b); break;                                  \
+    case 1:  renderSamples<0, 1> (buffer, b); break;                                  \
+    case 2:  renderSamples<0, 2> (buffer, b); break;                                  \
+    case 3:  renderSamples<0, 3> (buffer, b); break;                                  \
+    case 4:  renderSamples<1, 0> (buffer, b); break;                                  \
+    case 5:  renderSamples<1, 1> (buffer, b); break;                                  \
+    case 6:  renderSamples<1, 2> (buffer, b); break;                                  \
+    case 7:  renderSamples<1, 3> (buffer, b); break;                                  \
+    case 8:  renderSamples<2, 0> (buffer, b); break;                                  \
+    case 9:  renderSamples<2, 1> (buffer, b); break;                                  \
+    case 10: renderSamples<2, 2> (buffer, b); break;                                  \
+    case 11: renderSamples<2, 3> (buffer, b); break;                                  \
+    case 12: renderSamples<3, 0> (buffer, b); break;                                  \
+    case 13: renderSamples<3, 1> (buffer, b); break;                                  \
+    case 14: renderSamples<3, 2> (buffer, b); break;                                  \
+    default: renderSamples<3, 3> (buffer, b); break;                                  \
+    }
+// clang-format on
+
 // The same render, once for any x86-64 and once where AVX2 and FMA are there
 // to shorten it; the CPU is asked once.
 void PolySynth::renderBlock (juce::AudioBuffer<float>& buffer, const BlockValues& b,
                              int waves) noexcept
 {
-    switch (waves)
-    {
-    // clang-format off
-    case 0:  renderSamples<0, 0> (buffer, b); break;
-    case 1:  renderSamples<0, 1> (buffer, b); break;
-    case 2:  renderSamples<0, 2> (buffer, b); break;
-    case 3:  renderSamples<0, 3> (buffer, b); break;
-    case 4:  renderSamples<1, 0> (buffer, b); break;
-    case 5:  renderSamples<1, 1> (buffer, b); break;
-    case 6:  renderSamples<1, 2> (buffer, b); break;
-    case 7:  renderSamples<1, 3> (buffer, b); break;
-    case 8:  renderSamples<2, 0> (buffer, b); break;
-    case 9:  renderSamples<2, 1> (buffer, b); break;
-    case 10: renderSamples<2, 2> (buffer, b); break;
-    case 11: renderSamples<2, 3> (buffer, b); break;
-    case 12: renderSamples<3, 0> (buffer, b); break;
-    case 13: renderSamples<3, 1> (buffer, b); break;
-    case 14: renderSamples<3, 2> (buffer, b); break;
-    default: renderSamples<3, 3> (buffer, b); break;
-        // clang-format on
-    }
+    TAMBERLO_POLY_RENDER_FOR_WAVES (waves)
 }
 
 #if TAMBERLO_POLY_AVX2
@@ -688,27 +693,7 @@ __attribute__ ((target ("avx2,fma"))) void
 PolySynth::renderBlockAvx2 (juce::AudioBuffer<float>& buffer, const BlockValues& b,
                             int waves) noexcept
 {
-    switch (waves)
-    {
-    // clang-format off
-    case 0:  renderSamples<0, 0> (buffer, b); break;
-    case 1:  renderSamples<0, 1> (buffer, b); break;
-    case 2:  renderSamples<0, 2> (buffer, b); break;
-    case 3:  renderSamples<0, 3> (buffer, b); break;
-    case 4:  renderSamples<1, 0> (buffer, b); break;
-    case 5:  renderSamples<1, 1> (buffer, b); break;
-    case 6:  renderSamples<1, 2> (buffer, b); break;
-    case 7:  renderSamples<1, 3> (buffer, b); break;
-    case 8:  renderSamples<2, 0> (buffer, b); break;
-    case 9:  renderSamples<2, 1> (buffer, b); break;
-    case 10: renderSamples<2, 2> (buffer, b); break;
-    case 11: renderSamples<2, 3> (buffer, b); break;
-    case 12: renderSamples<3, 0> (buffer, b); break;
-    case 13: renderSamples<3, 1> (buffer, b); break;
-    case 14: renderSamples<3, 2> (buffer, b); break;
-    default: renderSamples<3, 3> (buffer, b); break;
-        // clang-format on
-    }
+    TAMBERLO_POLY_RENDER_FOR_WAVES (waves)
 }
 #endif
 
