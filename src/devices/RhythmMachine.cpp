@@ -132,7 +132,7 @@ void RhythmMachine::prepare (double newSampleRate, int /*maxBlockSize*/)
 
 void RhythmMachine::reset() noexcept
 {
-    stepCounter = 0;
+    stepCounter = 0.0;
     currentStep = 0;
     wasRunning = false;
     displayedStep = 0;
@@ -321,12 +321,12 @@ void RhythmMachine::processBlock (juce::AudioBuffer<float>& buffer, const juce::
                 tapePositionSeconds / (60.0 / juce::jmax (engineTempo, 20.0) * 0.25);
             const auto whole = std::floor (sixteenths);
             currentStep = (int) std::fmod (whole, (double) length);
-            stepCounter = (int) ((sixteenths - whole) * stepLength);
+            stepCounter = (sixteenths - whole) * stepLength;
         }
         else
         {
             currentStep = 0;
-            stepCounter = 0;
+            stepCounter = 0.0;
         }
     }
     wasRunning = sync && running;
@@ -349,16 +349,18 @@ void RhythmMachine::processBlock (juce::AudioBuffer<float>& buffer, const juce::
         if (running)
         {
             const auto thisStepLength = (currentStep % 2 == 0) ? evenStepLength : oddStepLength;
-            if ((double) stepCounter >= thisStepLength)
+            // The step's fraction of a sample carries into the next one, so the
+            // grid keeps in time with the tape instead of every step rounding up.
+            if (stepCounter >= thisStepLength)
             {
-                stepCounter = 0;
+                stepCounter -= thisStepLength;
                 currentStep = (currentStep + 1) % length;
 
                 for (int pad = 0; pad < numPads; ++pad)
                     if ((grid[(size_t) pad] >> currentStep) & 1u)
                         strike (pad, level[(size_t) pad]);
             }
-            ++stepCounter;
+            stepCounter += 1.0;
         }
 
         const auto u = SynthBlocks::whiteNoise (noise);

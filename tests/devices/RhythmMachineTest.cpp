@@ -264,17 +264,18 @@ TEST (RhythmMachine, StepsStartOnTheComputedSamples)
         const auto total = (int) (c.sampleRate * 4.0);
         const auto out = render (machine, total, c.block);
 
-        // An integer counter that enters the next step once it reaches the
-        // current step's (swung) length.
+        // Each step starts on the first sample at or after its exact time on
+        // the (swung) grid: fractions carry over, so the grid never drifts.
         const auto sixteenth = 60.0 / c.bpm * c.sampleRate * 0.25;
         std::vector<int> expected;
-        auto at = 0;
+        auto exact = 0.0;
         for (auto step = 0;;)
         {
             auto length = sixteenth;
             if (c.swing > 0.01f)
                 length *= step % 2 == 0 ? 1.0 + c.swing / 2.0 : 1.0 - c.swing / 2.0;
-            at += (int) std::ceil (length);
+            exact += length;
+            const auto at = (int) std::ceil (exact - 1.0e-6);
             step = (step + 1) % c.length;
             if (at >= total)
                 break;
@@ -283,7 +284,13 @@ TEST (RhythmMachine, StepsStartOnTheComputedSamples)
         }
 
         ASSERT_GE (expected.size(), 2u);
-        EXPECT_EQ (onsets (out), expected);
+        // Where a step's exact time falls on a whole sample, rounding may take
+        // either side; no onset may be further off than that.
+        const auto heard = onsets (out);
+        ASSERT_EQ (heard.size(), expected.size());
+
+        for (size_t k = 0; k < heard.size(); ++k)
+            EXPECT_LE (std::abs (heard[k] - expected[k]), 1) << "onset " << k;
     }
 }
 
