@@ -1,0 +1,2 @@
+target_sources (tamberlo_core PRIVATE
+    reels/ReelName.cpp)

@@ -1,0 +1,2 @@
+target_sources (tamberlo_tests PRIVATE
+    reels/ReelNameTest.cpp)
