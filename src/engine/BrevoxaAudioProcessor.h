@@ -388,6 +388,11 @@ public:
     juce::AudioDeviceManager* getAudioDeviceManager() const noexcept { return deviceManager; }
 
     const EngineFolders& getFolders() const noexcept { return folders; }
+    // Library folder ...
+    /** The library location itself, for setReelLibraryFolder and for views that
+        must follow a change of library at once. Message thread. */
+    EngineFolders& getLibraryLocation() noexcept { return folders; }
+    // ... library folder
     juce::File getLibraryFolder() const { return folders.library; }
 
     /** The loaded reel's name, "Untitled" when none. Message thread. */

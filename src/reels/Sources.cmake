@@ -1,2 +1,4 @@
 target_sources (tamberlo_core PRIVATE
     reels/ReelName.cpp)
+target_sources (tamberlo_core PRIVATE
+    reels/ReelLibrary.cpp)

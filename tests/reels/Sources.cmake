@@ -1,2 +1,4 @@
 target_sources (tamberlo_tests PRIVATE
     reels/ReelNameTest.cpp)
+target_sources (tamberlo_tests PRIVATE
+    reels/ReelLibraryTest.cpp)
