@@ -15,3 +15,5 @@ target_sources (tamberlo_tests PRIVATE
 target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorCallbackTest.cpp
     engine/BrevoxaAudioProcessorDeviceTest.cpp)
+target_sources (tamberlo_tests PRIVATE
+    engine/BrevoxaAudioProcessorLanesTest.cpp)
