@@ -23,7 +23,6 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
     folders.appData.createDirectory();
     createTapeTracks (8);
     resetRoutingAndLanes();
-    initialiseGroupsAndLanes(); // Groups, automation lanes and track swap
     initialiseTransport();
 }
 

@@ -3,4 +3,4 @@ target_sources (tamberlo_core PRIVATE
 target_sources (tamberlo_core PRIVATE
     reels/ReelLibrary.cpp)
 target_sources (tamberlo_core PRIVATE
-    reels/AutomationFile.cpp)
+    reels/ReelFiles.cpp)

@@ -15,5 +15,6 @@ target_sources (tamberlo_tests PRIVATE
 target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorCallbackTest.cpp
     engine/BrevoxaAudioProcessorDeviceTest.cpp)
+# Reel folder: slots
 target_sources (tamberlo_tests PRIVATE
-    engine/BrevoxaAudioProcessorLanesTest.cpp)
+    engine/BrevoxaAudioProcessorReelTest.cpp)
