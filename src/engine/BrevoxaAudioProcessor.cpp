@@ -23,6 +23,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
     folders.appData.createDirectory();
     createTapeTracks (8);
     resetRoutingAndLanes();
+    initialiseGroupsAndLanes(); // Groups, automation lanes and track swap
     initialiseTransport();
 }
 

@@ -73,6 +73,7 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
 
     fadeInGain = 0.0f;
+    prepareAutomationLanes(); // the lanes get their points once, at the first preparation
 
     // A named reel recorded at another rate is no longer that reel: its tracks
     // are about to be re-sized and lose their audio.

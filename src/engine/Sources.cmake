@@ -19,6 +19,8 @@ target_sources (tamberlo_core PRIVATE
 # maths (which nothing here uses) the compiler turns them into vector code.
 set_source_files_properties (engine/TapeChannel.cpp engine/TapeTrack.cpp engine/ElasticWriteKernel.cpp
     PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-fno-trapping-math>")
+target_sources (tamberlo_core PRIVATE
+    engine/BrevoxaAudioProcessor_Lanes.cpp)
 # Reel folder: slots
 target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Reel.cpp)

@@ -93,6 +93,11 @@ public:
     }
     void setRecordedExtent (int extent) noexcept;
 
+    /** Exchanges the tape (buffer and recorded extent) with another track's, for a
+        track swap; the extent travels so that the moved audio is still played and
+        saved in full. Message thread, with processing suspended. */
+    void swapTapeWith (TapeTrack& other) noexcept;
+
 private:
     void writeElastic (juce::int64 n, double writePoint, double speed, float gain, float signal,
                        bool soundOnSound) noexcept;

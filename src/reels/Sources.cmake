@@ -3,4 +3,6 @@ target_sources (tamberlo_core PRIVATE
 target_sources (tamberlo_core PRIVATE
     reels/ReelLibrary.cpp)
 target_sources (tamberlo_core PRIVATE
+    reels/AutomationFile.cpp)
+target_sources (tamberlo_core PRIVATE
     reels/ReelFiles.cpp)

@@ -15,6 +15,8 @@ target_sources (tamberlo_tests PRIVATE
 target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorCallbackTest.cpp
     engine/BrevoxaAudioProcessorDeviceTest.cpp)
+target_sources (tamberlo_tests PRIVATE
+    engine/BrevoxaAudioProcessorLanesTest.cpp)
 # Reel folder: slots
 target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorReelTest.cpp)

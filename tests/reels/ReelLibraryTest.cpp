@@ -1,5 +1,7 @@
 #include "reels/ReelLibrary.h"
 
+#include "engine/BrevoxaAudioProcessor.h"
+
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,16 @@ TEST (ReelLibrary, ScanListsOldestFirstAndKeepsSlotsAcrossRescans)
     makeReel (library, "D", 8);
     EXPECT_EQ (slotsOf (scanReelLibrary (library)), "A=0 B=2 untitled=3 D=1 E=4");
     EXPECT_EQ (layoutOf (library), "A=0 B=2 untitled=3 D=1 E=4");
+
+    // A layout that cannot be written is reported; the list is still right (the
+    // folder in its place is listed like any other).
+    (root / "shelf_layout.xml").deleteFile();
+    (root / "shelf_layout.xml").createDirectory();
+    (root / "shelf_layout.xml/blocker").replaceWithText ("x");
+    auto layoutWrite = juce::Result::ok();
+    EXPECT_EQ (slotsOf (scanReelLibrary (library, &layoutWrite)),
+               "A=0 B=1 untitled=2 D=3 E=4 shelf_layout.xml=5");
+    EXPECT_TRUE (layoutWrite.getErrorMessage().contains ("shelf_layout.xml"));
 }
 
 TEST (ReelLibrary, ScanTakesSlotsFromTheLayoutFile)
@@ -352,4 +364,18 @@ TEST (ReelLibrary, OrdersByNameIgnoringCaseAndByNewestFirst)
 
     sortShelfNewestFirst (entries);
     EXPECT_EQ (namesOf (entries), "ALPHA 2 Beta Al alpha _x");
+}
+
+TEST (ReelLibrary, TheEngineFollowsAChangedLibraryFolder)
+{
+    TempFolder root;
+    BrevoxaAudioProcessor engine (EngineFolders{ root / "appdata", root / "library" });
+    (root / "other").createDirectory();
+
+    const auto& library = engine.getLibraryLocation().library; // as the tape room holds it
+    ASSERT_TRUE (setReelLibraryFolder (engine.getLibraryLocation(), root / "other").wasOk());
+    EXPECT_EQ (engine.getLibraryFolder(), root / "other");
+    EXPECT_EQ (library, root / "other");
+    EXPECT_EQ ((root / "appdata/library_path.txt").loadFileAsString(),
+               (root / "other").getFullPathName());
 }

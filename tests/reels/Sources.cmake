@@ -3,4 +3,6 @@ target_sources (tamberlo_tests PRIVATE
 target_sources (tamberlo_tests PRIVATE
     reels/ReelLibraryTest.cpp)
 target_sources (tamberlo_tests PRIVATE
+    reels/AutomationFileTest.cpp)
+target_sources (tamberlo_tests PRIVATE
     reels/ReelFilesTest.cpp)
