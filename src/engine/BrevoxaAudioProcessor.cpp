@@ -24,6 +24,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
     tapeBank.prepare (EngineParameters::numTracks);
     createTapeTracks (8);
     resetRoutingAndLanes();
+    initialiseGroupsAndLanes(); // Groups, automation lanes and track swap
     initialiseTransport();
 }
 

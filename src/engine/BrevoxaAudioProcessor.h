@@ -11,6 +11,7 @@
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
 #include "devices/TannerinSynth.h"
+#include "reels/ReelFiles.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -318,6 +319,25 @@ public:
         virtual void addPlaybackToBuffer (juce::AudioBuffer<float>& masterPair) = 0;
     };
 
+    // Reel folder: the save lock
+    /** Held around every reel write and every replacement of a track buffer
+        (preparation, reel loads, track swaps), so that a background save never
+        copies a buffer that is being replaced. Lock order: saveLock, then
+        slotLock, then the automation lock. Never taken by the audio callback. */
+    juce::CriticalSection saveLock;
+
+    /** The file part of a save: writes the loaded reel (tracks, parameters, tape
+        position, zero mark, the tracks' rate) into a slot (-1 to 4) of the folder
+        named by the reel's name without " (Recovered)", holding the save lock.
+        Processing may go on (background copies). Any thread but the audio thread. */
+    juce::Result writeReelSlot (int slot, const juce::XmlElement* rackState,
+                                const juce::XmlElement* automation);
+
+    /** The file part of a load: reads a slot of the named reel into the tracks and
+        the parameters, holding the save lock with processing suspended; the track
+        count follows the reel. A refused read changes nothing. Message thread. */
+    juce::Result readReelSlot (const juce::String& name, int slot, ReelFiles::ReadResults& results);
+
     /** Guards the slot lists and the aux returns' plug-ins; the callback only try-locks it. */
     juce::CriticalSection slotLock;
     std::vector<std::shared_ptr<InstrumentPlugin>> instrumentSlots;
@@ -388,11 +408,95 @@ public:
     //==============================================================================
 
     //==============================================================================
+    // Groups, automation lanes and track swap (BrevoxaAudioProcessor_Lanes.cpp)
+
+    static constexpr int numGroups = 12;                 // numbered 1-12; 0 is "no group"
+    static constexpr int automationLaneLength = 360000;  // 100 points a second, one hour
+    static constexpr int firstAuxLane = 24;              // lanes 24, 25: AUX1_RETURN, AUX2_RETURN
+
+    /** Enables the lowest group that is not enabled and, when name is not empty,
+        names it; returns its number, or -1 (changing nothing) when all twelve are
+        in use. Message thread. */
+    int createGroup (const juce::String& name);
+    /** Ignored outside 1-12. Message thread. */
+    void setGroupName (int group, const juce::String& name);
+    /** Group 0 is "None"; other numbers outside 1-12 give an empty text. Any thread. */
+    juce::String getGroupName (int group) const;
+    /** False for any number outside 1-12. Any thread. */
+    bool isGroupEnabled (int group) const noexcept;
+    /** Every group free, named "Group n", linking mute and solo only; every lane in
+        no group. Message thread. */
+    void resetGroups();
+
+    /** Group flags, index 0 unused: written by the group and strip menus, read by the
+        next block. Any thread. */
+    std::array<std::atomic<bool>, numGroups + 1> groupEnabled, groupLinkMuteSolo, groupLinkPan,
+        groupLinkEqTrim;
+
+    /** A value the editor's timer gives the lane's parameter; -1 none. Any thread. */
+    std::array<std::atomic<float>, numAutomationLanes> pendingFaderValue;
+
+    /** Automation modes; stored in reels, never renumber. */
+    enum AutomationMode
+    {
+        automationOff = 0,
+        automationRead = 1,
+        automationTouch = 2,
+        automationLatch = 3,
+        automationWrite = 4
+    };
+
+    /** Stores the mode unchecked for lanes 0-25. Any thread. */
+    void setAutomationMode (int lane, int mode) noexcept;
+    int getAutomationMode (int lane) const noexcept; // 0 outside 0-25
+
+    /** Fills one lane with its fader's current value and clears its latch; the mode
+        and touch stay. Message thread; takes the automation lock. */
+    void resetFaderAutomation (int lane);
+    /** Every curve to 0, every mode off, every touch and latch cleared.
+        Message thread; takes the automation lock. */
+    void resetAutomation();
+    /** The lanes of the reel's tracks and both aux returns start from their faders,
+        off, untouched (a reel without automation). Message thread; automation lock. */
+    void resetAutomationToFaders();
+
+    /** 0 until the first preparation, then automationLaneLength. Any thread. */
+    int getAutomationLaneLength() const noexcept { return automationCurves.getNumSamples(); }
+    /** The lane's points, nullptr outside 0-25 or before the first preparation.
+        Under the automation lock (or with the slot lock held and processing suspended). */
+    float* getAutomationCurve (int lane) noexcept;
+    /** Audio thread (set while latch or write mode writes); read by tests. */
+    bool isLaneLatched (int lane) const noexcept;
+
+    /** Exchanges two tracks (0-based) of the reel: audio, position in tape time,
+        routing, lanes, strip parameters, names and insert targets; both become
+        changed. Nothing for an equal or invalid pair. Message thread; takes the save
+        lock, suspends processing and takes the slot lock. */
+    void swapTracks (int a, int b);
+
+    /** The "AUTOMATION" element of the reel (caller owns it). Any thread (a saving
+        thread pauses 5 ms after each lane); takes no lock. */
+    std::unique_ptr<juce::XmlElement> writeAutomation() const;
+    /** Replaces every lane's mode and curve by the element's. A malformed element
+        changes nothing and the result says why. Message thread, with the save and slot
+        locks held; takes the automation lock. */
+    juce::Result readAutomation (const juce::XmlElement& element);
+
+    /** Guards the curves; the callback only try-locks it. */
+    juce::CriticalSection automationLock;
+    //==============================================================================
+
+    //==============================================================================
     /** The application shell hands over its device manager. Message thread. */
     void setAudioDeviceManager (juce::AudioDeviceManager* manager) noexcept { deviceManager = manager; }
     juce::AudioDeviceManager* getAudioDeviceManager() const noexcept { return deviceManager; }
 
     const EngineFolders& getFolders() const noexcept { return folders; }
+    // Library folder ...
+    /** The library location itself, for setReelLibraryFolder and for views that
+        must follow a change of library at once. Message thread. */
+    EngineFolders& getLibraryLocation() noexcept { return folders; }
+    // ... library folder
     juce::File getLibraryFolder() const { return folders.library; }
 
     /** The loaded reel's name, "Untitled" when none. Message thread. */
@@ -573,6 +677,20 @@ private:
     static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");
     static_assert (std::atomic<int>::is_always_lock_free, "routing is read lock-free");
     static_assert (std::atomic<double>::is_always_lock_free, "the tempo is read lock-free");
+    //==============================================================================
+
+    //==============================================================================
+    // Groups, automation lanes and track swap
+    void initialiseGroupsAndLanes();
+    void prepareAutomationLanes(); // first preparation: sizes the curves
+    float laneParameterValue (int lane) const;
+    void fillLaneFromFader (int lane) noexcept;
+
+    juce::AudioBuffer<float> automationCurves;                // one channel per lane
+    std::array<std::atomic<int>, numAutomationLanes> automationModes {};
+    std::array<bool, numAutomationLanes> laneLatched {};      // audio thread's
+    std::array<juce::String, numGroups + 1> groupNames;
+    juce::CriticalSection groupNameLock; // the rack writer copies names off the message thread
     //==============================================================================
 
     EngineFolders folders;

@@ -18,8 +18,12 @@ void BrevoxaAudioProcessor::createTapeTracks (int count)
     for (int i = 0; i < count; ++i)
         newTracks.push_back (std::make_unique<TapeTrack> ());
 
-    tracks.swap (newTracks);
-    trackCount = count;
+    {
+        // Reel folder: no save copies a buffer while it goes.
+        const juce::ScopedLock sl (saveLock);
+        tracks.swap (newTracks);
+        trackCount = count;
+    }
 }
 
 TapeTrack* BrevoxaAudioProcessor::getTapeTrack (int index) noexcept

@@ -73,6 +73,7 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
 
     fadeInGain = 0.0f;
+    prepareAutomationLanes(); // the lanes get their points once, at the first preparation
 
     // A named reel recorded at another rate is no longer that reel: its tracks
     // are about to be re-sized and lose their audio.
@@ -115,10 +116,16 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
         tapeSeconds = tapeLengthChoices[juce::jlimit (0, 5, choice)];
     }
 
-    for (int t = 0; t < trackCount; ++t)
     {
-        tracks[(size_t) t]->prepare (rate, tapeSeconds);
-        tracks[(size_t) t]->setArmed (false);
+        // Reel folder: a track whose length changes gets a new buffer; no
+        // background save may be copying the old one meanwhile.
+        const juce::ScopedLock sl (saveLock);
+
+        for (int t = 0; t < trackCount; ++t)
+        {
+            tracks[(size_t) t]->prepare (rate, tapeSeconds);
+            tracks[(size_t) t]->setArmed (false);
+        }
     }
 
     // Every routable track gets its buffers, so that a reel loaded later with

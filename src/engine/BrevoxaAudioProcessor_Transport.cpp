@@ -168,8 +168,14 @@ void BrevoxaAudioProcessor::switchMonitorToTape (int trackIndex)
 
 void BrevoxaAudioProcessor::latchWriteLanes() noexcept
 {
-    // Lanes writing automation switch to latch when the tape stops; the engine
-    // has no lane modes yet, so there is nothing to switch.
+    // Lanes writing automation switch to latch when the tape stops, so that the
+    // next pass does not overwrite the whole take again.
+    for (int lane = 0; lane < numAutomationLanes; ++lane)
+        if (lane < trackCount || lane >= firstAuxLane)
+        {
+            auto expected = (int) automationWrite;
+            automationModes[(size_t) lane].compare_exchange_strong (expected, automationLatch);
+        }
 }
 
 //==============================================================================

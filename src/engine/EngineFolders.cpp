@@ -1,5 +1,7 @@
 #include "EngineFolders.h"
 
+#include "reels/ReelLibrary.h"
+
 juce::File EngineFolders::standardAppDataFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
@@ -9,11 +11,5 @@ juce::File EngineFolders::standardAppDataFolder()
 
 EngineFolders EngineFolders::standard()
 {
-    EngineFolders folders;
-    folders.appData = standardAppDataFolder();
-    folders.library = juce::File::getSpecialLocation (juce::File::userMusicDirectory)
-                          .getChildFile ("KVL")
-                          .getChildFile ("Tamberlo")
-                          .getChildFile ("Reels");
-    return folders;
+    return locateReelLibrary();
 }

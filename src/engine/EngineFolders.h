@@ -11,7 +11,8 @@ struct EngineFolders
     juce::File library;
 
     /** The user's application-data folder, KVL/Tamberlo inside it, and the
-        library folder under the user's Music folder. Message thread. */
+        library folder: the one chosen by the user, else KVL/Tamberlo/Reels under
+        the user's Music folder; both created when missing. Message thread. */
     static EngineFolders standard();
 
     /** KVL/Tamberlo under the platform's application-data folder. Any thread. */

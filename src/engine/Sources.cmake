@@ -3,8 +3,10 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Callback.cpp
     engine/BrevoxaAudioProcessor_Defects.cpp
     engine/BrevoxaAudioProcessor_Device.cpp
+    engine/BrevoxaAudioProcessor_Lanes.cpp
     engine/BrevoxaAudioProcessor_Notices.cpp
     engine/BrevoxaAudioProcessor_Parameters.cpp
+    engine/BrevoxaAudioProcessor_Reel.cpp
     engine/BrevoxaAudioProcessor_Transport.cpp
     engine/ElasticWriteKernel.cpp
     engine/EngineFolders.cpp

@@ -195,6 +195,12 @@ void TapeChannel::setTapeFormat (int newFormat) noexcept
 }
 
 //==============================================================================
+void TapeChannel::setAppliedAge (float age) noexcept
+{
+    if (std::isfinite (age))
+        ageTarget = ageApplied = juce::jlimit (0.0f, ageMaximum, age);
+}
+
 void TapeChannel::updateDefectMap () noexcept
 {
     if (ageTarget <= 0.001f && ageApplied > 0.001f)

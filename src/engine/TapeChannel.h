@@ -63,6 +63,11 @@ public:
         gives the same map. Audio thread (or with processing stopped). */
     void regenerateDefects (float age) noexcept;
 
+    /** Sets the age asked for and the age the map was last seeded for, so that
+        the next age check keeps the map as it is (a reel load's map read from
+        disk). Message thread with processing stopped. */
+    void setAppliedAge (float age) noexcept;
+
     /** Adds one defect centred at a tape position. Any thread. */
     void addDefect (double positionSamples, int band, int kind, float radiusSeconds,
                     float strength) noexcept;

@@ -159,6 +159,15 @@ void TapeTrack::setRecordedExtent (int extent) noexcept
                           std::memory_order_relaxed);
 }
 
+void TapeTrack::swapTapeWith (TapeTrack& other) noexcept
+{
+    std::swap (tape, other.tape);
+    const auto extent = recordedExtent.load (std::memory_order_relaxed);
+    recordedExtent.store (other.recordedExtent.load (std::memory_order_relaxed),
+                          std::memory_order_relaxed);
+    other.recordedExtent.store (extent, std::memory_order_relaxed);
+}
+
 //==============================================================================
 float TapeTrack::processSample (float in, double readOffset, double speed, float newHeadGapMs,
                                 bool recordEnable, int monitorMode, int recordOffset, bool tapeOnly,

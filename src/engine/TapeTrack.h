@@ -100,6 +100,11 @@ public:
     }
     void setRecordedExtent (int extent) noexcept;
 
+    /** Exchanges the tape (buffer and recorded extent) with another track's, for a
+        track swap; the extent travels so that the moved audio is still played and
+        saved in full. Message thread, with processing suspended. */
+    void swapTapeWith (TapeTrack& other) noexcept;
+
 private:
     // The bank runs this class's per-sample step on many tracks at once and works on its state.
     friend class TapeTrackBank;

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "engine/TapeTrack.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <vector>
+
+/** A reel on disk: one folder in the library named after the reel, holding a
+    pointer file, `settings.xml` (the engine's state tree with the reel's
+    attributes and the rack), `automation.xml`, one mono 16-bit WAV per track
+    and `defects.gz` (the defect maps, a zlib stream). Every save slot is a
+    complete set of these files: slot 0 the reel folder itself, -1 `Recovery`,
+    1 `State_1_Auto`, 2 to 4 `State_<n>`.
+
+    The functions work on the engine's data handed to them and take no lock of
+    their own: the engine holds its save lock around them, so that no track
+    buffer is replaced while they copy it. None of them shows anything; expected
+    failures come back as a result that names the file and the reason. */
+class ReelFiles
+{
+public:
+    using TrackList = std::vector<std::unique_ptr<TapeTrack>>;
+
+    /** Limits on what a reel may ask for; a settings file beyond them is refused. */
+    static constexpr int maximumTracks = 24;
+    static constexpr double maximumReelSeconds = 3600.0;
+    static constexpr double minimumSampleRate = 8000.0, maximumSampleRate = 192000.0;
+
+    /** Track files hold the recorded part plus one second, never less than this. */
+    static constexpr int minimumTrackFileSamples = 4096;
+    /** Audio goes to disk in chunks of at most this many samples. */
+    static constexpr int writeChunkSamples = 960000;
+
+    /** File names of the format; stored on disk, never change them. */
+    static constexpr const char* settingsFileName = "settings.xml";
+    static constexpr const char* automationFileName = "automation.xml";
+    static constexpr const char* defectsFileName = "defects.gz";
+    static constexpr const char* defectsTempFileName = "defects.tmp";
+    static constexpr const char* recoveryFolderName = "Recovery";
+    static constexpr const char* pointerText = "KVL Tamberlo Session Pointer\r\n";
+
+    /** Stores the reel into a slot (-1 to 4). Track files are rewritten when the
+        track is dirty, when the file is missing, or always in slots 2 to 4; the
+        settings and defect maps every time. Each file goes to a temporary name
+        first and replaces the old one only when it was written completely; a
+        file that could not be written stays as it was and the result names it.
+        Any thread (the engine holds its save lock). */
+    static juce::Result writeReelFiles (const juce::File& libraryFolder,
+                                        const juce::String& folderName, const TrackList& tracks,
+                                        juce::AudioProcessorValueTreeState& parameters,
+                                        double tapePositionSeconds, double zeroOffsetSeconds,
+                                        double sampleRate, const juce::XmlElement* rackState,
+                                        const juce::XmlElement* automation, int slot);
+
+    /** What a read hands back beside the tracks and the parameters. */
+    struct ReadResults
+    {
+        double tapePositionSeconds = 0.0;
+        double zeroOffsetSeconds = 0.0;
+        std::unique_ptr<juce::XmlElement> rackState;  // untouched when the file has none
+        std::unique_ptr<juce::XmlElement> automation; // none when missing or unparsable
+    };
+
+    /** Fills the tracks, the parameter tree and `results` from a slot. Tracks are
+        prepared at the file's rate, or at the device rate when that is above 0
+        and more than 1 Hz away (files of another rate are resampled). Fails, with
+        everything left as it was, when the name is unusable, the slot folder is
+        missing, or `settings.xml` does not parse or asks for a track count, length
+        or rate beyond the limits above or for more memory than the machine has.
+        Loading slot 0 deletes the recovery copy. Message thread (the engine holds
+        its save lock, processing suspended). */
+    static juce::Result readReelFiles (const juce::File& libraryFolder,
+                                       const juce::String& reelName, TrackList& tracks,
+                                       juce::AudioProcessorValueTreeState& parameters,
+                                       double deviceRate, int slot, ReadResults& results);
+
+    /** Makes a new reel folder with its pointer file and a minimal settings file;
+        an existing folder of that name is left untouched (ok). Message thread. */
+    static juce::Result createReelFolder (const juce::File& libraryFolder, const juce::String& name,
+                                          double lengthSeconds, double sampleRate, int numTracks);
+
+    /** Deletes the reel folder with everything in it (ok when there is none).
+        Message thread. */
+    static juce::Result deleteReelFolder (const juce::File& libraryFolder,
+                                          const juce::String& name);
+
+    /** Deletes the reel's `Recovery` folder (ok when there is none). Any thread. */
+    static juce::Result deleteReelRecoveryFolder (const juce::File& libraryFolder,
+                                                  const juce::String& name);
+
+    /** True when `Recovery/settings.xml` exists and the reel's own settings file
+        is missing or strictly older. Message thread. */
+    static bool hasNewerRecovery (const juce::File& libraryFolder, const juce::String& name);
+
+    /** True when slot 1 to 4 holds a settings file. Message thread. */
+    static bool reelSlotExists (const juce::File& libraryFolder, const juce::String& name,
+                                int slot);
+
+    /** The reel's own "sampleRate"; 0 when the file is missing, does not parse, or
+        the value is missing or beyond the rate limits. Message thread. */
+    static double readReelSampleRate (const juce::File& libraryFolder, const juce::String& name);
+
+    /** The folder of a slot (-1 to 4) of a reel; a failure for a bad name or slot. */
+    static juce::Result slotFolder (const juce::File& libraryFolder, const juce::String& name,
+                                    int slot, juce::File& folder);
+
+    /** `track_<n>.wav`, n counting from 1. */
+    static juce::String trackFileName (int trackNumber);
+};

@@ -1,0 +1,76 @@
+#include "support/EngineFixture.h"
+
+#include <thread>
+
+namespace
+{
+class EngineReelSlots : public EngineFixture
+{
+};
+
+TEST_F (EngineReelSlots, ASlotWrittenByTheEngineReadsBack)
+{
+    engine->createTapeTracks (3);
+    prepare();
+    engine->setCurrentReelName ("Take (Recovered)"); // the folder is "Take"
+    auto* d = engine->getTapeTrack (1)->getTapeBuffer().getWritePointer (0);
+    for (int i = 0; i < 1000; ++i)
+        d[i] = 0.25f;
+    engine->getTapeTrack (1)->setRecordedExtent (1000);
+
+    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, nullptr).wasOk());
+    EXPECT_TRUE (folders.library.getChildFile ("Take/State_2/track_3.wav").existsAsFile());
+
+    engine->createTapeTracks (1);
+    ReelFiles::ReadResults results;
+    const auto r = engine->readReelSlot ("Take", 2, results);
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+    ASSERT_EQ (engine->getNumTapeTracks(), 3);
+    EXPECT_NEAR (engine->getTapeTrack (1)->getTapeBuffer().getSample (0, 999), 0.25f, 1.0e-4f);
+    EXPECT_FALSE (engine->isSuspended());
+}
+
+TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
+{
+    // Each preparation at a new rate gives every track a new buffer while a
+    // background copy keeps writing; the save lock keeps them apart (ASan
+    // reports any read of a freed buffer).
+    auto* length = engine->parameters.getParameter ("TAPE_LENGTH");
+    length->setValueNotifyingHost (length->convertTo0to1 (0.0f)); // 5 minutes
+    engine->createTapeTracks (2);
+    prepare();
+    engine->setCurrentReelName ("Busy");
+
+    std::atomic<bool> done{ false };
+    std::atomic<int> writes{ 0 }, failedWrites{ 0 };
+    std::thread saver (
+        [&]
+        {
+            while (! done.load())
+            {
+                {
+                    // A minute of recorded tape on every track, so each copy takes a while.
+                    const juce::ScopedLock sl (engine->saveLock);
+
+                    for (int t = 0; t < engine->getNumTapeTracks(); ++t)
+                    {
+                        engine->getTapeTrack (t)->setDirty (true);
+                        engine->getTapeTrack (t)->setRecordedExtent (2700000);
+                    }
+                }
+
+                if (! engine->writeReelSlot (-1, nullptr, nullptr).wasOk())
+                    ++failedWrites;
+                ++writes;
+            }
+        });
+
+    for (int i = 0; i < 8 || writes.load() < 3; ++i)
+        prepare ({ i % 2 == 0 ? 44100.0 : 48000.0, 256, 2, 2 });
+
+    done.store (true);
+    saver.join();
+    EXPECT_GE (writes.load(), 3);
+    EXPECT_EQ (failedWrites.load(), 0);
+}
+} // namespace

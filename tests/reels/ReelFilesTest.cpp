@@ -1,0 +1,590 @@
+#include "reels/ReelFiles.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr float sixteenBitStep = 1.0f / 32768.0f;
+
+class ReelFilesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { library.createDirectory(); }
+
+    /** `count` prepared tracks; track t holds seeded noise up to `recordedSeconds`,
+        its extent set there, dirty, and a few painted defect cells. */
+    ReelFiles::TrackList makeTracks (int count, double rate, double seconds,
+                                     double recordedSeconds = 1.0)
+    {
+        ReelFiles::TrackList tracks;
+        juce::Random random (1234);
+
+        for (int t = 0; t < count; ++t)
+        {
+            auto track = std::make_unique<TapeTrack>();
+            track->prepare (rate, seconds);
+            const auto extent = (int) (recordedSeconds * rate);
+            auto* d = track->getTapeBuffer().getWritePointer (0);
+
+            for (int i = 0; i < extent; ++i)
+                d[i] = (random.nextFloat() * 2.0f - 1.0f) * 0.8f;
+
+            track->setRecordedExtent (extent);
+            track->setDirty (true);
+
+            for (int c = 0; c < 5; ++c)
+                track->getChannel()
+                    .getDefectCell (c * 997 + t)
+                    .set (c % 8, 0.25f + (float) c + 10.0f * (float) t);
+
+            tracks.push_back (std::move (track));
+        }
+
+        return tracks;
+    }
+
+    juce::Result write (const ReelFiles::TrackList& tracks, int slot,
+                        const juce::String& name = "Song", const juce::XmlElement* rack = nullptr,
+                        const juce::XmlElement* automation = nullptr)
+    {
+        const auto rate = tracks.empty() ? 48000.0 : tracks.front()->getSampleRate();
+        return ReelFiles::writeReelFiles (library, name, tracks, engine.parameters, 12.5, 2.25,
+                                          rate, rack, automation, slot);
+    }
+
+    juce::File reel (const juce::String& child = {}) const
+    {
+        const auto folder = library.getChildFile ("Song");
+        return child.isEmpty() ? folder : folder.getChildFile (child);
+    }
+
+    static juce::MemoryBlock bytesOf (const juce::File& f)
+    {
+        juce::MemoryBlock m;
+        f.loadFileAsData (m);
+        return m;
+    }
+
+    void setParameter (const juce::String& id, float plainValue)
+    {
+        auto* p = engine.parameters.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
+    }
+
+    float parameter (const juce::String& id)
+    {
+        return engine.parameters.getRawParameterValue (id)->load();
+    }
+
+    TempFolder root;
+    juce::File library = root / "library";
+    BrevoxaAudioProcessor engine{ EngineFolders{ root / "appdata", library } };
+};
+
+TEST_F (ReelFilesTest, AReelReadsBackAsItWasWritten)
+{
+    auto tracks = makeTracks (3, 48000.0, 10.0, 2.0);
+    setParameter ("AGE", 0.7f);
+    engine.setTrackName (2, "Bass");
+    juce::XmlElement rack ("RACK_STATE");
+    rack.setAttribute ("marker", 7);
+    juce::XmlElement automation ("AUTOMATION");
+    automation.setAttribute ("lanes", 26);
+
+    ASSERT_TRUE (write (tracks, 0, "Song", &rack, &automation).wasOk());
+
+    setParameter ("AGE", 0.0f);
+    engine.setTrackName (2, "Other");
+    ReelFiles::TrackList loaded;
+    ReelFiles::ReadResults results;
+    const auto r =
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 48000.0, 0, results);
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+
+    ASSERT_EQ (loaded.size(), 3u);
+    EXPECT_NEAR (parameter ("AGE"), 0.7f, 1.0e-4f);
+    EXPECT_EQ (engine.getTrackName (2), "Bass");
+    EXPECT_DOUBLE_EQ (results.tapePositionSeconds, 12.5);
+    EXPECT_DOUBLE_EQ (results.zeroOffsetSeconds, 2.25);
+    ASSERT_NE (results.rackState, nullptr);
+    EXPECT_EQ (results.rackState->getIntAttribute ("marker"), 7);
+    ASSERT_NE (results.automation, nullptr);
+    EXPECT_EQ (results.automation->getIntAttribute ("lanes"), 26);
+
+    for (size_t t = 0; t < loaded.size(); ++t)
+    {
+        SCOPED_TRACE (t);
+        const auto& in = *tracks[t];
+        const auto& out = *loaded[t];
+        EXPECT_EQ (out.getTapeBuffer().getNumSamples(), in.getTapeBuffer().getNumSamples());
+        EXPECT_EQ (out.getRecordedExtent(), 3 * 48000); // recorded two seconds plus one
+        EXPECT_TRUE (out.isDirty());
+
+        float worst = 0.0f;
+        for (int i = 0; i < out.getRecordedExtent(); ++i)
+            worst = juce::jmax (worst, std::abs (out.getTapeBuffer().getSample (0, i)
+                                                 - in.getTapeBuffer().getSample (0, i)));
+        EXPECT_LE (worst, sixteenBitStep);
+
+        ASSERT_EQ (out.getChannel().getCellCount(), TapeChannel::mapCellCount);
+        for (int c = 0; c < out.getChannel().getCellCount(); ++c)
+            for (int b = 0; b < TapeChannel::numBands; ++b)
+                ASSERT_EQ (out.getChannel().getDefectCell (c).get (b),
+                           in.getChannel().getDefectCell (c).get (b))
+                    << "cell " << c << " band " << b;
+    }
+}
+
+TEST_F (ReelFilesTest, FilesHaveTheirExactBytes)
+{
+    // A new 8-track reel at 48 kHz with nothing recorded.
+    auto tracks = makeTracks (8, 48000.0, 60.0, 0.0);
+    juce::XmlElement rack ("RACK_STATE");
+    ASSERT_TRUE (write (tracks, 0, "Song", &rack).wasOk());
+
+    const auto pointer = bytesOf (reel ("Song.reel"));
+    EXPECT_EQ (pointer.toString(), "KVL Tamberlo Session Pointer\r\n");
+    EXPECT_EQ (pointer.getSize(), 30u);
+
+    const auto wav = bytesOf (reel ("track_1.wav"));
+    ASSERT_EQ (wav.getSize(), 96104u); // 48,000 samples of 2 bytes after a 104-byte header
+    const auto* b = static_cast<const char*> (wav.getData());
+    const auto u32 = [b] (int at) { return juce::ByteOrder::littleEndianInt (b + at); };
+    const auto u16 = [b] (int at) { return juce::ByteOrder::littleEndianShort (b + at); };
+    EXPECT_EQ (juce::String (b, 4), "RIFF");
+    EXPECT_EQ (u32 (4), 96104u - 8u);
+    EXPECT_EQ (juce::String (b + 8, 4), "WAVE");
+    EXPECT_EQ (juce::String (b + 12, 4), "JUNK");
+    EXPECT_EQ (u32 (16), 52u);
+    for (int i = 20; i < 72; ++i)
+        ASSERT_EQ (b[i], 0) << i;
+    EXPECT_EQ (juce::String (b + 72, 4), "fmt ");
+    EXPECT_EQ (u32 (76), 16u);
+    EXPECT_EQ (u16 (80), 1u); // PCM
+    EXPECT_EQ (u16 (82), 1u); // mono
+    EXPECT_EQ (u32 (84), 48000u);
+    EXPECT_EQ (u16 (94), 16u); // bits
+    EXPECT_EQ (juce::String (b + 96, 4), "data");
+    EXPECT_EQ (u32 (100), 96000u);
+
+    const auto gz = bytesOf (reel ("defects.gz"));
+    ASSERT_GT (gz.getSize(), 2u);
+    const auto cmf = (unsigned) (juce::uint8) gz[0], flg = (unsigned) (juce::uint8) gz[1];
+    EXPECT_EQ (cmf, 0x78u); // deflate, 32 KB window: a zlib header, not gzip's 1f 8b
+    EXPECT_EQ ((cmf * 256 + flg) % 31, 0u);
+    juce::MemoryInputStream raw (gz, false);
+    juce::GZIPDecompressorInputStream inflate (&raw, false,
+                                               juce::GZIPDecompressorInputStream::zlibFormat);
+    juce::MemoryBlock inflated;
+    inflate.readIntoMemoryBlock (inflated);
+    EXPECT_EQ (inflated.getSize(), 8u * (4u + 12000u * 32u));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (inflated.getData()), 12000u);
+
+    const auto settings = reel ("settings.xml").loadFileAsString();
+    EXPECT_TRUE (settings.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    const auto xml = juce::parseXML (settings);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PARAMETERS"));
+    const juce::StringArray reelAttributes{ "tapePosition", "zeroOffset", "sampleRate", "numTracks",
+                                            "reelLength" };
+    const auto n = xml->getNumAttributes();
+    ASSERT_GE (n, 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ (xml->getAttributeName (n - 5 + i), reelAttributes[i]);
+    EXPECT_EQ (xml->getIntAttribute ("numTracks"), 8);
+    EXPECT_DOUBLE_EQ (xml->getDoubleAttribute ("reelLength"), 60.0);
+    EXPECT_TRUE (xml->getChildElement (xml->getNumChildElements() - 1)->hasTagName ("RACK_STATE"));
+
+    // A second save keeps one rack element and the pointer file as it was.
+    reel ("Song.reel").replaceWithText ("kept");
+    ASSERT_TRUE (write (tracks, 0, "Song", &rack).wasOk());
+    EXPECT_EQ (reel ("Song.reel").loadFileAsString(), "kept");
+    const auto again = juce::parseXML (reel ("settings.xml"));
+    int racks = 0;
+    for (auto* c : again->getChildIterator())
+        racks += c->hasTagName ("RACK_STATE") ? 1 : 0;
+    EXPECT_EQ (racks, 1);
+}
+
+TEST_F (ReelFilesTest, AnotherProgramReadsTheTrackFiles)
+{
+    auto tracks = makeTracks (1, 44100.0, 10.0, 1.5);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+
+    juce::ChildProcess python;
+    const juce::StringArray command{
+        "/usr/bin/python3", "-c",
+        "import sys, wave; w = wave.open(sys.argv[1]); "
+        "print(w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes())",
+        reel ("track_1.wav").getFullPathName()
+    };
+    if (! juce::File ("/usr/bin/python3").existsAsFile())
+        GTEST_SKIP() << "no python3";
+    ASSERT_TRUE (python.start (command));
+    const auto out = python.readAllProcessOutput().trim();
+    EXPECT_EQ (python.getExitCode(), 0u) << out;
+    EXPECT_EQ (out, "1 2 44100 " + juce::String ((int) (2.5 * 44100)));
+}
+
+TEST_F (ReelFilesTest, SlotsLiveInTheirOwnFolders)
+{
+    struct Case
+    {
+        const char* name;
+        int slot;
+        const char* folder;
+    };
+    const Case cases[] = { { "recovery", -1, "Recovery" },
+                           { "auto-save", 1, "State_1_Auto" },
+                           { "state 2", 2, "State_2" },
+                           { "state 3", 3, "State_3" },
+                           { "state 4", 4, "State_4" } };
+
+    auto tracks = makeTracks (2, 44100.0, 5.0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_FALSE (c.slot >= 1 && ReelFiles::reelSlotExists (library, "Song", c.slot));
+        ASSERT_TRUE (write (tracks, c.slot).wasOk());
+        const auto folder = reel (c.folder);
+        EXPECT_TRUE (folder.getChildFile ("settings.xml").existsAsFile());
+        EXPECT_TRUE (folder.getChildFile ("track_2.wav").existsAsFile());
+        EXPECT_TRUE (folder.getChildFile ("defects.gz").existsAsFile());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.reel"), 0);
+        EXPECT_TRUE (c.slot < 1 || ReelFiles::reelSlotExists (library, "Song", c.slot));
+    }
+
+    EXPECT_FALSE (reel ("Song.reel").exists()); // only slot 0 writes the pointer
+    EXPECT_FALSE (ReelFiles::writeReelFiles (library, "Song", tracks, engine.parameters, 0, 0,
+                                             44100.0, nullptr, nullptr, 5)
+                      .wasOk());
+
+    // Reading a state slot keeps the recovery copy; reading slot 0 discards it.
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+    ReelFiles::TrackList loaded;
+    ReelFiles::ReadResults results;
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 2, results)
+            .wasOk());
+    EXPECT_TRUE (reel ("Recovery").isDirectory());
+    ASSERT_TRUE (ReelFiles::readReelFiles (library, "Song (Recovered)", loaded, engine.parameters,
+                                           44100.0, 0, results)
+                     .wasOk());
+    EXPECT_FALSE (reel ("Recovery").exists());
+    const auto missing = ReelFiles::readReelFiles (library, "Nothing", loaded, engine.parameters,
+                                                   44100.0, 0, results);
+    EXPECT_TRUE (missing.failed());
+    EXPECT_TRUE (missing.getErrorMessage().contains ("Nothing")) << missing.getErrorMessage();
+}
+
+TEST_F (ReelFilesTest, OnlyChangedTracksAreRewrittenOutsideUserStates)
+{
+    struct Case
+    {
+        const char* name;
+        int slot;
+        bool track1Dirty;
+        bool deleteTrack2;
+        bool rewrites1, rewrites2;
+    };
+    const Case cases[] = {
+        { "main slot, nothing changed", 0, false, false, false, false },
+        { "main slot, track 1 dirty", 0, true, false, true, false },
+        { "main slot, track 2 file missing", 0, false, true, false, true },
+        { "recovery, track 1 dirty", -1, true, false, true, false },
+        { "auto-save, nothing changed", 1, false, false, false, false },
+        { "user state, nothing changed", 2, false, false, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto tracks = makeTracks (2, 44100.0, 5.0);
+        ASSERT_TRUE (write (tracks, c.slot).wasOk());
+
+        juce::File folder;
+        ASSERT_TRUE (ReelFiles::slotFolder (library, "Song", c.slot, folder).wasOk());
+        const auto t1 = folder.getChildFile ("track_1.wav"),
+                   t2 = folder.getChildFile ("track_2.wav");
+        t1.replaceWithText ("old");
+        t2.replaceWithText ("old");
+        folder.getChildFile ("defects.gz").replaceWithText ("old");
+        folder.getChildFile ("settings.xml").replaceWithText ("old");
+
+        for (auto& t : tracks)
+            t->setDirty (false);
+        tracks[0]->setDirty (c.track1Dirty);
+        if (c.deleteTrack2)
+            t2.deleteFile();
+
+        ASSERT_TRUE (write (tracks, c.slot).wasOk());
+        EXPECT_EQ (t1.loadFileAsString() != "old", c.rewrites1);
+        EXPECT_EQ (t2.loadFileAsString() != "old", c.rewrites2);
+        EXPECT_NE (folder.getChildFile ("defects.gz").loadFileAsString(), "old");
+        EXPECT_NE (folder.getChildFile ("settings.xml").loadFileAsString(), "old");
+        EXPECT_TRUE (tracks[0]->isDirty() == c.track1Dirty); // the writer never clears flags
+        reel().deleteRecursively();
+    }
+}
+
+TEST_F (ReelFilesTest, AReelAtAnotherRateIsResampledToTheDevice)
+{
+    ReelFiles::TrackList tracks;
+    tracks.push_back (std::make_unique<TapeTrack>());
+    tracks[0]->prepare (48000.0, 10.0);
+    auto* d = tracks[0]->getTapeBuffer().getWritePointer (0);
+    for (int i = 0; i < 48000; ++i)
+        d[i] =
+            0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / 48000.0);
+    tracks[0]->setRecordedExtent (48000);
+    ASSERT_TRUE (write (tracks, 0).wasOk()); // 96,000 samples on disk
+
+    ReelFiles::TrackList loaded;
+    ReelFiles::ReadResults results;
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results)
+            .wasOk());
+    ASSERT_EQ (loaded.size(), 1u);
+    const auto& track = *loaded[0];
+    EXPECT_EQ (track.getSampleRate(), 44100.0);
+    EXPECT_EQ (track.getTapeBuffer().getNumSamples(), 441000);
+    EXPECT_EQ (track.getRecordedExtent(), 88200); // 96,000 x 44,100 / 48,000
+
+    // The sine keeps its pitch: 1 kHz at the new rate, Lagrange error well below -40 dB.
+    // The interpolator runs a couple of samples late; find its delay first.
+    const auto* out = track.getTapeBuffer().getReadPointer (0);
+    double bestError = 1.0;
+    for (double delay = 0.0; delay <= 4.0; delay += 0.05)
+    {
+        double worst = 0.0;
+        for (int i = 200; i < 40000; ++i)
+            worst =
+                std::max (worst, std::abs (out[i]
+                                           - 0.5
+                                                 * std::sin (2.0 * juce::MathConstants<double>::pi
+                                                             * 1000.0 * (i - delay) / 44100.0)));
+        bestError = std::min (bestError, worst);
+    }
+    EXPECT_LT (bestError, 0.005);
+    EXPECT_EQ (out[88200 + 10], 0.0f);
+}
+
+TEST_F (ReelFilesTest, BadSettingsAreRefusedAndTheReelStays)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "no tracks", R"(<PARAMETERS numTracks="0" reelLength="60" sampleRate="44100"/>)" },
+        { "too many tracks", R"(<PARAMETERS numTracks="25" reelLength="60" sampleRate="44100"/>)" },
+        { "negative tracks", R"(<PARAMETERS numTracks="-3" reelLength="60" sampleRate="44100"/>)" },
+        { "fractional tracks",
+          R"(<PARAMETERS numTracks="2.5" reelLength="60" sampleRate="44100"/>)" },
+        { "text tracks", R"(<PARAMETERS numTracks="many" reelLength="60" sampleRate="44100"/>)" },
+        { "zero length", R"(<PARAMETERS numTracks="2" reelLength="0" sampleRate="44100"/>)" },
+        { "negative length", R"(<PARAMETERS numTracks="2" reelLength="-5" sampleRate="44100"/>)" },
+        { "over an hour", R"(<PARAMETERS numTracks="2" reelLength="3600.5" sampleRate="44100"/>)" },
+        { "length not a number",
+          R"(<PARAMETERS numTracks="2" reelLength="nan" sampleRate="44100"/>)" },
+        { "rate too low", R"(<PARAMETERS numTracks="2" reelLength="60" sampleRate="7999"/>)" },
+        { "rate too high", R"(<PARAMETERS numTracks="2" reelLength="60" sampleRate="192001"/>)" },
+        { "rate zero", R"(<PARAMETERS numTracks="2" reelLength="60" sampleRate="0"/>)" },
+        { "not XML", "this is not a reel" },
+        { "unclosed", R"(<PARAMETERS numTracks="2"><PARAM id="AGE" value="1"/>)" },
+        { "another document", R"(<AUTOMATION numTracks="2"/>)" },
+    };
+
+    auto tracks = makeTracks (2, 44100.0, 5.0);
+    const auto* before = tracks[0].get();
+    setParameter ("AGE", 0.9f);
+    reel().createDirectory();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        reel ("settings.xml").replaceWithText (c.text);
+        ReelFiles::ReadResults results;
+        results.tapePositionSeconds = 3.0;
+        const auto r = ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters,
+                                                 44100.0, 0, results);
+        EXPECT_TRUE (r.failed());
+        EXPECT_TRUE (r.getErrorMessage().contains ("settings.xml")) << r.getErrorMessage();
+        ASSERT_EQ (tracks.size(), 2u);
+        EXPECT_EQ (tracks[0].get(), before);
+        EXPECT_EQ (tracks[0]->getRecordedExtent(), 44100);
+        EXPECT_NEAR (parameter ("AGE"), 0.9f, 1.0e-4f);
+        EXPECT_EQ (results.tapePositionSeconds, 3.0);
+    }
+}
+
+TEST_F (ReelFilesTest, AReelLargerThanTheMachineIsRefused)
+{
+    const auto bytesNeeded = 24.0 * 3600.0 * 192000.0 * 4.0;
+    if ((double) juce::SystemStats::getMemorySizeInMegabytes() * 1048576.0 >= bytesNeeded)
+        GTEST_SKIP() << "this machine could hold the reel";
+
+    reel().createDirectory();
+    reel ("settings.xml")
+        .replaceWithText (R"(<PARAMETERS numTracks="24" reelLength="3600" sampleRate="192000"/>)");
+    auto tracks = makeTracks (1, 44100.0, 5.0);
+    ReelFiles::ReadResults results;
+    const auto r =
+        ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 192000.0, 0, results);
+    EXPECT_TRUE (r.failed());
+    EXPECT_TRUE (r.getErrorMessage().contains ("MB")) << r.getErrorMessage();
+    EXPECT_EQ (tracks.size(), 1u);
+}
+
+TEST_F (ReelFilesTest, AFailedWriteKeepsTheOldFilesAndSaysSo)
+{
+    auto tracks = makeTracks (2, 44100.0, 5.0);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+    const auto oldTrack = bytesOf (reel ("track_1.wav"));
+    const auto oldDefects = bytesOf (reel ("defects.gz"));
+    reel ("track_2.wav").replaceWithText ("old");
+
+    // Folders where the temporary files go: neither can be written.
+    ASSERT_TRUE (reel ("track_1.wav.tmp").getChildFile ("x").create().wasOk());
+    ASSERT_TRUE (reel ("defects.tmp").getChildFile ("x").create().wasOk());
+    tracks[0]->getTapeBuffer().clear();
+
+    const auto r = write (tracks, 0);
+    EXPECT_TRUE (r.failed());
+    EXPECT_TRUE (r.getErrorMessage().contains ("track_1.wav")) << r.getErrorMessage();
+    EXPECT_TRUE (r.getErrorMessage().contains ("defects.tmp")) << r.getErrorMessage();
+    EXPECT_EQ (bytesOf (reel ("track_1.wav")), oldTrack);
+    EXPECT_EQ (bytesOf (reel ("defects.gz")), oldDefects);
+    EXPECT_NE (reel ("track_2.wav").loadFileAsString(), "old"); // the rest was still saved
+
+    // A library that cannot exist: its parent is a file.
+    const auto blocked = (root / "plain-file");
+    ASSERT_TRUE (blocked.replaceWithText ("x"));
+    const auto r2 =
+        ReelFiles::writeReelFiles (blocked.getChildFile ("library"), "Song", tracks,
+                                   engine.parameters, 0, 0, 44100.0, nullptr, nullptr, 0);
+    EXPECT_TRUE (r2.failed());
+    EXPECT_TRUE (r2.getErrorMessage().contains ("plain-file")) << r2.getErrorMessage();
+}
+
+TEST_F (ReelFilesTest, UnusableNamesAreRefused)
+{
+    auto tracks = makeTracks (1, 44100.0, 5.0);
+    for (const auto* name : { "", "..", "../outside", "a/b" })
+    {
+        SCOPED_TRACE (name);
+        EXPECT_TRUE (write (tracks, 0, name).failed());
+        ReelFiles::ReadResults results;
+        EXPECT_TRUE (
+            ReelFiles::readReelFiles (library, name, tracks, engine.parameters, 44100.0, 0, results)
+                .failed());
+        EXPECT_TRUE (ReelFiles::createReelFolder (library, name, 60.0, 44100.0, 8).failed());
+        EXPECT_TRUE (ReelFiles::deleteReelFolder (library, name).failed());
+    }
+    EXPECT_FALSE (root.get().getChildFile ("outside").exists());
+    EXPECT_TRUE (library.isDirectory());
+}
+
+TEST_F (ReelFilesTest, ANewReelFolderLoadsAsSilence)
+{
+    ASSERT_TRUE (ReelFiles::createReelFolder (library, "Song", 120.0, 48000.0, 4).wasOk());
+    EXPECT_EQ (reel ("Song.reel").loadFileAsString(), "KVL Tamberlo Session Pointer\r\n");
+    const auto xml = juce::parseXML (reel ("settings.xml"));
+    ASSERT_NE (xml, nullptr);
+    const juce::StringArray expected{ "reelLength", "numTracks", "sampleRate", "tapePosition" };
+    ASSERT_EQ (xml->getNumAttributes(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (xml->getAttributeName (i), expected[i]);
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("id"), "LEGACY_MATH");
+    EXPECT_EQ (ReelFiles::readReelSampleRate (library, "Song"), 48000.0);
+    EXPECT_EQ (ReelFiles::readReelSampleRate (library, "Nothing"), 0.0);
+
+    // An existing folder is left alone.
+    ASSERT_TRUE (ReelFiles::createReelFolder (library, "Song", 60.0, 44100.0, 2).wasOk());
+    EXPECT_EQ (ReelFiles::readReelSampleRate (library, "Song"), 48000.0);
+
+    ReelFiles::TrackList loaded;
+    ReelFiles::ReadResults results;
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 48000.0, 0, results)
+            .wasOk());
+    ASSERT_EQ (loaded.size(), 4u);
+    EXPECT_EQ (loaded[3]->getTapeBuffer().getNumSamples(), 120 * 48000);
+    EXPECT_EQ (loaded[3]->getRecordedExtent(), 0);
+    EXPECT_EQ (loaded[3]->getTapeBuffer().getMagnitude (0, 0, 120 * 48000), 0.0f);
+    EXPECT_EQ (results.automation, nullptr);
+
+    // Without settings: 8 tracks of the default 600 s at the device rate, defaults everywhere.
+    setParameter ("AGE", 0.9f);
+    reel ("settings.xml").deleteFile();
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results)
+            .wasOk());
+    EXPECT_EQ (loaded.size(), 8u);
+    EXPECT_EQ (loaded[0]->getTapeBuffer().getNumSamples(), 600 * 44100);
+    EXPECT_EQ (parameter ("AGE"), 0.0f);
+    EXPECT_EQ (results.rackState, nullptr);
+
+    EXPECT_TRUE (ReelFiles::deleteReelFolder (library, "Song").wasOk());
+    EXPECT_FALSE (reel().exists());
+}
+
+TEST_F (ReelFilesTest, RecoveryIsNewerOnlyWhenStrictlyLater)
+{
+    auto tracks = makeTracks (1, 44100.0, 5.0);
+    EXPECT_FALSE (ReelFiles::hasNewerRecovery (library, "Song"));
+    ASSERT_TRUE (write (tracks, -1).wasOk());
+    EXPECT_TRUE (ReelFiles::hasNewerRecovery (library, "Song")); // no own settings yet
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+
+    const auto s = reel ("settings.xml"), r = reel ("Recovery/settings.xml");
+    const auto t = juce::Time (2026, 1, 1, 12, 0);
+    ASSERT_TRUE (s.setLastModificationTime (t) && r.setLastModificationTime (t));
+    EXPECT_FALSE (ReelFiles::hasNewerRecovery (library, "Song"));
+    ASSERT_TRUE (r.setLastModificationTime (t + juce::RelativeTime::seconds (1)));
+    EXPECT_TRUE (ReelFiles::hasNewerRecovery (library, "Song"));
+
+    EXPECT_TRUE (ReelFiles::deleteReelRecoveryFolder (library, "Song").wasOk());
+    EXPECT_FALSE (ReelFiles::hasNewerRecovery (library, "Song"));
+}
+
+TEST_F (ReelFilesTest, DefectMapsOfAnotherTrackCountFillWhatTheyCan)
+{
+    auto many = makeTracks (4, 44100.0, 5.0);
+    ASSERT_TRUE (write (many, 0).wasOk());
+
+    // Four maps into a reel that asks for two: the first two filled.
+    auto settings = juce::parseXML (reel ("settings.xml"));
+    settings->setAttribute ("numTracks", 2);
+    ASSERT_TRUE (settings->writeTo (reel ("settings.xml")));
+    ReelFiles::TrackList loaded;
+    ReelFiles::ReadResults results;
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results)
+            .wasOk());
+    ASSERT_EQ (loaded.size(), 2u);
+    EXPECT_EQ (loaded[1]->getChannel().getDefectCell (1).get (0), 10.25f);
+
+    // Two maps into a reel of six: the rest stay empty.
+    auto few = makeTracks (2, 44100.0, 5.0);
+    ASSERT_TRUE (write (few, 0).wasOk());
+    settings = juce::parseXML (reel ("settings.xml"));
+    settings->setAttribute ("numTracks", 6);
+    ASSERT_TRUE (settings->writeTo (reel ("settings.xml")));
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results)
+            .wasOk());
+    ASSERT_EQ (loaded.size(), 6u);
+    EXPECT_EQ (loaded[1]->getChannel().getDefectCell (1).get (0), 10.25f);
+    EXPECT_EQ (loaded[5]->getChannel().getDefectCell (5).get (0), 0.0f);
+}
+} // namespace
