@@ -8,8 +8,10 @@ class TempFolder
 {
 public:
     TempFolder()
+        // A unique name: CTest runs many test processes at once, and a
+        // check-then-create name could be handed to two of them.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("tamberlo-test", {}, false))
+                      .getChildFile ("tamberlo-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
