@@ -33,6 +33,21 @@ BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
     postBox.cancel();
 }
 
+bool BrevoxaAudioProcessor::hasUnsavedChanges() const
+{
+    if (reelChanged.load())
+        return true;
+
+    // The track list is replaced only under the save lock.
+    const juce::ScopedLock lock (saveLock);
+
+    for (int t = 0; t < trackCount; ++t)
+        if (tracks[(size_t) t] != nullptr && tracks[(size_t) t]->isDirty())
+            return true;
+
+    return false;
+}
+
 bool BrevoxaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     // Any device will do as long as it has somewhere to play: channels past the

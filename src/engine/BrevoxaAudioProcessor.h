@@ -502,8 +502,9 @@ public:
     /** The loaded reel's name, "Untitled" when none. Message thread. */
     const juce::String& getCurrentReelName() const noexcept { return currentReelName; }
 
-    /** The reel-changed flag or any track's dirty flag. Any thread. */
-    bool hasUnsavedChanges() const noexcept { return reelChanged.load(); }
+    /** The reel-changed flag or any track's dirty flag. Message thread or the
+        auto-save thread (it takes the save lock); never the audio thread. */
+    bool hasUnsavedChanges() const;
 
     /** Blocks processed since construction; lets tests and the performance view
         see that the device is driving the engine. Any thread. */

@@ -41,3 +41,12 @@ TEST_F (EngineLifecycle, RunsBlocksOfAnySizeWithoutAllocating)
         EXPECT_EQ (engine->getProcessedBlockCount() - before, (3000 + blockSize - 1) / blockSize);
     }
 }
+
+TEST_F (EngineLifecycle, ARecordedTrackCountsAsAnUnsavedChange)
+{
+    EXPECT_FALSE (engine->hasUnsavedChanges());
+    engine->getTapeTrack (1)->setDirty (true);
+    EXPECT_TRUE (engine->hasUnsavedChanges());
+    engine->getTapeTrack (1)->setDirty (false);
+    EXPECT_FALSE (engine->hasUnsavedChanges());
+}
