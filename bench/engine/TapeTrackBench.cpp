@@ -25,18 +25,18 @@ struct TrackSet
 
         for (int i = 0; i < count; ++i)
         {
-            auto track = std::make_unique<TapeTrack> ();
+            auto track = std::make_unique<TapeTrack>();
             track->prepare (rate, tapeSeconds);
-            auto& tape = track->getTapeBuffer ();
+            auto& tape = track->getTapeBuffer();
 
-            for (int s = 0; s < tape.getNumSamples (); ++s)
-                tape.setSample (0, s, 0.5f * (noise.nextFloat () - 0.5f));
+            for (int s = 0; s < tape.getNumSamples(); ++s)
+                tape.setSample (0, s, 0.5f * (noise.nextFloat() - 0.5f));
 
-            track->setRecordedExtent (tape.getNumSamples () - 1);
+            track->setRecordedExtent (tape.getNumSamples() - 1);
             track->setPositionSeconds (2.0);
             track->setArmed (true);
-            track->getChannel ().setParameters (2.67f, 0.3f, 18000.0f, true);
-            track->getChannel ().updateDefectMap ();
+            track->getChannel().setParameters (2.67f, 0.3f, 18000.0f, true);
+            track->getChannel().updateDefectMap();
             tracks.push_back (std::move (track));
         }
 
@@ -48,7 +48,7 @@ struct TrackSet
     {
         for (auto& track : tracks)
         {
-            auto& channel = track->getChannel ();
+            auto& channel = track->getChannel();
             channel.setParameters (2.67f, 0.3f, 18000.0f, true);
             channel.setCalibration (0);
             channel.setLowCut (60.0f);
@@ -62,9 +62,9 @@ struct TrackSet
         }
 
         // Wow moves the speed a little every sample, flutter the play head.
-        for (size_t i = 0; i < speeds.size (); ++i)
+        for (size_t i = 0; i < speeds.size(); ++i)
         {
-            const auto t = (double) (block * (int) speeds.size () + (int) i) / rate;
+            const auto t = (double) (block * (int) speeds.size() + (int) i) / rate;
             speeds[i] = wow ? 1.0 + 0.0004 * std::sin (2.0 * 3.14159265 * 0.7 * t) : 1.0;
             offsets[i] = wow ? 0.3 * std::sin (2.0 * 3.14159265 * 28.0 * t) : 0.0;
         }
@@ -75,7 +75,7 @@ struct TrackSet
         juce::ScopedNoDenormals noDenormals; // as in the audio callback
         float sum = 0.0f;
 
-        for (size_t i = 0; i < speeds.size (); ++i)
+        for (size_t i = 0; i < speeds.size(); ++i)
         {
             const auto in = 0.1f * (float) ((i * 37) % 101) / 101.0f;
 
@@ -100,25 +100,25 @@ struct TrackSet
         controls.elastic = elastic;
         controls.punchDuck = true;
 
-        for (int t = 0; t < bank.getNumTracks (); ++t)
+        for (int t = 0; t < bank.getNumTracks(); ++t)
             bank.setControls (t, controls);
 
-        bank.beginBlock ();
+        bank.beginBlock();
 
-        for (size_t i = 0; i < speeds.size (); ++i)
+        for (size_t i = 0; i < speeds.size(); ++i)
         {
             const auto in = 0.1f * (float) ((i * 37) % 101) / 101.0f;
 
             for (auto& x : inputs)
                 x = in;
 
-            bank.processSample (inputs.data (), offsets[i], speeds[i], outputs.data ());
+            bank.processSample (inputs.data(), offsets[i], speeds[i], outputs.data());
 
             for (auto y : outputs)
                 sum += y;
         }
 
-        bank.endBlock ();
+        bank.endBlock();
         return sum;
     }
 
@@ -158,9 +158,9 @@ void runBank (benchmark::State& state, bool record, bool elastic)
     std::vector<TapeTrack*> pointers;
 
     for (auto& track : set.tracks)
-        pointers.push_back (track.get ());
+        pointers.push_back (track.get());
 
-    bank.setTracks (pointers.data (), count);
+    bank.setTracks (pointers.data(), count);
     int block = 0;
 
     for (auto _ : state)
@@ -205,18 +205,18 @@ void BM_RecordTracksPlain (benchmark::State& state)
 } // namespace
 
 // Arguments: tracks, sample rate, block size, wow and flutter on (1) or a steady tape (0).
-BENCHMARK (BM_PlayTracks)->Args ({1, 48000, 256, 1})->Args ({24, 48000, 256, 1})->UseRealTime ();
+BENCHMARK (BM_PlayTracks)->Args ({ 1, 48000, 256, 1 })->Args ({ 24, 48000, 256, 1 })->UseRealTime();
 BENCHMARK (BM_RecordTracksElastic)
-    ->Args ({1, 48000, 256, 1})
-    ->Args ({24, 48000, 256, 1})
-    ->Args ({24, 48000, 256, 0})
-    ->UseRealTime ();
-BENCHMARK (BM_RecordTracksPlain)->Args ({24, 48000, 256, 1})->UseRealTime ();
+    ->Args ({ 1, 48000, 256, 1 })
+    ->Args ({ 24, 48000, 256, 1 })
+    ->Args ({ 24, 48000, 256, 0 })
+    ->UseRealTime();
+BENCHMARK (BM_RecordTracksPlain)->Args ({ 24, 48000, 256, 1 })->UseRealTime();
 BENCHMARK (BM_PlayTracksBank)
-    ->Args ({8, 48000, 256, 1})
-    ->Args ({24, 48000, 256, 1})
-    ->UseRealTime ();
+    ->Args ({ 8, 48000, 256, 1 })
+    ->Args ({ 24, 48000, 256, 1 })
+    ->UseRealTime();
 BENCHMARK (BM_RecordTracksElasticBank)
-    ->Args ({24, 48000, 256, 1})
-    ->Args ({24, 48000, 256, 0})
-    ->UseRealTime ();
+    ->Args ({ 24, 48000, 256, 1 })
+    ->Args ({ 24, 48000, 256, 0 })
+    ->UseRealTime();

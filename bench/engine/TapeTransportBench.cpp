@@ -33,7 +33,7 @@ void BM_TapeTransportTick (benchmark::State& state)
         for (int i = 0; i < blockSize; ++i)
         {
             transport.tick (controls);
-            sum += transport.getSpeed () + transport.getFlutterOffset ();
+            sum += transport.getSpeed() + transport.getFlutterOffset();
         }
         benchmark::DoNotOptimize (sum);
     }
@@ -43,4 +43,4 @@ void BM_TapeTransportTick (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_TapeTransportTick)->Arg (48000)->UseRealTime ();
+BENCHMARK (BM_TapeTransportTick)->Arg (48000)->UseRealTime();

@@ -110,7 +110,7 @@ void MonoSynth::noteOn (int note, float velocity) noexcept
     targetFrequency = SynthBlocks::noteFrequency (note);
     targetVelocity = velocity;
 
-    if (!gate)
+    if (! gate)
     {
         // The first note starts at its pitch; later ones glide (legato).
         currentFrequency = targetFrequency * pitchFactor (0.0f);
@@ -136,7 +136,7 @@ void MonoSynth::noteOff (int note) noexcept
 
     if (stackCount > 0)
         targetFrequency = SynthBlocks::noteFrequency (noteStack[(size_t) stackCount - 1]);
-    else if (!sustainDown)
+    else if (! sustainDown)
         releaseGate();
 }
 
@@ -144,7 +144,7 @@ void MonoSynth::setSustain (bool isDown) noexcept
 {
     sustainDown = isDown;
 
-    if (!isDown && stackCount == 0)
+    if (! isDown && stackCount == 0)
         releaseGate();
 }
 

@@ -210,11 +210,11 @@ void PolySynth::noteOn (int note, float velocity) noexcept
     }
 
     // Steal the oldest-numbered voice whose key is up, else voice 0.
-    if (!found)
+    if (! found)
     {
         for (auto& v : voices)
         {
-            if (!v.keyDown)
+            if (! v.keyDown)
             {
                 voice = &v;
                 break;
@@ -223,14 +223,14 @@ void PolySynth::noteOn (int note, float velocity) noexcept
     }
 
     auto& v = *voice;
-    const auto wasIdle = !v.ampEnvelope.isActive();
+    const auto wasIdle = ! v.ampEnvelope.isActive();
     v.note = note;
     v.keyDown = true;
     v.velocity = velocity;
     v.targetFrequency = SynthBlocks::noteFrequency (note);
 
     // A sounding voice glides into its new note when glide is on.
-    if (!(settings.glideMs >= 1.0f) || wasIdle)
+    if (! (settings.glideMs >= 1.0f) || wasIdle)
         v.currentFrequency = v.targetFrequency;
 
     v.ampEnvelope.noteOn();
@@ -252,7 +252,7 @@ void PolySynth::noteOff (int note) noexcept
         {
             v.keyDown = false;
 
-            if (!sustainDown)
+            if (! sustainDown)
                 releaseVoice (v);
         }
     }
@@ -262,9 +262,9 @@ void PolySynth::setSustain (bool isDown) noexcept
 {
     sustainDown = isDown;
 
-    if (!isDown)
+    if (! isDown)
         for (auto& v : voices)
-            if (!v.isFree() && !v.keyDown)
+            if (! v.isFree() && ! v.keyDown)
                 releaseVoice (v);
 }
 
@@ -324,7 +324,7 @@ void PolySynth::processBlock (juce::AudioBuffer<float>& buffer,
     for (size_t i = 0; i < (size_t) numVoices; ++i)
     {
         auto& v = voices[i];
-        laneLive[i] = !v.isFree();
+        laneLive[i] = ! v.isFree();
 
         if (laneLive[i])
         {
@@ -604,7 +604,7 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
         {
             auto& voice = voices[v];
 
-            if (i == 0 ? !laneLive[v] : voice.isFree())
+            if (i == 0 ? ! laneLive[v] : voice.isFree())
             {
                 if (laneLive[v])
                 {
@@ -623,7 +623,7 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
             l.noise[v] = b.levelNoise != 0.0f ? white.next() : 0.0f;
         }
 
-        if (!anyActive)
+        if (! anyActive)
         {
             SynthBlocks::addToOutput (buffer, i, 0.0f);
             continue;
@@ -632,7 +632,7 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
         // Four lanes at a time; a group of free voices is left alone.
         for (size_t v = 0; v < (size_t) numLanes; v += 4)
         {
-            if (!groupActive[v / 4])
+            if (! groupActive[v / 4])
             {
                 std::fill_n (l.output.begin() + (std::ptrdiff_t) v, 4, 0.0f);
                 continue;

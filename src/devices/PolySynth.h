@@ -18,7 +18,7 @@ struct PolySynthVoice
 {
     /** Free voices take new notes; a voice is busy until its amplitude
         envelope has finished, whatever its note says. */
-    bool isFree() const noexcept { return note < 0 && !ampEnvelope.isActive(); }
+    bool isFree() const noexcept { return note < 0 && ! ampEnvelope.isActive(); }
 
     int note = -1; // -1 when the voice holds no key
     bool keyDown = false;

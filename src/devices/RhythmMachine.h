@@ -166,7 +166,8 @@ private:
     std::array<std::atomic<std::uint32_t>, numPads> rows;
 
     // Sequencer, audio thread only.
-    double stepCounter = 0.0; // samples into the current step; keeps the fraction so steps never drift
+    double stepCounter =
+        0.0; // samples into the current step; keeps the fraction so steps never drift
     int currentStep = 0;
     bool wasRunning = false;
     std::atomic<int> displayedStep{ 0 };

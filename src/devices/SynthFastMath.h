@@ -26,7 +26,7 @@
 namespace SynthFastMath
 {
 // TAMBERLO_NO_FLOAT4 builds the one-lane-at-a-time code of other compilers.
-#if (defined(__GNUC__) || defined(__clang__)) && !defined(TAMBERLO_NO_FLOAT4)
+#if (defined(__GNUC__) || defined(__clang__)) && ! defined(TAMBERLO_NO_FLOAT4)
 #define TAMBERLO_HAS_FLOAT4 1
 /** Four floats in one register (GCC and Clang vector extension). */
 using Float4 = float __attribute__ ((vector_size (16)));

@@ -83,7 +83,8 @@ public:
         fraction 0..1 of the 30-second map, the stroke 1.2 times as wide and twice
         as strong as a defect of the same radius and strength seeded by age.
         Message thread (brushes) or audio thread (wear). */
-    void paintTapeDefect (float position, int band, int kind, float radiusSeconds, float strength) noexcept;
+    void paintTapeDefect (float position, int band, int kind, float radiusSeconds,
+                          float strength) noexcept;
 
     /** One wear step: with probability `amount` paints a small dropout or
         splice and nudges the drift force. Audio thread. */
@@ -205,12 +206,12 @@ public:
     //==============================================================================
     // Editor inputs: written by the editor and tape strip, read by the callback.
 
-    std::atomic<float> reelBrake { 0.0f };    // hand on the supply reel, 0..1
-    std::atomic<bool> handOnReel { false };   // holds the shuttle's idle countdown
-    std::atomic<float> shuttleSpeed { 0.0f }; // speed in the hand state
-    SoundVoice uiVoice;                       // the editor's button clicks
+    std::atomic<float> reelBrake{ 0.0f };    // hand on the supply reel, 0..1
+    std::atomic<bool> handOnReel{ false };   // holds the shuttle's idle countdown
+    std::atomic<float> shuttleSpeed{ 0.0f }; // speed in the hand state
+    SoundVoice uiVoice;                      // the editor's button clicks
     juce::MidiMessageCollector keyboardCollector;
-    std::atomic<int> keyboardTargetSlot { 0 }; // -1 for every instrument slot
+    std::atomic<int> keyboardTargetSlot{ 0 }; // -1 for every instrument slot
 
     //==============================================================================
     // Posted work and notices (BrevoxaAudioProcessor_Notices.cpp)
@@ -237,7 +238,7 @@ public:
     // Audio callback, device preparation and routing
     // (BrevoxaAudioProcessor_Callback.cpp, BrevoxaAudioProcessor_Device.cpp)
 
-    static constexpr int maxRoutedTracks = 24;  // routing tables and input buffers
+    static constexpr int maxRoutedTracks = 24;   // routing tables and input buffers
     static constexpr int maxInstrumentSlots = 8; // the instrument bus carries 16 channels
     static constexpr int numAutomationLanes = 26;
 
@@ -277,8 +278,8 @@ public:
         std::unique_ptr<TannerinSynth> tannerinSynth;
         std::unique_ptr<StageKeyboard> stageKeyboard;
         juce::String name;
-        std::atomic<int> midiChannel { 0 }; // 0 every channel, 1-16 one channel
-        juce::String presetName { "Default" };
+        std::atomic<int> midiChannel{ 0 }; // 0 every channel, 1-16 one channel
+        juce::String presetName{ "Default" };
     };
 
     /** One input, track or master insert. The panels write the parameter fields
@@ -286,9 +287,9 @@ public:
     struct InsertPlugin
     {
         std::unique_ptr<juce::AudioPluginInstance> instance;
-        std::atomic<int> targetTrack { -1 };
+        std::atomic<int> targetTrack{ -1 };
         juce::String name;
-        std::atomic<bool> bypass { false };
+        std::atomic<bool> bypass{ false };
         juce::String customPath;
         int type = hostedEffect;
         int revType = 1;
@@ -303,9 +304,9 @@ public:
         float fetInput = 0.0f, fetOutput = 0.0f, fetAttack = 0.8f, fetRelease = 500.0f;
         int fetRatio = 0;
         float gainLevel = 0.0f;
-        float eqFreq[5] { 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
-        float eqGain[5] {};
-        float eqQ[5] { 0.7f, 1.0f, 1.0f, 1.0f, 0.7f };
+        float eqFreq[5]{ 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
+        float eqGain[5]{};
+        float eqQ[5]{ 0.7f, 1.0f, 1.0f, 1.0f, 0.7f };
         int mfxType = 0;
         float mfxP1 = 0.5f, mfxP2 = 0.5f;
         bool mfxSync = false;
@@ -344,7 +345,7 @@ public:
     std::vector<std::shared_ptr<InsertPlugin>> inputInserts, trackInserts, masterInserts;
     std::unique_ptr<juce::AudioPluginInstance> aux1Plugin, aux2Plugin;
     juce::String aux1CustomPath, aux2CustomPath;
-    std::atomic<int> aux1BuiltIn { analogReverbType }, aux2BuiltIn { tapeEchoType };
+    std::atomic<int> aux1BuiltIn{ analogReverbType }, aux2BuiltIn{ tapeEchoType };
 
     /** Track routing, written by the console without a lock and read by the next
         block. Input source: -1 none, 0-23 device input, 100 + 2s / 101 + 2s instrument
@@ -352,7 +353,7 @@ public:
         b (masterL/masterR feed the panned master pair); pre map bit b: direct output
         b before the fader. */
     std::array<std::atomic<int>, maxRoutedTracks> inputSource, outputMap, preMap;
-    std::atomic<int> masterL { 0 }, masterR { 1 };
+    std::atomic<int> masterL{ 0 }, masterR{ 1 };
 
     /** Device channel number -> channel of the callback's buffer (-1 inactive), as of
         the last preparation. Message thread. */
@@ -366,13 +367,13 @@ public:
     std::array<std::atomic<int>, numAutomationLanes> laneGroup;
 
     /** The tempo that the rhythm machine and tempo-synced effects follow. Any thread. */
-    std::atomic<double> projectTempo { 120.0 };
+    std::atomic<double> projectTempo{ 120.0 };
 
     /** Starts a loopback latency measurement: the callback emits a burst of noise
         on the master pair and listens for it on track 1's input. Message thread. */
     void startLoopbackMeasurement() noexcept;
     /** Set while a measurement runs; the posted result clears it. Any thread. */
-    std::atomic<bool> latencyMeasureActive { false };
+    std::atomic<bool> latencyMeasureActive{ false };
 
     /** Records the master pair into a 24-bit stereo WAV file at the engine's rate,
         written by a background thread. Returns false (and stays off) when the file
@@ -410,9 +411,9 @@ public:
     //==============================================================================
     // Groups, automation lanes and track swap (BrevoxaAudioProcessor_Lanes.cpp)
 
-    static constexpr int numGroups = 12;                 // numbered 1-12; 0 is "no group"
-    static constexpr int automationLaneLength = 360000;  // 100 points a second, one hour
-    static constexpr int firstAuxLane = 24;              // lanes 24, 25: AUX1_RETURN, AUX2_RETURN
+    static constexpr int numGroups = 12;                // numbered 1-12; 0 is "no group"
+    static constexpr int automationLaneLength = 360000; // 100 points a second, one hour
+    static constexpr int firstAuxLane = 24;             // lanes 24, 25: AUX1_RETURN, AUX2_RETURN
 
     /** Enables the lowest group that is not enabled and, when name is not empty,
         names it; returns its number, or -1 (changing nothing) when all twelve are
@@ -488,7 +489,10 @@ public:
 
     //==============================================================================
     /** The application shell hands over its device manager. Message thread. */
-    void setAudioDeviceManager (juce::AudioDeviceManager* manager) noexcept { deviceManager = manager; }
+    void setAudioDeviceManager (juce::AudioDeviceManager* manager) noexcept
+    {
+        deviceManager = manager;
+    }
     juce::AudioDeviceManager* getAudioDeviceManager() const noexcept { return deviceManager; }
 
     const EngineFolders& getFolders() const noexcept { return folders; }
@@ -517,7 +521,7 @@ public:
 
     /** Raw values of every parameter, looked up once here (after `parameters`,
         whose layout it caches); the audio thread reads parameters only through it. */
-    const EngineParameters params { parameters };
+    const EngineParameters params{ parameters };
 
     /** Reel properties of the state tree beside the parameters. Getters give the
         default of a reel that lacks the property; setters store the value as given
@@ -575,17 +579,17 @@ private:
 
     // Both threads write these, so each is atomic; a change from the message
     // thread takes effect for the rest of the block in progress.
-    std::atomic<int> transportState { stopped };
-    std::atomic<bool> recordReady { false };    // the next play punches in
-    std::atomic<bool> locatingToZero { false }; // return to zero is winding
-    std::atomic<double> zeroOffset { 0.0 };     // the counter's zero mark, s
-    std::atomic<double> loopStart { 0.0 }, loopEnd { 5.0 }; // loop and punch region, s
-    std::atomic<bool> loopActive { false };
-    std::atomic<double> punchStopAt { -1.0 }; // end of post-roll or loop repeat, s; -1 none
-    std::atomic<bool> readOnlyReel { false };
-    std::atomic<juce::int64> sfxSeed { juce::Random().nextInt64() }; // the sound gains' generator
+    std::atomic<int> transportState{ stopped };
+    std::atomic<bool> recordReady{ false };               // the next play punches in
+    std::atomic<bool> locatingToZero{ false };            // return to zero is winding
+    std::atomic<double> zeroOffset{ 0.0 };                // the counter's zero mark, s
+    std::atomic<double> loopStart{ 0.0 }, loopEnd{ 5.0 }; // loop and punch region, s
+    std::atomic<bool> loopActive{ false };
+    std::atomic<double> punchStopAt{ -1.0 }; // end of post-roll or loop repeat, s; -1 none
+    std::atomic<bool> readOnlyReel{ false };
+    std::atomic<juce::int64> sfxSeed{ juce::Random().nextInt64() }; // the sound gains' generator
 
-    std::atomic<bool> shuttleResync { true };
+    std::atomic<bool> shuttleResync{ true };
 
     // Audio thread only.
     float scrubLast = 0.5f;
@@ -598,7 +602,7 @@ private:
     juce::AudioBuffer<float> startSound, thunkSound, stopSound;
 
     // Looked up once: the audio thread switches monitoring after recording.
-    std::array<juce::RangedAudioParameter*, EngineParameters::numTracks> monitorParameters {};
+    std::array<juce::RangedAudioParameter*, EngineParameters::numTracks> monitorParameters{};
 
     static_assert (std::atomic<double>::is_always_lock_free, "the transport is shared lock-free");
     static_assert (std::atomic<juce::int64>::is_always_lock_free, "sounds start lock-free");
@@ -610,7 +614,7 @@ private:
     void applyMeasuredLatency (float measuredSamples);
 
     // Cancelled first thing in the destructor, so no work runs on a dying engine.
-    EnginePostBox postBox { [this] (const EnginePostBox::Work& work) { handlePostedWork (work); } };
+    EnginePostBox postBox{ [this] (const EnginePostBox::Work& work) { handlePostedWork (work); } };
     //==============================================================================
 
     //==============================================================================
@@ -641,20 +645,20 @@ private:
     void runHostedPlugin (juce::AudioPluginInstance& plugin, juce::AudioBuffer<float>& buffer,
                           juce::MidiBuffer& midi) noexcept;
 
-    std::array<int, maxRoutedTracks> inputChannelMap {}, outputChannelMap {};
+    std::array<int, maxRoutedTracks> inputChannelMap{}, outputChannelMap{};
     int deviceLatencySamples = 0;
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
     bool preparedOnce = false;
 
-    std::atomic<int> latencyCounter { 0 }, latencyPhase { 0 };
+    std::atomic<int> latencyCounter{ 0 }, latencyPhase{ 0 };
     int defectRefreshIndex = 0;
     float fadeInGain = 0.0f;
 
-    std::atomic<float> masterPeakLeft { 0.0f }, masterPeakRight { 0.0f };
-    std::atomic<bool> masterClip { false };
-    std::atomic<float> dspLoadPercent { 0.0f };
-    std::atomic<ListeningRoom*> listeningRoom { nullptr };
+    std::atomic<float> masterPeakLeft{ 0.0f }, masterPeakRight{ 0.0f };
+    std::atomic<bool> masterClip{ false };
+    std::atomic<float> dspLoadPercent{ 0.0f };
+    std::atomic<ListeningRoom*> listeningRoom{ nullptr };
 
     std::array<StripValues, maxRoutedTracks> strips;
     bool anySolo = false;
@@ -670,10 +674,10 @@ private:
 
     // Live bounce: the thread is declared before the writer so that the writer,
     // which flushes through it, goes first.
-    juce::TimeSliceThread liveBounceThread { "Live Bounce Thread" };
+    juce::TimeSliceThread liveBounceThread{ "Live Bounce Thread" };
     juce::CriticalSection bounceLock;
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> liveBounceWriter;
-    std::atomic<bool> liveBounceActive { false };
+    std::atomic<bool> liveBounceActive{ false };
 
     static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");
     static_assert (std::atomic<int>::is_always_lock_free, "routing is read lock-free");
@@ -687,9 +691,9 @@ private:
     float laneParameterValue (int lane) const;
     void fillLaneFromFader (int lane) noexcept;
 
-    juce::AudioBuffer<float> automationCurves;                // one channel per lane
-    std::array<std::atomic<int>, numAutomationLanes> automationModes {};
-    std::array<bool, numAutomationLanes> laneLatched {};      // audio thread's
+    juce::AudioBuffer<float> automationCurves; // one channel per lane
+    std::array<std::atomic<int>, numAutomationLanes> automationModes{};
+    std::array<bool, numAutomationLanes> laneLatched{}; // audio thread's
     std::array<juce::String, numGroups + 1> groupNames;
     juce::CriticalSection groupNameLock; // the rack writer copies names off the message thread
     //==============================================================================
@@ -697,10 +701,10 @@ private:
     EngineFolders folders;
     juce::AudioDeviceManager* deviceManager = nullptr;
 
-    std::atomic<bool> reelChanged { false };
-    juce::String currentReelName { "Untitled" };
+    std::atomic<bool> reelChanged{ false };
+    juce::String currentReelName{ "Untitled" };
 
-    std::atomic<juce::int64> processedBlocks { 0 };
+    std::atomic<juce::int64> processedBlocks{ 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessor)
 };

@@ -266,9 +266,9 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     auto anyTrackBounce = false;
 
     for (int t = 0; t < trackCount; ++t)
-        anyTrackBounce = anyTrackBounce
-                         || (sourceCode[(size_t) t] >= firstTrackCode
-                             && sourceCode[(size_t) t] < firstAuxCode);
+        anyTrackBounce =
+            anyTrackBounce
+            || (sourceCode[(size_t) t] >= firstTrackCode && sourceCode[(size_t) t] < firstAuxCode);
 
     const auto useBank = ! anyTrackBounce && trackCount > 0;
 
@@ -371,7 +371,8 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         }
 
         if (useBank)
-            tapeBank.processSample (sampleInputs.data(), flutterOffset, speed, sampleOutputs.data());
+            tapeBank.processSample (sampleInputs.data(), flutterOffset, speed,
+                                    sampleOutputs.data());
 
         for (int j = 0; j < trackCount; ++j)
         {

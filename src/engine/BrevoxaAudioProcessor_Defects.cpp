@@ -16,7 +16,7 @@ void BrevoxaAudioProcessor::createTapeTracks (int count)
     newTracks.reserve ((size_t) count);
 
     for (int i = 0; i < count; ++i)
-        newTracks.push_back (std::make_unique<TapeTrack> ());
+        newTracks.push_back (std::make_unique<TapeTrack>());
 
     {
         // Reel folder: no save copies a buffer while it goes.
@@ -28,33 +28,33 @@ void BrevoxaAudioProcessor::createTapeTracks (int count)
 
 TapeTrack* BrevoxaAudioProcessor::getTapeTrack (int index) noexcept
 {
-    return juce::isPositiveAndBelow (index, trackCount) ? tracks[(size_t) index].get () : nullptr;
+    return juce::isPositiveAndBelow (index, trackCount) ? tracks[(size_t) index].get() : nullptr;
 }
 
-void BrevoxaAudioProcessor::clearTapeDefects () noexcept
+void BrevoxaAudioProcessor::clearTapeDefects() noexcept
 {
     for (int i = 0; i < trackCount; ++i)
-        tracks[(size_t) i]->getChannel ().clearDefects ();
+        tracks[(size_t) i]->getChannel().clearDefects();
 }
 
 void BrevoxaAudioProcessor::paintTapeDefect (float position, int band, int kind,
                                              float radiusSeconds, float strength) noexcept
 {
-    if (!(std::isfinite (position) && std::isfinite (radiusSeconds) && std::isfinite (strength)))
+    if (! (std::isfinite (position) && std::isfinite (radiusSeconds) && std::isfinite (strength)))
         return;
 
-    const auto halfWidth = (int) (juce::jlimit (-1.0f, maximumRadiusSeconds, radiusSeconds) * 1.2f *
-                                  TapeChannel::cellsPerSecond);
+    const auto halfWidth = (int) (juce::jlimit (-1.0f, maximumRadiusSeconds, radiusSeconds) * 1.2f
+                                  * TapeChannel::cellsPerSecond);
 
     for (int i = 0; i < trackCount; ++i)
     {
-        auto& channel = tracks[(size_t) i]->getChannel ();
-        const auto cells = channel.getCellCount ();
+        auto& channel = tracks[(size_t) i]->getChannel();
+        const auto cells = channel.getCellCount();
 
         if (cells <= 0)
             continue;
 
-        const auto rate = channel.getSampleRate ();
+        const auto rate = channel.getSampleRate();
         const auto mapSamples = (double) (int) (rate * TapeChannel::mapSeconds);
         const auto centre = TapeChannel::cellIndexFor (
             mapSamples * position / rate * TapeChannel::cellsPerSecond, cells);
@@ -66,21 +66,21 @@ void BrevoxaAudioProcessor::paintTapeDefect (float position, int band, int kind,
 
 void BrevoxaAudioProcessor::applyRandomWear (float amount) noexcept
 {
-    if (!std::isfinite (amount))
+    if (! std::isfinite (amount))
         return;
 
-    if (wearRandom.nextFloat () > amount)
+    if (wearRandom.nextFloat() > amount)
         return;
 
-    const auto position = wearRandom.nextDouble ();
+    const auto position = wearRandom.nextDouble();
     const auto band = wearRandom.nextInt (TapeChannel::numBands);
-    const auto kind = wearRandom.nextFloat () > 0.98f ? TapeChannel::splice : TapeChannel::dropout;
-    const auto radius = wearRandom.nextFloat () * 0.015f + 0.005f;
-    const auto strength = wearRandom.nextFloat () * amount * 2.0f;
+    const auto kind = wearRandom.nextFloat() > 0.98f ? TapeChannel::splice : TapeChannel::dropout;
+    const auto radius = wearRandom.nextFloat() * 0.015f + 0.005f;
+    const auto strength = wearRandom.nextFloat() * amount * 2.0f;
     paintTapeDefect ((float) position, band, kind, radius, strength);
 
     driftForce = juce::jlimit (-maximumDriftForce, maximumDriftForce,
-                               driftForce + (wearRandom.nextFloat () - 0.5f) * 0.2f * amount);
+                               driftForce + (wearRandom.nextFloat() - 0.5f) * 0.2f * amount);
 }
 
 void BrevoxaAudioProcessor::advanceWear (float age, bool degradeOn, float degradeRate,
@@ -88,7 +88,7 @@ void BrevoxaAudioProcessor::advanceWear (float age, bool degradeOn, float degrad
 {
     const auto amount = age * 0.05f + (degradeOn ? degradeRate : 0.0f);
 
-    if (!(amount > 0.001f && std::abs (tapeSpeed) > 0.1))
+    if (! (amount > 0.001f && std::abs (tapeSpeed) > 0.1))
         return;
 
     if (++wearSampleCounter > (int) (0.1 * juce::jlimit (1.0, 1.0e7, sampleRate)))
@@ -101,7 +101,7 @@ void BrevoxaAudioProcessor::advanceWear (float age, bool degradeOn, float degrad
 void BrevoxaAudioProcessor::updateDriftForce (bool rolling, float trackOneDrag, float digitalFinger,
                                               float age, bool degradeOn) noexcept
 {
-    if (!rolling)
+    if (! rolling)
     {
         driftForce *= 0.95f;
         return;
@@ -111,7 +111,7 @@ void BrevoxaAudioProcessor::updateDriftForce (bool rolling, float trackOneDrag, 
 
     if (amount > 0.01f && std::isfinite (amount))
     {
-        driftForce = (driftForce + (wearRandom.nextFloat () - 0.5f) * 0.2f * amount) * 0.9999f;
+        driftForce = (driftForce + (wearRandom.nextFloat() - 0.5f) * 0.2f * amount) * 0.9999f;
     }
     else
     {
@@ -124,11 +124,11 @@ void BrevoxaAudioProcessor::updateDriftForce (bool rolling, float trackOneDrag, 
     // An old tape now and then jolts the arm, one way or the other.
     const auto g = age * 0.95f + (degradeOn ? 0.05f : 0.0f);
 
-    if (g > 0.05f && std::isfinite (g) && wearRandom.nextFloat () < g * 0.0001f)
+    if (g > 0.05f && std::isfinite (g) && wearRandom.nextFloat() < g * 0.0001f)
     {
-        auto jolt = (wearRandom.nextFloat () + 0.5f) * (10.0f * g + 2.0f);
+        auto jolt = (wearRandom.nextFloat() + 0.5f) * (10.0f * g + 2.0f);
 
-        if (!(wearRandom.nextFloat () > 0.5f))
+        if (! (wearRandom.nextFloat() > 0.5f))
             jolt = -jolt;
 
         driftForce += jolt;

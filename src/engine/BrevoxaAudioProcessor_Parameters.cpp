@@ -11,19 +11,19 @@ using Range = juce::NormalisableRange<float>;
 // order below are part of the file format.
 juce::ParameterID idOf (const juce::String& id)
 {
-    return {id, 0};
+    return { id, 0 };
 }
 
 /** A continuous linear range: no step, no skew. (The framework's min/max
     constructor would snap to 0.01, which these controls must not do.) */
 Range linear (float start, float end)
 {
-    return {start, end};
+    return { start, end };
 }
 
 Range skewed (float start, float end, float step, float skew)
 {
-    return {start, end, step, skew, false};
+    return { start, end, step, skew, false };
 }
 
 void addFloat (Layout& layout, const juce::String& id, const juce::String& name, Range range,
@@ -51,7 +51,7 @@ void addVarispeed (Layout& layout)
     constexpr float minSpeed = 0.05f, maxSpeed = 2.0f;
 
     auto attributes =
-        juce::AudioParameterFloatAttributes ()
+        juce::AudioParameterFloatAttributes()
             .withStringFromValueFunction ([] (float value, int)
                                           { return juce::String (value * 100.0f, 1) + "%"; })
             .withValueFromStringFunction (
@@ -59,7 +59,7 @@ void addVarispeed (Layout& layout)
                 {
                     // A text without a number reads as 0 and lands on the range start;
                     // "nan" or an overflow must not reach the parameter as a non-number.
-                    const auto value = text.removeCharacters ("%").getFloatValue () / 100.0f;
+                    const auto value = text.removeCharacters ("%").getFloatValue() / 100.0f;
                     if (std::isnan (value))
                         return minSpeed;
                     return juce::jlimit (minSpeed, maxSpeed, value);
@@ -90,28 +90,28 @@ void addTrackStrip (Layout& layout, int trackNumber)
     addBool (layout, "SOLO_" + n, track + " Solo");
     addFloat (layout, "PAN_" + n, track + " Pan", linear (-1.0f, 1.0f), 0.0f);
     addBool (layout, "PHASE_" + n, track + " Phase");
-    addChoice (layout, "MON_" + n, track + " Monitor", {"IN", "TAPE"}, 0);
+    addChoice (layout, "MON_" + n, track + " Monitor", { "IN", "TAPE" }, 0);
 }
 
 } // namespace
 
-juce::AudioProcessorValueTreeState::ParameterLayout BrevoxaAudioProcessor::createParameterLayout ()
+juce::AudioProcessorValueTreeState::ParameterLayout BrevoxaAudioProcessor::createParameterLayout()
 {
     Layout l;
 
     addFloat (l, "TIME", "Head Gap (ms)", skewed (0.0f, 1000.0f, 1.0f, 0.4f), 200.0f);
     addBool (l, "DISABLE_ELASTIC", "Disable Elastic Write");
     addChoice (l, "FORMAT", "Tape Format",
-               {"1 inch Master", "1/2 inch Studio", "1/4 inch Home", "Cassette"}, 2);
+               { "1 inch Master", "1/2 inch Studio", "1/4 inch Home", "Cassette" }, 2);
     addBool (l, "DISABLE_NOISE", "Disable Noise Print");
     addFloat (l, "DRIVE", "Master Drive", linear (1.0f, 10.0f), 2.0f);
     addFloat (l, "AGE", "Tape Age / Stickiness", skewed (0.0f, 1.5f, 0.01f, 0.4f), 0.0f);
     addFloat (l, "NOISE", "Hiss Level", linear (0.0f, 1.0f), 0.5f);
     addFloat (l, "WOW", "Wow", linear (0.0f, 4.0f), 0.5f);
     addFloat (l, "FLUTTER", "Flutter", linear (0.0f, 1.0f), 0.4f);
-    addChoice (l, "TAPE_LENGTH", "Default Length",
-               {"5 Minutes", "10 Minutes", "20 Minutes", "30 Minutes", "45 Minutes", "60 Minutes"},
-               1);
+    addChoice (
+        l, "TAPE_LENGTH", "Default Length",
+        { "5 Minutes", "10 Minutes", "20 Minutes", "30 Minutes", "45 Minutes", "60 Minutes" }, 1);
     addVarispeed (l);
     addBool (l, "REVERSE", "Reverse Tape");
     addFloat (l, "DIGITAL_FINGER", "Digital Finger", linear (0.0f, 1.0f), 0.3f);
@@ -134,15 +134,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrevoxaAudioProcessor::creat
     addBool (l, "PUNCH_XFADE", "Crossfade", true);
     addFloat (l, "PUNCH_XFADE_MS", "Crossfade Time", linear (1.0f, 100.0f), 50.0f);
     addChoice (l, "CALIBRATION", "Tape Calibration",
-               {"Modern (Hi-Fi)", "Studio (Warm)", "Vintage (Dark)"}, 0);
+               { "Modern (Hi-Fi)", "Studio (Warm)", "Vintage (Dark)" }, 0);
     addBool (l, "DISABLE_AUTO_DISARM", "Disable Auto-Disarm");
     addBool (l, "MOMENTARY_TRANSPORT", "Momentary Rewind/FFWD");
     addBool (l, "MIDI_CLOCK", "Send MIDI Clock Out");
     addChoice (l, "MIDI_PPQN", "MIDI Clock PPQN",
-               {"24 PPQN (Standard)", "48 PPQN", "96 PPQN", "12 PPQN"}, 0);
+               { "24 PPQN (Standard)", "48 PPQN", "96 PPQN", "12 PPQN" }, 0);
     addFloat (l, "MIDI_OFFSET", "Clock Sync Offset (ms)", linear (-250.0f, 250.0f), 0.0f);
     addChoice (l, "AUTO_SAVE_INTERVAL", "Auto-Save Interval",
-               {"Off", "5 Minutes", "10 Minutes", "15 Minutes", "30 Minutes"}, 2);
+               { "Off", "5 Minutes", "10 Minutes", "15 Minutes", "30 Minutes" }, 2);
     addBool (l, "DISABLE_SFX", "Disable Button Sounds");
     addFloat (l, "MASTER_VOL", "Master Output", skewed (0.0f, 4.0f, 0.0f, 0.3f), 1.0f);
     addFloat (l, "AUX1_RETURN", "Aux 1 Return", skewed (0.0f, 2.0f, 0.0f, 0.4f), 1.0f);
@@ -151,20 +151,20 @@ juce::AudioProcessorValueTreeState::ParameterLayout BrevoxaAudioProcessor::creat
     addFloat (l, "AUX2_PAN", "Aux 2 Pan", linear (-1.0f, 1.0f), 0.0f);
     addBool (l, "AUX1_MUTE", "Aux 1 Mute");
     addBool (l, "AUX2_MUTE", "Aux 2 Mute");
-    addChoice (l, "INT_REV_TYPE", "Reverb Type", {"Spring", "Plate", "Hall", "Dream"}, 1);
+    addChoice (l, "INT_REV_TYPE", "Reverb Type", { "Spring", "Plate", "Hall", "Dream" }, 1);
     addFloat (l, "INT_REV_DECAY", "Reverb Decay", linear (0.0f, 1.0f), 0.5f);
     addFloat (l, "INT_REV_DAMP", "Reverb Damping", linear (0.0f, 1.0f), 0.5f);
     addFloat (l, "INT_REV_MIX", "Reverb Mix", linear (0.0f, 1.0f), 1.0f);
     addFloat (l, "INT_REV_PAN", "Reverb Pan", linear (-1.0f, 1.0f), 0.0f);
     addFloat (l, "INT_ECHO_TIME", "Echo Time", linear (50.0f, 1000.0f), 300.0f);
     addFloat (l, "INT_ECHO_FB", "Echo Feedback", linear (0.0f, 1.2f), 0.4f);
-    addChoice (l, "INT_ECHO_AGE", "Echo Tape Age", {"Clean", "Worn", "Old"}, 1);
+    addChoice (l, "INT_ECHO_AGE", "Echo Tape Age", { "Clean", "Worn", "Old" }, 1);
     addFloat (l, "INT_ECHO_MIX", "Echo Mix", linear (0.0f, 1.0f), 1.0f);
     addFloat (l, "INT_ECHO_PAN", "Echo Pan", linear (-1.0f, 1.0f), 0.0f);
     addBool (l, "INT_ECHO_SYNC", "Echo Sync");
     addFloat (l, "INT_ECHO_DRIVE", "Echo Input Gain", linear (-24.0f, 24.0f), -6.0f);
     addChoice (l, "INT_MFX_TYPE", "MultiFX Type",
-               {"Phaser", "Flanger", "Chorus", "ADT", "Distortion", "Vibrato", "Tremolo"}, 0);
+               { "Phaser", "Flanger", "Chorus", "ADT", "Distortion", "Vibrato", "Tremolo" }, 0);
     addFloat (l, "INT_MFX_P1", "MultiFX Param 1", linear (0.0f, 1.0f), 0.5f);
     addFloat (l, "INT_MFX_P2", "MultiFX Param 2", linear (0.0f, 1.0f), 0.5f);
     addBool (l, "INT_MFX_SYNC", "MultiFX Sync");
@@ -206,7 +206,7 @@ juce::Identifier trackNameId (int trackNumber)
 juce::String BrevoxaAudioProcessor::getTrackName (int trackNumber) const
 {
     const auto id = trackNameId (trackNumber);
-    return parameters.state.hasProperty (id) ? parameters.state[id].toString ()
+    return parameters.state.hasProperty (id) ? parameters.state[id].toString()
                                              : "Track " + juce::String (trackNumber);
 }
 
@@ -220,7 +220,7 @@ void BrevoxaAudioProcessor::setTrackName (int trackNumber, const juce::String& n
     parameters.state.setProperty (trackNameId (trackNumber), name, nullptr);
 }
 
-bool BrevoxaAudioProcessor::getShowMaskingTape () const
+bool BrevoxaAudioProcessor::getShowMaskingTape() const
 {
     return parameters.state.getProperty (showMaskingTapeId, false);
 }
@@ -230,7 +230,7 @@ void BrevoxaAudioProcessor::setShowMaskingTape (bool show)
     parameters.state.setProperty (showMaskingTapeId, show, nullptr);
 }
 
-double BrevoxaAudioProcessor::getStoredLoopStart () const
+double BrevoxaAudioProcessor::getStoredLoopStart() const
 {
     return parameters.state.getProperty (loopStartId, 0.0);
 }
@@ -240,7 +240,7 @@ void BrevoxaAudioProcessor::setStoredLoopStart (double seconds)
     parameters.state.setProperty (loopStartId, seconds, nullptr);
 }
 
-double BrevoxaAudioProcessor::getStoredLoopEnd () const
+double BrevoxaAudioProcessor::getStoredLoopEnd() const
 {
     return parameters.state.getProperty (loopEndId, 5.0);
 }
@@ -250,7 +250,7 @@ void BrevoxaAudioProcessor::setStoredLoopEnd (double seconds)
     parameters.state.setProperty (loopEndId, seconds, nullptr);
 }
 
-bool BrevoxaAudioProcessor::getStoredLoopActive () const
+bool BrevoxaAudioProcessor::getStoredLoopActive() const
 {
     return parameters.state.getProperty (loopActiveId, false);
 }
@@ -260,7 +260,7 @@ void BrevoxaAudioProcessor::setStoredLoopActive (bool active)
     parameters.state.setProperty (loopActiveId, active, nullptr);
 }
 
-double BrevoxaAudioProcessor::getStoredBpm () const
+double BrevoxaAudioProcessor::getStoredBpm() const
 {
     return parameters.state.getProperty (projectBpmId, 120.0);
 }
@@ -270,7 +270,7 @@ void BrevoxaAudioProcessor::setStoredBpm (double bpm)
     parameters.state.setProperty (projectBpmId, bpm, nullptr);
 }
 
-int BrevoxaAudioProcessor::getStoredBeatsPerBar () const
+int BrevoxaAudioProcessor::getStoredBeatsPerBar() const
 {
     return parameters.state.getProperty (projectTsNumId, 4);
 }
@@ -280,7 +280,7 @@ void BrevoxaAudioProcessor::setStoredBeatsPerBar (int numerator)
     parameters.state.setProperty (projectTsNumId, numerator, nullptr);
 }
 
-int BrevoxaAudioProcessor::getStoredBeatUnit () const
+int BrevoxaAudioProcessor::getStoredBeatUnit() const
 {
     return parameters.state.getProperty (projectTsDenomId, 4);
 }
@@ -290,7 +290,7 @@ void BrevoxaAudioProcessor::setStoredBeatUnit (int denominator)
     parameters.state.setProperty (projectTsDenomId, denominator, nullptr);
 }
 
-int BrevoxaAudioProcessor::getStoredClickSubdivision () const
+int BrevoxaAudioProcessor::getStoredClickSubdivision() const
 {
     return parameters.state.getProperty (projectSubdivId, 0);
 }

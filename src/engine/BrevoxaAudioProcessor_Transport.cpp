@@ -634,8 +634,8 @@ bool BrevoxaAudioProcessor::runPunchForBlock (double mechanicsSpeed) noexcept
         {
             // With loop repeat the next pass is another take, so the armed
             // tracks stay armed; disarming them here would let it record nothing.
-            changeTransportState (playing, punchLoop ? DisarmAfterRecording::no
-                                                     : DisarmAfterRecording::yes);
+            changeTransportState (playing,
+                                  punchLoop ? DisarmAfterRecording::no : DisarmAfterRecording::yes);
 
             if (! punchLoop)
                 recordReady.store (false);

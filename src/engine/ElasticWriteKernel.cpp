@@ -9,7 +9,7 @@ constexpr double pi = 3.141592653589793238;
 /** cos and sin of pi i / 8 and (-1)^i for i = -8 .. 8. */
 struct RotationTable
 {
-    RotationTable () noexcept
+    RotationTable() noexcept
     {
         for (int tap = 0; tap < ElasticWriteKernel::numTaps; ++tap)
         {
@@ -31,7 +31,7 @@ struct RotationTable
 const RotationTable rotation;
 } // namespace
 
-#if defined(__GNUC__) && !defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(__GNUC__) && ! defined(__clang__) && (defined(__x86_64__) || defined(__i386__))
 // Recording at a varying speed computes the taps every sample: on processors
 // with AVX2 the tap loop runs in 256-bit registers. AVX2 has no fused
 // multiply-add, so both versions give the same numbers.
@@ -44,19 +44,34 @@ void ElasticWriteKernel::computeWeights (double frac, float* weights) noexcept
     const auto theta = pi * frac / 8.0;
     const auto t2 = theta * theta;
     const auto sinTheta =
-        theta *
-        (1.0 + t2 * (-1.0 / 6.0 +
-                     t2 * (1.0 / 120.0 +
-                           t2 * (-1.0 / 5040.0 +
-                                 t2 * (1.0 / 362880.0 +
-                                       t2 * (-1.0 / 39916800.0 + t2 * (1.0 / 6227020800.0)))))));
+        theta
+        * (1.0
+           + t2
+                 * (-1.0 / 6.0
+                    + t2
+                          * (1.0 / 120.0
+                             + t2
+                                   * (-1.0 / 5040.0
+                                      + t2
+                                            * (1.0 / 362880.0
+                                               + t2
+                                                     * (-1.0 / 39916800.0
+                                                        + t2 * (1.0 / 6227020800.0)))))));
     const auto cosTheta =
-        1.0 +
-        t2 * (-0.5 + t2 * (1.0 / 24.0 +
-                           t2 * (-1.0 / 720.0 + t2 * (1.0 / 40320.0 +
-                                                      t2 * (-1.0 / 3628800.0 +
-                                                            t2 * (1.0 / 479001600.0 +
-                                                                  t2 * (-1.0 / 87178291200.0)))))));
+        1.0
+        + t2
+              * (-0.5
+                 + t2
+                       * (1.0 / 24.0
+                          + t2
+                                * (-1.0 / 720.0
+                                   + t2
+                                         * (1.0 / 40320.0
+                                            + t2
+                                                  * (-1.0 / 3628800.0
+                                                     + t2
+                                                           * (1.0 / 479001600.0
+                                                              + t2 * (-1.0 / 87178291200.0)))))));
 
     // Three doublings give sin (pi frac).
     auto s = sinTheta, c = cosTheta;

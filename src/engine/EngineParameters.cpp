@@ -12,7 +12,7 @@ Value find (juce::AudioProcessorValueTreeState& tree, const juce::String& id)
     // Every ID here is created by the layout; a miss means the two lists drifted
     // apart. Reading a constant 0 beats dereferencing null on the audio thread.
     jassertfalse;
-    static std::atomic<float> missing{0.0f};
+    static std::atomic<float> missing{ 0.0f };
     return &missing;
 }
 

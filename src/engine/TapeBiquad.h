@@ -29,7 +29,7 @@ public:
     }
 
     /** Clears the state. Audio thread. */
-    void reset () noexcept
+    void reset() noexcept
     {
         v1 = v2 = 0.0f;
         passThrough = identity;

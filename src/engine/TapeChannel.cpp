@@ -45,24 +45,24 @@ FormatCurve formatCurve (int format) noexcept
     switch (format)
     {
     case 0:
-        return {40.0, 1.0f, 15000.0, 1.2f, 2500.0, 1.0f}; // 1 inch Master
+        return { 40.0, 1.0f, 15000.0, 1.2f, 2500.0, 1.0f }; // 1 inch Master
     case 1:
-        return {60.0, 1.1f, 14000.0, 1.0f, 2500.0, 1.0f}; // 1/2 inch Studio
+        return { 60.0, 1.1f, 14000.0, 1.0f, 2500.0, 1.0f }; // 1/2 inch Studio
     case 2:
-        return {100.0, 0.9f, 10000.0, 0.8f, 3000.0, 1.1f}; // 1/4 inch Home
+        return { 100.0, 0.9f, 10000.0, 0.8f, 3000.0, 1.1f }; // 1/4 inch Home
     case 3:
-        return {150.0, 0.7f, 7000.0, 0.5f, 2000.0, 1.8f}; // Cassette
+        return { 150.0, 0.7f, 7000.0, 0.5f, 2000.0, 1.8f }; // Cassette
     default:
-        return {80.0, 1.0f, 12000.0, 1.0f, 2500.0, 1.0f};
+        return { 80.0, 1.0f, 12000.0, 1.0f, 2500.0, 1.0f };
     }
 }
 } // namespace
 
-TapeChannel::TapeChannel () : rndSeed (juce::Random ().getSeed ()) {}
+TapeChannel::TapeChannel() : rndSeed (juce::Random().getSeed()) {}
 
 void TapeChannel::prepare (double newSampleRate)
 {
-    if (!isFinite (newSampleRate) || newSampleRate <= 0.0)
+    if (! isFinite (newSampleRate) || newSampleRate <= 0.0)
         newSampleRate = 44100.0;
 
     newSampleRate = juce::jlimit (minimumSampleRate, maximumSampleRate, newSampleRate);
@@ -71,12 +71,12 @@ void TapeChannel::prepare (double newSampleRate)
     {
         defects = std::make_unique<TapeDefectCell[]> ((size_t) mapCellCount);
         cellCount = mapCellCount;
-        clearDefects ();
+        clearDefects();
     }
 
     sampleRate = newSampleRate;
     secondsPerSample = 1.0 / sampleRate;
-    designBands ();
+    designBands();
 
     for (int i = 0; i < numBands; ++i)
     {
@@ -94,13 +94,13 @@ void TapeChannel::prepare (double newSampleRate)
     deEmphasis.setCoefficients (
         juce::IIRCoefficients::makeHighShelf (sampleRate, shelfHz, 0.707, 0.5f));
     dcBlock.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, 10.0));
-    preEmphasis.reset ();
-    deEmphasis.reset ();
-    dcBlock.reset ();
+    preEmphasis.reset();
+    deEmphasis.reset();
+    dcBlock.reset();
 
     const auto rampSteps = (int) std::floor (0.1 * sampleRate);
     hissLevel.reset (rampSteps);
-    hissLevel.setCurrentAndTargetValue (hissLevel.getTargetValue ());
+    hissLevel.setCurrentAndTargetValue (hissLevel.getTargetValue());
     highCutHz.reset (rampSteps);
     highCutHz.setCurrentAndTargetValue (20000.0f);
     highCutCoeffHz = -1.0f;
@@ -127,10 +127,10 @@ void TapeChannel::setCalibration (int newCalibration) noexcept
         return;
 
     calibration = newCalibration;
-    designBands ();
+    designBands();
 }
 
-void TapeChannel::designBands () noexcept
+void TapeChannel::designBands() noexcept
 {
     if (sampleRate <= 0.0)
         return;
@@ -168,7 +168,7 @@ void TapeChannel::designBands () noexcept
 
 void TapeChannel::setLowCut (float hz) noexcept
 {
-    if (hz == lowCutHz || !std::isfinite (hz))
+    if (hz == lowCutHz || ! std::isfinite (hz))
         return;
 
     lowCutHz = hz;
@@ -201,7 +201,7 @@ void TapeChannel::setAppliedAge (float age) noexcept
         ageTarget = ageApplied = juce::jlimit (0.0f, ageMaximum, age);
 }
 
-void TapeChannel::updateDefectMap () noexcept
+void TapeChannel::updateDefectMap() noexcept
 {
     if (ageTarget <= 0.001f && ageApplied > 0.001f)
     {
@@ -217,9 +217,9 @@ void TapeChannel::updateDefectMap () noexcept
 
 void TapeChannel::regenerateDefects (float age) noexcept
 {
-    clearDefects ();
+    clearDefects();
 
-    if (!std::isfinite (age) || age <= 0.001f)
+    if (! std::isfinite (age) || age <= 0.001f)
         return;
 
     age = juce::jmin (age, ageMaximum);
@@ -231,18 +231,18 @@ void TapeChannel::regenerateDefects (float age) noexcept
 
     for (int n = 0; n < count; ++n)
     {
-        const auto position = scatter.nextDouble () * mapSamples;
+        const auto position = scatter.nextDouble() * mapSamples;
         const auto band = scatter.nextInt (numBands);
-        const auto kind = scatter.nextFloat () > 0.98f ? splice : dropout;
-        const auto radius = scatter.nextFloat () * 0.1f + 0.01f;
-        const auto strength = scatter.nextFloat () * 0.8f + 0.2f;
+        const auto kind = scatter.nextFloat() > 0.98f ? splice : dropout;
+        const auto radius = scatter.nextFloat() * 0.1f + 0.01f;
+        const auto strength = scatter.nextFloat() * 0.8f + 0.2f;
         addDefect (position, band, kind, radius, strength);
     }
 }
 
 int TapeChannel::cellIndexFor (double cellPosition, int count) noexcept
 {
-    if (count <= 0 || !isFinite (cellPosition))
+    if (count <= 0 || ! isFinite (cellPosition))
         return 0;
 
     // The first pass along the map, then one pass of plain integer arithmetic,
@@ -286,7 +286,7 @@ float TapeChannel::applyDefectKind (float v, int kind, float w) noexcept
 void TapeChannel::addDefect (double positionSamples, int band, int kind, float radiusSeconds,
                              float strength) noexcept
 {
-    if (cellCount <= 0 || !isFinite (positionSamples) || !std::isfinite (radiusSeconds))
+    if (cellCount <= 0 || ! isFinite (positionSamples) || ! std::isfinite (radiusSeconds))
         return;
 
     const auto centre = cellIndexFor (positionSamples / sampleRate * cellsPerSecond, cellCount);
@@ -298,7 +298,7 @@ void TapeChannel::addDefect (double positionSamples, int band, int kind, float r
 void TapeChannel::applyDefectStroke (int centreCell, int halfWidth, int band, int kind,
                                      float strength) noexcept
 {
-    if (cellCount <= 0 || kind < dropout || kind > drag || !std::isfinite (strength))
+    if (cellCount <= 0 || kind < dropout || kind > drag || ! std::isfinite (strength))
         return;
 
     strength = juce::jmax (0.0f, strength);
@@ -322,33 +322,33 @@ void TapeChannel::applyDefectStroke (int centreCell, int halfWidth, int band, in
     }
 }
 
-void TapeChannel::clearDefects () noexcept
+void TapeChannel::clearDefects() noexcept
 {
     for (int i = 0; i < cellCount; ++i)
-        defects[(size_t) i].clear ();
+        defects[(size_t) i].clear();
 }
 
 //==============================================================================
 float TapeChannel::processSample (float in, float drive, float recordAmount) noexcept
 {
-    if (!(std::abs (in) >= 1.0e-15f)) // tiny, or not a number
+    if (! (std::abs (in) >= 1.0e-15f)) // tiny, or not a number
         in = 0.0f;
 
     in = juce::jlimit (-1.0e6f, 1.0e6f, in);
     drive = std::isfinite (drive) ? juce::jlimit (-1.0e6f, 1.0e6f, drive) : 0.0f;
 
-    const auto hiss = hissLevel.getNextValue ();
+    const auto hiss = hissLevel.getNextValue();
     const auto printing = noisePrint && recordAmount > 0.0f;
 
     if (printing)
-        in += (2.0f * nextRandomFloat () - 1.0f) * hiss * 0.0004f * recordAmount;
+        in += (2.0f * nextRandomFloat() - 1.0f) * hiss * 0.0004f * recordAmount;
 
     // 0.05 is the bias: it tilts the curve so the saturation is asymmetric.
     const auto x = (preEmphasis.process (in) + 0.05f) * drive;
     auto out = dcBlock.process (saturate (x));
 
     if (printing)
-        out += ((nextRandomFloat () - 0.5f) * 0.0002f + wobble * 0.00025f) * recordAmount;
+        out += ((nextRandomFloat() - 0.5f) * 0.0002f + wobble * 0.00025f) * recordAmount;
 
     const auto level = std::abs (out);
     meter = level > meter ? level : flushTiny (meter * 0.995f);
@@ -389,9 +389,9 @@ void TapeChannel::classifyCell (const float* cell) noexcept
 float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPositionSamples,
                              double readPositionSeconds, double speed, int recordedExtent) noexcept
 {
-    if (!isFinite (readPositionSamples))
+    if (! isFinite (readPositionSamples))
         readPositionSamples = 0.0;
-    if (!isFinite (speed))
+    if (! isFinite (speed))
         speed = 0.0;
 
     const auto m =
@@ -446,7 +446,7 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
     dropoutShift = flushTiny (
         dropoutShift + ((dropoutSum > 0.0f ? 2.0 * dropoutSum : 0.0) - dropoutShift) * 0.0005);
 
-    const auto n = tape.getNumChannels () > 0 ? tape.getNumSamples () : 0;
+    const auto n = tape.getNumChannels() > 0 ? tape.getNumSamples() : 0;
 
     if (n <= 0)
         return 0.0f;
@@ -471,10 +471,10 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
     const auto b = samples[index == n - 1 ? 0 : index + 1];
     auto x = a + (b - a) * frac;
 
-    if (!std::isfinite (x))
+    if (! std::isfinite (x))
         x = 0.0f;
 
-    wobble = juce::jlimit (-1.0f, 1.0f, ((nextRandomFloat () - 0.5f) * 0.002f + wobble) * 0.999f);
+    wobble = juce::jlimit (-1.0f, 1.0f, ((nextRandomFloat() - 0.5f) * 0.002f + wobble) * 0.999f);
 
     float sum = 0.0f;
 
@@ -482,7 +482,7 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
     {
         // Even and odd bands wobble against each other, as a weaving tape would.
         const auto even = std::abs (wobble + 0.2f), odd = std::abs (wobble - 0.2f);
-        const float bandTilt[numBands] = {even, odd, even, odd, even, odd, even, odd};
+        const float bandTilt[numBands] = { even, odd, even, odd, even, odd, even, odd };
         float bandOut[numBands];
 
         // Branch-free so that it runs as vector code.
@@ -504,8 +504,8 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
         }
 
         // Summed in pairs: a shorter chain of additions on the audio path.
-        sum = ((bandOut[0] + bandOut[1]) + (bandOut[2] + bandOut[3])) +
-              ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
+        sum = ((bandOut[0] + bandOut[1]) + (bandOut[2] + bandOut[3]))
+              + ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
 
         sum *= 0.5f;
     }
@@ -514,7 +514,7 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
         midPeak.process (lowShelf.process (lowCut.process (deEmphasis.process (sum)))));
 
     // High-frequency loss of the head and tape: a one-pole low-pass.
-    const auto fc = juce::jmax (2000.0f, highCutHz.getNextValue ());
+    const auto fc = juce::jmax (2000.0f, highCutHz.getNextValue());
 
     if (fc != highCutCoeffHz || calibration != highCutCoeffCalibration)
     {
@@ -528,15 +528,15 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
     highCutState = flushTiny (lowPassed);
 
     // The record path has already moved the hiss ramp this sample when it prints noise.
-    const auto hiss = noisePrint ? hissLevel.getCurrentValue () : hissLevel.getNextValue ();
-    auto out = (float) juce::jmin (1.0, std::abs (speed)) * (2.0f * nextRandomFloat () - 1.0f) *
-                   hiss * 0.0004f +
-               lowPassed;
+    const auto hiss = noisePrint ? hissLevel.getCurrentValue() : hissLevel.getNextValue();
+    auto out = (float) juce::jmin (1.0, std::abs (speed)) * (2.0f * nextRandomFloat() - 1.0f) * hiss
+                   * 0.0004f
+               + lowPassed;
 
     if (loopThump > 0.001f)
     {
-        out = juce::jmax (0.0f, 1.0f - loopThump * loopThump * loopThump) * out +
-              std::sin (loopThump * 3.14159f) * 0.05f;
+        out = juce::jmax (0.0f, 1.0f - loopThump * loopThump * loopThump) * out
+              + std::sin (loopThump * 3.14159f) * 0.05f;
         loopThump *= 0.992f;
     }
 

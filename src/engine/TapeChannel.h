@@ -36,7 +36,7 @@ public:
     };
 
     /** Message thread. The random generator is seeded randomly. */
-    TapeChannel ();
+    TapeChannel();
 
     /** Makes the defect map on first use (a later call keeps it, painted
         defects included), designs the filters for the rate and clears their
@@ -57,7 +57,7 @@ public:
     void setTapeFormat (int format) noexcept;
 
     /** Reseeds the map when the age asked for has moved far enough. Audio thread. */
-    void updateDefectMap () noexcept;
+    void updateDefectMap() noexcept;
 
     /** Replaces the whole map by the scatter for this age: the same age always
         gives the same map. Audio thread (or with processing stopped). */
@@ -79,7 +79,7 @@ public:
                             float strength) noexcept;
 
     /** Every cell to 0. Any thread. */
-    void clearDefects () noexcept;
+    void clearDefects() noexcept;
 
     /** The record path for one sample; recordAmount is 1 while recording, else 0.
         Audio thread. */
@@ -97,16 +97,16 @@ public:
     void setRandomSeed (juce::int64 seed) noexcept { rndSeed = seed; }
 
     /** Drag found under the play head, for the reels' drift force. Audio thread. */
-    float getDragAmount () const noexcept { return dragAmount; }
+    float getDragAmount() const noexcept { return dragAmount; }
 
     /** Peak level of the channel. Audio thread. */
-    float getMeter () const noexcept { return meter; }
+    float getMeter() const noexcept { return meter; }
 
     /** Called by the track when its loop wraps. Audio thread. */
-    void triggerLoopThump () noexcept { loopThump = 1.0f; }
+    void triggerLoopThump() noexcept { loopThump = 1.0f; }
 
     /** 12000 once prepared, else 0. Any thread. */
-    int getCellCount () const noexcept { return cellCount; }
+    int getCellCount() const noexcept { return cellCount; }
 
     /** Read by the tape strip and the reel writer, written by the reel loader.
         Any thread; index must lie in 0 .. getCellCount() - 1. */
@@ -116,9 +116,9 @@ public:
         return defects[(size_t) index];
     }
 
-    double getSampleRate () const noexcept { return sampleRate; }
-    int getCalibration () const noexcept { return calibration; }
-    int getTapeFormat () const noexcept { return format; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getCalibration() const noexcept { return calibration; }
+    int getTapeFormat() const noexcept { return format; }
 
     /** The cell that holds a position in cells along the tape (seconds x 400),
         repeating every cellCount cells. */
@@ -142,16 +142,16 @@ private:
     // The bank runs the record path and the play head of many tracks at once.
     friend class TapeTrackBank;
 
-    void designBands () noexcept;
+    void designBands() noexcept;
     void classifyCell (const float* cell) noexcept;
 
     /** The framework's 48-bit generator and its float draw, inline on the audio path. */
-    float nextRandomFloat () noexcept
+    float nextRandomFloat() noexcept
     {
         rndSeed =
             (juce::int64) ((((juce::uint64) rndSeed) * 0x5deece66dLL + 11) & 0xffffffffffffLL);
         const auto result = (float) (juce::uint32) (int) (rndSeed >> 16) / 4294967296.0f;
-        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon () : result;
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
     }
 
     int format = -1;
@@ -176,7 +176,7 @@ private:
     float wobble = 0.0f;
     float dragAmount = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> hissLevel;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> highCutHz{20000.0f};
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> highCutHz{ 20000.0f };
     bool noisePrint = false;
     int calibration = 0;
     juce::int64 rndSeed; // the framework's generator, seeded randomly, drawn inline below

@@ -29,7 +29,7 @@ struct TapeDefectCell
     }
 
     /** Any thread. */
-    void clear () noexcept
+    void clear() noexcept
     {
         for (auto& b : bands)
             b.store (0.0f, std::memory_order_relaxed);

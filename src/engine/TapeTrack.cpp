@@ -20,11 +20,11 @@ double finiteOr (double x, double fallback) noexcept
 }
 } // namespace
 
-TapeTrack::TapeTrack () = default;
+TapeTrack::TapeTrack() = default;
 
 void TapeTrack::prepare (double newSampleRate, double seconds)
 {
-    if (!std::isfinite (newSampleRate) || newSampleRate <= 0.0)
+    if (! std::isfinite (newSampleRate) || newSampleRate <= 0.0)
         newSampleRate = 44100.0;
 
     newSampleRate = juce::jlimit (minimumSampleRate, maximumSampleRate, newSampleRate);
@@ -32,14 +32,13 @@ void TapeTrack::prepare (double newSampleRate, double seconds)
     sampleRate = newSampleRate;
     seconds = juce::jmax (0.0, finiteOr (seconds, 0.0));
 
-    const auto wanted =
-        juce::jmin (sampleRate * seconds, (double) std::numeric_limits<int>::max ());
+    const auto wanted = juce::jmin (sampleRate * seconds, (double) std::numeric_limits<int>::max());
     const auto n = juce::jmax (minimumTapeSamples, (int) wanted);
 
-    if (tape.getNumChannels () != 1 || tape.getNumSamples () != n)
+    if (tape.getNumChannels() != 1 || tape.getNumSamples() != n)
     {
         tape = juce::AudioBuffer<float> (1, n);
-        tape.clear ();
+        tape.clear();
         // Nothing on the new tape has been recorded; a longer extent would send
         // the reel writer past its end.
         recordedExtent.store (0, std::memory_order_relaxed);
@@ -60,9 +59,9 @@ void TapeTrack::prepare (double newSampleRate, double seconds)
     // The ramp is 0.05 s again, so a later request for another length must act.
     recordRampSeconds = 0.05f;
 
-    eqHigh.reset ();
-    eqMid.reset ();
-    eqLow.reset ();
+    eqHigh.reset();
+    eqMid.reset();
+    eqLow.reset();
     setArmed (false);
 
     for (auto& c : eqCache)
@@ -91,12 +90,12 @@ void TapeTrack::setGains (float input, float aux1, float aux2) noexcept
 void TapeTrack::setStripEq (double rate, float highGain, float midGain, float midHz,
                             float lowGain) noexcept
 {
-    if (highGain == eqCache[0] && midGain == eqCache[1] && midHz == eqCache[2] &&
-        lowGain == eqCache[3])
+    if (highGain == eqCache[0] && midGain == eqCache[1] && midHz == eqCache[2]
+        && lowGain == eqCache[3])
         return;
 
-    if (!(std::isfinite (highGain) && std::isfinite (midGain) && std::isfinite (midHz) &&
-          std::isfinite (lowGain)))
+    if (! (std::isfinite (highGain) && std::isfinite (midGain) && std::isfinite (midHz)
+           && std::isfinite (lowGain)))
         return;
 
     eqCache[0] = highGain;
@@ -104,7 +103,7 @@ void TapeTrack::setStripEq (double rate, float highGain, float midGain, float mi
     eqCache[2] = midHz;
     eqCache[3] = lowGain;
 
-    if (!std::isfinite (rate) || rate <= 0.0)
+    if (! std::isfinite (rate) || rate <= 0.0)
         rate = sampleRate;
 
     rate = juce::jlimit (minimumSampleRate, maximumSampleRate, rate);
@@ -123,9 +122,9 @@ void TapeTrack::setStripEq (double rate, float highGain, float midGain, float mi
 
 void TapeTrack::setRecordRamp (bool autoPunch, bool crossfade, float crossfadeMs) noexcept
 {
-    auto length = !autoPunch ? 0.05f : crossfade ? crossfadeMs / 1000.0f : 0.001f;
+    auto length = ! autoPunch ? 0.05f : crossfade ? crossfadeMs / 1000.0f : 0.001f;
 
-    if (!std::isfinite (length))
+    if (! std::isfinite (length))
         return;
 
     length = juce::jlimit (0.0f, maximumRecordRampSeconds, length);
@@ -134,8 +133,8 @@ void TapeTrack::setRecordRamp (bool autoPunch, bool crossfade, float crossfadeMs
         return;
 
     recordRampSeconds = length;
-    const auto current = recordGain.getCurrentValue ();
-    const auto target = recordGain.getTargetValue ();
+    const auto current = recordGain.getCurrentValue();
+    const auto target = recordGain.getTargetValue();
     recordGain.reset ((int) std::floor (length * sampleRate));
     recordGain.setCurrentAndTargetValue (current);
     recordGain.setTargetValue (target);
@@ -155,7 +154,7 @@ void TapeTrack::setPositionSeconds (double seconds) noexcept
 
 void TapeTrack::setRecordedExtent (int extent) noexcept
 {
-    recordedExtent.store (juce::jlimit (0, juce::jmax (0, tape.getNumSamples () - 1), extent),
+    recordedExtent.store (juce::jlimit (0, juce::jmax (0, tape.getNumSamples() - 1), extent),
                           std::memory_order_relaxed);
 }
 
@@ -175,10 +174,10 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
                                 bool punchDuck) noexcept
 {
     in = std::isfinite (in) ? juce::jlimit (-maximumInput, maximumInput, in) : 0.0f;
-    const auto n = (juce::int64) tape.getNumSamples ();
+    const auto n = (juce::int64) tape.getNumSamples();
 
     // An unprepared track has no tape: it passes its input.
-    if (n <= 0 || tape.getNumChannels () < 1)
+    if (n <= 0 || tape.getNumChannels() < 1)
         return in;
 
     readOffset = juce::jlimit (-1.0e9, 1.0e9, finiteOr (readOffset, 0.0));
@@ -187,9 +186,9 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
     if (std::isfinite (newHeadGapMs))
         headGapMs.setTargetValue (juce::jlimit (0.0f, maximumHeadGapMs, newHeadGapMs));
 
-    const auto gap = headGapMs.getNextValue ();
-    const auto g = outputGain.getNextValue ();
-    const auto d = drive.getNextValue ();
+    const auto gap = headGapMs.getNextValue();
+    const auto g = outputGain.getNextValue();
+    const auto d = drive.getNextValue();
 
     // The tiny offset keeps the filters out of denormals on silent input.
     auto x = (in + 1.0e-15f) * inputGain;
@@ -199,18 +198,18 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
 
     float u, recordTarget;
 
-    if (recordEnable && isArmed ())
+    if (recordEnable && isArmed())
     {
         u = channel.processSample (x, d, 1.0f);
 
-        if (!dirty.load (std::memory_order_relaxed))
+        if (! dirty.load (std::memory_order_relaxed))
             dirty.exchange (true);
 
         recordTarget = 1.0f;
 
         // Without elastic writing the tape records at nominal speed in the
         // direction of travel.
-        if (!elastic)
+        if (! elastic)
             v = v >= 0.0 ? 1.0 : -1.0;
     }
     else
@@ -220,7 +219,7 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
     }
 
     recordGain.setTargetValue (recordTarget);
-    const auto b = recordGain.getNextValue ();
+    const auto b = recordGain.getNextValue();
 
     if (b > 0.0001f)
     {
@@ -266,7 +265,7 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
         if (wrapped)
         {
             fadeFrom = lastOutput;
-            channel.triggerLoopThump ();
+            channel.triggerLoopThump();
             fadeActive = true;
             fadeCount = 0;
         }
@@ -289,7 +288,7 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
         else if (p > (double) n - fadeSamples)
             t *= (float) (((double) n - p) / fadeSamples);
 
-        if (punchDuck && !soundOnSound)
+        if (punchDuck && ! soundOnSound)
             t *= 1.0f - b;
     }
     else
@@ -298,12 +297,12 @@ float TapeTrack::processSample (float in, double readOffset, double speed, float
     }
 
     monitorBlend.setTargetValue (monitorMode == 1 ? 1.0f : 0.0f);
-    const auto m = monitorBlend.getNextValue ();
+    const auto m = monitorBlend.getNextValue();
 
     // The input is monitored after drive but without the tape's saturation.
     auto y = d * x * (1.0f - m) + m * t;
 
-    if (!eqPreTape)
+    if (! eqPreTape)
         y = applyEq (y);
 
     const auto level = std::abs (y);
@@ -340,7 +339,7 @@ void TapeTrack::writeElastic (juce::int64 n, double writePoint, double v, float 
     const auto index = (juce::int64) writePoint;
 
     // The erase head runs ahead of the write, 10 to 29 samples in the direction of travel.
-    if (!soundOnSound)
+    if (! soundOnSound)
     {
         const auto keep = 1.0f - b;
         auto first = v < 0.0 ? index - 29 : index + 10;

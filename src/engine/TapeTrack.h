@@ -27,7 +27,7 @@ public:
     static constexpr float maximumInput = 1000.0f;
 
     /** Message thread. */
-    TapeTrack ();
+    TapeTrack();
 
     /** Sizes the tape for `seconds` at the rate (the audio stays when the length
         does not change, otherwise the tape is new and silent), prepares the
@@ -48,7 +48,7 @@ public:
     {
         armed.store (shouldBeArmed, std::memory_order_relaxed);
     }
-    bool isArmed () const noexcept { return armed.load (std::memory_order_relaxed); }
+    bool isArmed() const noexcept { return armed.load (std::memory_order_relaxed); }
 
     /** New ramp targets. Audio thread, once per block. */
     void setOutputGain (float gain) noexcept;
@@ -70,31 +70,31 @@ public:
     void setLoop (double startSeconds, double endSeconds, bool active) noexcept;
 
     /** Record-head position. Audio thread (the transport). */
-    double getPositionSeconds () const noexcept { return position / sampleRate; }
+    double getPositionSeconds() const noexcept { return position / sampleRate; }
     void setPositionSeconds (double seconds) noexcept;
-    double getPositionSamples () const noexcept { return position; }
+    double getPositionSamples() const noexcept { return position; }
 
     /** Audio thread. */
-    float getLastOutput () const noexcept { return lastOutput; }
-    float getMeter () const noexcept { return meter; }
-    float getAux1Out () const noexcept { return aux1Out; }
-    float getAux2Out () const noexcept { return aux2Out; }
+    float getLastOutput() const noexcept { return lastOutput; }
+    float getMeter() const noexcept { return meter; }
+    float getAux1Out() const noexcept { return aux1Out; }
+    float getAux2Out() const noexcept { return aux2Out; }
 
-    TapeChannel& getChannel () noexcept { return channel; }
-    const TapeChannel& getChannel () const noexcept { return channel; }
+    TapeChannel& getChannel() noexcept { return channel; }
+    const TapeChannel& getChannel() const noexcept { return channel; }
 
     /** The tape itself. Its size changes only in prepare. */
-    juce::AudioBuffer<float>& getTapeBuffer () noexcept { return tape; }
-    const juce::AudioBuffer<float>& getTapeBuffer () const noexcept { return tape; }
+    juce::AudioBuffer<float>& getTapeBuffer() noexcept { return tape; }
+    const juce::AudioBuffer<float>& getTapeBuffer() const noexcept { return tape; }
 
-    double getSampleRate () const noexcept { return sampleRate; }
+    double getSampleRate() const noexcept { return sampleRate; }
 
     /** Set by recording; the reel code sets and clears it too. Any thread. */
-    bool isDirty () const noexcept { return dirty.load (); }
+    bool isDirty() const noexcept { return dirty.load(); }
     void setDirty (bool isNowDirty) noexcept { dirty.exchange (isNowDirty); }
 
     /** Highest sample index ever written by recording. Any thread. */
-    int getRecordedExtent () const noexcept
+    int getRecordedExtent() const noexcept
     {
         return recordedExtent.load (std::memory_order_relaxed);
     }
@@ -115,12 +115,12 @@ private:
 
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    std::atomic<bool> dirty{false};
+    std::atomic<bool> dirty{ false };
     double sampleRate = 44100.0;
     juce::AudioBuffer<float> tape;
     TapeChannel channel;
     float meter = 0.0f;
-    std::atomic<bool> armed{true};
+    std::atomic<bool> armed{ true };
     double position = 0.0;
     double loopStart = 0.0, loopEnd = 0.0;
     bool loopActive = false;
@@ -130,10 +130,10 @@ private:
     int fadeCount = 0, fadeLength = 200;
     Ramp headGapMs, outputGain, drive, monitorBlend, recordGain;
     float recordRampSeconds = 0.05f;
-    std::atomic<int> recordedExtent{0};
+    std::atomic<int> recordedExtent{ 0 };
     TapeBiquad eqHigh, eqMid, eqLow;
     float inputGain = 1.0f, aux1Send = 0.0f, aux2Send = 0.0f;
-    float eqCache[4]{-1.0f, -1.0f, -1.0f, -1.0f};
+    float eqCache[4]{ -1.0f, -1.0f, -1.0f, -1.0f };
     float aux1Out = 0.0f, aux2Out = 0.0f;
 
     // The elastic taps for the last fractional write point; constant while the

@@ -9,12 +9,12 @@ namespace
 constexpr double twoPi = 6.28318;
 
 const TapeTransport::Format formats[] = {
-    {2.5, 0.0004, 0.0004, 0.00015f, 26000.0f}, // 1 inch Master
-    {1.8, 0.0008, 0.0008, 0.0004f, 22000.0f},  // 1/2 inch Studio
-    {1.2, 0.0012, 0.0012, 0.0008f, 18000.0f},  // 1/4 inch Home
-    {0.6, 0.0025, 0.002, 0.002f, 14000.0f},    // Cassette
+    { 2.5, 0.0004, 0.0004, 0.00015f, 26000.0f }, // 1 inch Master
+    { 1.8, 0.0008, 0.0008, 0.0004f, 22000.0f },  // 1/2 inch Studio
+    { 1.2, 0.0012, 0.0012, 0.0008f, 18000.0f },  // 1/4 inch Home
+    { 0.6, 0.0025, 0.002, 0.002f, 14000.0f },    // Cassette
 };
-const TapeTransport::Format neutralFormat{1.0, 0.0005, 0.0005, 0.0005f, 20000.0f};
+const TapeTransport::Format neutralFormat{ 1.0, 0.0005, 0.0005, 0.0005f, 20000.0f };
 
 /** Limits a control to its range; a NaN control reads as 0. */
 double clampInput (float value, double low, double high) noexcept
@@ -46,7 +46,7 @@ const TapeTransport::Format& TapeTransport::formatFor (int formatIndex) noexcept
     return neutralFormat;
 }
 
-TapeTransport::TapeTransport () noexcept = default;
+TapeTransport::TapeTransport() noexcept = default;
 
 void TapeTransport::prepare (double sampleRateHz) noexcept
 {
@@ -99,8 +99,8 @@ void TapeTransport::tick (bool grab, float targetAngleIn, float brakeInputIn, fl
         const auto rateHz = 20.0 * c + 25.0;
         flutterPhase = wrapPhase (flutterPhase + dt * twoPi * rateHz);
         // Unprepared (dt 0) there is no sample period to turn a deviation into samples.
-        const auto amp = dt > 0.0 ? c * c * 30.0 * (age + 1.0) * speedScale * format.flutterDepth /
-                                        (rateHz * twoPi) / dt
+        const auto amp = dt > 0.0 ? c * c * 30.0 * (age + 1.0) * speedScale * format.flutterDepth
+                                        / (rateHz * twoPi) / dt
                                   : 0.0;
         // sin 3x = 3 sin x - 4 sin^3 x saves a second sine per sample.
         const auto s = std::sin (flutterPhase);
@@ -148,7 +148,7 @@ void TapeTransport::tick (bool grab, float targetAngleIn, float brakeInputIn, fl
     speed = juce::jlimit (-speedLimit, speedLimit, u - armVelocity * 0.025);
     lastDrive = u;
 
-    if (syncLock && std::abs (targetSpeed) > 0.5 && !grab)
+    if (syncLock && std::abs (targetSpeed) > 0.5 && ! grab)
     {
         syncIdeal += targetSpeed * dt;
         syncActual += speed * dt;
@@ -196,7 +196,7 @@ float TapeTransport::nextDrift (float drift, bool rolling, float drag, float dig
 {
     auto d = std::isfinite (drift) ? juce::jlimit (-100.0f, 100.0f, drift) : 0.0f;
 
-    if (!rolling)
+    if (! rolling)
     {
         d *= 0.95f;
         return std::abs (d) < 0.000001f ? 0.0f : d;
@@ -204,12 +204,12 @@ float TapeTransport::nextDrift (float drift, bool rolling, float drag, float dig
 
     // Capped so that an absurd drag cannot overflow into an infinite shove.
     const auto amount =
-        juce::jmin (1000.0f, (std::isfinite (drag) ? drag : 0.0f) * 5.0f +
-                                 (std::isfinite (digitalFinger) ? digitalFinger : 0.0f));
+        juce::jmin (1000.0f, (std::isfinite (drag) ? drag : 0.0f) * 5.0f
+                                 + (std::isfinite (digitalFinger) ? digitalFinger : 0.0f));
 
     if (amount > 0.01f)
     {
-        d = (d + (generator.nextFloat () - 0.5f) * 0.2f * amount) * 0.9999f;
+        d = (d + (generator.nextFloat() - 0.5f) * 0.2f * amount) * 0.9999f;
     }
     else
     {
@@ -219,12 +219,12 @@ float TapeTransport::nextDrift (float drift, bool rolling, float drag, float dig
     }
 
     // Sticky old tape now and then snags: a sudden shove on the arm.
-    const auto g = (std::isfinite (age) ? juce::jlimit (0.0f, 1.5f, age) : 0.0f) * 0.95f +
-                   (degradeOn ? 0.05f : 0.0f);
-    if (g > 0.05f && generator.nextFloat () < g * 0.0001f)
+    const auto g = (std::isfinite (age) ? juce::jlimit (0.0f, 1.5f, age) : 0.0f) * 0.95f
+                   + (degradeOn ? 0.05f : 0.0f);
+    if (g > 0.05f && generator.nextFloat() < g * 0.0001f)
     {
-        const auto shove = (generator.nextFloat () + 0.5f) * (10.0f * g + 2.0f);
-        d += generator.nextFloat () > 0.5f ? shove : -shove;
+        const auto shove = (generator.nextFloat() + 0.5f) * (10.0f * g + 2.0f);
+        d += generator.nextFloat() > 0.5f ? shove : -shove;
     }
 
     return juce::jlimit (-100.0f, 100.0f, d);

@@ -48,7 +48,7 @@ public:
     static constexpr double minSampleRateHz = 1000.0;
     static constexpr double maxSampleRateHz = 1536000.0;
 
-    TapeTransport () noexcept;
+    TapeTransport() noexcept;
 
     /** Device preparation: sets the sample period, lets the arm rest, resets the
         inertia and stops the motor. A rate that is not a positive number is taken
@@ -71,22 +71,22 @@ public:
     }
 
     /** Tape speed in samples per sample (1 = nominal, negative backwards). Audio thread. */
-    double getSpeed () const noexcept { return speed; }
+    double getSpeed() const noexcept { return speed; }
 
     /** The play head's flutter displacement in samples. Audio thread. */
-    double getFlutterOffset () const noexcept { return flutterOffset; }
+    double getFlutterOffset() const noexcept { return flutterOffset; }
 
     /** The format's hiss amount and high cut, as of the last tick. Audio thread. */
-    float getHissAmount () const noexcept { return hissAmount; }
-    float getHighCut () const noexcept { return highCutHz; }
+    float getHissAmount() const noexcept { return hissAmount; }
+    float getHighCut() const noexcept { return highCutHz; }
 
     /** The reels' angle, 0..2 pi, and the tension arm's angle, -0.6..0.6 rad, for
         drawing. Any thread. */
-    double getReelAngle () const noexcept
+    double getReelAngle() const noexcept
     {
         return reelAngleShared.load (std::memory_order_relaxed);
     }
-    double getArmAngle () const noexcept { return armAngleShared.load (std::memory_order_relaxed); }
+    double getArmAngle() const noexcept { return armAngleShared.load (std::memory_order_relaxed); }
 
     /** One sample's step of the drift force that staggers the tape (the engine keeps
         the force and passes it to tick). `rolling` while playing or recording;
@@ -120,5 +120,5 @@ private:
     // Brake smoothing per sample (1 - exp (-rate dt)), fixed by prepare.
     double brakeApplyCoeff = 0.0, brakeReleaseCoeff = 0.0;
 
-    std::atomic<double> reelAngleShared{0.0}, armAngleShared{0.0};
+    std::atomic<double> reelAngleShared{ 0.0 }, armAngleShared{ 0.0 };
 };

@@ -47,7 +47,7 @@ struct ReferenceVoice
     juce::ADSR amp, filter;
     SynthBlocks::LadderFilter ladder;
 
-    bool isFree() const { return note < 0 && !amp.isActive(); }
+    bool isFree() const { return note < 0 && ! amp.isActive(); }
 };
 
 struct ReferencePoly
@@ -72,14 +72,14 @@ struct ReferencePoly
         auto* chosen = &voices[0];
         auto found = false;
         for (auto& v : voices)
-            if (!found && v.isFree())
+            if (! found && v.isFree())
                 chosen = &v, found = true;
         for (auto& v : voices)
-            if (!found && !v.keyDown)
+            if (! found && ! v.keyDown)
                 chosen = &v, found = true;
 
         auto& v = *chosen;
-        const auto wasIdle = !v.amp.isActive();
+        const auto wasIdle = ! v.amp.isActive();
         v.note = note, v.keyDown = true, v.velocity = velocity;
         v.target = (float) hzOf (note);
         if (s.glideMs < 1.0f || wasIdle)

@@ -21,14 +21,20 @@ std::vector<float> render (StageKeyboard& keyboard, int numSamples,
     return InstrumentRender::render (keyboard, numSamples, midi, block);
 }
 
-juce::MidiBuffer message (const juce::MidiMessage& m) { return InstrumentRender::events ({ m }); }
+juce::MidiBuffer message (const juce::MidiMessage& m)
+{
+    return InstrumentRender::events ({ m });
+}
 
 juce::MidiBuffer noteOn (int note, int velocity = 100)
 {
     return message (InstrumentRender::on (note, velocity));
 }
 
-juce::MidiBuffer noteOff (int note) { return message (InstrumentRender::off (note)); }
+juce::MidiBuffer noteOff (int note)
+{
+    return message (InstrumentRender::off (note));
+}
 
 juce::MidiBuffer controller (int number, int value)
 {

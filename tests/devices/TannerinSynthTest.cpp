@@ -21,9 +21,18 @@ std::vector<float> render (TannerinSynth& synth, double seconds, const juce::Mid
     return InstrumentRender::render (synth, (int) (seconds * rate), midi, block);
 }
 
-juce::MidiBuffer message (const juce::MidiMessage& m) { return InstrumentRender::events ({ m }); }
-juce::MidiBuffer noteOn (int note = 60) { return message (InstrumentRender::on (note)); }
-juce::MidiBuffer noteOff (int note = 60) { return message (InstrumentRender::off (note)); }
+juce::MidiBuffer message (const juce::MidiMessage& m)
+{
+    return InstrumentRender::events ({ m });
+}
+juce::MidiBuffer noteOn (int note = 60)
+{
+    return message (InstrumentRender::on (note));
+}
+juce::MidiBuffer noteOff (int note = 60)
+{
+    return message (InstrumentRender::off (note));
+}
 
 juce::MidiBuffer controller (int number, int value)
 {

@@ -8,7 +8,7 @@ int countDefectValues (const TapeChannel& channel)
 {
     int count = 0;
 
-    for (int i = 0; i < channel.getCellCount (); ++i)
+    for (int i = 0; i < channel.getCellCount(); ++i)
         for (int b = 0; b < TapeChannel::numBands; ++b)
             count += channel.getDefectCell (i).get (b) != 0.0f ? 1 : 0;
 
@@ -27,12 +27,12 @@ protected:
             engine->getTapeTrack (i)->prepare (sampleRate, 2.0);
     }
 
-    TapeChannel& channel (int track) { return engine->getTapeTrack (track)->getChannel (); }
+    TapeChannel& channel (int track) { return engine->getTapeTrack (track)->getChannel(); }
 
-    int countOnAllTracks ()
+    int countOnAllTracks()
     {
         int count = 0;
-        for (int i = 0; i < engine->getNumTapeTracks (); ++i)
+        for (int i = 0; i < engine->getNumTapeTracks(); ++i)
             count += countDefectValues (channel (i));
         return count;
     }
@@ -73,11 +73,11 @@ TEST_F (BrevoxaAudioProcessorDefects, BrushIsWiderAndStrongerThanASeededDefect)
     };
 
     const Case cases[] = {
-        {"centre", 0, 10.16f},
-        {"half way before the wrap", 11988, 10.0f + 0.16f * 0.75f},
-        {"half way after", 12, 10.0f + 0.16f * 0.75f},
-        {"edge", 24, 10.0f},
-        {"outside", 25, 0.0f},
+        { "centre", 0, 10.16f },
+        { "half way before the wrap", 11988, 10.0f + 0.16f * 0.75f },
+        { "half way after", 12, 10.0f + 0.16f * 0.75f },
+        { "edge", 24, 10.0f },
+        { "outside", 25, 0.0f },
     };
 
     for (const auto& c : cases)
@@ -93,24 +93,24 @@ TEST_F (BrevoxaAudioProcessorDefects, ClearingEmptiesEveryTrackAndBadStrokesAreI
     makeTracks (4);
     channel (2).regenerateDefects (0.8f);
     engine->paintTapeDefect (0.3f, 2, TapeChannel::crinkle, 0.025f, 1.0f);
-    EXPECT_GT (countOnAllTracks (), 0);
+    EXPECT_GT (countOnAllTracks(), 0);
 
-    engine->clearTapeDefects ();
-    EXPECT_EQ (countOnAllTracks (), 0);
+    engine->clearTapeDefects();
+    EXPECT_EQ (countOnAllTracks(), 0);
 
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
-    constexpr float inf = std::numeric_limits<float>::infinity ();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
     engine->paintTapeDefect (nan, 1, TapeChannel::dropout, 0.1f, 0.5f);
     engine->paintTapeDefect (0.5f, 1, TapeChannel::dropout, nan, 0.5f);
     engine->paintTapeDefect (0.5f, 1, TapeChannel::dropout, 0.1f, inf);
     engine->paintTapeDefect (0.5f, 1, 42, 0.1f, 0.5f);
     engine->paintTapeDefect (0.5f, 1, TapeChannel::dropout, -3.0f, 0.5f);
     engine->paintTapeDefect (0.5f, 1, TapeChannel::dropout, -1.0e30f, 0.5f);
-    EXPECT_EQ (countOnAllTracks (), 0);
+    EXPECT_EQ (countOnAllTracks(), 0);
 
     // Far off the map wraps back onto it; a huge radius covers it once over.
     engine->paintTapeDefect (-1.0e9f, 1, TapeChannel::splice, 1.0e9f, 0.5f);
-    EXPECT_EQ (countOnAllTracks (), 4 * 12000);
+    EXPECT_EQ (countOnAllTracks(), 4 * 12000);
 }
 
 TEST_F (BrevoxaAudioProcessorDefects, WearRunsEveryTenthOfASecondOfMovingTape)
@@ -126,11 +126,11 @@ TEST_F (BrevoxaAudioProcessorDefects, WearRunsEveryTenthOfASecondOfMovingTape)
     };
 
     const Case cases[] = {
-        {"new tape, wear off", 0.0f, false, 0.2f, 1.0, false},
-        {"worn tape standing still", 0.0f, true, 1.0f, 0.05, false},
-        {"wear on at full rate", 0.0f, true, 1.0f, 1.0, true},
-        {"old tape winding back", 1.5f, false, 0.0f, -45.0, true},
-        {"not a number", std::numeric_limits<float>::quiet_NaN (), true, 1.0f, 1.0, false},
+        { "new tape, wear off", 0.0f, false, 0.2f, 1.0, false },
+        { "worn tape standing still", 0.0f, true, 1.0f, 0.05, false },
+        { "wear on at full rate", 0.0f, true, 1.0f, 1.0, true },
+        { "old tape winding back", 1.5f, false, 0.0f, -45.0, true },
+        { "not a number", std::numeric_limits<float>::quiet_NaN(), true, 1.0f, 1.0, false },
     };
 
     for (const auto& c : cases)
@@ -142,9 +142,9 @@ TEST_F (BrevoxaAudioProcessorDefects, WearRunsEveryTenthOfASecondOfMovingTape)
         AllocationGuard guard;
         for (int i = 0; i < 48000 * 20; ++i)
             engine->advanceWear (c.age, c.degradeOn, c.degradeRate, c.speed, 48000.0);
-        EXPECT_EQ (guard.count (), 0u);
+        EXPECT_EQ (guard.count(), 0u);
 
-        EXPECT_EQ (countOnAllTracks () > 0, c.expectWear);
+        EXPECT_EQ (countOnAllTracks() > 0, c.expectWear);
     }
 }
 
@@ -156,13 +156,13 @@ TEST_F (BrevoxaAudioProcessorDefects, WearStepPaintsWithItsProbability)
     for (int i = 0; i < 20; ++i)
         engine->applyRandomWear (1.0f);
 
-    EXPECT_GT (countOnAllTracks (), 0);
-    EXPECT_NE (engine->getDriftForce (), 0.0f);
+    EXPECT_GT (countOnAllTracks(), 0);
+    EXPECT_NE (engine->getDriftForce(), 0.0f);
 
-    engine->clearTapeDefects ();
+    engine->clearTapeDefects();
     engine->applyRandomWear (0.0f);
     engine->applyRandomWear (-1.0f);
-    EXPECT_EQ (countOnAllTracks (), 0);
+    EXPECT_EQ (countOnAllTracks(), 0);
 }
 
 TEST_F (BrevoxaAudioProcessorDefects, DriftForceStaggersWhileRollingAndDiesAwayWhenStopped)
@@ -170,29 +170,29 @@ TEST_F (BrevoxaAudioProcessorDefects, DriftForceStaggersWhileRollingAndDiesAwayW
     for (int i = 0; i < 48000; ++i)
         engine->updateDriftForce (true, 0.0f, 1.0f, 0.0f, false);
 
-    const auto rolling = engine->getDriftForce ();
+    const auto rolling = engine->getDriftForce();
     EXPECT_NE (rolling, 0.0f);
     EXPECT_LE (std::abs (rolling), 100.0f);
 
     engine->updateDriftForce (false, 0.0f, 1.0f, 0.0f, false);
-    EXPECT_FLOAT_EQ (engine->getDriftForce (), rolling * 0.95f);
+    EXPECT_FLOAT_EQ (engine->getDriftForce(), rolling * 0.95f);
 
     // Rolling with no drag and no finger lets it decay to exactly 0.
     for (int i = 0; i < 48000; ++i)
         engine->updateDriftForce (true, 0.0f, 0.0f, 0.0f, false);
 
-    EXPECT_EQ (engine->getDriftForce (), 0.0f);
+    EXPECT_EQ (engine->getDriftForce(), 0.0f);
 
     // Jolts from an old tape stay within the arm's limits.
     for (int i = 0; i < 480000; ++i)
         engine->updateDriftForce (true, 30.0f, 1.0f, 1.5f, true);
 
-    EXPECT_LE (std::abs (engine->getDriftForce ()), 100.0f);
+    EXPECT_LE (std::abs (engine->getDriftForce()), 100.0f);
 
     for (float bad :
-         {std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity ()})
+         { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         engine->updateDriftForce (true, bad, bad, bad, true);
-        EXPECT_TRUE (std::isfinite (engine->getDriftForce ()));
+        EXPECT_TRUE (std::isfinite (engine->getDriftForce()));
     }
 }

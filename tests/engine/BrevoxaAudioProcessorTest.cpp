@@ -24,7 +24,8 @@ TEST_F (EngineLifecycle, AcceptsAnyDeviceThatHasOutputs)
     // A device wider than the routing tables plays on its first channels and
     // leaves the rest silent.
     prepare ({ 48000.0, 256, 32, 32 });
-    const auto out = run (48000, [] (int ch, int i) { return ch == 0 ? std::sin (0.01f * (float) i) : 0.0f; });
+    const auto out =
+        run (48000, [] (int ch, int i) { return ch == 0 ? std::sin (0.01f * (float) i) : 0.0f; });
 
     for (int ch = 24; ch < 32; ++ch)
         EXPECT_EQ (out.getMagnitude (ch, 0, out.getNumSamples()), 0.0f) << ch;

@@ -15,14 +15,14 @@ TEST (TapeBiquad, FollowsTheFrameworkFilterThroughCoefficientChanges)
     };
 
     const Case cases[] = {
-        {"shelf to shelf", juce::IIRCoefficients::makeHighShelf (rate, 4000.0, 0.707, 2.0f),
-         juce::IIRCoefficients::makeHighShelf (rate, 9000.0, 0.707, 0.5f)},
-        {"peak to flat peak", juce::IIRCoefficients::makePeakFilter (rate, 1000.0, 1.0, 3.0f),
-         juce::IIRCoefficients::makePeakFilter (rate, 1000.0, 1.0, 1.0f)},
-        {"flat shelf to low shelf", juce::IIRCoefficients::makeLowShelf (rate, 100.0, 0.707, 1.0f),
-         juce::IIRCoefficients::makeLowShelf (rate, 100.0, 0.707, 0.25f)},
-        {"band-pass to high-pass", juce::IIRCoefficients::makeBandPass (rate, 40.0, 0.3),
-         juce::IIRCoefficients::makeHighPass (rate, 10.0)},
+        { "shelf to shelf", juce::IIRCoefficients::makeHighShelf (rate, 4000.0, 0.707, 2.0f),
+          juce::IIRCoefficients::makeHighShelf (rate, 9000.0, 0.707, 0.5f) },
+        { "peak to flat peak", juce::IIRCoefficients::makePeakFilter (rate, 1000.0, 1.0, 3.0f),
+          juce::IIRCoefficients::makePeakFilter (rate, 1000.0, 1.0, 1.0f) },
+        { "flat shelf to low shelf", juce::IIRCoefficients::makeLowShelf (rate, 100.0, 0.707, 1.0f),
+          juce::IIRCoefficients::makeLowShelf (rate, 100.0, 0.707, 0.25f) },
+        { "band-pass to high-pass", juce::IIRCoefficients::makeBandPass (rate, 40.0, 0.3),
+          juce::IIRCoefficients::makeHighPass (rate, 10.0) },
     };
 
     for (const auto& c : cases)
@@ -44,7 +44,7 @@ TEST (TapeBiquad, FollowsTheFrameworkFilterThroughCoefficientChanges)
             }
 
             // Silence now and then, so the snap to 0 matters.
-            const auto in = (i / 1000) % 3 == 2 ? 0.0f : noise.nextFloat () - 0.5f;
+            const auto in = (i / 1000) % 3 == 2 ? 0.0f : noise.nextFloat() - 0.5f;
             worst =
                 std::max (worst, std::abs (ours.process (in) - theirs.processSingleSampleRaw (in)));
         }
@@ -57,6 +57,6 @@ TEST (TapeBiquad, NewFilterPassesItsInput)
 {
     TapeBiquad filter;
 
-    for (float x : {0.5f, -0.25f, 1.0e-3f, 0.0f})
+    for (float x : { 0.5f, -0.25f, 1.0e-3f, 0.0f })
         EXPECT_EQ (filter.process (x), x);
 }

@@ -47,12 +47,12 @@ void setUpChannel (TapeChannel& channel)
     the given head gap and monitoring, parked where the play head reads nothing. */
 std::unique_ptr<TapeTrack> makeTrack (double seconds, const Transport& t = {})
 {
-    auto track = std::make_unique<TapeTrack> ();
+    auto track = std::make_unique<TapeTrack>();
     track->setOutputGain (1.0f);
     track->setDrive (1.0f);
     track->setGains (1.0f, 0.0f, 0.0f);
     track->prepare (rate, seconds);
-    setUpChannel (track->getChannel ());
+    setUpChannel (track->getChannel());
 
     auto parked = t;
     parked.speed = 0.0;
@@ -72,12 +72,12 @@ float sine (int i, double hz = 1000.0)
 
 void fillWithSine (TapeTrack& track)
 {
-    auto& tape = track.getTapeBuffer ();
+    auto& tape = track.getTapeBuffer();
 
-    for (int i = 0; i < tape.getNumSamples (); ++i)
+    for (int i = 0; i < tape.getNumSamples(); ++i)
         tape.setSample (0, i, sine (i));
 
-    track.setRecordedExtent (tape.getNumSamples () - 1);
+    track.setRecordedExtent (tape.getNumSamples() - 1);
 }
 
 /** The elastic taps exactly as written: 51 calls of sin and cos per sample. */
@@ -92,8 +92,8 @@ double directTap (int i, double frac)
 
 TEST (TapeTrack, PrepareSizesTheTape)
 {
-    constexpr double nan = std::numeric_limits<double>::quiet_NaN ();
-    constexpr double inf = std::numeric_limits<double>::infinity ();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
 
     struct Case
     {
@@ -104,29 +104,29 @@ TEST (TapeTrack, PrepareSizesTheTape)
     };
 
     const Case cases[] = {
-        {"ten minutes", 44100.0, 600.0, 26460000, 44100.0},
-        {"too short gets the minimum", 44100.0, 0.01, 1024, 44100.0},
-        {"rate 0 is taken as 44.1 kHz", 0.0, 2.0, 88200, 44100.0},
-        {"negative rate", -48000.0, 1.0, 44100, 44100.0},
-        {"rate not a number", nan, 1.0, 44100, 44100.0},
-        {"infinite rate", inf, 1.0, 44100, 44100.0},
-        {"negative length", 48000.0, -3.0, 1024, 48000.0},
-        {"length not a number", 48000.0, nan, 1024, 48000.0},
-        {"infinite length", 48000.0, inf, 1024, 48000.0},
-        {"absurd rate is limited", 1.0e300, 1.0, 10000000, 1.0e7},
-        {"tiny rate is limited", 0.5, 1.0, 1024, 1000.0},
+        { "ten minutes", 44100.0, 600.0, 26460000, 44100.0 },
+        { "too short gets the minimum", 44100.0, 0.01, 1024, 44100.0 },
+        { "rate 0 is taken as 44.1 kHz", 0.0, 2.0, 88200, 44100.0 },
+        { "negative rate", -48000.0, 1.0, 44100, 44100.0 },
+        { "rate not a number", nan, 1.0, 44100, 44100.0 },
+        { "infinite rate", inf, 1.0, 44100, 44100.0 },
+        { "negative length", 48000.0, -3.0, 1024, 48000.0 },
+        { "length not a number", 48000.0, nan, 1024, 48000.0 },
+        { "infinite length", 48000.0, inf, 1024, 48000.0 },
+        { "absurd rate is limited", 1.0e300, 1.0, 10000000, 1.0e7 },
+        { "tiny rate is limited", 0.5, 1.0, 1024, 1000.0 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TapeTrack track;
-        EXPECT_TRUE (track.isArmed ());
+        EXPECT_TRUE (track.isArmed());
         track.prepare (c.sampleRate, c.seconds);
-        EXPECT_EQ (track.getTapeBuffer ().getNumChannels (), 1);
-        EXPECT_EQ (track.getTapeBuffer ().getNumSamples (), c.samples);
-        EXPECT_EQ (track.getSampleRate (), c.storedRate);
-        EXPECT_FALSE (track.isArmed ()) << "every prepare disarms";
+        EXPECT_EQ (track.getTapeBuffer().getNumChannels(), 1);
+        EXPECT_EQ (track.getTapeBuffer().getNumSamples(), c.samples);
+        EXPECT_EQ (track.getSampleRate(), c.storedRate);
+        EXPECT_FALSE (track.isArmed()) << "every prepare disarms";
     }
 }
 
@@ -134,22 +134,22 @@ TEST (TapeTrack, PrepareKeepsTheAudioOnlyWhileTheLengthStays)
 {
     TapeTrack track;
     track.prepare (48000.0, 2.0);
-    track.getTapeBuffer ().setSample (0, 500, 0.25f);
+    track.getTapeBuffer().setSample (0, 500, 0.25f);
     track.setRecordedExtent (500);
 
     track.prepare (48000.0, 2.0);
-    EXPECT_EQ (track.getTapeBuffer ().getSample (0, 500), 0.25f);
-    EXPECT_EQ (track.getRecordedExtent (), 500);
+    EXPECT_EQ (track.getTapeBuffer().getSample (0, 500), 0.25f);
+    EXPECT_EQ (track.getRecordedExtent(), 500);
 
     track.prepare (44100.0, 2.0);
-    EXPECT_EQ (track.getTapeBuffer ().getNumSamples (), 88200);
-    EXPECT_EQ (track.getTapeBuffer ().getSample (0, 500), 0.0f);
-    EXPECT_EQ (track.getRecordedExtent (), 0) << "nothing recorded on a new tape";
+    EXPECT_EQ (track.getTapeBuffer().getNumSamples(), 88200);
+    EXPECT_EQ (track.getTapeBuffer().getSample (0, 500), 0.0f);
+    EXPECT_EQ (track.getRecordedExtent(), 0) << "nothing recorded on a new tape";
 }
 
 TEST (TapeTrack, PlainRecordingWritesOneSamplePerSampleAtAnySpeed)
 {
-    for (double speed : {1.3, 0.5, 1.0})
+    for (double speed : { 1.3, 0.5, 1.0 })
     {
         SCOPED_TRACE (speed);
         Transport t;
@@ -162,16 +162,16 @@ TEST (TapeTrack, PlainRecordingWritesOneSamplePerSampleAtAnySpeed)
         for (int i = 0; i < 100; ++i)
             step (*track, 0.5f, t);
 
-        const auto& tape = track->getTapeBuffer ();
-        EXPECT_DOUBLE_EQ (track->getPositionSamples (), 1100.0);
+        const auto& tape = track->getTapeBuffer();
+        EXPECT_DOUBLE_EQ (track->getPositionSamples(), 1100.0);
         EXPECT_EQ (tape.getSample (0, 999), 0.0f);
         EXPECT_EQ (tape.getSample (0, 1100), 0.0f);
 
         for (int i = 1000; i < 1100; ++i)
             ASSERT_NE (tape.getSample (0, i), 0.0f) << "sample " << i;
 
-        EXPECT_EQ (track->getRecordedExtent (), 1099);
-        EXPECT_TRUE (track->isDirty ());
+        EXPECT_EQ (track->getRecordedExtent(), 1099);
+        EXPECT_TRUE (track->isDirty());
     }
 }
 
@@ -185,10 +185,9 @@ TEST (TapeTrack, UnarmedTrackDoesNotRecord)
     for (int i = 0; i < 1000; ++i)
         step (*track, 0.5f, t);
 
-    EXPECT_EQ (
-        track->getTapeBuffer ().getMagnitude (0, 0, track->getTapeBuffer ().getNumSamples ()),
-        0.0f);
-    EXPECT_FALSE (track->isDirty ());
+    EXPECT_EQ (track->getTapeBuffer().getMagnitude (0, 0, track->getTapeBuffer().getNumSamples()),
+               0.0f);
+    EXPECT_FALSE (track->isDirty());
 }
 
 TEST (TapeTrack, RecordedSinePlaysBackAfterTheHeadGapWithSilenceBeforeTheTape)
@@ -218,24 +217,24 @@ TEST (TapeTrack, RecordedSinePlaysBackAfterTheHeadGapWithSilenceBeforeTheTape)
     {
         step (*recorder, sine (i), recording);
         const auto u = reference.processSample (sine (i) + 1.0e-15f, 1.0f, 1.0f);
-        const auto b = recordRamp.getNextValue ();
-        ASSERT_NEAR (recorder->getTapeBuffer ().getSample (0, i), b * u, 1.0e-6f) << "sample " << i;
+        const auto b = recordRamp.getNextValue();
+        ASSERT_NEAR (recorder->getTapeBuffer().getSample (0, i), b * u, 1.0e-6f) << "sample " << i;
     }
 
-    EXPECT_EQ (recorder->getRecordedExtent (), (int) (2.0 * rate) - 1);
+    EXPECT_EQ (recorder->getRecordedExtent(), (int) (2.0 * rate) - 1);
 
     // Play it back with and without a head gap.
     constexpr int gapSamples = 480; // 10 ms at 48 kHz
     std::vector<float> outputs[2];
-    const float gaps[2] = {0.0f, 10.0f};
+    const float gaps[2] = { 0.0f, 10.0f };
 
     for (int g = 0; g < 2; ++g)
     {
         Transport t;
         t.headGapMs = gaps[g];
         auto track = makeTrack (3.0, t);
-        track->getTapeBuffer ().makeCopyOf (recorder->getTapeBuffer ());
-        track->setRecordedExtent (recorder->getRecordedExtent ());
+        track->getTapeBuffer().makeCopyOf (recorder->getTapeBuffer());
+        track->setRecordedExtent (recorder->getRecordedExtent());
         track->setPositionSeconds (-1.0);
 
         for (int i = 0; i < (int) (2.0 * rate); ++i)
@@ -274,10 +273,10 @@ TEST (TapeTrack, MonitoringChoosesInputOrTape)
     };
 
     const Case cases[] = {
-        {"input after drive", 0, false, 0.5f, true, false},
-        {"input muted on a direct-monitored input", 0, true, 1.0f, false, false},
-        {"tape", 1, false, 1.0f, false, true},
-        {"tape with direct monitoring", 1, true, 1.0f, false, true},
+        { "input after drive", 0, false, 0.5f, true, false },
+        { "input muted on a direct-monitored input", 0, true, 1.0f, false, false },
+        { "tape", 1, false, 1.0f, false, true },
+        { "tape with direct monitoring", 1, true, 1.0f, false, true },
     };
 
     for (const auto& c : cases)
@@ -287,11 +286,11 @@ TEST (TapeTrack, MonitoringChoosesInputOrTape)
         t.monitorMode = c.monitorMode;
         t.tapeOnly = c.tapeOnly;
 
-        auto track = std::make_unique<TapeTrack> ();
+        auto track = std::make_unique<TapeTrack>();
         track->setOutputGain (1.0f);
         track->setDrive (c.drive);
         track->prepare (rate, 2.0);
-        setUpChannel (track->getChannel ());
+        setUpChannel (track->getChannel());
         fillWithSine (*track);
         track->setPositionSeconds (0.5);
 
@@ -327,8 +326,8 @@ TEST (TapeTrack, LoopWrapsAndCrossfadesFromTheLastOutput)
     };
 
     const Case cases[] = {
-        {"forward at 3 s back to 1 s", 1.0, 3.0 * rate - 100.0, 1.0 * rate},
-        {"backward at 1 s on to 3 s", -1.0, 1.0 * rate + 99.0, 3.0 * rate - 1.0},
+        { "forward at 3 s back to 1 s", 1.0, 3.0 * rate - 100.0, 1.0 * rate },
+        { "backward at 1 s on to 3 s", -1.0, 1.0 * rate + 99.0, 3.0 * rate - 1.0 },
     };
 
     for (const auto& c : cases)
@@ -352,12 +351,12 @@ TEST (TapeTrack, LoopWrapsAndCrossfadesFromTheLastOutput)
             reference.push_back (step (*plain, 0.0f, t));
         }
 
-        EXPECT_EQ (out.back (), reference.back ());
-        const auto fadeFrom = out.back ();
+        EXPECT_EQ (out.back(), reference.back());
+        const auto fadeFrom = out.back();
 
         // The unlooped twin jumps by hand and gets the same thump.
         plain->setPositionSeconds ((c.wrappedTo - c.speed) / rate);
-        plain->getChannel ().triggerLoopThump ();
+        plain->getChannel().triggerLoopThump();
 
         for (int k = 0; k < 300; ++k)
         {
@@ -369,7 +368,7 @@ TEST (TapeTrack, LoopWrapsAndCrossfadesFromTheLastOutput)
 
             if (k == 0)
             {
-                EXPECT_DOUBLE_EQ (looped->getPositionSamples (), c.wrappedTo);
+                EXPECT_DOUBLE_EQ (looped->getPositionSamples(), c.wrappedTo);
             }
         }
     }
@@ -389,8 +388,8 @@ TEST (TapeTrack, FadesInAndOutAtTheEndsOfTheTape)
     };
 
     const Case cases[] = {
-        {"start", -10.0, fadeSamples + 100},
-        {"end", n - fadeSamples - 100.0, fadeSamples + 110},
+        { "start", -10.0, fadeSamples + 100 },
+        { "end", n - fadeSamples - 100.0, fadeSamples + 110 },
     };
 
     for (const auto& c : cases)
@@ -411,7 +410,7 @@ TEST (TapeTrack, FadesInAndOutAtTheEndsOfTheTape)
 
             if (p >= 0.0 && p < n)
             {
-                expected = reference.readHead (track->getTapeBuffer (), p, p / rate, 1.0, n - 1);
+                expected = reference.readHead (track->getTapeBuffer(), p, p / rate, 1.0, n - 1);
                 expected *= (float) (p < fadeSamples       ? p / fadeSamples
                                      : p > n - fadeSamples ? (n - p) / fadeSamples
                                                            : 1.0);
@@ -424,8 +423,8 @@ TEST (TapeTrack, FadesInAndOutAtTheEndsOfTheTape)
 
 TEST (TapeTrack, ElasticTapsMatchTheWindowedSinc)
 {
-    for (double frac : {-0.99999, -0.75, -0.5, -0.123456789, -0.0001, -0.00009, 0.0, 0.00009,
-                        0.0001, 0.00011, 0.2, 0.5, 0.987654321})
+    for (double frac : { -0.99999, -0.75, -0.5, -0.123456789, -0.0001, -0.00009, 0.0, 0.00009,
+                         0.0001, 0.00011, 0.2, 0.5, 0.987654321 })
     {
         SCOPED_TRACE (frac);
         float weights[ElasticWriteKernel::numTaps];
@@ -448,12 +447,12 @@ TEST (TapeTrack, ElasticWriteSpreadsEachSampleOverTheTape)
     };
 
     const Case cases[] = {
-        {"slow, wrapping at the tape start", 0.73, 7, 0.0, false},
-        {"fast", 1.61, -3, 2000.0, false},
-        {"backwards", -0.6, 4, 3000.0, false},
-        {"backwards over the tape end", -1.37, 0, 20.5, false},
-        {"sound on sound keeps the old signal", 0.9, 2, 1000.0, true},
-        {"steady speed", 1.0, 5, 500.25, false},
+        { "slow, wrapping at the tape start", 0.73, 7, 0.0, false },
+        { "fast", 1.61, -3, 2000.0, false },
+        { "backwards", -0.6, 4, 3000.0, false },
+        { "backwards over the tape end", -1.37, 0, 20.5, false },
+        { "sound on sound keeps the old signal", 0.9, 2, 1000.0, true },
+        { "steady speed", 1.0, 5, 500.25, false },
     };
 
     for (const auto& c : cases)
@@ -469,8 +468,8 @@ TEST (TapeTrack, ElasticWriteSpreadsEachSampleOverTheTape)
         track->setArmed (true);
 
         // Old material on the tape, for the erase head to act on.
-        auto& tape = track->getTapeBuffer ();
-        const auto n = tape.getNumSamples ();
+        auto& tape = track->getTapeBuffer();
+        const auto n = tape.getNumSamples();
 
         for (int i = 0; i < n; ++i)
             tape.setSample (0, i, 0.1f * (float) std::cos (0.01 * i));
@@ -488,7 +487,7 @@ TEST (TapeTrack, ElasticWriteSpreadsEachSampleOverTheTape)
             reference.processSample (1.0e-15f, 1.0f, 0.0f);
 
         track->setPositionSeconds (c.startSamples / rate);
-        auto position = track->getPositionSamples ();
+        auto position = track->getPositionSamples();
         auto extent = 0;
 
         for (int k = 0; k < 400; ++k)
@@ -502,7 +501,7 @@ TEST (TapeTrack, ElasticWriteSpreadsEachSampleOverTheTape)
             const auto w = position - c.recordOffset * c.speed;
             const auto index = (long long) w;
 
-            if (!c.soundOnSound)
+            if (! c.soundOnSound)
                 for (int j = 10; j <= 29; ++j)
                 {
                     const auto at = c.speed < 0.0 ? index - j : index + j;
@@ -527,8 +526,8 @@ TEST (TapeTrack, ElasticWriteSpreadsEachSampleOverTheTape)
         for (int i = 0; i < n; ++i)
             ASSERT_NEAR (tape.getSample (0, i), e[i], 2.0e-6f) << "sample " << i;
 
-        EXPECT_EQ (track->getRecordedExtent (), extent);
-        EXPECT_NEAR (track->getPositionSamples (), position, 1.0e-9);
+        EXPECT_EQ (track->getRecordedExtent(), extent);
+        EXPECT_NEAR (track->getPositionSamples(), position, 1.0e-9);
     }
 }
 
@@ -544,10 +543,10 @@ TEST (TapeTrack, SoundOnSoundNeitherErasesNorDucks)
     };
 
     const Case cases[] = {
-        {"replace, ducked", false, true, false, false},
-        {"replace, not ducked", false, false, false, true},
-        {"sound on sound with punch", true, true, true, true},
-        {"sound on sound", true, false, true, true},
+        { "replace, ducked", false, true, false, false },
+        { "replace, not ducked", false, false, false, true },
+        { "sound on sound with punch", true, true, true, true },
+        { "sound on sound", true, false, true, true },
     };
 
     for (const auto& c : cases)
@@ -577,7 +576,7 @@ TEST (TapeTrack, SoundOnSoundNeitherErasesNorDucks)
         const auto first = (int) (0.7 * rate), count = (int) (0.2 * rate);
 
         for (int i = first; i < first + count; ++i)
-            old += track->getTapeBuffer ().getSample (0, i) * sine (i);
+            old += track->getTapeBuffer().getSample (0, i) * sine (i);
 
         EXPECT_EQ (old / count > 0.1, c.expectOldSignal) << old / count;
         EXPECT_EQ (repro > 0.05f, c.expectRepro) << repro;
@@ -586,8 +585,8 @@ TEST (TapeTrack, SoundOnSoundNeitherErasesNorDucks)
 
 TEST (TapeTrack, BadInputNeverGivesNotANumber)
 {
-    constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
-    constexpr float inf = std::numeric_limits<float>::infinity ();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
 
     struct Case
     {
@@ -601,23 +600,23 @@ TEST (TapeTrack, BadInputNeverGivesNotANumber)
     };
 
     const Case cases[] = {
-        {"not a number", nan, nan, nan, nan, 0, nan, nan, nan, nan, nan, nan, nan},
-        {"infinities", inf, inf, inf, inf, std::numeric_limits<int>::max (), inf, inf, inf, inf,
-         inf, inf, inf},
-        {"negative infinities", -inf, -inf, -inf, -inf, std::numeric_limits<int>::min (), -inf,
-         -inf, -inf, -inf, -inf, -inf, -inf},
-        {"negative values", -0.5f, -1.0e7, -5.0, -10.0f, -100000, -2.0, -1.0, -5.0, -1.0f, -2.0f,
-         -1000.0f, -5.0f},
-        {"huge values", 1.0e30f, 1.0e30, 1.0e30, 1.0e30f, 1 << 30, 1.0e30, 2.0e30, 1.0e30, 1.0e30f,
-         1.0e30f, 1.0e30f, 1.0e30f},
-        {"empty loop", 0.3f, 0.0, 1.0, 5.0f, 0, 0.5, 0.5, 0.5, 1.0f, 1.0f, 1000.0f, 10.0f},
+        { "not a number", nan, nan, nan, nan, 0, nan, nan, nan, nan, nan, nan, nan },
+        { "infinities", inf, inf, inf, inf, std::numeric_limits<int>::max(), inf, inf, inf, inf,
+          inf, inf, inf },
+        { "negative infinities", -inf, -inf, -inf, -inf, std::numeric_limits<int>::min(), -inf,
+          -inf, -inf, -inf, -inf, -inf, -inf },
+        { "negative values", -0.5f, -1.0e7, -5.0, -10.0f, -100000, -2.0, -1.0, -5.0, -1.0f, -2.0f,
+          -1000.0f, -5.0f },
+        { "huge values", 1.0e30f, 1.0e30, 1.0e30, 1.0e30f, 1 << 30, 1.0e30, 2.0e30, 1.0e30, 1.0e30f,
+          1.0e30f, 1.0e30f, 1.0e30f },
+        { "empty loop", 0.3f, 0.0, 1.0, 5.0f, 0, 0.5, 0.5, 0.5, 1.0f, 1.0f, 1000.0f, 10.0f },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
 
-        for (bool elastic : {false, true})
+        for (bool elastic : { false, true })
         {
             TapeTrack track;
             track.prepare (rate, 0.5);
@@ -629,7 +628,7 @@ TEST (TapeTrack, BadInputNeverGivesNotANumber)
             track.setRecordRamp (true, true, c.rampMs);
             track.setLoop (c.loopStart, c.loopEnd, true);
             track.setPositionSeconds (c.position);
-            track.getChannel ().setParameters (c.gain, c.gain, c.eqHz, true);
+            track.getChannel().setParameters (c.gain, c.gain, c.eqHz, true);
 
             for (int i = 0; i < 3000; ++i)
             {
@@ -637,15 +636,15 @@ TEST (TapeTrack, BadInputNeverGivesNotANumber)
                     i % 2 == 0 ? c.in : 0.1f, c.readOffset, c.speed, c.gapMs, true,
                     i % 3 == 0 ? 1 : 0, c.recordOffset, false, elastic, i % 2 == 0, false, true);
                 ASSERT_TRUE (std::isfinite (y)) << "sample " << i << (elastic ? " elastic" : "");
-                ASSERT_TRUE (std::isfinite (track.getAux1Out ()));
+                ASSERT_TRUE (std::isfinite (track.getAux1Out()));
             }
 
-            const auto& tape = track.getTapeBuffer ();
-            for (int i = 0; i < tape.getNumSamples (); ++i)
+            const auto& tape = track.getTapeBuffer();
+            for (int i = 0; i < tape.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (tape.getSample (0, i))) << "tape sample " << i;
 
-            EXPECT_GE (track.getRecordedExtent (), 0);
-            EXPECT_LT (track.getRecordedExtent (), tape.getNumSamples ());
+            EXPECT_GE (track.getRecordedExtent(), 0);
+            EXPECT_LT (track.getRecordedExtent(), tape.getNumSamples());
         }
     }
 }
@@ -655,7 +654,7 @@ TEST (TapeTrack, UnpreparedTrackPassesItsInputWithoutNotANumber)
     TapeTrack track;
 
     for (float in :
-         {0.25f, std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity ()})
+         { 0.25f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         const auto out =
             track.processSample (in, 0.0, 1.0, 0.0f, true, 1, 0, false, true, false, false, false);
@@ -668,7 +667,7 @@ TEST (TapeTrack, PlayingAndRecordingDoNotAllocate)
 {
     auto track = makeTrack (2.0);
     track->setArmed (true);
-    track->getChannel ().setParameters (1.0f, 0.4f, 18000.0f, true);
+    track->getChannel().setParameters (1.0f, 0.4f, 18000.0f, true);
 
     AllocationGuard guard;
 
@@ -685,11 +684,11 @@ TEST (TapeTrack, PlayingAndRecordingDoNotAllocate)
         track->setLoop (0.1, 1.5, true);
         track->setRecordRamp (block % 3 == 0, true, 20.0f);
         track->setDrive (1.5f);
-        track->getChannel ().updateDefectMap ();
+        track->getChannel().updateDefectMap();
 
         for (int i = 0; i < 256; ++i)
             step (*track, 0.3f, t);
     }
 
-    EXPECT_EQ (guard.count (), 0u);
+    EXPECT_EQ (guard.count(), 0u);
 }

@@ -125,7 +125,7 @@ inline double goertzelPower (const std::vector<float>& x, double sampleRate, dou
 inline bool isClean (const std::vector<float>& x, float limit)
 {
     for (auto v : x)
-        if (!std::isfinite (v) || std::abs (v) > limit
+        if (! std::isfinite (v) || std::abs (v) > limit
             || (v != 0.0f && std::abs (v) < std::numeric_limits<float>::min()))
             return false;
     return true;
