@@ -90,10 +90,57 @@ void BM_ReadReelSlot (benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter (count * (seconds + 1.0), benchmark::Counter::kIsIterationInvariantRate);
 }
+// The baseline for the two above: copying the same reel folder with cp, in the
+// same run. Goal: a save and a load each take at most twice as long as this.
+void BM_CopyReelSlotWithCp (benchmark::State& state)
+{
+    const auto count = (int) state.range (0);
+    const auto rate = (double) state.range (1);
+    const auto seconds = (double) state.range (2);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto library = benchFolder ("tamberlo-bench-reels");
+    const auto copy = benchFolder ("tamberlo-bench-reels-copy");
+    BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
+    {
+        const auto tracks = recordedTracks (count, rate, seconds);
+        ReelFiles::writeReelFiles (library, "Bench", tracks, engine.parameters, 0.0, 0.0, rate,
+                                   nullptr, nullptr, 2);
+    }
+
+    juce::File slot;
+    ReelFiles::slotFolder (library, "Bench", 2, slot);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        copy.deleteRecursively();
+        state.ResumeTiming();
+
+        juce::ChildProcess cp;
+        cp.start (juce::StringArray{ "cp", "-r", slot.getFullPathName(), copy.getFullPathName() });
+        cp.waitForProcessToFinish (600000);
+    }
+
+    copy.deleteRecursively();
+    library.deleteRecursively();
+    state.counters["x_realtime"] =
+        benchmark::Counter (count * (seconds + 1.0), benchmark::Counter::kIsIterationInvariantRate);
+}
 } // namespace
 
-BENCHMARK (BM_WriteReelSlot)
+BENCHMARK (BM_CopyReelSlotWithCp)
     ->Args ({ 8, 48000, 60 })
+    ->Args ({ 8, 44100, 600 })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK (BM_ReadReelSlot)->Args ({ 8, 48000, 60 })->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_WriteReelSlot)
+    ->Args ({ 8, 48000, 60 })
+    ->Args ({ 8, 44100, 600 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK (BM_ReadReelSlot)
+    ->Args ({ 8, 48000, 60 })
+    ->Args ({ 8, 44100, 600 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime();
