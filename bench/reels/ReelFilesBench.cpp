@@ -33,6 +33,15 @@ ReelFiles::TrackList recordedTracks (int count, double rate, double seconds)
     return tracks;
 }
 
+// Stores a reel of recorded tracks into slot 2 of "Bench", for the reads and copies.
+void writeBenchReel (const juce::File& library, BrevoxaAudioProcessor& engine, int count,
+                     double rate, double seconds)
+{
+    const auto tracks = recordedTracks (count, rate, seconds);
+    ReelFiles::writeReelFiles (library, "Bench", tracks, engine.parameters, 0.0, 0.0, rate, nullptr,
+                               nullptr, 2);
+}
+
 // A user state save (every track rewritten): tracks/rate/recorded seconds.
 // Goal: over 100 track-seconds of audio written per wall second, so a full
 // 24-track save of a 10-minute reel stays under about two and a half minutes.
@@ -70,11 +79,7 @@ void BM_ReadReelSlot (benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto library = benchFolder ("tamberlo-bench-reels");
     BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
-    {
-        const auto tracks = recordedTracks (count, rate, seconds);
-        ReelFiles::writeReelFiles (library, "Bench", tracks, engine.parameters, 0.0, 0.0, rate,
-                                   nullptr, nullptr, 2);
-    }
+    writeBenchReel (library, engine, count, rate, seconds);
 
     ReelFiles::TrackList loaded;
     ReelFiles::ReadResults results;
@@ -90,6 +95,7 @@ void BM_ReadReelSlot (benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter (count * (seconds + 1.0), benchmark::Counter::kIsIterationInvariantRate);
 }
+
 // The baseline for the two above: copying the same reel folder with cp, in the
 // same run. Goal: a save and a load each take at most twice as long as this.
 void BM_CopyReelSlotWithCp (benchmark::State& state)
@@ -102,11 +108,7 @@ void BM_CopyReelSlotWithCp (benchmark::State& state)
     const auto library = benchFolder ("tamberlo-bench-reels");
     const auto copy = benchFolder ("tamberlo-bench-reels-copy");
     BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
-    {
-        const auto tracks = recordedTracks (count, rate, seconds);
-        ReelFiles::writeReelFiles (library, "Bench", tracks, engine.parameters, 0.0, 0.0, rate,
-                                   nullptr, nullptr, 2);
-    }
+    writeBenchReel (library, engine, count, rate, seconds);
 
     juce::File slot;
     ReelFiles::slotFolder (library, "Bench", 2, slot);

@@ -101,38 +101,8 @@ void BrevoxaAudioProcessor::advanceWear (float age, bool degradeOn, float degrad
 void BrevoxaAudioProcessor::updateDriftForce (bool rolling, float trackOneDrag, float digitalFinger,
                                               float age, bool degradeOn) noexcept
 {
-    if (! rolling)
-    {
-        driftForce *= 0.95f;
-        return;
-    }
-
-    const auto amount = trackOneDrag * 5.0f + digitalFinger;
-
-    if (amount > 0.01f && std::isfinite (amount))
-    {
-        driftForce = (driftForce + (wearRandom.nextFloat() - 0.5f) * 0.2f * amount) * 0.9999f;
-    }
-    else
-    {
-        driftForce *= 0.98f;
-
-        if (std::abs (driftForce) < 0.000001f)
-            driftForce = 0.0f;
-    }
-
-    // An old tape now and then jolts the arm, one way or the other.
-    const auto g = age * 0.95f + (degradeOn ? 0.05f : 0.0f);
-
-    if (g > 0.05f && std::isfinite (g) && wearRandom.nextFloat() < g * 0.0001f)
-    {
-        auto jolt = (wearRandom.nextFloat() + 0.5f) * (10.0f * g + 2.0f);
-
-        if (! (wearRandom.nextFloat() > 0.5f))
-            jolt = -jolt;
-
-        driftForce += jolt;
-    }
-
-    driftForce = juce::jlimit (-maximumDriftForce, maximumDriftForce, driftForce);
+    // The reel mechanics own the drift rule; the engine keeps the force and
+    // the generator it shares with wear.
+    driftForce = TapeTransport::nextDrift (driftForce, rolling, trackOneDrag, digitalFinger, age,
+                                           degradeOn, wearRandom);
 }

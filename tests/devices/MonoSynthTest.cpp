@@ -12,14 +12,11 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-double hzOf (int note)
-{
-    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-}
+using InstrumentRender::hzOf;
 
 size_t at (double seconds, double sampleRate = rate)
 {
-    return (size_t) (seconds * sampleRate);
+    return InstrumentRender::sampleAt (seconds, sampleRate);
 }
 
 // A near-sine: one triangle oscillator through a wide-open filter.

@@ -13,14 +13,11 @@ namespace
 constexpr double rate = 48000.0;
 using Change = std::function<void (PolySynth::Settings&)>;
 
-double hzOf (int note)
-{
-    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-}
+using InstrumentRender::hzOf;
 
 size_t at (double seconds, double sampleRate = rate)
 {
-    return (size_t) (seconds * sampleRate);
+    return InstrumentRender::sampleAt (seconds, sampleRate);
 }
 
 // A sine on osc 1 through a wide-open filter.

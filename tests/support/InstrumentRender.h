@@ -34,6 +34,18 @@ std::vector<float> render (Instrument& instrument, int numSamples,
     return out;
 }
 
+/** The equal-tempered frequency of a MIDI note, in double precision. */
+inline double hzOf (int note)
+{
+    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
+}
+
+/** The sample index at a time. */
+inline size_t sampleAt (double seconds, double sampleRate)
+{
+    return (size_t) (seconds * sampleRate);
+}
+
 inline juce::MidiBuffer events (std::initializer_list<juce::MidiMessage> messages)
 {
     juce::MidiBuffer midi;
