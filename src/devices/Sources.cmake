@@ -5,3 +5,7 @@ target_sources (tamberlo_core PRIVATE
     devices/StageKeyboard.cpp
     devices/SynthBlocks.cpp
     devices/TannerinSynth.cpp)
+target_sources (tamberlo_core PRIVATE
+    devices/FetCompressor.cpp
+    devices/LineAmp.cpp
+    devices/OptoCompressor.cpp)

@@ -6,3 +6,7 @@ target_sources (tamberlo_tests PRIVATE
     devices/SynthBlocksTest.cpp
     devices/SynthFastMathTest.cpp
     devices/TannerinSynthTest.cpp)
+target_sources (tamberlo_tests PRIVATE
+    devices/FetCompressorTest.cpp
+    devices/LineAmpTest.cpp
+    devices/OptoCompressorTest.cpp)

@@ -1,0 +1,259 @@
+#include "devices/OptoCompressor.h"
+#include "support/AllocationGuard.h"
+#include "support/DynamicsSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace DynamicsSignals;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+struct Settings
+{
+    float gain = 50.0f, peakReduction = 0.0f;
+    bool limit = false;
+};
+
+void run (OptoCompressor& opto, juce::AudioBuffer<float>& buffer, Settings s,
+          std::vector<int> blocks = { blockSize })
+{
+    inBlocks (buffer, std::move (blocks),
+              [&] (juce::AudioBuffer<float>& b)
+              {
+                  opto.setParameters (s.gain, s.peakReduction, s.limit);
+                  opto.process (b);
+              });
+}
+
+std::vector<float> reductionPerSample (OptoCompressor& opto, juce::AudioBuffer<float>& buffer,
+                                       Settings s)
+{
+    return meterPerSample (
+        buffer,
+        [&] (juce::AudioBuffer<float>& b)
+        {
+            opto.setParameters (s.gain, s.peakReduction, s.limit);
+            opto.process (b);
+        },
+        [&] { return opto.getGainReductionDb(); });
+}
+
+// Peak reduction 100 puts the threshold at -40 dB: a -25 dB level asks for
+// (15 dB over) x (1 - 1/3) = 10 dB of reduction.
+constexpr Settings tenDecibels{ 50.0f, 100.0f, false };
+constexpr float tenDecibelLevelDb = -25.0f;
+} // namespace
+
+TEST (OptoCompressor, SettledLevelFollowsTheStaticCurve)
+{
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+        float inputDb, expectedOutputDb;
+    };
+    const Case cases[] = {
+        { "default passes a level below 0 dBFS", { 50, 0, false }, -6.0f, -6.0f },
+        { "default compresses above 0 dBFS at 3:1", { 50, 0, false }, 6.0f, 2.0f },
+        { "half reduction: threshold -20 dB", { 50, 50, false }, -10.0f, -10.0f - 20.0f / 3.0f },
+        { "limit at full reduction: 28.5 dB off -10 dB", { 50, 100, true }, -10.0f, -38.5f },
+        { "full gain below threshold adds 20 dB", { 100, 50, false }, -30.0f, -10.0f },
+        { "no gain takes 20 dB", { 0, 0, false }, -12.0f, -32.0f },
+        { "limit with make-up", { 75, 25, true }, 0.0f, 10.0f - 9.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OptoCompressor opto;
+        opto.prepare (sampleRate, blockSize);
+        auto buffer = square (c.inputDb, (int) sampleRate);
+        run (opto, buffer, c.settings);
+
+        const auto last = buffer.getNumSamples() - 1;
+        EXPECT_NEAR (decibelsOf (std::abs (buffer.getSample (0, last))), c.expectedOutputDb, 0.02f);
+        EXPECT_FLOAT_EQ (buffer.getSample (1, last), -buffer.getSample (0, last));
+        const auto makeUpDb = 0.4f * c.settings.gain - 20.0f;
+        EXPECT_NEAR (opto.getGainReductionDb(), c.inputDb + makeUpDb - c.expectedOutputDb, 0.02f);
+    }
+}
+
+TEST (OptoCompressor, DefaultSettingsPassAudioBelowFullScaleUntouched)
+{
+    OptoCompressor opto;
+    opto.prepare (sampleRate, blockSize);
+    auto buffer = noiseBursts (2 * (int) sampleRate, 0.99f);
+    const auto original = buffer;
+    run (opto, buffer, {});
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (c, i), original.getSample (c, i)) << c << " " << i;
+    EXPECT_EQ (opto.getGainReductionDb(), 0.0f);
+}
+
+TEST (OptoCompressor, AttacksWithATenMillisecondConstant)
+{
+    OptoCompressor opto;
+    opto.prepare (sampleRate, blockSize);
+    auto buffer = square (tenDecibelLevelDb, (int) (0.1 * sampleRate));
+    const auto g = reductionPerSample (opto, buffer, tenDecibels);
+
+    const auto at = [&] (double seconds) { return g[(size_t) (seconds * sampleRate) - 1]; };
+    EXPECT_NEAR (at (0.01), 10.0f * (1.0f - std::exp (-1.0f)), 0.01f);
+    EXPECT_NEAR (at (0.03), 10.0f * (1.0f - std::exp (-3.0f)), 0.01f);
+    EXPECT_NEAR (at (0.1), 10.0f, 0.01f);
+}
+
+TEST (OptoCompressor, ReleasesFastToThreeDecibelsThenSlowly)
+{
+    OptoCompressor opto;
+    opto.prepare (sampleRate, blockSize);
+    auto burst = square (tenDecibelLevelDb, (int) sampleRate);
+    run (opto, burst, tenDecibels);
+    ASSERT_NEAR (opto.getGainReductionDb(), 10.0f, 0.01f);
+
+    juce::AudioBuffer<float> silence (2, 4 * (int) sampleRate);
+    silence.clear();
+    const auto g = reductionPerSample (opto, silence, tenDecibels);
+
+    // 10 dB -> 3 dB on the 60 ms constant: 60 ms x ln (10 / 3).
+    const auto toThree = firstAtOrBelow (g, 3.0f);
+    EXPECT_NEAR (toThree / sampleRate, 0.06 * std::log (10.0 / 3.0), 0.001);
+
+    // 3 dB -> 1 dB on the 1.5 s constant: 1.5 s x ln 3.
+    const auto toOne = firstAtOrBelow (g, 1.0f, (size_t) toThree);
+    EXPECT_NEAR ((toOne - toThree) / sampleRate, 1.5 * std::log (3.0), 0.002);
+}
+
+TEST (OptoCompressor, SilenceStaysSilentWithoutReduction)
+{
+    OptoCompressor opto;
+    opto.prepare (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    buffer.clear();
+    opto.setParameters (100.0f, 100.0f, true);
+    opto.process (buffer);
+
+    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
+    EXPECT_EQ (opto.getGainReductionDb(), 0.0f);
+}
+
+TEST (OptoCompressor, MakeUpChangesGlideWithoutRestartingEveryBlock)
+{
+    OptoCompressor opto;
+    opto.prepare (sampleRate, 64);
+    auto before = square (-30.0f, (int) (0.1 * sampleRate));
+    run (opto, before, { 50, 0, false }, { 64 });
+
+    // From 0 to +20 dB make-up while the parameters are set every 64 samples.
+    auto after = square (-30.0f, (int) (0.1 * sampleRate));
+    run (opto, after, { 100, 0, false }, { 64 });
+
+    const auto rampSamples = (int) (OptoCompressor::makeUpRampSeconds * sampleRate);
+    auto previousDb = -30.0f;
+    for (int i = 0; i < rampSamples; ++i)
+    {
+        const auto db = decibelsOf (std::abs (after.getSample (0, i)));
+        ASSERT_GE (db, previousDb) << i;
+        ASSERT_LT (db - previousDb, 0.1f) << i;
+        previousDb = db;
+    }
+    EXPECT_NEAR (decibelsOf (std::abs (after.getSample (0, rampSamples))), -10.0f, 0.001f);
+}
+
+TEST (OptoCompressor, OutputDoesNotDependOnBlockSizeOrRate)
+{
+    const Settings settings{ 70.0f, 60.0f, false };
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        OptoCompressor whole;
+        whole.prepare (rate, 1 << 16);
+        auto reference = noiseBursts (1 << 16, 0.8f);
+        run (whole, reference, settings, { reference.getNumSamples() });
+
+        for (const auto block : { 1, 64, 512, 0 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, block " << block);
+            OptoCompressor opto;
+            opto.prepare (rate, 512);
+            auto buffer = noiseBursts (1 << 16, 0.8f);
+            run (opto, buffer, settings, { block });
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_EQ (buffer.getSample (c, i), reference.getSample (c, i))
+                        << c << " " << i;
+        }
+    }
+}
+
+TEST (OptoCompressor, ExtremeValuesStayFiniteAndRecover)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        Settings settings;
+        float badSample;
+    };
+    const Case cases[] = {
+        { "NaN settings, NaN input", { nan, nan, false }, nan },
+        { "infinite settings, infinite input", { inf, inf, true }, inf },
+        { "negative infinite settings, negative infinite input", { -inf, -inf, false }, -inf },
+        { "huge settings, huge input", { 1e30f, 1e30f, true }, 1e30f },
+        { "negative huge settings, tiny input", { -1e30f, -1e30f, false }, 1e-40f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OptoCompressor opto;
+        opto.prepare (sampleRate, blockSize);
+        auto buffer = square (-6.0f, blockSize * 8);
+        for (int i = 0; i < blockSize * 4; i += 3)
+            buffer.setSample (i % 2, i, c.badSample);
+        run (opto, buffer, c.settings);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << ch << " " << i;
+
+        // Twelve seconds of silence let any reduction go.
+        juce::AudioBuffer<float> silence (2, 12 * (int) sampleRate);
+        silence.clear();
+        run (opto, silence, c.settings);
+        EXPECT_LT (opto.getGainReductionDb(), 0.01f);
+        EXPECT_TRUE (std::isfinite (opto.getGainReductionDb()));
+    }
+
+    // Empty buffers change nothing.
+    OptoCompressor opto;
+    opto.prepare (sampleRate, blockSize);
+    juce::AudioBuffer<float> none;
+    juce::AudioBuffer<float> noSamples (2, 0);
+    opto.process (none);
+    opto.process (noSamples);
+    EXPECT_EQ (opto.getGainReductionDb(), 0.0f);
+}
+
+TEST (OptoCompressor, ProcessingAllocatesNothing)
+{
+    OptoCompressor opto;
+    opto.prepare (sampleRate, blockSize);
+    auto buffer = noiseBursts (blockSize * 16, 2.0f);
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, blockSize);
+
+    AllocationGuard guard;
+    for (int i = 0; i < 16; ++i)
+    {
+        opto.setParameters (30.0f + i, 80.0f, i % 2 == 0);
+        opto.process (view);
+    }
+    EXPECT_EQ (guard.count(), 0u);
+}
