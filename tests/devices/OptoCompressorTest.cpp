@@ -84,6 +84,49 @@ TEST (OptoCompressor, SettledLevelFollowsTheStaticCurve)
     }
 }
 
+TEST (OptoCompressor, AllChannelsShareOneDetector)
+{
+    // At the default threshold of 0 dB and 3:1 the reduction is two thirds of
+    // the mean level over all channels.
+    struct Case
+    {
+        const char* name;
+        int numChannels, loudChannels;
+        float expectedLoudDb;
+    };
+    const Case cases[] = {
+        { "mono at +12 dB", 1, 1, 12.0f - 8.0f },
+        { "stereo, one side at +12 dB: the mean is +6 dB", 2, 1, 12.0f - 4.0f },
+        { "four channels at +12 dB", 4, 4, 12.0f - 8.0f },
+        { "four channels, two at +12 dB", 4, 2, 12.0f - 4.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OptoCompressor opto;
+        opto.prepare (sampleRate, blockSize);
+        auto buffer = square (12.0f, (int) sampleRate, c.numChannels);
+        for (int ch = c.loudChannels; ch < c.numChannels; ++ch)
+            buffer.clear (ch, 0, buffer.getNumSamples());
+        run (opto, buffer, {});
+
+        const auto last = buffer.getNumSamples() - 1;
+        for (int ch = 0; ch < c.numChannels; ++ch)
+        {
+            if (ch < c.loudChannels)
+            {
+                EXPECT_NEAR (decibelsOf (std::abs (buffer.getSample (ch, last))), c.expectedLoudDb,
+                             0.02f);
+            }
+            else
+            {
+                EXPECT_EQ (buffer.getSample (ch, last), 0.0f);
+            }
+        }
+    }
+}
+
 TEST (OptoCompressor, DefaultSettingsPassAudioBelowFullScaleUntouched)
 {
     OptoCompressor opto;
