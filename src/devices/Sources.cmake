@@ -4,4 +4,6 @@ target_sources (tamberlo_core PRIVATE
     devices/RhythmMachine.cpp
     devices/StageKeyboard.cpp
     devices/SynthBlocks.cpp
-    devices/TannerinSynth.cpp)
+    devices/TannerinSynth.cpp
+    devices/EqBand.cpp
+    devices/FiveBandEqualizer.cpp)

@@ -5,4 +5,6 @@ target_sources (tamberlo_tests PRIVATE
     devices/StageKeyboardTest.cpp
     devices/SynthBlocksTest.cpp
     devices/SynthFastMathTest.cpp
-    devices/TannerinSynthTest.cpp)
+    devices/TannerinSynthTest.cpp
+    devices/EqBandTest.cpp
+    devices/FiveBandEqualizerTest.cpp)
