@@ -6,4 +6,5 @@ target_sources (tamberlo_core PRIVATE
     devices/SynthBlocks.cpp
     devices/TannerinSynth.cpp
     devices/EqBand.cpp
-    devices/FiveBandEqualizer.cpp)
+    devices/FiveBandEqualizer.cpp
+    devices/MultiModulator.cpp)

@@ -7,4 +7,5 @@ target_sources (tamberlo_tests PRIVATE
     devices/SynthFastMathTest.cpp
     devices/TannerinSynthTest.cpp
     devices/EqBandTest.cpp
-    devices/FiveBandEqualizerTest.cpp)
+    devices/FiveBandEqualizerTest.cpp
+    devices/MultiModulatorTest.cpp)
