@@ -224,6 +224,8 @@ TEST (MultiModulator, DelayModesAddTheirEchoWhereTheLfoPutsIt)
         { "chorus, full depth", MultiModulator::chorus, 1.0f, 15.0, 20.0, 1.0, 1.0, 0.05 },
         { "chorus, half depth", MultiModulator::chorus, 0.5f, 15.0, 17.5, 1.0, 1.0, 0.05 },
         { "chorus, no depth", MultiModulator::chorus, 0.0f, 15.0, 15.0, 1.0, 1.0, 0.05 },
+        { "chorus, between two samples", MultiModulator::chorus, 0.37f, 15.0, 16.85, 1.0, 1.0,
+          0.05 },
         // The random drift moves the ADT reads by a few samples, jittering by
         // up to a tenth of a sample from one sample to the next.
         { "ADT, full depth", MultiModulator::adt, 1.0f, 25.0, 27.0, 1.0, 1.0, 6.0, 0.1 },
