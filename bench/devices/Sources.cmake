@@ -1,5 +1,5 @@
 target_sources (tamberlo_bench PRIVATE
+    devices/DynamicsBench.cpp
+    devices/EqModulatorBench.cpp
     devices/InstrumentBench.cpp
     devices/SynthBench.cpp)
-target_sources (tamberlo_bench PRIVATE
-    devices/DynamicsBench.cpp)
