@@ -8,6 +8,11 @@
 #include "TapeTrack.h"
 #include "TapeTrackBank.h"
 #include "TapeTransport.h"
+#include "devices/FetCompressor.h"
+#include "devices/FiveBandEqualizer.h"
+#include "devices/LineAmp.h"
+#include "devices/MultiModulator.h"
+#include "devices/OptoCompressor.h"
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
 #include "devices/TannerinSynth.h"
@@ -292,6 +297,8 @@ public:
         std::atomic<bool> bypass{ false };
         juce::String customPath;
         int type = hostedEffect;
+        std::unique_ptr<OptoCompressor> optoCompressor;
+        std::unique_ptr<FetCompressor> fetCompressor;
         int revType = 1;
         float revDecay = 0.5f, revDamp = 0.5f, revMix = 0.5f, revPan = 0.0f;
         float echoTime = 300.0f, echoFb = 0.4f;
@@ -307,9 +314,12 @@ public:
         float eqFreq[5]{ 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
         float eqGain[5]{};
         float eqQ[5]{ 0.7f, 1.0f, 1.0f, 1.0f, 0.7f };
+        std::unique_ptr<LineAmp> lineAmp;
+        std::unique_ptr<FiveBandEqualizer> equalizer;
         int mfxType = 0;
         float mfxP1 = 0.5f, mfxP2 = 0.5f;
         bool mfxSync = false;
+        std::unique_ptr<MultiModulator> multiModulator;
     };
 
     /** The listening room's player, attached by its screen; adds the room's
@@ -338,6 +348,25 @@ public:
         the parameters, holding the save lock with processing suspended; the track
         count follows the reel. A refused read changes nothing. Message thread. */
     juce::Result readReelSlot (const juce::String& name, int slot, ReelFiles::ReadResults& results);
+
+    // Built-in effects (BrevoxaAudioProcessor_Effects.cpp)
+    /** List codes of addBuiltInEffect. */
+    enum InsertListCode
+    {
+        inputInsertList = 1,
+        trackInsertList = 4,
+        masterInsertList = 5
+    };
+
+    /** Appends a complete built-in insert of `type` (1-7) to the list of
+        `listCode`, its effect made and prepared at the engine's rate. An unknown
+        type or list code does nothing. Message thread; suspends processing. */
+    void addBuiltInEffect (int type, int targetTrack, int listCode);
+
+    /** Sets the slot's effect from its parameter fields and runs it over the
+        buffer in place; a slot without the effect of its type leaves the buffer
+        as it is. Audio thread (or an offline render with processing suspended). */
+    void processBuiltInInsert (InsertPlugin& slot, juce::AudioBuffer<float>& buffer) noexcept;
 
     /** Guards the slot lists and the aux returns' plug-ins; the callback only try-locks it. */
     juce::CriticalSection slotLock;
@@ -636,7 +665,8 @@ private:
     void buildTrackInputs (const juce::AudioBuffer<float>& device, int numSamples) noexcept;
     void runTrackInserts (int numSamples) noexcept;
     void mixTracks (juce::AudioBuffer<float>& device, int numSamples) noexcept;
-    void processBuiltInInsert (InsertPlugin& slot, juce::AudioBuffer<float>& buffer) noexcept;
+    /** Makes (when missing) and prepares the effect state of a built-in insert. */
+    static void prepareBuiltInEffect (InsertPlugin& slot, double rate, int maxBlock);
     void processAuxReturn (juce::AudioPluginInstance* plugin, int builtInType,
                            juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level,
                            bool muted, Ramp& panRamp, float pan, juce::MidiBuffer& midi,

@@ -957,14 +957,6 @@ void BrevoxaAudioProcessor::processAuxReturn (juce::AudioPluginInstance* plugin,
         masterPair.addFrom (ch, 0, auxBus, ch, 0, n);
 }
 
-void BrevoxaAudioProcessor::processBuiltInInsert (InsertPlugin& slot,
-                                                  juce::AudioBuffer<float>& buffer) noexcept
-{
-    // The built-in effects arrive later; until then a built-in insert passes
-    // the signal through unchanged.
-    juce::ignoreUnused (slot, buffer);
-}
-
 void BrevoxaAudioProcessor::runHostedPlugin (juce::AudioPluginInstance& plugin,
                                              juce::AudioBuffer<float>& scratch,
                                              juce::MidiBuffer& pluginMidi) noexcept

@@ -208,7 +208,12 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
         for (auto* list : { &inputInserts, &trackInserts, &masterInserts })
             for (auto& slot : *list)
+            {
                 prepareHosted (slot->instance.get(), rate, maxBlock);
+
+                if (slot->type != hostedEffect)
+                    prepareBuiltInEffect (*slot, rate, maxBlock);
+            }
     }
 
     inputChannelMap.fill (-1);

@@ -3,6 +3,7 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Callback.cpp
     engine/BrevoxaAudioProcessor_Defects.cpp
     engine/BrevoxaAudioProcessor_Device.cpp
+    engine/BrevoxaAudioProcessor_Effects.cpp
     engine/BrevoxaAudioProcessor_Lanes.cpp
     engine/BrevoxaAudioProcessor_Notices.cpp
     engine/BrevoxaAudioProcessor_Parameters.cpp

@@ -3,6 +3,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorCallbackTest.cpp
     engine/BrevoxaAudioProcessorDefectsTest.cpp
     engine/BrevoxaAudioProcessorDeviceTest.cpp
+    engine/BrevoxaAudioProcessorEffectsTest.cpp
     engine/BrevoxaAudioProcessorLanesTest.cpp
     engine/BrevoxaAudioProcessorNoticesTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
