@@ -1,4 +1,5 @@
 #include "devices/SpringReverb.h"
+#include "devices/SynthFastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,25 +10,34 @@ namespace
 constexpr int lanesPerVector = 4;
 constexpr float hadamardScale = 0.35355338f; // 1 / sqrt (8): keeps the mixing lossless
 
-#if defined(__GNUC__) || defined(__clang__)
-#define TAMBERLO_SPRING_VECTORS 1
-/** Four floats in one SSE or NEON register. */
-using Lanes = float __attribute__ ((vector_size (16)));
+#if TAMBERLO_HAS_FLOAT4
+using SynthFastMath::Float4;
 
-inline Lanes loadLanes (const float* p) noexcept
+inline Float4 loadLanes (const float* p) noexcept
 {
-    Lanes v;
+    Float4 v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
 
-inline void storeLanes (float* p, Lanes v) noexcept
+inline void storeLanes (float* p, Float4 v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
-#else
-#define TAMBERLO_SPRING_VECTORS 0
 #endif
+
+/** tanh of every sample, four at a time where the compiler has vectors; the
+    same arithmetic either way, so block boundaries change nothing. */
+void saturate (float* samples, int numSamples) noexcept
+{
+    int i = 0;
+#if TAMBERLO_HAS_FLOAT4
+    for (; i + 4 <= numSamples; i += 4)
+        storeLanes (samples + i, SynthFastMath::tanh (loadLanes (samples + i)));
+#endif
+    for (; i < numSamples; ++i)
+        samples[i] = SynthFastMath::tanh (samples[i]);
+}
 } // namespace
 
 void SpringReverb::Biquad::setCoefficients (const juce::IIRCoefficients& c) noexcept
@@ -145,62 +155,30 @@ void SpringReverb::processChunk (const float* left, const float* right, float* w
     auto* s = dispersed.data();
 
     for (int i = 0; i < numSamples; ++i)
-        s[i] = std::tanh (inputHighPass.process ((left[i] + right[i]) * 0.5f) * drive);
+        s[i] = inputHighPass.process ((left[i] + right[i]) * 0.5f) * drive;
 
+    saturate (s, numSamples);
     disperse (s, numSamples);
 
-    const auto c0 = lineCoefficients.c0, c1 = lineCoefficients.c1, c2 = lineCoefficients.c2,
-               c3 = lineCoefficients.c3, c4 = lineCoefficients.c4;
-    const auto loopGain = feedback;
-    auto* lines = lineMemory.data();
-    auto positions = linePositions;
-    auto v1 = lineV1, v2 = lineV2;
-    float check = 0.0f;
-
-    for (int i = 0; i < numSamples; ++i)
+    // Stretches in which no line wraps: the positions are plain offsets there.
+    for (int done = 0; done < numSamples;)
     {
-        std::array<float, numLines> d;
+        auto run = numSamples - done;
         for (size_t j = 0; j < (size_t) numLines; ++j)
-            d[j] = lines[lineOffsets[j] + positions[j]];
+            run = std::min (run, lineLengths[j] - linePositions[j]);
 
-        // The Hadamard matrix as three rounds of butterflies (row i, column j
-        // negative when i & j has an odd number of bits).
-        const auto a0 = d[0] + d[1], a1 = d[0] - d[1], a2 = d[2] + d[3], a3 = d[2] - d[3];
-        const auto a4 = d[4] + d[5], a5 = d[4] - d[5], a6 = d[6] + d[7], a7 = d[6] - d[7];
-        const auto b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
-        const auto b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-        const std::array<float, numLines> mixed{ b0 + b4, b1 + b5, b2 + b6, b3 + b7,
-                                                 b0 - b4, b1 - b5, b2 - b6, b3 - b7 };
-
-        const auto excitation = s[i];
+        runNetwork (s + done, wetLeft + done, wetRight + done, run);
+        done += run;
 
         for (size_t j = 0; j < (size_t) numLines; ++j)
-        {
-            const auto in = mixed[j] * hadamardScale;
-            auto out = c0 * in + v1[j];
-            out = std::abs (out) > 1.0e-8f ? out : 0.0f;
-            v1[j] = c1 * in - c3 * out + v2[j];
-            v2[j] = c2 * in - c4 * out;
-
-            // Even lines take the excitation in phase, odd lines inverted.
-            lines[lineOffsets[j] + positions[j]] =
-                out * loopGain + ((j & 1) != 0 ? -excitation : excitation);
-            positions[j] = positions[j] + 1 < lineLengths[j] ? positions[j] + 1 : 0;
-        }
-
-        const auto l = outputPeakLeft.process ((d[3] + d[0] + d[5] + d[7]) * 0.5f);
-        const auto r = outputPeakRight.process ((d[2] + d[1] + d[4] + d[6]) * 0.5f);
-        wetLeft[i] = l;
-        wetRight[i] = r;
-        check += l + r;
+            linePositions[j] = linePositions[j] + run < lineLengths[j] ? linePositions[j] + run : 0;
     }
 
-    linePositions = positions;
-    lineV1 = v1;
-    lineV2 = v2;
-
     // Finite input cannot get here; anything that does must not ring forever.
-    check += inputHighPass.v1 + inputHighPass.v2;
+    float check = inputHighPass.v1 + inputHighPass.v2;
+    for (int i = 0; i < numSamples; ++i)
+        check += wetLeft[i] + wetRight[i];
+
     if (! std::isfinite (check))
     {
         reset();
@@ -208,6 +186,111 @@ void SpringReverb::processChunk (const float* left, const float* right, float* w
         std::fill (wetRight, wetRight + numSamples, 0.0f);
     }
 }
+
+#if TAMBERLO_HAS_FLOAT4
+void SpringReverb::runNetwork (const float* excitation, float* wetLeft, float* wetRight,
+                               int numSamples) noexcept
+{
+    std::array<float*, numLines> line;
+    for (size_t j = 0; j < (size_t) numLines; ++j)
+        line[j] = lineMemory.data() + lineOffsets[j] + linePositions[j];
+
+    // Lines 0-3 in one vector, 4-7 in the other.
+    const Float4 alternate{ 1.0f, -1.0f, 1.0f, -1.0f }, pairs{ 1.0f, 1.0f, -1.0f, -1.0f };
+    const auto c0 = lineCoefficients.c0, c1 = lineCoefficients.c1, c2 = lineCoefficients.c2,
+               c3 = lineCoefficients.c3, c4 = lineCoefficients.c4;
+    const auto loopGain = feedback;
+    auto v1Low = loadLanes (lineV1.data()), v1High = loadLanes (lineV1.data() + 4);
+    auto v2Low = loadLanes (lineV2.data()), v2High = loadLanes (lineV2.data() + 4);
+
+    const auto lowPass = [&] (Float4 in, Float4& v1, Float4& v2)
+    {
+        auto out = c0 * in + v1;
+        out = SynthFastMath::select (SynthFastMath::absolute (out) > 1.0e-8f, out, Float4{});
+        v1 = c1 * in - c3 * out + v2;
+        v2 = c2 * in - c4 * out;
+        return out;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto d0 = line[0][i], d1 = line[1][i], d2 = line[2][i], d3 = line[3][i];
+        const auto d4 = line[4][i], d5 = line[5][i], d6 = line[6][i], d7 = line[7][i];
+        const Float4 low{ d0, d1, d2, d3 }, high{ d4, d5, d6, d7 };
+
+        // The Hadamard matrix as butterflies: neighbours, pairs, then halves.
+        auto aLow = __builtin_shufflevector (low, low, 1, 0, 3, 2) + low * alternate;
+        auto aHigh = __builtin_shufflevector (high, high, 1, 0, 3, 2) + high * alternate;
+        const auto bLow = __builtin_shufflevector (aLow, aLow, 2, 3, 0, 1) + aLow * pairs;
+        const auto bHigh = __builtin_shufflevector (aHigh, aHigh, 2, 3, 0, 1) + aHigh * pairs;
+
+        const auto outLow = lowPass ((bLow + bHigh) * hadamardScale, v1Low, v2Low);
+        const auto outHigh = lowPass ((bLow - bHigh) * hadamardScale, v1High, v2High);
+
+        // Even lines take the excitation in phase, odd lines inverted.
+        const auto e = excitation[i] * alternate;
+        const auto writeLow = outLow * loopGain + e;
+        const auto writeHigh = outHigh * loopGain + e;
+        line[0][i] = writeLow[0];
+        line[1][i] = writeLow[1];
+        line[2][i] = writeLow[2];
+        line[3][i] = writeLow[3];
+        line[4][i] = writeHigh[0];
+        line[5][i] = writeHigh[1];
+        line[6][i] = writeHigh[2];
+        line[7][i] = writeHigh[3];
+
+        wetLeft[i] = outputPeakLeft.process ((d3 + d0 + d5 + d7) * 0.5f);
+        wetRight[i] = outputPeakRight.process ((d2 + d1 + d4 + d6) * 0.5f);
+    }
+
+    storeLanes (lineV1.data(), v1Low);
+    storeLanes (lineV1.data() + 4, v1High);
+    storeLanes (lineV2.data(), v2Low);
+    storeLanes (lineV2.data() + 4, v2High);
+}
+#else
+void SpringReverb::runNetwork (const float* excitation, float* wetLeft, float* wetRight,
+                               int numSamples) noexcept
+{
+    std::array<float*, numLines> line;
+    for (size_t j = 0; j < (size_t) numLines; ++j)
+        line[j] = lineMemory.data() + lineOffsets[j] + linePositions[j];
+
+    const auto c0 = lineCoefficients.c0, c1 = lineCoefficients.c1, c2 = lineCoefficients.c2,
+               c3 = lineCoefficients.c3, c4 = lineCoefficients.c4;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::array<float, numLines> d;
+        for (size_t j = 0; j < (size_t) numLines; ++j)
+            d[j] = line[j][i];
+
+        // The Hadamard matrix as butterflies: neighbours, pairs, then halves.
+        const auto a0 = d[0] + d[1], a1 = d[0] - d[1], a2 = d[2] + d[3], a3 = d[2] - d[3];
+        const auto a4 = d[4] + d[5], a5 = d[4] - d[5], a6 = d[6] + d[7], a7 = d[6] - d[7];
+        const auto b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+        const auto b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+        const std::array<float, numLines> mixed{ b0 + b4, b1 + b5, b2 + b6, b3 + b7,
+                                                 b0 - b4, b1 - b5, b2 - b6, b3 - b7 };
+
+        for (size_t j = 0; j < (size_t) numLines; ++j)
+        {
+            const auto in = mixed[j] * hadamardScale;
+            auto out = c0 * in + lineV1[j];
+            out = std::abs (out) > 1.0e-8f ? out : 0.0f;
+            lineV1[j] = c1 * in - c3 * out + lineV2[j];
+            lineV2[j] = c2 * in - c4 * out;
+
+            // Even lines take the excitation in phase, odd lines inverted.
+            line[j][i] = out * feedback + ((j & 1) != 0 ? -excitation[i] : excitation[i]);
+        }
+
+        wetLeft[i] = outputPeakLeft.process ((d[3] + d[0] + d[5] + d[7]) * 0.5f);
+        wetRight[i] = outputPeakRight.process ((d[2] + d[1] + d[4] + d[6]) * 0.5f);
+    }
+}
+#endif
 
 float SpringReverb::disperseOneSample (float s, int position) noexcept
 {
@@ -236,7 +319,7 @@ void SpringReverb::disperse (float* samples, int numSamples) noexcept
         position = position + 1 < stageLength ? position + 1 : 0;
     }
 
-#if TAMBERLO_SPRING_VECTORS
+#if TAMBERLO_HAS_FLOAT4
     // ...then whole groups side by side...
     const auto numGroups = (numSamples - i) / stageLength;
     if (numGroups > 0)
@@ -256,7 +339,7 @@ void SpringReverb::disperse (float* samples, int numSamples) noexcept
     dispersionPosition = position;
 }
 
-#if TAMBERLO_SPRING_VECTORS
+#if TAMBERLO_HAS_FLOAT4
 void SpringReverb::disperseWholeGroups (float* samples, int numGroups) noexcept
 {
     // Group g's sample p sits in lane p, beside the stage memory it meets.
@@ -278,7 +361,7 @@ void SpringReverb::disperseWholeGroups (float* samples, int numGroups) noexcept
         for (int lane = 0; lane < stride; lane += lanesPerVector)
         {
             auto* memory = stageMemory.data() + first * stride + lane;
-            Lanes m[stagesPerPass];
+            Float4 m[stagesPerPass];
             for (int k = 0; k < stagesPerPass; ++k)
                 m[k] = loadLanes (memory + k * stride);
 

@@ -80,6 +80,8 @@ private:
 
     void processChunk (const float* left, const float* right, float* wetLeft, float* wetRight,
                        int numSamples) noexcept;
+    void runNetwork (const float* excitation, float* wetLeft, float* wetRight,
+                     int numSamples) noexcept;
     void disperse (float* samples, int numSamples) noexcept;
     float disperseOneSample (float s, int position) noexcept;
     void disperseWholeGroups (float* samples, int numGroups) noexcept;

@@ -1,4 +1,5 @@
 #include "devices/TapeEcho.h"
+#include "devices/SynthFastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,13 +101,21 @@ void TapeEcho::process (juce::AudioBuffer<float>& buffer) noexcept
         const auto timeMs = (double) delayMs.getNextValue();
 
         // Capstan and reel wobble: slow drift for worn tape, drift and a
-        // faster flutter for old tape (the rates are multiples of 0.1 Hz).
+        // faster flutter for old tape. sin (f r) with r = clock 2 3.1415 is
+        // sin (2 pi f cycles) with cycles = clock 3.1415 / pi; the phases are
+        // wrapped in double so that the wow stays smooth however long it runs.
         double wowMs = 0.0;
         if (age != clean)
         {
-            const auto r = wowClockSeconds * 2.0 * 3.1415;
-            wowMs = age == worn ? 0.4 * std::sin (0.7 * r) + 0.2 * std::sin (1.2 * r)
-                                : 1.2 * std::sin (0.8 * r) + 0.3 * std::sin (7.0 * r);
+            const auto cycles = wowClockSeconds * (3.1415 / juce::MathConstants<double>::pi);
+            const auto wave = [cycles] (double f)
+            {
+                const auto phase = f * cycles; // never negative
+                return (double) SynthFastMath::sinTwoPi (
+                    (float) (phase - (double) (std::int64_t) phase));
+            };
+            wowMs = age == worn ? 0.4 * wave (0.7) + 0.2 * wave (1.2)
+                                : 1.2 * wave (0.8) + 0.3 * wave (7.0);
         }
         wowClockSeconds += clockStep;
 
@@ -139,7 +148,7 @@ void TapeEcho::process (juce::AudioBuffer<float>& buffer) noexcept
                 toneState[ch] = y;
             }
 
-            tape[ch][writePosition] = std::tanh (y * feedback + x);
+            tape[ch][writePosition] = SynthFastMath::tanh (y * feedback + x);
             io[ch][i] = y * wet * gains[ch] + x * dry;
         }
 

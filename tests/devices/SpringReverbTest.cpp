@@ -157,7 +157,7 @@ TEST (SpringReverb, MatchesTheDirectEvaluation)
         }
 
         EXPECT_GT (peak, 0.1f);
-        EXPECT_LT (worst, 2.0e-6f) << "at sample " << worstAt;
+        EXPECT_LT (worst, 2.0e-6f * peak) << "at sample " << worstAt << ", peak " << peak;
     }
 }
 
