@@ -1,3 +1,4 @@
 target_sources (tamberlo_bench PRIVATE
     devices/InstrumentBench.cpp
-    devices/SynthBench.cpp)
+    devices/SynthBench.cpp
+    devices/ReverbEchoBench.cpp)
