@@ -116,6 +116,40 @@ TEST (TapeEcho, EchoArrivesAfterTheDelayTime)
     }
 }
 
+TEST (TapeEcho, TimeChangesGlideOverFiftyMilliseconds)
+{
+    // A slow ramp in: the echo of a straight line shows where the head reads.
+    const auto rate = 48000.0;
+    constexpr float step = 1.0e-7f;
+    Settings s;
+    s.timeMs = 100.0f;
+    TapeEcho echo;
+    prepareWith (echo, s, rate);
+
+    juce::AudioBuffer<float> buffer (1, 24000);
+    for (int i = 0; i < 24000; ++i)
+        buffer.setSample (0, i, (float) i * step);
+    juce::AudioBuffer<float> first (buffer.getArrayOfWritePointers(), 1, 0, 12000);
+    juce::AudioBuffer<float> second (buffer.getArrayOfWritePointers(), 1, 12000, 12000);
+    echo.process (first);
+    s.timeMs = 200.0f;
+    apply (echo, s);
+    echo.process (second);
+
+    const auto taped = [] (double n) { return std::tanh ((double) (float) n * step); };
+    for (const auto i : { 0, 1, 1000, 1500, 2398, 2399, 2400, 11999 })
+    {
+        SCOPED_TRACE (i);
+        const auto timeMs = 100.0 + 100.0 * std::min (1.0, (i + 1) / 2400.0);
+        const auto position = 12000 + i - timeMs / 1000.0 * rate;
+        const auto index = std::floor (position);
+        const auto expected =
+            taped (index) + (position - index) * (taped (index + 1) - taped (index));
+        // The framework's glide adds float steps, which drift by up to half a sample.
+        EXPECT_NEAR (buffer.getSample (0, 12000 + i), expected, 0.5 * step);
+    }
+}
+
 TEST (TapeEcho, SyncPicksANoteLengthWithTheTimeControl)
 {
     struct Case
