@@ -48,6 +48,8 @@ public:
         Audio thread. */
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
+    /** What the last setParameters made of its values. Audio thread, or any
+        thread while audio is stopped. */
     int getType() const noexcept { return type; }
     float getLeftGain() const noexcept { return leftGain; }
     float getRightGain() const noexcept { return rightGain; }

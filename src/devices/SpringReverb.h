@@ -45,6 +45,8 @@ public:
         recomputed only when damping changes. Audio thread. */
     void setParameters (float decay, float damping) noexcept;
 
+    /** The loop gain, drive and sizes in use. Audio thread, or any thread
+        while audio is stopped. */
     float getFeedback() const noexcept { return feedback; }
     float getDrive() const noexcept { return drive; }
     int getStageLength() const noexcept { return stageLength; }

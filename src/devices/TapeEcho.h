@@ -53,6 +53,8 @@ public:
 
     /** The delay time the glide is heading for, after sync. Any thread (approximate). */
     float getTargetTimeMs() const noexcept { return delayMs.getTargetValue(); }
+    /** The balance gains of the last setParameters. Audio thread, or any
+        thread while audio is stopped. */
     float getLeftGain() const noexcept { return leftGain; }
     float getRightGain() const noexcept { return rightGain; }
 
