@@ -10,4 +10,7 @@ target_sources (tamberlo_core PRIVATE
     devices/RhythmMachine.cpp
     devices/StageKeyboard.cpp
     devices/SynthBlocks.cpp
-    devices/TannerinSynth.cpp)
+    devices/TannerinSynth.cpp
+    devices/AnalogReverb.cpp
+    devices/SpringReverb.cpp
+    devices/TapeEcho.cpp)

@@ -11,4 +11,7 @@ target_sources (tamberlo_tests PRIVATE
     devices/StageKeyboardTest.cpp
     devices/SynthBlocksTest.cpp
     devices/SynthFastMathTest.cpp
-    devices/TannerinSynthTest.cpp)
+    devices/TannerinSynthTest.cpp
+    devices/AnalogReverbTest.cpp
+    devices/SpringReverbTest.cpp
+    devices/TapeEchoTest.cpp)
