@@ -8,6 +8,7 @@
 #include "TapeTrack.h"
 #include "TapeTrackBank.h"
 #include "TapeTransport.h"
+#include "devices/AnalogReverb.h"
 #include "devices/FetCompressor.h"
 #include "devices/FiveBandEqualizer.h"
 #include "devices/LineAmp.h"
@@ -15,6 +16,7 @@
 #include "devices/OptoCompressor.h"
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
+#include "devices/TapeEcho.h"
 #include "devices/TannerinSynth.h"
 #include "reels/ReelFiles.h"
 
@@ -297,6 +299,8 @@ public:
         std::atomic<bool> bypass{ false };
         juce::String customPath;
         int type = hostedEffect;
+        std::unique_ptr<AnalogReverb> analogReverb;
+        std::unique_ptr<TapeEcho> tapeEcho;
         std::unique_ptr<OptoCompressor> optoCompressor;
         std::unique_ptr<FetCompressor> fetCompressor;
         int revType = 1;
@@ -375,6 +379,10 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> aux1Plugin, aux2Plugin;
     juce::String aux1CustomPath, aux2CustomPath;
     std::atomic<int> aux1BuiltIn{ analogReverbType }, aux2BuiltIn{ tapeEchoType };
+
+    /** The aux returns' own effects, driven by the INT_REV_ and INT_ECHO_ parameters. */
+    AnalogReverb internalReverb;
+    TapeEcho internalEcho;
 
     /** Track routing, written by the console without a lock and read by the next
         block. Input source: -1 none, 0-23 device input, 100 + 2s / 101 + 2s instrument
@@ -667,6 +675,10 @@ private:
     void mixTracks (juce::AudioBuffer<float>& device, int numSamples) noexcept;
     /** Makes (when missing) and prepares the effect state of a built-in insert. */
     static void prepareBuiltInEffect (InsertPlugin& slot, double rate, int maxBlock);
+    /** 10^(dB / 20), silence at or below -100 dB. */
+    static float echoDriveGain (float decibels) noexcept;
+    /** Runs the built-in reverb (type 1) or tape echo (type 2) of an aux return. */
+    void processInternalAuxEffect (int builtInType, juce::AudioBuffer<float>& auxBus) noexcept;
     void processAuxReturn (juce::AudioPluginInstance* plugin, int builtInType,
                            juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level,
                            bool muted, Ramp& panRamp, float pan, juce::MidiBuffer& midi,

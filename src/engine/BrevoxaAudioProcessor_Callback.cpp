@@ -934,9 +934,7 @@ void BrevoxaAudioProcessor::processAuxReturn (juce::AudioPluginInstance* plugin,
     }
     else
     {
-        // The built-in reverb and echo arrive with the effects; until then a
-        // built-in return passes its bus through.
-        juce::ignoreUnused (builtInType);
+        processInternalAuxEffect (builtInType, auxBus);
     }
 
     levelRamp.setTargetValue (muted ? 0.0f : level);

@@ -205,6 +205,8 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
         prepareHosted (aux1Plugin.get(), rate, maxBlock);
         prepareHosted (aux2Plugin.get(), rate, maxBlock);
+        internalReverb.prepare (rate, maxBlock);
+        internalEcho.prepare (rate, maxBlock);
 
         for (auto* list : { &inputInserts, &trackInserts, &masterInserts })
             for (auto& slot : *list)

@@ -1,5 +1,7 @@
 #include "BrevoxaAudioProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 // A slot added before the first preparation still gets working effects; the
@@ -31,10 +33,51 @@ const char* builtInEffectName (int type) noexcept
 }
 } // namespace
 
+float BrevoxaAudioProcessor::echoDriveGain (float decibels) noexcept
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
+}
+
+void BrevoxaAudioProcessor::processInternalAuxEffect (int builtInType,
+                                                      juce::AudioBuffer<float>& auxBus) noexcept
+{
+    const auto value = [] (const std::atomic<float>* v, float fallback)
+    { return v != nullptr ? v->load (std::memory_order_relaxed) : fallback; };
+
+    if (builtInType == analogReverbType)
+    {
+        internalReverb.setParameters (
+            (int) value (params.intRevType, 0.0f) + 1, value (params.intRevDecay, 0.5f),
+            value (params.intRevDamp, 0.5f), value (params.intRevMix, 0.5f),
+            value (params.intRevPan, 0.0f));
+        internalReverb.process (auxBus);
+    }
+    else if (builtInType == tapeEchoType)
+    {
+        internalEcho.setParameters (
+            value (params.intEchoTime, 300.0f), value (params.intEchoFb, 0.4f),
+            (int) value (params.intEchoAge, 0.0f) + 1, value (params.intEchoMix, 0.5f),
+            value (params.intEchoPan, 0.0f), value (params.intEchoSync, 0.0f) >= 0.5f,
+            projectTempo.load (std::memory_order_relaxed),
+            echoDriveGain (value (params.intEchoDrive, -6.0f)));
+        internalEcho.process (auxBus);
+    }
+}
+
 void BrevoxaAudioProcessor::prepareBuiltInEffect (InsertPlugin& slot, double rate, int maxBlock)
 {
     switch (slot.type)
     {
+    case analogReverbType:
+        if (slot.analogReverb == nullptr)
+            slot.analogReverb = std::make_unique<AnalogReverb>();
+        slot.analogReverb->prepare (rate, maxBlock);
+        break;
+    case tapeEchoType:
+        if (slot.tapeEcho == nullptr)
+            slot.tapeEcho = std::make_unique<TapeEcho>();
+        slot.tapeEcho->prepare (rate, maxBlock);
+        break;
     case optoCompressorType:
         if (slot.optoCompressor == nullptr)
             slot.optoCompressor = std::make_unique<OptoCompressor>();
@@ -97,6 +140,24 @@ void BrevoxaAudioProcessor::processBuiltInInsert (InsertPlugin& slot,
 {
     switch (slot.type)
     {
+    case analogReverbType:
+        if (auto* reverb = slot.analogReverb.get())
+        {
+            reverb->setParameters (slot.revType + 1, slot.revDecay, slot.revDamp, slot.revMix,
+                                   slot.revPan);
+            reverb->process (buffer);
+        }
+        break;
+    case tapeEchoType:
+        if (auto* echo = slot.tapeEcho.get())
+        {
+            echo->setParameters (slot.echoTime, slot.echoFb, slot.echoAge + 1, slot.echoMix,
+                                 slot.echoPan, slot.echoSync,
+                                 projectTempo.load (std::memory_order_relaxed),
+                                 echoDriveGain (slot.echoDrive));
+            echo->process (buffer);
+        }
+        break;
     case optoCompressorType:
         if (auto* opto = slot.optoCompressor.get())
         {

@@ -71,6 +71,8 @@ TEST_F (BrevoxaAudioProcessorEffects, AddsEachBuiltInEffectWithItsNameAndState)
     };
 
     const Case cases[] = {
+        { 1, "KVL Analog Reverb", [] (const Slot& s) { return s.analogReverb != nullptr; } },
+        { 2, "KVL Tape Echo", [] (const Slot& s) { return s.tapeEcho != nullptr; } },
         { 3, "KVL Opto Comp", [] (const Slot& s) { return s.optoCompressor != nullptr; } },
         { 4, "KVL Line Amp", [] (const Slot& s) { return s.lineAmp != nullptr; } },
         { 5, "KVL Equalizer", [] (const Slot& s) { return s.equalizer != nullptr; } },
@@ -198,4 +200,94 @@ TEST_F (BrevoxaAudioProcessorEffects, PreparingAtANewRateRetunesTheEffects)
     EXPECT_EQ (engine->masterInserts.back()->equalizer->getSampleRate(), 96000.0);
     prepare ({ 44100.0, 128, 2, 2 });
     EXPECT_EQ (engine->masterInserts.back()->equalizer->getSampleRate(), 44100.0);
+}
+
+TEST_F (BrevoxaAudioProcessorEffects, AuxReturnsRingThroughTheirBuiltInReverbAndEcho)
+{
+    struct Case
+    {
+        const char* name;
+        int aux; // 1 or 2
+        int builtIn;
+    };
+
+    for (const auto& c : { Case{ "reverb", 1, BrevoxaAudioProcessor::analogReverbType },
+                           Case{ "echo", 2, BrevoxaAudioProcessor::tapeEchoType },
+                           Case{ "no effect", 1, BrevoxaAudioProcessor::hostedEffect } })
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();                  // a new engine
+        engine->outputMap[0] = 0; // the track reaches the master through its send only
+        setParameter (*engine, c.aux == 1 ? "AUX1_1" : "AUX2_1", 1.0f);
+        setParameter (*engine, "INT_REV_MIX", 1.0f);
+        setParameter (*engine, "INT_ECHO_MIX", 1.0f);
+        setParameter (*engine, "INT_ECHO_FB", 0.0f);
+        setParameter (*engine, "INT_ECHO_TIME", 100.0f);
+        setParameter (*engine, "INT_ECHO_AGE", 0.0f); // clean tape: no wow
+        (c.aux == 1 ? engine->aux1BuiltIn : engine->aux2BuiltIn) = c.builtIn;
+        prepare();
+        run ((int) shape.sampleRate / 2);
+
+        const auto out = run ((int) shape.sampleRate,
+                              [] (int ch, int i) { return ch == 0 && i == 0 ? 0.5f : 0.0f; });
+        const auto echoAt = (int) (0.1 * shape.sampleRate);
+
+        if (c.builtIn == BrevoxaAudioProcessor::hostedEffect)
+        {
+            EXPECT_LT (out.getMagnitude (0, 100, out.getNumSamples() - 100), 1.0e-9f)
+                << "a return without an effect passes only the impulse itself";
+        }
+        else if (c.builtIn == BrevoxaAudioProcessor::tapeEchoType)
+        {
+            auto peakAt = 0;
+
+            for (int i = 1; i < out.getNumSamples(); ++i)
+                if (std::abs (out.getSample (0, i)) > std::abs (out.getSample (0, peakAt)))
+                    peakAt = i;
+
+            EXPECT_NEAR (peakAt, echoAt, 3);
+            EXPECT_LT (out.getMagnitude (0, 0, echoAt - 10),
+                       0.1f * out.getMagnitude (0, 0, out.getNumSamples()));
+        }
+        else
+        {
+            EXPECT_GT (out.getRMSLevel (0, echoAt, echoAt * 3), 1.0e-4f) << "the reverb rings on";
+            EXPECT_GT (out.getRMSLevel (1, echoAt, echoAt * 3), 1.0e-4f);
+        }
+    }
+}
+
+TEST_F (BrevoxaAudioProcessorEffects, AnEchoInsertTakesItsTimeFromTheSlot)
+{
+    prepare();
+    engine->addBuiltInEffect (BrevoxaAudioProcessor::tapeEchoType, 0,
+                              BrevoxaAudioProcessor::trackInsertList);
+    auto& slot = *engine->trackInserts.back();
+    slot.echoTime = 50.0f;
+    slot.echoFb = 0.0f;
+    slot.echoMix = 1.0f;
+    slot.echoAge = 0; // clean tape
+
+    juce::AudioBuffer<float> block (2, shape.blockSize);
+    int peakAt = -1;
+    float peak = 0.0f;
+
+    for (int start = 0; start < shape.sampleRate / 10; start += shape.blockSize)
+    {
+        block.clear();
+
+        if (start == 0)
+            block.setSample (0, 0, 1.0f);
+
+        engine->processBuiltInInsert (slot, block);
+
+        for (int i = 0; i < shape.blockSize; ++i)
+            if (std::abs (block.getSample (0, i)) > peak)
+            {
+                peak = std::abs (block.getSample (0, i));
+                peakAt = start + i;
+            }
+    }
+
+    EXPECT_NEAR (peakAt, (int) (0.05 * shape.sampleRate), 3);
 }
