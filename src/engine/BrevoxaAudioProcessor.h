@@ -522,6 +522,20 @@ public:
         (or with processing suspended); never the audio thread. */
     void renderClickTrack (double bpm, int beatsPerBar, int beatUnit, int subdivision);
 
+    /** Tempo and signature from the reel's properties, as stored (a reel load or a
+        state restore). Message thread. */
+    void restoreTempoFromState();
+
+    /** Prepares an existing click track for track 1's length at the engine's rate,
+        places it with track 1 and renders it from the members and the stored
+        subdivision (device preparation, reel load). Message thread, with
+        processing suspended; takes the slot lock. */
+    void prepareClickTrack();
+
+    /** The metronome off without touching the reel's properties (ejects). Message
+        thread; takes the slot lock. */
+    void releaseClickTrack();
+
     /** Any thread. */
     double getProjectTempo() const noexcept { return projectTempo.load(); }
     int getBeatsPerBar() const noexcept { return projectBeatsPerBar.load(); }
@@ -772,8 +786,6 @@ private:
     void runClickForBlock (float age, int format, float noise, double sampleRate,
                            bool recordEngaged, bool punchMode, float headGapMs) noexcept;
     void addClickSample (int sample, double flutterOffset, double speed, bool elastic) noexcept;
-    void prepareClickTrack(); // after the tracks, at every preparation
-    void releaseClickTrack(); // takes the slot lock
 
     std::atomic<double> projectTempo{ 120.0 }; // the rhythm machine, echo and clock follow it
     std::atomic<int> projectBeatsPerBar{ 4 }, projectBeatUnit{ 4 };

@@ -144,6 +144,15 @@ void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBa
     }
 }
 
+void BrevoxaAudioProcessor::restoreTempoFromState()
+{
+    // Stored values come back as they were written; the renderer and the clock
+    // cope with any that a hand-edited reel might carry.
+    projectTempo.store (getStoredBpm());
+    projectBeatsPerBar.store (getStoredBeatsPerBar());
+    projectBeatUnit.store (getStoredBeatUnit());
+}
+
 void BrevoxaAudioProcessor::releaseClickTrack()
 {
     std::unique_ptr<TapeTrack> old;

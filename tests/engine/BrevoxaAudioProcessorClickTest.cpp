@@ -200,6 +200,17 @@ TEST_F (BrevoxaAudioProcessorClick, RendersBarBeatAndSubdivisionClicksOnTheGridF
     }
 }
 
+TEST_F (BrevoxaAudioProcessorClick, TakesTheTempoBackFromTheReelsProperties)
+{
+    engine->setStoredBpm (97.5);
+    engine->setStoredBeatsPerBar (7);
+    engine->setStoredBeatUnit (8);
+    engine->restoreTempoFromState();
+    EXPECT_EQ (engine->getProjectTempo(), 97.5);
+    EXPECT_EQ (engine->getBeatsPerBar(), 7);
+    EXPECT_EQ (engine->getBeatUnit(), 8);
+}
+
 TEST_F (BrevoxaAudioProcessorClick, StoresTheTempoAndSubdivisionWhenGivenATempo)
 {
     prepareReel (44100.0, 5.0);
