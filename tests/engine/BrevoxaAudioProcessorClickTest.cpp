@@ -309,3 +309,12 @@ TEST_F (BrevoxaAudioProcessorClick, PreparationRendersTheClickAtTheNewRateOrRele
     prepare ({ 44100.0, 256, 2, 2 });
     EXPECT_FALSE (engine->isClickEnabled());
 }
+
+TEST_F (BrevoxaAudioProcessorClick, StaysSilentBeforeTheFirstPreparation)
+{
+    engine->setClickEnabled (true, 120.0, 4, 4, 0);
+    ASSERT_TRUE (engine->isClickEnabled());
+    const auto& tape = engine->getClickTrack()->getTapeBuffer();
+    EXPECT_GT (tape.getNumSamples(), 0);
+    EXPECT_EQ (tape.getMagnitude (0, 0, tape.getNumSamples()), 0.0f);
+}

@@ -1,5 +1,6 @@
 #include "support/EngineFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -386,4 +387,29 @@ TEST_F (BrevoxaAudioProcessorMidiClock, PulsesPerQuarterFallBackTo24)
     EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (3), 12);
     EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (-1), 24);
     EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (7), 24);
+}
+
+TEST_F (BrevoxaAudioProcessorMidiClock, PunchModeTakesTheHeadGapOutOfTheClockAndPlayPutsItBack)
+{
+    set ("TIME", 200.0f);
+    moveTapeTo (5.0);
+    rollUntilSteady();
+
+    // 0.2 s at 120 BPM and 24 PPQN is 9.6 pulses: caught up at once, within a
+    // beat, so without a re-sync.
+    set ("PUNCH_IN", 1.0f);
+    const auto firstBlock = blocks;
+    auto events = clockOnly (play (0.01));
+    EXPECT_EQ (count (events, stopByte), 0);
+    EXPECT_GE (count (events, clockByte), 9);
+    EXPECT_TRUE (std::all_of (events.begin(), events.end(),
+                              [&] (const Event& e) { return e.block == firstBlock; }));
+
+    // Back to the play head: the clock waits for the tape to catch up.
+    set ("PUNCH_IN", 0.0f);
+    events = clockOnly (play (0.15));
+    EXPECT_TRUE (events.empty());
+    events = clockOnly (play (1.0));
+    EXPECT_EQ (count (events, stopByte), 0);
+    EXPECT_NEAR (count (events, clockByte), 48, 4); // a second's pulses, less the rest of the wait
 }
