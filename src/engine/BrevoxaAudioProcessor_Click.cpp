@@ -128,10 +128,11 @@ void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBa
 
             auto track = std::make_unique<TapeTrack>();
             track->prepare (rate, seconds);
-            track->setPositionSeconds (trackOnePositionSeconds());
-            track->setOutputGain (1.0f);
             clickTrack = std::move (track);
         }
+
+        clickTrack->setPositionSeconds (trackOnePositionSeconds());
+        clickTrack->setOutputGain (1.0f);
 
         renderClickTrack (projectTempo.load(), projectBeatsPerBar.load(), projectBeatUnit.load(),
                           subdivision);
