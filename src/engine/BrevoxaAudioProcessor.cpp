@@ -25,6 +25,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
     createTapeTracks (8);
     resetRoutingAndLanes();
     initialiseGroupsAndLanes(); // Groups, automation lanes and track swap
+    cacheLaneParameters();      // Fader groups and automation in the callback
     initialiseTransport();
 }
 

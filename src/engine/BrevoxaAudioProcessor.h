@@ -403,9 +403,6 @@ public:
     std::array<std::atomic<bool>, numAutomationLanes> laneTouched;
     std::array<std::atomic<int>, numAutomationLanes> laneGroup;
 
-    /** The tempo that the rhythm machine and tempo-synced effects follow. Any thread. */
-    std::atomic<double> projectTempo{ 120.0 };
-
     /** Starts a loopback latency measurement: the callback emits a burst of noise
         on the master pair and listens for it on track 1's input. Message thread. */
     void startLoopbackMeasurement() noexcept;
@@ -522,6 +519,80 @@ public:
 
     /** Guards the curves; the callback only try-locks it. */
     juce::CriticalSection automationLock;
+    //==============================================================================
+
+    //==============================================================================
+    // Fader groups and automation in the callback (BrevoxaAudioProcessor_Automation.cpp)
+
+    /** Makes the faders of an enabled group follow the one being moved and reads
+        or writes every active lane by its mode; values for the faders are left in
+        pendingFaderValue. Skipped for the block when the automation lock is busy.
+        Audio thread, once per block with the slot lock held. */
+    void runFaderGroupsAndAutomation (int numSamples) noexcept;
+
+    /** Writes `value` at the block's automation points of one lane: the current
+        point and the next `numPoints` - 1 (the previous ones while the tape runs
+        backwards). Audio thread, under the automation lock. */
+    void writeAutomationPoints (int lane, float value, int point, int numPoints,
+                                bool backwards) noexcept;
+    //==============================================================================
+
+    //==============================================================================
+    // Click and tempo (BrevoxaAudioProcessor_Click.cpp)
+
+    /** Tempo 20-300 BPM, beats per bar and beat unit at least 1; stores them in
+        the reel, re-renders an existing click and marks the reel changed.
+        Message thread. */
+    void setProjectTempo (double bpm, int beatsPerBar, int beatUnit);
+
+    /** Turns the metronome on (creating and rendering the click track for the
+        reel's length) or off (releasing it). A bpm above 0 first becomes the
+        project's tempo and signature, stored with the subdivision. Message
+        thread; from any other thread (a learned MIDI button on the audio thread)
+        the change is posted to the message thread, because rendering the click
+        allocates and computes up to an hour of audio. */
+    void setClickEnabled (bool on, double bpm, int beatsPerBar, int beatUnit, int subdivision);
+
+    /** Fills the click track with bar, beat and subdivision clicks on a grid
+        anchored at the zero mark; nothing when there is no click track.
+        Subdivision 1 eighths, 2 sixteenths, anything else none. Message thread
+        (or with processing suspended); never the audio thread. */
+    void renderClickTrack (double bpm, int beatsPerBar, int beatUnit, int subdivision);
+
+    /** Tempo and signature from the reel's properties, as stored (a reel load or a
+        state restore). Message thread. */
+    void restoreTempoFromState();
+
+    /** Prepares an existing click track for track 1's length at the engine's rate,
+        places it with track 1 and renders it from the members and the stored
+        subdivision (device preparation, reel load). Message thread, with
+        processing suspended; takes the slot lock. */
+    void prepareClickTrack();
+
+    /** The metronome off without touching the reel's properties (ejects). Message
+        thread; takes the slot lock. */
+    void releaseClickTrack();
+
+    /** Any thread. */
+    double getProjectTempo() const noexcept { return projectTempo.load(); }
+    int getBeatsPerBar() const noexcept { return projectBeatsPerBar.load(); }
+    int getBeatUnit() const noexcept { return projectBeatUnit.load(); }
+    bool isClickEnabled() const noexcept { return clickTrack != nullptr; }
+
+    /** The click track, nullptr while the metronome is off. Message thread. */
+    const TapeTrack* getClickTrack() const noexcept { return clickTrack.get(); }
+    //==============================================================================
+
+    //==============================================================================
+    // MIDI clock and tape-position output (BrevoxaAudioProcessor_MidiClock.cpp)
+
+    /** Adds the tape-position message (F0 7D 'K' 'V' 'L' 7F sign minutes seconds
+        F7) at sample 0 when the counter has entered another quarter second since
+        the last one announced. Audio thread. */
+    void sendTapePositionMessage (juce::MidiBuffer& midi) noexcept;
+
+    /** Pulses per quarter note for a MIDI_PPQN choice; 24 for anything unknown. Any thread. */
+    static int clockPulsesPerQuarter (int ppqnChoice) noexcept;
     //==============================================================================
 
     //==============================================================================
@@ -738,6 +809,51 @@ private:
     std::array<bool, numAutomationLanes> laneLatched{}; // audio thread's
     std::array<juce::String, numGroups + 1> groupNames;
     juce::CriticalSection groupNameLock; // the rack writer copies names off the message thread
+    //==============================================================================
+
+    //==============================================================================
+    // Fader groups and automation in the callback
+    void cacheLaneParameters();
+    void followFaderGroups() noexcept;
+    bool isFollowingGroupTouched (int lane, bool activeLanesOnly) const noexcept;
+
+    // Looked up once: the callback reads the faders without searching by ID.
+    std::array<juce::RangedAudioParameter*, numAutomationLanes> laneParameters{};
+    std::array<float, numAutomationLanes> faderSnapshot{}; // audio thread's
+    bool faderSnapshotTaken = false;                       // cleared by every preparation
+    //==============================================================================
+
+    //==============================================================================
+    // Click and tempo
+    void runClickForBlock (float age, int format, float noise, double sampleRate,
+                           bool recordEngaged, bool punchMode, float headGapMs) noexcept;
+    void addClickSample (int sample, double flutterOffset, double speed, bool elastic) noexcept;
+
+    std::atomic<double> projectTempo{ 120.0 }; // the rhythm machine, echo and clock follow it
+    std::atomic<int> projectBeatsPerBar{ 4 }, projectBeatUnit{ 4 };
+
+    // Replaced only under the slot lock with processing suspended.
+    std::unique_ptr<TapeTrack> clickTrack;
+
+    // Arguments of a change asked for off the message thread, applied when it is delivered.
+    std::atomic<double> postedClickBpm{ 0.0 };
+    std::atomic<int> postedClickBeatsPerBar{ 4 }, postedClickBeatUnit{ 4 },
+        postedClickSubdivision{ 0 };
+
+    // This block's click settings, fixed before the samples. Audio thread.
+    float clickGapMs = 0.0f, clickVolume = 0.0f;
+    //==============================================================================
+
+    //==============================================================================
+    // MIDI clock and tape-position output
+    void runMidiClock (juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    // Audio thread only.
+    double clockPosition = 0.0;      // s of tape time from the zero mark, before the offset
+    float lastMidiOffset = 0.0f;     // ms the clock was last started with
+    juce::int64 clockPulseCount = 0; // pulses since the start of tape time
+    bool clockRunning = false;       // a start or continue went out and no stop since
+    int lastQuarterSecond = -9999;   // the counter's quarter second last announced
     //==============================================================================
 
     EngineFolders folders;

@@ -74,6 +74,9 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
+    // 2. Fader groups and automation.
+    runFaderGroupsAndAutomation (buffer.getNumSamples());
+
     // 3. The instruments hear every incoming event; the incoming buffer stays as it came.
     copyMidi (instrumentMidi, midi);
 
@@ -225,6 +228,7 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto punchMonitorGain = 2.0f * load (params.punchMonVol, 0.0f);
     const auto rolling = state == playing || state == recording;
     const auto syncLock = on (params.syncLock);
+    runClickForBlock (age, format, noise, sampleRate, recordEngaged, punchMode, headGapParam);
 
     for (int t = 0; t < trackCount; ++t)
     {
@@ -394,6 +398,8 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
             trackOutputs[jj].setSample (0, i, y);
         }
+
+        addClickSample (i, flutterOffset, speed, elastic);
     }
 
     if (useBank)
@@ -564,6 +570,8 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // 24. The engine's own MIDI goes out.
     midi.clear();
+    sendTapePositionMessage (midi);
+    runMidiClock (midi, buffer.getNumSamples());
 }
 
 void BrevoxaAudioProcessor::runLatencyMeasurement (int i) noexcept
@@ -664,8 +672,8 @@ void BrevoxaAudioProcessor::renderInstruments (int n) noexcept
             case rhythmMachineType:
                 if (slot.rhythmMachine != nullptr)
                     slot.rhythmMachine->processBlock (instrumentScratch, slotMidi,
-                                                      projectTempo.load (std::memory_order_relaxed),
-                                                      rolling, getCounterSeconds());
+                                                      getProjectTempo(), rolling,
+                                                      getCounterSeconds());
                 break;
             case tannerinType:
                 if (slot.tannerinSynth != nullptr)

@@ -74,6 +74,7 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     fadeInGain = 0.0f;
     prepareAutomationLanes(); // the lanes get their points once, at the first preparation
+    faderSnapshotTaken = false;
 
     // A named reel recorded at another rate is no longer that reel: its tracks
     // are about to be re-sized and lose their audio.
@@ -92,6 +93,7 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
                 tracks[(size_t) t]->setDirty (false);
 
             setTransportState (stopped);
+            releaseClickTrack(); // a click rendered for the old rate
         }
     }
 
@@ -251,6 +253,7 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     preparedSampleRate = rate;
     preparedBlockSize = maxBlock;
     defectRefreshIndex = 0;
+    prepareClickTrack(); // at the new rate, once the tracks have their length
 
     setTransportState (stopped);
 

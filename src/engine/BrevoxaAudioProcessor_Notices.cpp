@@ -52,6 +52,11 @@ void BrevoxaAudioProcessor::handlePostedWork (const EnginePostBox::Work& work)
     case EnginePostBox::Kind::monitorToTape:
         switchMonitorToTape ((int) work.value);
         break;
+
+    case EnginePostBox::Kind::clickEnabled:
+        setClickEnabled (work.value > 0.5f, postedClickBpm.load(), postedClickBeatsPerBar.load(),
+                         postedClickBeatUnit.load(), postedClickSubdivision.load());
+        break;
     }
 }
 

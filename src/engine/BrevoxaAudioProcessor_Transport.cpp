@@ -125,8 +125,8 @@ void BrevoxaAudioProcessor::placeTracksAt (double seconds, bool includeClick) no
     for (int t = 0; t < trackCount; ++t)
         tracks[(size_t) t]->setPositionSeconds (seconds);
 
-    // The click track follows here once the engine carries one.
-    juce::ignoreUnused (includeClick);
+    if (includeClick && clickTrack != nullptr)
+        clickTrack->setPositionSeconds (seconds);
 }
 
 void BrevoxaAudioProcessor::disarmAfterRecording() noexcept

@@ -27,7 +27,8 @@ public:
         readOnlyNotice,
         measuredLatency,
         loopCut,
-        monitorToTape // value: the track index
+        monitorToTape, // value: the track index
+        clickEnabled   // value: 1 on, 0 off
     };
 
     struct Work

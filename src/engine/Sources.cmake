@@ -17,7 +17,10 @@ target_sources (tamberlo_core PRIVATE
     engine/TapeChannel.cpp
     engine/TapeTrack.cpp
     engine/TapeTrackBank.cpp
-    engine/TapeTransport.cpp)
+    engine/TapeTransport.cpp
+    engine/BrevoxaAudioProcessor_Automation.cpp
+    engine/BrevoxaAudioProcessor_Click.cpp
+    engine/BrevoxaAudioProcessor_MidiClock.cpp)
 
 # The tape model's per-sample loops select with comparisons; without trapping
 # maths (which nothing here uses) the compiler turns them into vector code.

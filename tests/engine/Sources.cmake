@@ -16,4 +16,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/TapeChannelTest.cpp
     engine/TapeTrackBankTest.cpp
     engine/TapeTrackTest.cpp
-    engine/TapeTransportTest.cpp)
+    engine/TapeTransportTest.cpp
+    engine/BrevoxaAudioProcessorAutomationTest.cpp
+    engine/BrevoxaAudioProcessorClickTest.cpp
+    engine/BrevoxaAudioProcessorMidiClockTest.cpp)
