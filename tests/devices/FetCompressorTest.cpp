@@ -180,26 +180,9 @@ TEST (FetCompressor, TimesNeverGoBelowTheirFloors)
 TEST (FetCompressor, OutputDoesNotDependOnBlockSizeOrRate)
 {
     const Settings settings{ 6.0f, -3.0f, 0.3f, 200.0f, 2 };
-    for (const auto rate : { 44100.0, 48000.0 })
-    {
-        FetCompressor whole;
-        whole.prepare (rate, 1 << 16);
-        auto reference = noiseBursts (1 << 16, 0.8f);
-        run (whole, reference, settings, { reference.getNumSamples() });
-
-        for (const auto block : { 1, 64, 512, 0 })
-        {
-            SCOPED_TRACE (testing::Message() << rate << " Hz, block " << block);
-            FetCompressor fet;
-            fet.prepare (rate, 512);
-            auto buffer = noiseBursts (1 << 16, 0.8f);
-            run (fet, buffer, settings, { block });
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    ASSERT_EQ (buffer.getSample (c, i), reference.getSample (c, i))
-                        << c << " " << i;
-        }
-    }
+    expectSameOutputInAnyBlockSize<FetCompressor> (
+        [&] (auto& effect, auto& buffer, std::vector<int> blocks)
+        { run (effect, buffer, settings, std::move (blocks)); });
 }
 
 TEST (FetCompressor, GainChangesGlideWithoutRestartingEveryBlock)

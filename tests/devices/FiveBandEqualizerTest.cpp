@@ -20,15 +20,6 @@ void setMusicalCurve (FiveBandEqualizer& eq)
     eq.setParameters (frequencies, gains, qs);
 }
 
-std::vector<float> seededNoise (int numSamples, int seed)
-{
-    juce::Random random (seed);
-    std::vector<float> x ((size_t) numSamples);
-    for (auto& v : x)
-        v = random.nextFloat() - 0.5f;
-    return x;
-}
-
 // Runs `input` on both channels (the right one scaled by -0.5) through `eq` in
 // blocks whose sizes come from `nextBlockSize`; returns both channels one after
 // the other.
@@ -85,7 +76,7 @@ TEST (FiveBandEqualizer, FlatSettingsLeaveTheSignalUntouched)
 {
     FiveBandEqualizer eq;
     eq.prepare (48000.0, 512);
-    const auto input = seededNoise (10000, 11);
+    const auto input = SineGain::seededNoise (10000, 11);
     const auto output = render (eq, input, [] { return 512; });
 
     for (size_t i = 0; i < input.size(); ++i)
@@ -154,7 +145,7 @@ TEST (FiveBandEqualizer, CurveIsTheSumOfTheFrameworksBands)
 
 TEST (FiveBandEqualizer, OutputDoesNotDependOnTheBlockSize)
 {
-    const auto input = seededNoise (6000, 5);
+    const auto input = SineGain::seededNoise (6000, 5);
     FiveBandEqualizer reference;
     reference.prepare (44100.0, 512);
     setMusicalCurve (reference);
@@ -205,7 +196,7 @@ TEST (FiveBandEqualizer, FiltersOnlyTheFirstTwoChannels)
     eq.prepare (48000.0, 256);
     setMusicalCurve (eq);
 
-    const auto input = seededNoise (256, 2);
+    const auto input = SineGain::seededNoise (256, 2);
     juce::AudioBuffer<float> buffer (4, 256);
     for (int ch = 0; ch < 4; ++ch)
         buffer.copyFrom (ch, 0, input.data(), 256);

@@ -56,15 +56,6 @@ std::vector<float> impulse (int numSamples)
     return x;
 }
 
-std::vector<float> seededNoise (int numSamples, int seed)
-{
-    juce::Random random (seed);
-    std::vector<float> x ((size_t) numSamples);
-    for (auto& v : x)
-        v = random.nextFloat() - 0.5f;
-    return x;
-}
-
 // Prepared at 48 kHz with an LFO so slow (synced to a tempo of 0.001 BPM) that
 // it stands at phase 0 for the length of a test: sin 0, cos 1.
 MultiModulator stillModulator (int mode, float amount)
@@ -163,7 +154,7 @@ TEST (MultiModulator, TremoloSwingsTheGainByTheAmount)
     MultiModulator fx;
     fx.prepare (rate, 256);
     fx.setParameters (MultiModulator::tremolo, 0.0f, 0.5f, false, 120.0);
-    const auto input = seededNoise (4800, 1);
+    const auto input = SineGain::seededNoise (4800, 1);
     EXPECT_EQ (render (fx, input).left, input);
 }
 
@@ -183,7 +174,7 @@ TEST (MultiModulator, DistortionBlendsTanhOfTheDrivenInput)
         { "all dry", 1.0f, 0.0f, 41.0f, 0.0f },
     };
 
-    const auto input = seededNoise (2000, 4);
+    const auto input = SineGain::seededNoise (2000, 4);
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -269,7 +260,7 @@ TEST (MultiModulator, FlangerFeedsItsEchoBackThroughTanh)
     EXPECT_NEAR (second.sum, std::tanh (0.8 * std::tanh (1.0)), 0.01);
 
     auto dry = stillModulator (MultiModulator::flanger, 0.0f);
-    const auto input = seededNoise (2000, 8);
+    const auto input = SineGain::seededNoise (2000, 8);
     EXPECT_EQ (render (dry, input).left, input);
 }
 
@@ -334,8 +325,8 @@ TEST (MultiModulator, PhaserNotchSweepsWithTheLfo)
 
 TEST (MultiModulator, OutputDoesNotDependOnTheBlockSize)
 {
-    const auto left = seededNoise (6000, 21);
-    const auto right = seededNoise (6000, 22);
+    const auto left = SineGain::seededNoise (6000, 21);
+    const auto right = SineGain::seededNoise (6000, 22);
 
     for (int mode = MultiModulator::phaser; mode <= MultiModulator::tremolo; ++mode)
     {
@@ -371,7 +362,7 @@ TEST (MultiModulator, OutputDoesNotDependOnTheBlockSize)
 
 TEST (MultiModulator, MonoBufferFeedsBothSidesAndExtraChannelsPass)
 {
-    const auto input = seededNoise (512, 3);
+    const auto input = SineGain::seededNoise (512, 3);
 
     auto stereo = stillModulator (MultiModulator::chorus, 1.0f);
     const auto expected = render (stereo, input).left;
@@ -420,7 +411,7 @@ TEST (MultiModulator, BadValuesGiveFiniteOutput)
         { "low rate", 1.0f, 1.0f, 999.0, 2000.0 },
     };
 
-    auto input = seededNoise (9600, 6);
+    auto input = SineGain::seededNoise (9600, 6);
     input[50] = nan;
     input[60] = inf;
     input[70] = -inf;
@@ -448,7 +439,7 @@ TEST (MultiModulator, BadValuesGiveFiniteOutput)
 
 TEST (MultiModulator, UnknownModeOrNoPreparePassesTheSignal)
 {
-    const auto input = seededNoise (1000, 9);
+    const auto input = SineGain::seededNoise (1000, 9);
 
     for (int mode : { -1, 7, 99 })
     {

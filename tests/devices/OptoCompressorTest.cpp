@@ -214,26 +214,9 @@ TEST (OptoCompressor, MakeUpChangesGlideWithoutRestartingEveryBlock)
 TEST (OptoCompressor, OutputDoesNotDependOnBlockSizeOrRate)
 {
     const Settings settings{ 70.0f, 60.0f, false };
-    for (const auto rate : { 44100.0, 48000.0 })
-    {
-        OptoCompressor whole;
-        whole.prepare (rate, 1 << 16);
-        auto reference = noiseBursts (1 << 16, 0.8f);
-        run (whole, reference, settings, { reference.getNumSamples() });
-
-        for (const auto block : { 1, 64, 512, 0 })
-        {
-            SCOPED_TRACE (testing::Message() << rate << " Hz, block " << block);
-            OptoCompressor opto;
-            opto.prepare (rate, 512);
-            auto buffer = noiseBursts (1 << 16, 0.8f);
-            run (opto, buffer, settings, { block });
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    ASSERT_EQ (buffer.getSample (c, i), reference.getSample (c, i))
-                        << c << " " << i;
-        }
-    }
+    expectSameOutputInAnyBlockSize<OptoCompressor> (
+        [&] (auto& effect, auto& buffer, std::vector<int> blocks)
+        { run (effect, buffer, settings, std::move (blocks)); });
 }
 
 TEST (OptoCompressor, ExtremeValuesStayFiniteAndRecover)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -94,5 +96,32 @@ inline int firstAtOrBelow (const std::vector<float>& readings, float level, size
         if (readings[i] <= level)
             return (int) i;
     return -1;
+}
+/** Runs the same noise bursts through a fresh effect in one block and in
+    blocks of 1, 64, 512 and random lengths, at 44.1 and 48 kHz, and expects
+    identical samples. `run (effect, buffer, blockSizes)` sets and processes. */
+template <typename Effect, typename Run>
+void expectSameOutputInAnyBlockSize (Run&& run)
+{
+    for (const auto rate : { 44100.0, 48000.0 })
+    {
+        Effect whole;
+        whole.prepare (rate, 1 << 16);
+        auto reference = noiseBursts (1 << 16, 0.8f);
+        run (whole, reference, std::vector<int>{ reference.getNumSamples() });
+
+        for (const auto block : { 1, 64, 512, 0 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, block " << block);
+            Effect effect;
+            effect.prepare (rate, 512);
+            auto buffer = noiseBursts (1 << 16, 0.8f);
+            run (effect, buffer, std::vector<int>{ block });
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_EQ (buffer.getSample (c, i), reference.getSample (c, i))
+                        << c << " " << i;
+        }
+    }
 }
 } // namespace DynamicsSignals

@@ -4,10 +4,21 @@
 
 #include <cmath>
 #include <complex>
+#include <vector>
 
-/** Steady-state sine gain of an in-place stereo processor, for effect tests. */
+/** Steady-state sine gain of an in-place stereo processor, and test noise, for effect tests. */
 namespace SineGain
 {
+/** Seeded white noise in -0.5..0.5. */
+inline std::vector<float> seededNoise (int numSamples, int seed)
+{
+    juce::Random random (seed);
+    std::vector<float> x ((size_t) numSamples);
+    for (auto& v : x)
+        v = random.nextFloat() - 0.5f;
+    return x;
+}
+
 /** Plays a sine of `frequencyHz` on both channels through `process` in blocks
     of `blockSize`, lets it settle for `settleSeconds`, then returns the gain of
     `channel` in dB, measured with one DFT bin over a whole number of cycles. */
