@@ -1,6 +1,5 @@
 target_sources (tamberlo_core PRIVATE
+    app/AlertEngineNotices.cpp
     app/AudioDeviceStartup.cpp
     app/BrevoxaApp.cpp
     app/MainWindow.cpp)
-target_sources (tamberlo_core PRIVATE
-    app/AlertEngineNotices.cpp)

@@ -1,4 +1,5 @@
 target_sources (tamberlo_core PRIVATE
+    devices/AnalogReverb.cpp
     devices/EqBand.cpp
     devices/FetCompressor.cpp
     devices/FiveBandEqualizer.cpp
@@ -8,9 +9,8 @@ target_sources (tamberlo_core PRIVATE
     devices/OptoCompressor.cpp
     devices/PolySynth.cpp
     devices/RhythmMachine.cpp
+    devices/SpringReverb.cpp
     devices/StageKeyboard.cpp
     devices/SynthBlocks.cpp
     devices/TannerinSynth.cpp
-    devices/AnalogReverb.cpp
-    devices/SpringReverb.cpp
     devices/TapeEcho.cpp)

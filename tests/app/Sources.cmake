@@ -1,5 +1,4 @@
 target_sources (tamberlo_device_tests PRIVATE
-    support/JackTestDevice.cpp
-    app/AudioDeviceStartupTest.cpp)
-target_sources (tamberlo_device_tests PRIVATE
-    app/BrevoxaAudioProcessorJackTest.cpp)
+    app/AudioDeviceStartupTest.cpp
+    app/BrevoxaAudioProcessorJackTest.cpp
+    support/JackTestDevice.cpp)

@@ -1,4 +1,5 @@
 target_sources (tamberlo_tests PRIVATE
+    devices/AnalogReverbTest.cpp
     devices/EqBandTest.cpp
     devices/FetCompressorTest.cpp
     devices/FiveBandEqualizerTest.cpp
@@ -8,10 +9,9 @@ target_sources (tamberlo_tests PRIVATE
     devices/OptoCompressorTest.cpp
     devices/PolySynthTest.cpp
     devices/RhythmMachineTest.cpp
+    devices/SpringReverbTest.cpp
     devices/StageKeyboardTest.cpp
     devices/SynthBlocksTest.cpp
     devices/SynthFastMathTest.cpp
     devices/TannerinSynthTest.cpp
-    devices/AnalogReverbTest.cpp
-    devices/SpringReverbTest.cpp
     devices/TapeEchoTest.cpp)

@@ -1,10 +1,12 @@
 target_sources (tamberlo_tests PRIVATE
-    support/EngineFixture.cpp
+    engine/BrevoxaAudioProcessorAutomationTest.cpp
     engine/BrevoxaAudioProcessorCallbackTest.cpp
+    engine/BrevoxaAudioProcessorClickTest.cpp
     engine/BrevoxaAudioProcessorDefectsTest.cpp
     engine/BrevoxaAudioProcessorDeviceTest.cpp
     engine/BrevoxaAudioProcessorEffectsTest.cpp
     engine/BrevoxaAudioProcessorLanesTest.cpp
+    engine/BrevoxaAudioProcessorMidiClockTest.cpp
     engine/BrevoxaAudioProcessorNoticesTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
     engine/BrevoxaAudioProcessorTest.cpp
@@ -17,6 +19,4 @@ target_sources (tamberlo_tests PRIVATE
     engine/TapeTrackBankTest.cpp
     engine/TapeTrackTest.cpp
     engine/TapeTransportTest.cpp
-    engine/BrevoxaAudioProcessorAutomationTest.cpp
-    engine/BrevoxaAudioProcessorClickTest.cpp
-    engine/BrevoxaAudioProcessorMidiClockTest.cpp)
+    support/EngineFixture.cpp)
