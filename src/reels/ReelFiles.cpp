@@ -7,6 +7,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
+
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -27,6 +32,195 @@ juce::Result failure (const juce::File& file, const juce::String& what, const ju
     return juce::Result::fail (what + " " + file.getFullPathName()
                                + (why.isNotEmpty() ? ": " + why : juce::String()));
 }
+
+/** The track files' own reading and writing: mono 16-bit PCM, the layout the
+    framework's WAV writer gives such a file (a 52-byte JUNK chunk before the
+    16-byte fmt chunk, samples from byte 104), with its sample conversions to
+    the bit, at the speed of the disk. */
+namespace TrackWav
+{
+constexpr int headerBytes = 104;
+/** Samples converted at a time: 128 KB of 16-bit audio, which stays in cache. */
+constexpr int blockSamples = 65536;
+/** The data chunk's size is a 32-bit field that the writer fills as a signed int. */
+constexpr juce::int64 maximumSamples = 0x7fffffff / 2 - headerBytes;
+
+void putTag (char* at, const char* tag)
+{
+    std::memcpy (at, tag, 4);
+}
+
+void put32 (char* at, juce::uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = (char) ((v >> (8 * i)) & 0xff);
+}
+
+void put16 (char* at, juce::uint16 v)
+{
+    at[0] = (char) (v & 0xff);
+    at[1] = (char) (v >> 8);
+}
+
+/** The header the framework's writer leaves on a finished mono 16-bit file;
+    its RIFF size counts the 40-byte fmt and 36-byte ds64 it reserves room for. */
+void makeHeader (char* h, double sampleRate, juce::int64 numSamples)
+{
+    const auto dataBytes = (juce::uint32) (numSamples * 2);
+    std::memset (h, 0, headerBytes);
+    putTag (h, "RIFF");
+    put32 (h + 4, 4 + 8 + 40 + 8 + dataBytes + 8 + 28);
+    putTag (h + 8, "WAVE");
+    putTag (h + 12, "JUNK");
+    put32 (h + 16, 52);
+    putTag (h + 72, "fmt ");
+    put32 (h + 76, 16);
+    put16 (h + 80, 1); // PCM
+    put16 (h + 82, 1); // mono
+    put32 (h + 84, (juce::uint32) (int) sampleRate);
+    put32 (h + 88, (juce::uint32) (int) (2.0 * sampleRate)); // bytes per second
+    put16 (h + 92, 2);                                       // bytes per frame
+    put16 (h + 94, 16);
+    putTag (h + 96, "data");
+    put32 (h + 100, dataBytes);
+}
+
+/** The framework writer's rounding: full scale is 2^31 - 1 in double, rounded
+    half to even, then the top 16 bits; anything from -1 down and 1 up is clipped,
+    and NaN becomes silence. */
+inline juce::int16 toInt16 (float sample) noexcept
+{
+    const double s = sample;
+    int full = 0;
+
+    if (s <= -1.0)
+        full = std::numeric_limits<int>::min();
+    else if (s >= 1.0)
+        full = std::numeric_limits<int>::max();
+    else if (s == s)
+        full = juce::roundToInt (2147483647.0 * s);
+
+    return (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) (full >> 16));
+}
+
+void toInt16 (const float* in, juce::int16* out, int count) noexcept
+{
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // The same arithmetic four lanes at a time: cvtpd2dq rounds half to even
+    // like the scalar path, and clamping in double gives the same clipping.
+    const auto scale = _mm_set1_pd (2147483647.0);
+    const auto low = _mm_set1_pd (-2147483648.0), high = _mm_set1_pd (2147483647.0);
+
+    const auto convert = [&] (__m128d d)
+    {
+        d = _mm_mul_pd (d, scale);
+        const auto ordered = _mm_cmpord_pd (d, d); // NaN lanes become 0
+        d = _mm_and_pd (_mm_min_pd (_mm_max_pd (d, low), high), ordered);
+        return _mm_cvtpd_epi32 (d);
+    };
+
+    const auto four = [&] (const float* at)
+    {
+        const auto f = _mm_loadu_ps (at);
+        const auto a = convert (_mm_cvtps_pd (f));
+        const auto b = convert (_mm_cvtps_pd (_mm_movehl_ps (f, f)));
+        return _mm_srai_epi32 (_mm_unpacklo_epi64 (a, b), 16);
+    };
+
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
+                          _mm_packs_epi32 (four (in + i), four (in + i + 4)));
+#endif
+
+    for (; i < count; ++i)
+        out[i] = toInt16 (in[i]);
+}
+
+/** Exactly value / 32768, as the framework's reader gives it. */
+void toFloat (const juce::int16* in, float* out, int count) noexcept
+{
+    constexpr float scale = 1.0f / 32768.0f;
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    const auto s = _mm_set1_ps (scale);
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
+        const auto lo = _mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16);
+        const auto hi = _mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16);
+        _mm_storeu_ps (out + i, _mm_mul_ps (_mm_cvtepi32_ps (lo), s));
+        _mm_storeu_ps (out + i + 4, _mm_mul_ps (_mm_cvtepi32_ps (hi), s));
+    }
+#endif
+
+    for (; i < count; ++i)
+        out[i] =
+            (float) (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) in[i]) * scale;
+}
+
+/** Where the samples of a plain mono 16-bit PCM file lie. Anything else (other
+    formats, RF64, a data chunk before its fmt chunk) is left to the framework's
+    reader. */
+struct Layout
+{
+    juce::int64 dataStart = 0, numSamples = 0;
+    double sampleRate = 0.0;
+};
+
+bool probe (juce::InputStream& in, Layout& layout)
+{
+    char riff[12];
+
+    if (in.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0
+        || std::memcmp (riff + 8, "WAVE", 4) != 0)
+        return false;
+
+    const auto fileBytes = in.getTotalLength();
+    bool haveFormat = false;
+
+    for (juce::int64 pos = 12; pos + 8 <= fileBytes;)
+    {
+        char chunk[16];
+
+        if (! in.setPosition (pos) || in.read (chunk, 8) != 8)
+            return false;
+
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (chunk + 4);
+        const auto body = pos + 8;
+
+        if (std::memcmp (chunk, "fmt ", 4) == 0)
+        {
+            if (length < 16 || in.read (chunk, 16) != 16)
+                return false;
+
+            if (juce::ByteOrder::littleEndianShort (chunk) != 1           // PCM
+                || juce::ByteOrder::littleEndianShort (chunk + 2) != 1    // mono
+                || juce::ByteOrder::littleEndianShort (chunk + 14) != 16) // bits
+                return false;
+
+            layout.sampleRate = (double) juce::ByteOrder::littleEndianInt (chunk + 4);
+            haveFormat = true;
+        }
+        else if (std::memcmp (chunk, "data", 4) == 0)
+        {
+            if (! haveFormat)
+                return false;
+
+            // A file cut short holds fewer samples than its header claims:
+            // only what is there counts as recorded.
+            layout.dataStart = body;
+            layout.numSamples = juce::jmin (length, fileBytes - body) / 2;
+            return true;
+        }
+
+        pos = body + length + (length & 1);
+    }
+
+    return false;
+}
+} // namespace TrackWav
 
 /** Collects every failure of a write that goes on past them. */
 struct Failures
@@ -111,7 +305,7 @@ juce::Result moveIntoPlace (const juce::File& temp, const juce::File& target)
 }
 
 juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, double sampleRate,
-                             bool pauseBetweenChunks)
+                             bool pauseBetweenChunks, juce::int16* block)
 {
     const auto& tape = track.getTapeBuffer();
     const auto bufferLength = (juce::int64) tape.getNumSamples();
@@ -120,53 +314,55 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
                     (juce::int64) track.getRecordedExtent() + (juce::int64) sampleRate);
     const auto n = juce::jmin (bufferLength, wanted);
 
+    if (tape.getNumChannels() < 1 && n > 0)
+        return failure (target, "Could not write", "the track has no tape");
+
+    if (n > TrackWav::maximumSamples)
+        return failure (target, "Could not write", "the track is too long for a WAV file");
+
     const auto temp = target.getSiblingFile (target.getFileName() + ".tmp");
 
     if (auto r = clearTemporary (temp); r.failed())
         return r;
 
-    auto stream = std::make_unique<juce::FileOutputStream> (temp, streamBufferBytes);
-
-    if (! stream->openedOk())
-        return failure (temp, "Could not write", stream->getStatus().getErrorMessage());
-
-    auto* file = stream.get();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 1, 16, {}, 0));
-
-    if (writer == nullptr)
+    juce::Result status = juce::Result::ok();
+    bool ok = true;
     {
-        stream.reset();
-        temp.deleteFile();
-        return failure (target, "Could not make a WAV writer for", {});
+        juce::FileOutputStream out (temp, streamBufferBytes);
+
+        if (! out.openedOk())
+            return failure (temp, "Could not write", out.getStatus().getErrorMessage());
+
+        // The whole length is known up front, so the final header goes first and
+        // the file is written front to back in one pass.
+        char header[TrackWav::headerBytes];
+        TrackWav::makeHeader (header, sampleRate, n);
+        ok = out.write (header, sizeof (header));
+
+        const float* samples = n > 0 ? tape.getReadPointer (0) : nullptr;
+
+        // Each sample is read once, so the file gets one snapshot of it even
+        // while the audio thread records into a background copy's buffer.
+        for (juce::int64 chunk = 0; ok && chunk < n; chunk += ReelFiles::writeChunkSamples)
+        {
+            const auto chunkEnd = juce::jmin (n, chunk + ReelFiles::writeChunkSamples);
+
+            for (auto start = chunk; ok && start < chunkEnd; start += TrackWav::blockSamples)
+            {
+                const auto count =
+                    (int) juce::jmin ((juce::int64) TrackWav::blockSamples, chunkEnd - start);
+                TrackWav::toInt16 (samples + start, block, count);
+                ok = out.write (block, (size_t) count * sizeof (juce::int16));
+            }
+
+            // A long background save leaves time to the other threads.
+            if (pauseBetweenChunks)
+                juce::Thread::sleep (1);
+        }
+
+        out.flush();
+        status = out.getStatus();
     }
-
-    stream.release(); // the writer owns it now
-
-    bool ok = tape.getNumChannels() > 0 || n == 0;
-    const float* samples = tape.getNumChannels() > 0 ? tape.getReadPointer (0) : nullptr;
-
-    // Each chunk is copied out first: the audio thread may go on recording
-    // into a background copy's buffer, and the file gets one snapshot of it.
-    juce::HeapBlock<float> copy ((size_t) juce::jmin ((juce::int64) ReelFiles::writeChunkSamples,
-                                                      juce::jmax ((juce::int64) 1, n)));
-
-    for (juce::int64 start = 0; ok && start < n; start += ReelFiles::writeChunkSamples)
-    {
-        const auto count = (int) juce::jmin ((juce::int64) ReelFiles::writeChunkSamples, n - start);
-        std::memcpy (copy.get(), samples + start, (size_t) count * sizeof (float));
-        const float* chunk = copy.get();
-        ok = writer->writeFromFloatArrays (&chunk, 1, count);
-
-        // A long background save leaves time to the other threads.
-        if (pauseBetweenChunks)
-            juce::Thread::sleep (1);
-    }
-
-    // Completes the header, then checks the stream before it goes with the writer.
-    ok = writer->flush() && ok;
-    const auto status = file->getStatus();
-    writer.reset();
 
     if (! ok || status.failed())
     {
@@ -196,7 +392,7 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
         {
             // Window bits 0: a zlib stream (RFC 1950), not gzip.
             juce::GZIPCompressorOutputStream zlib (out, -1, 0);
-            juce::HeapBlock<float> cell (TapeChannel::numBands);
+            juce::MemoryBlock bytes;
 
             for (const auto& track : tracks)
             {
@@ -204,16 +400,28 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
                 const auto count = channel.getCellCount();
                 zlib.writeInt (count); // little-endian
 
+                if (count <= 0)
+                    continue;
+
+                // One track's map in one write: a call per value would cost more
+                // than the compression.
+                bytes.ensureSize ((size_t) count * bytesPerCell);
+                auto* at = static_cast<char*> (bytes.getData());
+
                 for (int c = 0; c < count; ++c)
                 {
                     const auto& source = channel.getDefectCell (c);
 
-                    for (int b = 0; b < TapeChannel::numBands; ++b)
-                        cell[b] = source.get (b);
-
-                    for (int b = 0; b < TapeChannel::numBands; ++b)
-                        zlib.writeFloat (cell[b]); // little-endian
+                    for (int b = 0; b < TapeChannel::numBands; ++b, at += 4)
+                    {
+                        const auto value = source.get (b);
+                        juce::uint32 bits;
+                        std::memcpy (&bits, &value, 4);
+                        TrackWav::put32 (at, bits); // little-endian
+                    }
                 }
+
+                zlib.write (bytes.getData(), (size_t) count * bytesPerCell);
             }
 
             zlib.flush(); // finishes the compressed stream
@@ -234,68 +442,176 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
     return moveIntoPlace (temp, target);
 }
 
-/** Reads one track file into the prepared track; silence and extent 0 when it
-    cannot be read. */
-void readTrackFile (TapeTrack& track, const juce::File& file)
+/** One track file as the check before a load found it, open and ready to be
+    read: a plain mono 16-bit file read in bulk, anything else the framework's
+    WAV reader opens, or nothing (a missing or unreadable file: silence). */
+struct TrackSource
 {
-    if (! file.existsAsFile())
-        return;
-
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
-
-    if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
-        return;
-
-    auto& tape = track.getTapeBuffer();
-    const auto bufferLength = tape.getNumSamples();
-    auto* dest = tape.getWritePointer (0);
-
-    auto fileRate = reader->sampleRate;
-
-    if (! std::isfinite (fileRate) || fileRate <= 0.0)
-        fileRate = defaultSampleRate;
-
-    const auto trackRate = track.getSampleRate();
-    const auto fileLength = reader->lengthInSamples;
-
-    if (std::abs (fileRate - trackRate) > 1.0)
+    enum class Kind
     {
-        const auto ratio = fileRate / trackRate;
-        const auto count = (int) juce::jmin (
-            (double) bufferLength, std::floor ((double) fileLength * trackRate / fileRate));
+        none,
+        plain,
+        framework
+    };
 
-        if (count <= 0)
+    Kind kind = Kind::none;
+    juce::File file;
+    std::unique_ptr<juce::FileInputStream> stream;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 length = 0, next = 0;
+    double sampleRate = 0.0;
+
+    void open (const juce::File& f)
+    {
+        file = f;
+
+        if (! f.existsAsFile())
             return;
 
-        // Only as much of the file as the interpolator can reach; a header that
-        // claims more than that allocates nothing for it.
-        const auto inputNeeded =
-            (int) juce::jmin ((double) fileLength, std::ceil ((double) count * ratio) + 8.0);
-        juce::AudioBuffer<float> input (1, inputNeeded);
-        input.clear();
-        auto* in = input.getWritePointer (0);
+        auto in = std::make_unique<juce::FileInputStream> (f);
+        TrackWav::Layout layout;
 
-        if (! reader->read (&in, 1, 0, inputNeeded))
-            return;
-
-        juce::LagrangeInterpolator interpolator;
-        interpolator.reset();
-        interpolator.process (ratio, input.getReadPointer (0), dest, count, inputNeeded, 0);
-        track.setRecordedExtent (count);
-    }
-    else
-    {
-        const auto count = (int) juce::jmin ((juce::int64) bufferLength, fileLength);
-
-        if (! reader->read (&dest, 1, 0, count))
+        if (in->openedOk() && TrackWav::probe (*in, layout) && in->setPosition (layout.dataStart))
         {
-            tape.clear();
-            return;
+            kind = Kind::plain;
+            stream = std::move (in);
+            length = layout.numSamples;
+            sampleRate = layout.sampleRate;
+        }
+        else
+        {
+            reader.reset (
+                juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (f), true));
+
+            if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+            {
+                reader.reset();
+                return;
+            }
+
+            kind = Kind::framework;
+            length = reader->lengthInSamples;
+            sampleRate = reader->sampleRate;
         }
 
-        track.setRecordedExtent (count);
+        if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+            sampleRate = defaultSampleRate;
     }
+
+    /** The next `count` samples of the first channel; false on a read error. */
+    bool read (float* dest, int count, juce::int16* block)
+    {
+        if (kind == Kind::framework)
+        {
+            const auto ok = reader->read (&dest, 1, next, count);
+            next += count;
+            return ok;
+        }
+
+        for (int done = 0; done < count;)
+        {
+            const auto n = juce::jmin (TrackWav::blockSamples, count - done);
+            const auto bytes = n * (int) sizeof (juce::int16);
+
+            if (stream->read (block, bytes) != bytes)
+                return false;
+
+            TrackWav::toFloat (block, dest + done, n);
+            done += n;
+        }
+
+        next += count;
+        return true;
+    }
+};
+
+/** Reads a checked track file into a track prepared for the reel; returns false
+    when the file failed half-way, leaving the track silent with extent 0. The
+    scratch buffers are the caller's, so that a load allocates nothing per track. */
+bool readTrackFile (TapeTrack& track, TrackSource& source, bool freshTape, juce::int16* block,
+                    juce::HeapBlock<float>& input, int inputCapacity)
+{
+    auto& tape = track.getTapeBuffer();
+    const auto bufferLength = tape.getNumChannels() > 0 ? tape.getNumSamples() : 0;
+
+    if (bufferLength <= 0)
+    {
+        track.setRecordedExtent (0);
+        return source.kind == TrackSource::Kind::none;
+    }
+
+    auto* dest = tape.getWritePointer (0);
+    int count = 0;
+    bool ok = true;
+
+    if (source.kind != TrackSource::Kind::none)
+    {
+        const auto trackRate = track.getSampleRate();
+        const auto fileRate = source.sampleRate;
+
+        if (std::abs (fileRate - trackRate) > 1.0)
+        {
+            // 5-point Lagrange from a fresh state, fed a block at a time: the
+            // interpolator keeps its own history, and each call is given no more
+            // outputs than the input in hand covers, so the result is the one a
+            // single pass over the whole file would give (zeros after its end).
+            const auto ratio = fileRate / trackRate;
+            count = (int) juce::jmin ((double) bufferLength,
+                                      std::floor ((double) source.length * trackRate / fileRate));
+            juce::LagrangeInterpolator interpolator;
+            interpolator.reset();
+            auto remaining = source.length;
+            int available = 0, produced = 0;
+
+            while (ok && produced < count)
+            {
+                const auto topUp =
+                    (int) juce::jmin ((juce::int64) (inputCapacity - available), remaining);
+
+                if (topUp > 0)
+                {
+                    ok = source.read (input + available, topUp, block);
+                    available += topUp;
+                    remaining -= topUp;
+                }
+
+                input[available] = 0.0f; // what the interpolator sees past the file's end
+
+                auto wanted = count - produced;
+
+                if (remaining > 0)
+                    wanted = juce::jmin (wanted, (int) std::floor ((available - 2) / ratio));
+
+                const auto used = juce::jmin (
+                    available, interpolator.process (ratio, input, dest + produced, wanted,
+                                                     juce::jmax (available, 1), 0));
+                produced += wanted;
+                std::memmove (input, input + used, (size_t) (available - used) * sizeof (float));
+                available -= used;
+            }
+        }
+        else
+        {
+            count = (int) juce::jmin ((juce::int64) bufferLength, source.length);
+
+            for (int done = 0; ok && done < count;)
+            {
+                const auto n = juce::jmin (ReelFiles::writeChunkSamples, count - done);
+                ok = source.read (dest + done, n, block);
+                done += n;
+            }
+        }
+    }
+
+    if (! ok)
+        count = 0;
+
+    // Only what the file did not fill is cleared, and nothing on a tape that
+    // was just made silent: a pass over the whole tape costs as much as the read.
+    if (! (ok && freshTape))
+        juce::FloatVectorOperations::clear (dest + count, bufferLength - count);
+    track.setRecordedExtent (count);
+    return ok;
 }
 
 void readDefects (ReelFiles::TrackList& tracks, const juce::File& file)
@@ -364,9 +680,8 @@ double finiteOrZero (double x)
     return std::isfinite (x) ? x : 0.0;
 }
 
-/** New tracks for a reel, or a failure when they cannot be had. The caller's
-    tracks stay untouched until these are all in place. */
-juce::Result makeTracks (int count, double rate, double seconds, ReelFiles::TrackList& made)
+/** A refusal when the reel's tracks could never fit in this machine. */
+juce::Result checkMemory (int count, double rate, double seconds)
 {
     const auto samplesPerTrack =
         juce::jmax ((double) TapeTrack::minimumTapeSamples, std::floor (rate * seconds));
@@ -381,25 +696,67 @@ juce::Result makeTracks (int count, double rate, double seconds, ReelFiles::Trac
             + " MB for its tracks, more than this computer's "
             + juce::String ((juce::int64) (available / (1024.0 * 1024.0))) + " MB");
 
-    try
-    {
-        made.clear();
-        made.reserve ((size_t) count);
+    return juce::Result::ok();
+}
 
-        for (int i = 0; i < count; ++i)
+/** Gives the list `count` tracks prepared for the reel. A tape of the right
+    length is kept and refilled in place; any other goes before its replacement
+    is made, so a load never holds two reels' buffers at once. Tracks that could
+    not get their tape are left without one and named in `problems`; `fresh`
+    tells which tapes were just made (and so are silent). */
+void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double seconds,
+                    juce::StringArray& problems, std::vector<bool>& fresh)
+{
+    fresh.assign ((size_t) count, false);
+
+    if ((int) tracks.size() > count)
+        tracks.resize ((size_t) count);
+
+    const auto wanted = juce::jmax (
+        TapeTrack::minimumTapeSamples,
+        (int) juce::jmin (std::floor (rate * seconds), (double) std::numeric_limits<int>::max()));
+    bool outOfMemory = false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        try
         {
-            made.push_back (std::make_unique<TapeTrack>());
-            made.back()->prepare (rate, seconds);
+            if (i == (int) tracks.size())
+            {
+                if (outOfMemory)
+                    break;
+
+                tracks.push_back (std::make_unique<TapeTrack>());
+            }
+
+            auto& tape = tracks[(size_t) i]->getTapeBuffer();
+
+            if (tape.getNumChannels() != 1 || tape.getNumSamples() != wanted)
+            {
+                tape = juce::AudioBuffer<float>();
+
+                if (outOfMemory)
+                    continue;
+
+                fresh[(size_t) i] = true;
+            }
+
+            tracks[(size_t) i]->prepare (rate, seconds);
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+
+            if (i < (int) tracks.size())
+                tracks[(size_t) i]->getTapeBuffer() = juce::AudioBuffer<float>();
+
+            fresh[(size_t) i] = false;
         }
     }
-    catch (const std::bad_alloc&)
-    {
-        made.clear();
-        return juce::Result::fail ("Not enough memory for the reel's " + juce::String (count)
-                                   + " tracks");
-    }
 
-    return juce::Result::ok();
+    if (outOfMemory)
+        problems.add ("Not enough memory for every track of the reel; tracks without tape "
+                      "stay silent");
 }
 } // namespace
 
@@ -513,6 +870,7 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
 
     const auto pause = ! juce::MessageManager::existsAndIsCurrentThread();
     const auto userState = slot >= 2;
+    juce::HeapBlock<juce::int16> block (TrackWav::blockSamples);
 
     for (size_t i = 0; i < tracks.size(); ++i)
     {
@@ -521,7 +879,7 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
 
         // Background copies rewrite only what changed since the last save.
         if (track.isDirty() || ! target.existsAsFile() || userState)
-            failures.add (writeTrackFile (track, target, sampleRate, pause));
+            failures.add (writeTrackFile (track, target, sampleRate, pause, block.get()));
     }
 
     failures.add (writeDefects (tracks, folder));
@@ -541,10 +899,14 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     if (! folder.isDirectory())
         return failure (folder, "There is no reel folder", {});
 
+    // First the whole reel is checked and every track file opened, with nothing
+    // changed: a refusal leaves the reel that was loaded as it was.
     const auto hasDevice = std::isfinite (deviceRate) && deviceRate > 0.0;
     const auto settingsFile = folder.getChildFile (settingsFileName);
     std::unique_ptr<juce::XmlElement> root;
-    TrackList newTracks;
+    int numTracks = defaultTrackCount;
+    double rate = hasDevice ? deviceRate : defaultSampleRate;
+    double seconds = defaultReelSeconds;
 
     if (settingsFile.exists())
     {
@@ -553,14 +915,11 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         if (root == nullptr || ! root->hasTagName (parametersTag))
             return failure (settingsFile, "Could not read", "not a reel settings file");
 
-        // Everything below is checked before anything is changed, so a refused
-        // file leaves the reel that was loaded as it was.
         const auto reelLength = slotAttributeDouble (*root, reelLengthId, defaultReelSeconds);
         const auto fileRate = slotAttributeDouble (*root, sampleRateId, defaultSampleRate);
-        const auto numTracks = slotAttributeDouble (*root, numTracksId, defaultTrackCount);
+        const auto count = slotAttributeDouble (*root, numTracksId, defaultTrackCount);
 
-        if (! (numTracks >= 1.0 && numTracks <= maximumTracks
-               && numTracks == std::floor (numTracks)))
+        if (! (count >= 1.0 && count <= maximumTracks && count == std::floor (count)))
             return failure (settingsFile, "Refused",
                             "the track count " + root->getStringAttribute (numTracksId)
                                 + " is not between 1 and " + juce::String (maximumTracks));
@@ -575,19 +934,43 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
                             "the sample rate " + root->getStringAttribute (sampleRateId)
                                 + " Hz is not between 8000 and 192000 Hz");
 
-        const auto rate =
-            hasDevice && std::abs (deviceRate - fileRate) > 1.0 ? deviceRate : fileRate;
+        numTracks = (int) count;
+        seconds = reelLength;
+        rate = hasDevice && std::abs (deviceRate - fileRate) > 1.0 ? deviceRate : fileRate;
 
-        if (auto r = makeTracks ((int) numTracks, rate, reelLength, newTracks); r.failed())
+        if (auto r = checkMemory (numTracks, rate, seconds); r.failed())
             return failure (settingsFile, "Refused", r.getErrorMessage());
+    }
+    else
+    {
+        // The length the default TAPE_LENGTH names, as the parameters are about to be.
+        if (auto* p = parameters.getParameter ("TAPE_LENGTH"))
+            seconds = tapeLengthChoices[juce::jlimit (
+                0, 5, (int) p->convertFrom0to1 (p->getDefaultValue()))];
 
+        if (auto r = checkMemory (numTracks, rate, seconds); r.failed())
+            return failure (folder, "Refused", r.getErrorMessage());
+    }
+
+    std::vector<TrackSource> sources ((size_t) numTracks);
+
+    for (int i = 0; i < numTracks; ++i)
+        sources[(size_t) i].open (folder.getChildFile (trackFileName (i + 1)));
+
+    auto automation = juce::XmlDocument::parse (folder.getChildFile (automationFileName));
+    juce::HeapBlock<juce::int16> block (TrackWav::blockSamples);
+    // Room for a block of input plus the zero the resampler may read past it.
+    constexpr int inputCapacity = TrackWav::blockSamples;
+    static_assert (inputCapacity > maximumSampleRate / minimumSampleRate + 3,
+                   "a block must cover at least one output at the largest ratio");
+    juce::HeapBlock<float> input (inputCapacity + 1);
+
+    // From here on the engine's reel is being replaced.
+    results.problems.clear();
+
+    if (root != nullptr)
+    {
         parameters.replaceState (juce::ValueTree::fromXml (*root));
-
-        // The map read below is the reel's; the next age check must not reseed it.
-        if (auto* age = parameters.getRawParameterValue ("AGE"))
-            for (auto& t : newTracks)
-                t->getChannel().setAppliedAge (age->load());
-
         results.tapePositionSeconds = finiteOrZero (root->getDoubleAttribute (tapePositionId));
         results.zeroOffsetSeconds = finiteOrZero (root->getDoubleAttribute (zeroOffsetId));
 
@@ -596,17 +979,6 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     }
     else
     {
-        const auto rate = hasDevice ? deviceRate : defaultSampleRate;
-        // The length the default TAPE_LENGTH names, as the parameters are about to be.
-        double seconds = defaultReelSeconds;
-
-        if (auto* p = parameters.getParameter ("TAPE_LENGTH"))
-            seconds = tapeLengthChoices[juce::jlimit (
-                0, 5, (int) p->convertFrom0to1 (p->getDefaultValue()))];
-
-        if (auto r = makeTracks (defaultTrackCount, rate, seconds, newTracks); r.failed())
-            return failure (folder, "Refused", r.getErrorMessage());
-
         for (auto* p : parameters.processor.getParameters())
             p->setValueNotifyingHost (p->getDefaultValue());
 
@@ -615,23 +987,32 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         results.rackState.reset();
     }
 
-    results.automation = juce::XmlDocument::parse (folder.getChildFile (automationFileName));
+    results.automation = std::move (automation);
+    std::vector<bool> freshTapes;
+    prepareTracks (tracks, numTracks, rate, seconds, results.problems, freshTapes);
 
-    for (auto& t : newTracks)
+    // The map read below is the reel's; the next age check must not reseed it.
+    const auto* age = root != nullptr ? parameters.getRawParameterValue ("AGE") : nullptr;
+
+    for (size_t i = 0; i < tracks.size(); ++i)
     {
-        t->getTapeBuffer().clear();
-        t->setRecordedExtent (0);
-        t->setDirty (true);
-        t->getChannel().clearDefects();
+        auto& track = *tracks[i];
+
+        if (age != nullptr)
+            track.getChannel().setAppliedAge (age->load());
+
+        track.setDirty (true);
+        track.getChannel().clearDefects();
+
+        if (! readTrackFile (track, sources[i], freshTapes[i], block.get(), input, inputCapacity))
+            results.problems.add (
+                failure (sources[i].file, "Could not read", "the track stays silent")
+                    .getErrorMessage());
+
+        sources[i] = {}; // closes the file
     }
 
-    for (size_t i = 0; i < newTracks.size(); ++i)
-        readTrackFile (*newTracks[i], folder.getChildFile (trackFileName ((int) i + 1)));
-
-    readDefects (newTracks, folder.getChildFile (defectsFileName));
-
-    tracks.swap (newTracks);
-    newTracks.clear();
+    readDefects (tracks, folder.getChildFile (defectsFileName));
 
     // Loading the reel's own files discards its recovery copy.
     if (slot == 0)

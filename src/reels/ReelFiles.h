@@ -61,6 +61,11 @@ public:
         double zeroOffsetSeconds = 0.0;
         std::unique_ptr<juce::XmlElement> rackState;  // untouched when the file has none
         std::unique_ptr<juce::XmlElement> automation; // none when missing or unparsable
+
+        /** What went wrong after the reel had begun to replace the loaded one (a
+            track file that failed half-way, memory that ran out): those tracks
+            are silent. Empty when the load is complete. */
+        juce::StringArray problems;
     };
 
     /** Fills the tracks, the parameter tree and `results` from a slot. Tracks are
@@ -69,6 +74,11 @@ public:
         everything left as it was, when the name is unusable, the slot folder is
         missing, or `settings.xml` does not parse or asks for a track count, length
         or rate beyond the limits above or for more memory than the machine has.
+        Every track file is opened and its header read before anything changes;
+        then a track whose tape already has the reel's length is refilled in
+        place, and any other tape is freed before its new one is made, so the
+        load never holds two reels at once. A file that fails after that leaves
+        its track silent and is named in `results.problems`.
         Loading slot 0 deletes the recovery copy. Message thread (the engine holds
         its save lock, processing suspended). */
     static juce::Result readReelFiles (const juce::File& libraryFolder,
