@@ -1,17 +1,17 @@
 #include "ReelFiles.h"
 
 #include "ReelName.h"
+#include "TrackWavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
-
-#if JUCE_USE_SSE_INTRINSICS
-#include <emmintrin.h>
-#endif
+#include <system_error>
+#include <thread>
 
 namespace
 {
@@ -22,6 +22,8 @@ constexpr const char* rackStateTag = "RACK_STATE";
 constexpr const char* parametersTag = "PARAMETERS";
 
 constexpr int streamBufferBytes = 16384;
+/** Threads that write a foreground save's tracks at once; more only queue at the disk. */
+constexpr int maximumWriterThreads = 4;
 constexpr double defaultReelSeconds = 600.0, defaultSampleRate = 44100.0;
 constexpr int defaultTrackCount = 8;
 constexpr double tapeLengthChoices[] = { 300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0 };
@@ -32,195 +34,6 @@ juce::Result failure (const juce::File& file, const juce::String& what, const ju
     return juce::Result::fail (what + " " + file.getFullPathName()
                                + (why.isNotEmpty() ? ": " + why : juce::String()));
 }
-
-/** The track files' own reading and writing: mono 16-bit PCM, the layout the
-    framework's WAV writer gives such a file (a 52-byte JUNK chunk before the
-    16-byte fmt chunk, samples from byte 104), with its sample conversions to
-    the bit, at the speed of the disk. */
-namespace TrackWav
-{
-constexpr int headerBytes = 104;
-/** Samples converted at a time: 128 KB of 16-bit audio, which stays in cache. */
-constexpr int blockSamples = 65536;
-/** The data chunk's size is a 32-bit field that the writer fills as a signed int. */
-constexpr juce::int64 maximumSamples = 0x7fffffff / 2 - headerBytes;
-
-void putTag (char* at, const char* tag)
-{
-    std::memcpy (at, tag, 4);
-}
-
-void put32 (char* at, juce::uint32 v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = (char) ((v >> (8 * i)) & 0xff);
-}
-
-void put16 (char* at, juce::uint16 v)
-{
-    at[0] = (char) (v & 0xff);
-    at[1] = (char) (v >> 8);
-}
-
-/** The header the framework's writer leaves on a finished mono 16-bit file;
-    its RIFF size counts the 40-byte fmt and 36-byte ds64 it reserves room for. */
-void makeHeader (char* h, double sampleRate, juce::int64 numSamples)
-{
-    const auto dataBytes = (juce::uint32) (numSamples * 2);
-    std::memset (h, 0, headerBytes);
-    putTag (h, "RIFF");
-    put32 (h + 4, 4 + 8 + 40 + 8 + dataBytes + 8 + 28);
-    putTag (h + 8, "WAVE");
-    putTag (h + 12, "JUNK");
-    put32 (h + 16, 52);
-    putTag (h + 72, "fmt ");
-    put32 (h + 76, 16);
-    put16 (h + 80, 1); // PCM
-    put16 (h + 82, 1); // mono
-    put32 (h + 84, (juce::uint32) (int) sampleRate);
-    put32 (h + 88, (juce::uint32) (int) (2.0 * sampleRate)); // bytes per second
-    put16 (h + 92, 2);                                       // bytes per frame
-    put16 (h + 94, 16);
-    putTag (h + 96, "data");
-    put32 (h + 100, dataBytes);
-}
-
-/** The framework writer's rounding: full scale is 2^31 - 1 in double, rounded
-    half to even, then the top 16 bits; anything from -1 down and 1 up is clipped,
-    and NaN becomes silence. */
-inline juce::int16 toInt16 (float sample) noexcept
-{
-    const double s = sample;
-    int full = 0;
-
-    if (s <= -1.0)
-        full = std::numeric_limits<int>::min();
-    else if (s >= 1.0)
-        full = std::numeric_limits<int>::max();
-    else if (s == s)
-        full = juce::roundToInt (2147483647.0 * s);
-
-    return (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) (full >> 16));
-}
-
-void toInt16 (const float* in, juce::int16* out, int count) noexcept
-{
-    int i = 0;
-#if JUCE_USE_SSE_INTRINSICS
-    // The same arithmetic four lanes at a time: cvtpd2dq rounds half to even
-    // like the scalar path, and clamping in double gives the same clipping.
-    const auto scale = _mm_set1_pd (2147483647.0);
-    const auto low = _mm_set1_pd (-2147483648.0), high = _mm_set1_pd (2147483647.0);
-
-    const auto convert = [&] (__m128d d)
-    {
-        d = _mm_mul_pd (d, scale);
-        const auto ordered = _mm_cmpord_pd (d, d); // NaN lanes become 0
-        d = _mm_and_pd (_mm_min_pd (_mm_max_pd (d, low), high), ordered);
-        return _mm_cvtpd_epi32 (d);
-    };
-
-    const auto four = [&] (const float* at)
-    {
-        const auto f = _mm_loadu_ps (at);
-        const auto a = convert (_mm_cvtps_pd (f));
-        const auto b = convert (_mm_cvtps_pd (_mm_movehl_ps (f, f)));
-        return _mm_srai_epi32 (_mm_unpacklo_epi64 (a, b), 16);
-    };
-
-    for (; i + 8 <= count; i += 8)
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
-                          _mm_packs_epi32 (four (in + i), four (in + i + 4)));
-#endif
-
-    for (; i < count; ++i)
-        out[i] = toInt16 (in[i]);
-}
-
-/** Exactly value / 32768, as the framework's reader gives it. */
-void toFloat (const juce::int16* in, float* out, int count) noexcept
-{
-    constexpr float scale = 1.0f / 32768.0f;
-    int i = 0;
-#if JUCE_USE_SSE_INTRINSICS
-    const auto s = _mm_set1_ps (scale);
-
-    for (; i + 8 <= count; i += 8)
-    {
-        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
-        const auto lo = _mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16);
-        const auto hi = _mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16);
-        _mm_storeu_ps (out + i, _mm_mul_ps (_mm_cvtepi32_ps (lo), s));
-        _mm_storeu_ps (out + i + 4, _mm_mul_ps (_mm_cvtepi32_ps (hi), s));
-    }
-#endif
-
-    for (; i < count; ++i)
-        out[i] =
-            (float) (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) in[i]) * scale;
-}
-
-/** Where the samples of a plain mono 16-bit PCM file lie. Anything else (other
-    formats, RF64, a data chunk before its fmt chunk) is left to the framework's
-    reader. */
-struct Layout
-{
-    juce::int64 dataStart = 0, numSamples = 0;
-    double sampleRate = 0.0;
-};
-
-bool probe (juce::InputStream& in, Layout& layout)
-{
-    char riff[12];
-
-    if (in.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0
-        || std::memcmp (riff + 8, "WAVE", 4) != 0)
-        return false;
-
-    const auto fileBytes = in.getTotalLength();
-    bool haveFormat = false;
-
-    for (juce::int64 pos = 12; pos + 8 <= fileBytes;)
-    {
-        char chunk[16];
-
-        if (! in.setPosition (pos) || in.read (chunk, 8) != 8)
-            return false;
-
-        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (chunk + 4);
-        const auto body = pos + 8;
-
-        if (std::memcmp (chunk, "fmt ", 4) == 0)
-        {
-            if (length < 16 || in.read (chunk, 16) != 16)
-                return false;
-
-            if (juce::ByteOrder::littleEndianShort (chunk) != 1           // PCM
-                || juce::ByteOrder::littleEndianShort (chunk + 2) != 1    // mono
-                || juce::ByteOrder::littleEndianShort (chunk + 14) != 16) // bits
-                return false;
-
-            layout.sampleRate = (double) juce::ByteOrder::littleEndianInt (chunk + 4);
-            haveFormat = true;
-        }
-        else if (std::memcmp (chunk, "data", 4) == 0)
-        {
-            if (! haveFormat)
-                return false;
-
-            // A file cut short holds fewer samples than its header claims:
-            // only what is there counts as recorded.
-            layout.dataStart = body;
-            layout.numSamples = juce::jmin (length, fileBytes - body) / 2;
-            return true;
-        }
-
-        pos = body + length + (length & 1);
-    }
-
-    return false;
-}
-} // namespace TrackWav
 
 /** Collects every failure of a write that goes on past them. */
 struct Failures
@@ -317,7 +130,7 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
     if (tape.getNumChannels() < 1 && n > 0)
         return failure (target, "Could not write", "the track has no tape");
 
-    if (n > TrackWav::maximumSamples)
+    if (n > TrackWavFile::maximumSamples)
         return failure (target, "Could not write", "the track is too long for a WAV file");
 
     const auto temp = target.getSiblingFile (target.getFileName() + ".tmp");
@@ -335,8 +148,8 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
 
         // The whole length is known up front, so the final header goes first and
         // the file is written front to back in one pass.
-        char header[TrackWav::headerBytes];
-        TrackWav::makeHeader (header, sampleRate, n);
+        char header[TrackWavFile::headerBytes];
+        TrackWavFile::makeHeader (header, sampleRate, n);
         ok = out.write (header, sizeof (header));
 
         const float* samples = n > 0 ? tape.getReadPointer (0) : nullptr;
@@ -347,11 +160,11 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
         {
             const auto chunkEnd = juce::jmin (n, chunk + ReelFiles::writeChunkSamples);
 
-            for (auto start = chunk; ok && start < chunkEnd; start += TrackWav::blockSamples)
+            for (auto start = chunk; ok && start < chunkEnd; start += TrackWavFile::blockSamples)
             {
                 const auto count =
-                    (int) juce::jmin ((juce::int64) TrackWav::blockSamples, chunkEnd - start);
-                TrackWav::toInt16 (samples + start, block, count);
+                    (int) juce::jmin ((juce::int64) TrackWavFile::blockSamples, chunkEnd - start);
+                TrackWavFile::toInt16 (samples + start, block, count);
                 ok = out.write (block, (size_t) count * sizeof (juce::int16));
             }
 
@@ -360,6 +173,8 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
                 juce::Thread::sleep (1);
         }
 
+        // The flush waits until the disk holds the file (fsync), so that a crash
+        // right after the rename below never leaves an empty track behind.
         out.flush();
         status = out.getStatus();
     }
@@ -417,7 +232,8 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
                         const auto value = source.get (b);
                         juce::uint32 bits;
                         std::memcpy (&bits, &value, 4);
-                        TrackWav::put32 (at, bits); // little-endian
+                        bits = juce::ByteOrder::swapIfBigEndian (bits); // little-endian
+                        std::memcpy (at, &bits, 4);
                     }
                 }
 
@@ -442,94 +258,11 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
     return moveIntoPlace (temp, target);
 }
 
-/** One track file as the check before a load found it, open and ready to be
-    read: a plain mono 16-bit file read in bulk, anything else the framework's
-    WAV reader opens, or nothing (a missing or unreadable file: silence). */
-struct TrackSource
-{
-    enum class Kind
-    {
-        none,
-        plain,
-        framework
-    };
-
-    Kind kind = Kind::none;
-    juce::File file;
-    std::unique_ptr<juce::FileInputStream> stream;
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::int64 length = 0, next = 0;
-    double sampleRate = 0.0;
-
-    void open (const juce::File& f)
-    {
-        file = f;
-
-        if (! f.existsAsFile())
-            return;
-
-        auto in = std::make_unique<juce::FileInputStream> (f);
-        TrackWav::Layout layout;
-
-        if (in->openedOk() && TrackWav::probe (*in, layout) && in->setPosition (layout.dataStart))
-        {
-            kind = Kind::plain;
-            stream = std::move (in);
-            length = layout.numSamples;
-            sampleRate = layout.sampleRate;
-        }
-        else
-        {
-            reader.reset (
-                juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (f), true));
-
-            if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
-            {
-                reader.reset();
-                return;
-            }
-
-            kind = Kind::framework;
-            length = reader->lengthInSamples;
-            sampleRate = reader->sampleRate;
-        }
-
-        if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
-            sampleRate = defaultSampleRate;
-    }
-
-    /** The next `count` samples of the first channel; false on a read error. */
-    bool read (float* dest, int count, juce::int16* block)
-    {
-        if (kind == Kind::framework)
-        {
-            const auto ok = reader->read (&dest, 1, next, count);
-            next += count;
-            return ok;
-        }
-
-        for (int done = 0; done < count;)
-        {
-            const auto n = juce::jmin (TrackWav::blockSamples, count - done);
-            const auto bytes = n * (int) sizeof (juce::int16);
-
-            if (stream->read (block, bytes) != bytes)
-                return false;
-
-            TrackWav::toFloat (block, dest + done, n);
-            done += n;
-        }
-
-        next += count;
-        return true;
-    }
-};
-
 /** Reads a checked track file into a track prepared for the reel; returns false
     when the file failed half-way, leaving the track silent with extent 0. The
     scratch buffers are the caller's, so that a load allocates nothing per track. */
-bool readTrackFile (TapeTrack& track, TrackSource& source, bool freshTape, juce::int16* block,
-                    juce::HeapBlock<float>& input, int inputCapacity)
+bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, bool freshTape,
+                    juce::int16* block, juce::HeapBlock<float>& input, int inputCapacity)
 {
     auto& tape = track.getTapeBuffer();
     const auto bufferLength = tape.getNumChannels() > 0 ? tape.getNumSamples() : 0;
@@ -537,14 +270,14 @@ bool readTrackFile (TapeTrack& track, TrackSource& source, bool freshTape, juce:
     if (bufferLength <= 0)
     {
         track.setRecordedExtent (0);
-        return source.kind == TrackSource::Kind::none;
+        return source.kind == TrackWavFile::Source::Kind::none;
     }
 
     auto* dest = tape.getWritePointer (0);
     int count = 0;
     bool ok = true;
 
-    if (source.kind != TrackSource::Kind::none)
+    if (source.kind != TrackWavFile::Source::Kind::none)
     {
         const auto trackRate = track.getSampleRate();
         const auto fileRate = source.sampleRate;
@@ -870,17 +603,59 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
 
     const auto pause = ! juce::MessageManager::existsAndIsCurrentThread();
     const auto userState = slot >= 2;
-    juce::HeapBlock<juce::int16> block (TrackWav::blockSamples);
+    std::vector<size_t> toWrite;
 
+    // Background copies rewrite only what changed since the last save.
     for (size_t i = 0; i < tracks.size(); ++i)
-    {
-        const auto target = folder.getChildFile (trackFileName ((int) i + 1));
-        const auto& track = *tracks[i];
+        if (tracks[i]->isDirty() || userState
+            || ! folder.getChildFile (trackFileName ((int) i + 1)).existsAsFile())
+            toWrite.push_back (i);
 
-        // Background copies rewrite only what changed since the last save.
-        if (track.isDirty() || ! target.existsAsFile() || userState)
-            failures.add (writeTrackFile (track, target, sampleRate, pause, block.get()));
+    // A save the user waits for (audio is suspended around slots 0 and 2 to 4)
+    // spreads its tracks over a few threads, so that converting, handing pages
+    // to the kernel, the flushes and the removal of the old files overlap.
+    // Background copies keep to this thread and leave the cores to the audio.
+    const auto background = slot == -1 || slot == 1;
+    const auto workers =
+        background
+            ? 1
+            : juce::jlimit (1, maximumWriterThreads,
+                            juce::jmin ((int) toWrite.size(), juce::SystemStats::getNumCpus()));
+    std::vector<std::vector<juce::int16>> blocks (
+        (size_t) workers, std::vector<juce::int16> ((size_t) TrackWavFile::blockSamples));
+    std::vector<juce::Result> written (toWrite.size(), juce::Result::ok());
+    std::atomic<size_t> next{ 0 };
+
+    const auto work = [&] (std::vector<juce::int16>& block)
+    {
+        for (auto k = next++; k < toWrite.size(); k = next++)
+        {
+            const auto i = toWrite[k];
+            written[k] =
+                writeTrackFile (*tracks[i], folder.getChildFile (trackFileName ((int) i + 1)),
+                                sampleRate, pause, block.data());
+        }
+    };
+
+    std::vector<std::thread> threads;
+
+    try
+    {
+        for (int w = 1; w < workers; ++w)
+            threads.emplace_back (work, std::ref (blocks[(size_t) w]));
     }
+    catch (const std::system_error&)
+    {
+        // No more threads to be had: the ones running and this one do the rest.
+    }
+
+    work (blocks[0]);
+
+    for (auto& t : threads)
+        t.join();
+
+    for (const auto& r : written)
+        failures.add (r);
 
     failures.add (writeDefects (tracks, folder));
     return failures.result();
@@ -952,15 +727,15 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
             return failure (folder, "Refused", r.getErrorMessage());
     }
 
-    std::vector<TrackSource> sources ((size_t) numTracks);
+    std::vector<TrackWavFile::Source> sources ((size_t) numTracks);
 
     for (int i = 0; i < numTracks; ++i)
         sources[(size_t) i].open (folder.getChildFile (trackFileName (i + 1)));
 
     auto automation = juce::XmlDocument::parse (folder.getChildFile (automationFileName));
-    juce::HeapBlock<juce::int16> block (TrackWav::blockSamples);
+    juce::HeapBlock<juce::int16> block (TrackWavFile::blockSamples);
     // Room for a block of input plus the zero the resampler may read past it.
-    constexpr int inputCapacity = TrackWav::blockSamples;
+    constexpr int inputCapacity = TrackWavFile::blockSamples;
     static_assert (inputCapacity > maximumSampleRate / minimumSampleRate + 3,
                    "a block must cover at least one output at the largest ratio");
     juce::HeapBlock<float> input (inputCapacity + 1);

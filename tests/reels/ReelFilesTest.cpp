@@ -472,6 +472,45 @@ TEST_F (ReelFilesTest, ALoadRefillsTapesOfTheReelsLengthInPlace)
     }
 }
 
+/** Cuts a file short the moment the load replaces the parameter state: after
+    the load has checked and opened the track files, before it reads them. */
+struct CutShortOnStateChange : juce::ValueTree::Listener
+{
+    explicit CutShortOnStateChange (juce::File f) : file (std::move (f)) {}
+
+    void valueTreeRedirected (juce::ValueTree&) override
+    {
+        juce::FileOutputStream out (file);
+        if (out.openedOk() && out.setPosition (1000))
+            out.truncate(); // the header and a few hundred samples stay
+    }
+
+    juce::File file;
+};
+
+TEST_F (ReelFilesTest, ATrackThatFailsHalfWayIsSilentAndNamed)
+{
+    auto tracks = makeTracks (2, 44100.0, 10.0, 2.0);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+
+    auto loaded = makeTracks (2, 44100.0, 10.0, 9.0);
+    CutShortOnStateChange cut (reel ("track_2.wav"));
+    engine.parameters.state.addListener (&cut);
+    ReelFiles::ReadResults results;
+    const auto r =
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results);
+    engine.parameters.state.removeListener (&cut);
+
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage(); // the reel is loaded, if not whole
+    ASSERT_EQ (results.problems.size(), 1);
+    EXPECT_TRUE (results.problems[0].contains ("track_2.wav")) << results.problems[0];
+    EXPECT_EQ (loaded[1]->getRecordedExtent(), 0);
+    EXPECT_EQ (loaded[1]->getTapeBuffer().getMagnitude (0, 0, 441000), 0.0f);
+    EXPECT_EQ (loaded[0]->getRecordedExtent(), 3 * 44100);
+    EXPECT_NEAR (loaded[0]->getTapeBuffer().getSample (0, 1000),
+                 tracks[0]->getTapeBuffer().getSample (0, 1000), sixteenBitStep);
+}
+
 TEST_F (ReelFilesTest, AnotherProgramReadsTheTrackFiles)
 {
     auto tracks = makeTracks (1, 44100.0, 10.0, 1.5);
