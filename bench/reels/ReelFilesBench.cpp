@@ -81,22 +81,36 @@ juce::int64 tapeBytes (const ReelFiles::TrackList& tracks)
     return bytes;
 }
 
-// A user state save (every track rewritten): tracks/rate/recorded seconds.
-// Goal: over 100 track-seconds of audio written per wall second, so a full
-// 24-track save of a 10-minute reel stays under about two and a half minutes.
+// A user state save (every track rewritten) over the slot's old files, or into
+// an empty slot as the copy below writes into an empty folder:
+// tracks/rate/recorded seconds/empty slot.
+// Goals: at most twice the time of BM_CopyReelSlotWithCp on the same reel, and
+// over 100 track-seconds written per wall second. The save waits until the
+// disk holds each file (fsync) before it replaces the old one and the copy
+// does not, so on a slow disk the disk's speed sets the floor here.
 void BM_WriteReelSlot (benchmark::State& state)
 {
     const auto count = (int) state.range (0);
     const auto rate = (double) state.range (1);
     const auto seconds = (double) state.range (2);
+    const auto intoEmptySlot = state.range (3) != 0;
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto library = benchFolder ("tamberlo-bench-reels");
     BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
     const auto tracks = recordedTracks (count, rate, seconds);
+    juce::File slot;
+    ReelFiles::slotFolder (library, "Bench", 2, slot);
 
     for (auto _ : state)
     {
+        if (intoEmptySlot)
+        {
+            state.PauseTiming();
+            slot.deleteRecursively();
+            state.ResumeTiming();
+        }
+
         const auto r = ReelFiles::writeReelFiles (library, "Bench", tracks, engine.parameters, 0.0,
                                                   0.0, rate, nullptr, nullptr, 2);
         benchmark::DoNotOptimize (r.wasOk());
@@ -210,8 +224,9 @@ BENCHMARK (BM_CopyReelSlotWithCp)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK (BM_WriteReelSlot)
-    ->Args ({ 8, 48000, 60 })
-    ->Args ({ 8, 44100, 600 })
+    ->Args ({ 8, 48000, 60, 0 })
+    ->Args ({ 8, 44100, 600, 0 })
+    ->Args ({ 8, 44100, 600, 1 })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK (BM_ReadReelSlot)

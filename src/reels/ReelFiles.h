@@ -44,9 +44,12 @@ public:
     /** Stores the reel into a slot (-1 to 4). Track files are rewritten when the
         track is dirty, when the file is missing, or always in slots 2 to 4; the
         settings and defect maps every time. Each file goes to a temporary name
-        first and replaces the old one only when it was written completely; a
-        file that could not be written stays as it was and the result names it.
-        Any thread (the engine holds its save lock). */
+        first and replaces the old one only when it was written completely and
+        is on the disk; a file that could not be written stays as it was and the
+        result names it. Slots 0 and 2 to 4 (saves the user waits for, audio
+        suspended) write their tracks on a few threads of their own; slots -1
+        and 1 keep to the calling thread. Any thread (the engine holds its save
+        lock). */
     static juce::Result writeReelFiles (const juce::File& libraryFolder,
                                         const juce::String& folderName, const TrackList& tracks,
                                         juce::AudioProcessorValueTreeState& parameters,
