@@ -13,6 +13,10 @@
 #include <system_error>
 #include <thread>
 
+#if JUCE_LINUX
+#include <sys/mman.h>
+#endif
+
 namespace
 {
 // The reel's attributes on the root of settings.xml; stored on disk, never rename.
@@ -261,8 +265,8 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
 /** Reads a checked track file into a track prepared for the reel; returns false
     when the file failed half-way, leaving the track silent with extent 0. The
     scratch buffers are the caller's, so that a load allocates nothing per track. */
-bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, bool freshTape,
-                    juce::int16* block, juce::HeapBlock<float>& input, int inputCapacity)
+bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16* block,
+                    juce::HeapBlock<float>& input, int inputCapacity)
 {
     auto& tape = track.getTapeBuffer();
     const auto bufferLength = tape.getNumChannels() > 0 ? tape.getNumSamples() : 0;
@@ -339,10 +343,9 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, bool freshTa
     if (! ok)
         count = 0;
 
-    // Only what the file did not fill is cleared, and nothing on a tape that
-    // was just made silent: a pass over the whole tape costs as much as the read.
-    if (! (ok && freshTape))
-        juce::FloatVectorOperations::clear (dest + count, bufferLength - count);
+    // Only what the file did not fill is cleared: a pass over the whole tape
+    // would cost as much as the read itself.
+    juce::FloatVectorOperations::clear (dest + count, bufferLength - count);
     track.setRecordedExtent (count);
     return ok;
 }
@@ -432,16 +435,33 @@ juce::Result checkMemory (int count, double rate, double seconds)
     return juce::Result::ok();
 }
 
+/** Asks the kernel to back a new tape with huge pages before it is first
+    touched: a tape is hundreds of megabytes read front to back, and a fault per
+    2 MB instead of per 4 KB makes filling it several times faster. */
+void adviseHugePages (const juce::AudioBuffer<float>& tape) noexcept
+{
+#if JUCE_LINUX && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = 2u << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t> (tape.getReadPointer (0));
+    const auto end = begin + (std::uintptr_t) tape.getNumSamples() * sizeof (float);
+    const auto first = (begin + hugePage - 1) & ~(hugePage - 1), last = end & ~(hugePage - 1);
+
+    if (last > first)
+        madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE);
+#else
+    juce::ignoreUnused (tape);
+#endif
+}
+
 /** Gives the list `count` tracks prepared for the reel. A tape of the right
     length is kept and refilled in place; any other goes before its replacement
-    is made, so a load never holds two reels' buffers at once. Tracks that could
-    not get their tape are left without one and named in `problems`; `fresh`
-    tells which tapes were just made (and so are silent). */
+    is made, so a load never holds two reels' buffers at once. The new tapes are
+    not cleared here: the read fills them and clears what the file leaves.
+    Tracks that could not get their tape are left without one and named in
+    `problems`. */
 void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double seconds,
-                    juce::StringArray& problems, std::vector<bool>& fresh)
+                    juce::StringArray& problems)
 {
-    fresh.assign ((size_t) count, false);
-
     if ((int) tracks.size() > count)
         tracks.resize ((size_t) count);
 
@@ -466,14 +486,18 @@ void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double
 
             if (tape.getNumChannels() != 1 || tape.getNumSamples() != wanted)
             {
-                tape = juce::AudioBuffer<float>();
-
                 if (outOfMemory)
+                {
+                    tape = juce::AudioBuffer<float>();
                     continue;
+                }
 
-                fresh[(size_t) i] = true;
+                // Nothing kept: the old tape is freed before the new one is made.
+                tape.setSize (1, wanted, false, false, false);
+                adviseHugePages (tape);
             }
 
+            // The tape has the reel's length now, so this keeps it.
             tracks[(size_t) i]->prepare (rate, seconds);
         }
         catch (const std::bad_alloc&)
@@ -482,8 +506,6 @@ void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double
 
             if (i < (int) tracks.size())
                 tracks[(size_t) i]->getTapeBuffer() = juce::AudioBuffer<float>();
-
-            fresh[(size_t) i] = false;
         }
     }
 
@@ -763,8 +785,7 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     }
 
     results.automation = std::move (automation);
-    std::vector<bool> freshTapes;
-    prepareTracks (tracks, numTracks, rate, seconds, results.problems, freshTapes);
+    prepareTracks (tracks, numTracks, rate, seconds, results.problems);
 
     // The map read below is the reel's; the next age check must not reseed it.
     const auto* age = root != nullptr ? parameters.getRawParameterValue ("AGE") : nullptr;
@@ -779,7 +800,7 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         track.setDirty (true);
         track.getChannel().clearDefects();
 
-        if (! readTrackFile (track, sources[i], freshTapes[i], block.get(), input, inputCapacity))
+        if (! readTrackFile (track, sources[i], block.get(), input, inputCapacity))
             results.problems.add (
                 failure (sources[i].file, "Could not read", "the track stays silent")
                     .getErrorMessage());
