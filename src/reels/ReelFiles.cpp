@@ -810,8 +810,9 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
 
     readDefects (tracks, folder.getChildFile (defectsFileName));
 
-    // Loading the reel's own files discards its recovery copy.
-    if (slot == 0)
+    // Loading the reel's own files discards its recovery copy, unless they did
+    // not load whole: then the copy may be what is left of those tracks.
+    if (slot == 0 && results.problems.isEmpty())
         if (auto r = deleteReelRecoveryFolder (libraryFolder, reelName); r.failed())
             return r;
 

@@ -82,8 +82,8 @@ public:
         place, and any other tape is freed before its new one is made, so the
         load never holds two reels at once. A file that fails after that leaves
         its track silent and is named in `results.problems`.
-        Loading slot 0 deletes the recovery copy. Message thread (the engine holds
-        its save lock, processing suspended). */
+        Loading slot 0 deletes the recovery copy when every track loaded. Message thread (the engine
+       holds its save lock, processing suspended). */
     static juce::Result readReelFiles (const juce::File& libraryFolder,
                                        const juce::String& reelName, TrackList& tracks,
                                        juce::AudioProcessorValueTreeState& parameters,

@@ -493,6 +493,7 @@ TEST_F (ReelFilesTest, ATrackThatFailsHalfWayIsSilentAndNamed)
     auto tracks = makeTracks (2, 44100.0, 10.0, 2.0);
     ASSERT_TRUE (write (tracks, 0).wasOk());
 
+    ASSERT_TRUE (write (tracks, -1).wasOk());
     auto loaded = makeTracks (2, 44100.0, 10.0, 9.0);
     CutShortOnStateChange cut (reel ("track_2.wav"));
     engine.parameters.state.addListener (&cut);
@@ -509,6 +510,7 @@ TEST_F (ReelFilesTest, ATrackThatFailsHalfWayIsSilentAndNamed)
     EXPECT_EQ (loaded[0]->getRecordedExtent(), 3 * 44100);
     EXPECT_NEAR (loaded[0]->getTapeBuffer().getSample (0, 1000),
                  tracks[0]->getTapeBuffer().getSample (0, 1000), sixteenBitStep);
+    EXPECT_TRUE (reel ("Recovery/track_2.wav").existsAsFile()); // still there to fall back on
 }
 
 TEST_F (ReelFilesTest, AnotherProgramReadsTheTrackFiles)
