@@ -3,6 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace
 {
 juce::File benchFolder (const char* name)
@@ -33,31 +39,78 @@ ReelFiles::TrackList recordedTracks (int count, double rate, double seconds)
     return tracks;
 }
 
-// Stores a reel of recorded tracks into slot 2 of "Bench", for the reads and copies.
+// Stores a reel of recorded tracks into slot 2 of a reel, for the reads and copies.
 void writeBenchReel (const juce::File& library, BrevoxaAudioProcessor& engine, int count,
-                     double rate, double seconds)
+                     double rate, double seconds, const juce::String& name = "Bench")
 {
     const auto tracks = recordedTracks (count, rate, seconds);
-    ReelFiles::writeReelFiles (library, "Bench", tracks, engine.parameters, 0.0, 0.0, rate, nullptr,
+    ReelFiles::writeReelFiles (library, name, tracks, engine.parameters, 0.0, 0.0, rate, nullptr,
                                nullptr, 2);
 }
 
-// A user state save (every track rewritten): tracks/rate/recorded seconds.
-// Goal: over 100 track-seconds of audio written per wall second, so a full
-// 24-track save of a 10-minute reel stays under about two and a half minutes.
+// Peak memory is read from the kernel's own accounting: writing 5 to
+// /proc/self/clear_refs sets the peak resident size (VmHWM) back to the current
+// one, so VmHWM after a load is the highest the load took the process. Tapes
+// are far above malloc's mmap threshold, so a freed tape leaves the resident
+// size at once and the figure is not blurred by the allocator keeping pages.
+juce::int64 statusBytes (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind (key, 0) == 0)
+            return std::stoll (line.substr (std::string (key).size())) * 1024;
+
+    return 0;
+}
+
+void resetPeakMemory()
+{
+    std::ofstream ("/proc/self/clear_refs") << "5";
+}
+
+juce::int64 tapeBytes (const ReelFiles::TrackList& tracks)
+{
+    juce::int64 bytes = 0;
+
+    for (const auto& t : tracks)
+        bytes += (juce::int64) t->getTapeBuffer().getNumSamples()
+                 * t->getTapeBuffer().getNumChannels() * (juce::int64) sizeof (float);
+
+    return bytes;
+}
+
+// A user state save (every track rewritten) over the slot's old files, or into
+// an empty slot as the copy below writes into an empty folder:
+// tracks/rate/recorded seconds/empty slot.
+// Goals: at most twice the time of BM_CopyReelSlotWithCp on the same reel, and
+// over 100 track-seconds written per wall second. The save waits until the
+// disk holds each file (fsync) before it replaces the old one and the copy
+// does not, so on a slow disk the disk's speed sets the floor here.
 void BM_WriteReelSlot (benchmark::State& state)
 {
     const auto count = (int) state.range (0);
     const auto rate = (double) state.range (1);
     const auto seconds = (double) state.range (2);
+    const auto intoEmptySlot = state.range (3) != 0;
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto library = benchFolder ("tamberlo-bench-reels");
     BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
     const auto tracks = recordedTracks (count, rate, seconds);
+    juce::File slot;
+    ReelFiles::slotFolder (library, "Bench", 2, slot);
 
     for (auto _ : state)
     {
+        if (intoEmptySlot)
+        {
+            state.PauseTiming();
+            slot.deleteRecursively();
+            state.ResumeTiming();
+        }
+
         const auto r = ReelFiles::writeReelFiles (library, "Bench", tracks, engine.parameters, 0.0,
                                                   0.0, rate, nullptr, nullptr, 2);
         benchmark::DoNotOptimize (r.wasOk());
@@ -68,32 +121,66 @@ void BM_WriteReelSlot (benchmark::State& state)
         benchmark::Counter (count * (seconds + 1.0), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// Loading that slot back at the reel's own rate.
-// Goal: over 100 track-seconds per wall second.
+// Loading that slot back at the reel's own rate, over the reel the engine
+// already holds: the same one (tapes of the same length, refilled in place),
+// or in turn a reel a tenth shorter (every tape replaced):
+// tracks/rate/recorded seconds/alternate.
+// Goals: at most twice the time of BM_CopyReelSlotWithCp on the same reel, and
+// a peak of at most 1.15x the tapes (peak_x_tapes: the process's peak resident
+// size during a load, less what it held beside the tapes before it, over the
+// larger of the tapes before and after).
 void BM_ReadReelSlot (benchmark::State& state)
 {
     const auto count = (int) state.range (0);
     const auto rate = (double) state.range (1);
     const auto seconds = (double) state.range (2);
+    const auto alternate = state.range (3) != 0;
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto library = benchFolder ("tamberlo-bench-reels");
     BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
     writeBenchReel (library, engine, count, rate, seconds);
 
+    if (alternate)
+        writeBenchReel (library, engine, count, rate, seconds * 0.9, "Other");
+
     ReelFiles::TrackList loaded;
     ReelFiles::ReadResults results;
+    ReelFiles::readReelFiles (library, alternate ? "Other" : "Bench", loaded, engine.parameters,
+                              rate, 2, results);
+    double worstRatio = 0.0;
+    juce::int64 worstBytes = 0;
+    int n = 0;
 
     for (auto _ : state)
     {
-        const auto r = ReelFiles::readReelFiles (library, "Bench", loaded, engine.parameters, rate,
-                                                 2, results);
+        state.PauseTiming();
+        const auto before = tapeBytes (loaded);
+#if defined(__GLIBC__)
+        malloc_trim (0); // freed heap pages would otherwise hide part of the peak
+#endif
+        const auto rest = statusBytes ("VmRSS:") - before;
+        resetPeakMemory();
+        state.ResumeTiming();
+
+        const auto r =
+            ReelFiles::readReelFiles (library, alternate && (n++ % 2) ? "Other" : "Bench", loaded,
+                                      engine.parameters, rate, 2, results);
         benchmark::DoNotOptimize (r.wasOk());
+
+        state.PauseTiming();
+        const auto peak = statusBytes ("VmHWM:") - rest;
+        worstBytes = juce::jmax (worstBytes, peak);
+        worstRatio = juce::jmax (worstRatio,
+                                 (double) peak / (double) juce::jmax (before, tapeBytes (loaded)));
+        state.ResumeTiming();
     }
 
     library.deleteRecursively();
     state.counters["x_realtime"] =
         benchmark::Counter (count * (seconds + 1.0), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["peak_bytes"] = (double) worstBytes;
+    state.counters["peak_x_tapes"] = worstRatio;
 }
 
 // The baseline for the two above: copying the same reel folder with cp, in the
@@ -137,12 +224,14 @@ BENCHMARK (BM_CopyReelSlotWithCp)
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK (BM_WriteReelSlot)
-    ->Args ({ 8, 48000, 60 })
-    ->Args ({ 8, 44100, 600 })
+    ->Args ({ 8, 48000, 60, 0 })
+    ->Args ({ 8, 44100, 600, 0 })
+    ->Args ({ 8, 44100, 600, 1 })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK (BM_ReadReelSlot)
-    ->Args ({ 8, 48000, 60 })
-    ->Args ({ 8, 44100, 600 })
+    ->Args ({ 8, 48000, 60, 0 })
+    ->Args ({ 8, 44100, 600, 0 })
+    ->Args ({ 8, 44100, 600, 1 })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();

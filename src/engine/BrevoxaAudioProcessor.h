@@ -350,7 +350,9 @@ public:
 
     /** The file part of a load: reads a slot of the named reel into the tracks and
         the parameters, holding the save lock with processing suspended; the track
-        count follows the reel. A refused read changes nothing. Message thread. */
+        count follows the reel. A refused read changes nothing. A load that fails
+        half-way (results.problems) leaves the reel read-only with a notice, so its
+        silent tracks never overwrite the files. Message thread. */
     juce::Result readReelSlot (const juce::String& name, int slot, ReelFiles::ReadResults& results);
 
     // Built-in effects (BrevoxaAudioProcessor_Effects.cpp)

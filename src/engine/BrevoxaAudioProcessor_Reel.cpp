@@ -2,6 +2,15 @@
 
 #include "reels/ReelName.h"
 
+namespace
+{
+const char* const incompleteLoadTitle = "Tape Loaded Incomplete";
+const char* const incompleteLoadText =
+    "could not be read in full. The tracks below are silent. Recording and saving are "
+    "disabled so that the files on disk stay as they are; 'Save As...' keeps what did load "
+    "under a new name.";
+} // namespace
+
 juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElement* rackState,
                                                    const juce::XmlElement* automation)
 {
@@ -29,6 +38,16 @@ juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int 
     auto result = ReelFiles::readReelFiles (getLibraryFolder(), name, tracks, parameters,
                                             deviceRate, slot, results);
     trackCount = (int) tracks.size();
+
+    // The old reel is gone and some of the new one is missing from memory: a
+    // save would overwrite the good files on disk with silence, so the reel
+    // stays read-only ("Save As" still keeps what did load) and the user is told.
+    if (! results.problems.isEmpty())
+    {
+        setReadOnlyReel (true);
+        postNotice (incompleteLoadTitle, "\"" + name + "\" " + incompleteLoadText + "\n\n"
+                                             + results.problems.joinIntoString ("\n"));
+    }
 
     suspendProcessing (false);
     return result;

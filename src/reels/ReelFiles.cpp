@@ -1,12 +1,21 @@
 #include "ReelFiles.h"
 
 #include "ReelName.h"
+#include "TrackWavFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <system_error>
+#include <thread>
+
+#if JUCE_LINUX
+#include <sys/mman.h>
+#endif
 
 namespace
 {
@@ -17,6 +26,8 @@ constexpr const char* rackStateTag = "RACK_STATE";
 constexpr const char* parametersTag = "PARAMETERS";
 
 constexpr int streamBufferBytes = 16384;
+/** Threads that write a foreground save's tracks at once; more only queue at the disk. */
+constexpr int maximumWriterThreads = 4;
 constexpr double defaultReelSeconds = 600.0, defaultSampleRate = 44100.0;
 constexpr int defaultTrackCount = 8;
 constexpr double tapeLengthChoices[] = { 300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0 };
@@ -111,7 +122,7 @@ juce::Result moveIntoPlace (const juce::File& temp, const juce::File& target)
 }
 
 juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, double sampleRate,
-                             bool pauseBetweenChunks)
+                             bool pauseBetweenChunks, juce::int16* block)
 {
     const auto& tape = track.getTapeBuffer();
     const auto bufferLength = (juce::int64) tape.getNumSamples();
@@ -120,53 +131,57 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
                     (juce::int64) track.getRecordedExtent() + (juce::int64) sampleRate);
     const auto n = juce::jmin (bufferLength, wanted);
 
+    if (tape.getNumChannels() < 1 && n > 0)
+        return failure (target, "Could not write", "the track has no tape");
+
+    if (n > TrackWavFile::maximumSamples)
+        return failure (target, "Could not write", "the track is too long for a WAV file");
+
     const auto temp = target.getSiblingFile (target.getFileName() + ".tmp");
 
     if (auto r = clearTemporary (temp); r.failed())
         return r;
 
-    auto stream = std::make_unique<juce::FileOutputStream> (temp, streamBufferBytes);
-
-    if (! stream->openedOk())
-        return failure (temp, "Could not write", stream->getStatus().getErrorMessage());
-
-    auto* file = stream.get();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        juce::WavAudioFormat().createWriterFor (stream.get(), sampleRate, 1, 16, {}, 0));
-
-    if (writer == nullptr)
+    juce::Result status = juce::Result::ok();
+    bool ok = true;
     {
-        stream.reset();
-        temp.deleteFile();
-        return failure (target, "Could not make a WAV writer for", {});
+        juce::FileOutputStream out (temp, streamBufferBytes);
+
+        if (! out.openedOk())
+            return failure (temp, "Could not write", out.getStatus().getErrorMessage());
+
+        // The whole length is known up front, so the final header goes first and
+        // the file is written front to back in one pass.
+        char header[TrackWavFile::headerBytes];
+        TrackWavFile::makeHeader (header, sampleRate, n);
+        ok = out.write (header, sizeof (header));
+
+        const float* samples = n > 0 ? tape.getReadPointer (0) : nullptr;
+
+        // Each sample is read once, so the file gets one snapshot of it even
+        // while the audio thread records into a background copy's buffer.
+        for (juce::int64 chunk = 0; ok && chunk < n; chunk += ReelFiles::writeChunkSamples)
+        {
+            const auto chunkEnd = juce::jmin (n, chunk + ReelFiles::writeChunkSamples);
+
+            for (auto start = chunk; ok && start < chunkEnd; start += TrackWavFile::blockSamples)
+            {
+                const auto count =
+                    (int) juce::jmin ((juce::int64) TrackWavFile::blockSamples, chunkEnd - start);
+                TrackWavFile::toInt16 (samples + start, block, count);
+                ok = out.write (block, (size_t) count * sizeof (juce::int16));
+            }
+
+            // A long background save leaves time to the other threads.
+            if (pauseBetweenChunks)
+                juce::Thread::sleep (1);
+        }
+
+        // The flush waits until the disk holds the file (fsync), so that a crash
+        // right after the rename below never leaves an empty track behind.
+        out.flush();
+        status = out.getStatus();
     }
-
-    stream.release(); // the writer owns it now
-
-    bool ok = tape.getNumChannels() > 0 || n == 0;
-    const float* samples = tape.getNumChannels() > 0 ? tape.getReadPointer (0) : nullptr;
-
-    // Each chunk is copied out first: the audio thread may go on recording
-    // into a background copy's buffer, and the file gets one snapshot of it.
-    juce::HeapBlock<float> copy ((size_t) juce::jmin ((juce::int64) ReelFiles::writeChunkSamples,
-                                                      juce::jmax ((juce::int64) 1, n)));
-
-    for (juce::int64 start = 0; ok && start < n; start += ReelFiles::writeChunkSamples)
-    {
-        const auto count = (int) juce::jmin ((juce::int64) ReelFiles::writeChunkSamples, n - start);
-        std::memcpy (copy.get(), samples + start, (size_t) count * sizeof (float));
-        const float* chunk = copy.get();
-        ok = writer->writeFromFloatArrays (&chunk, 1, count);
-
-        // A long background save leaves time to the other threads.
-        if (pauseBetweenChunks)
-            juce::Thread::sleep (1);
-    }
-
-    // Completes the header, then checks the stream before it goes with the writer.
-    ok = writer->flush() && ok;
-    const auto status = file->getStatus();
-    writer.reset();
 
     if (! ok || status.failed())
     {
@@ -196,7 +211,7 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
         {
             // Window bits 0: a zlib stream (RFC 1950), not gzip.
             juce::GZIPCompressorOutputStream zlib (out, -1, 0);
-            juce::HeapBlock<float> cell (TapeChannel::numBands);
+            juce::MemoryBlock bytes;
 
             for (const auto& track : tracks)
             {
@@ -204,16 +219,29 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
                 const auto count = channel.getCellCount();
                 zlib.writeInt (count); // little-endian
 
+                if (count <= 0)
+                    continue;
+
+                // One track's map in one write: a call per value would cost more
+                // than the compression.
+                bytes.ensureSize ((size_t) count * bytesPerCell);
+                auto* at = static_cast<char*> (bytes.getData());
+
                 for (int c = 0; c < count; ++c)
                 {
                     const auto& source = channel.getDefectCell (c);
 
-                    for (int b = 0; b < TapeChannel::numBands; ++b)
-                        cell[b] = source.get (b);
-
-                    for (int b = 0; b < TapeChannel::numBands; ++b)
-                        zlib.writeFloat (cell[b]); // little-endian
+                    for (int b = 0; b < TapeChannel::numBands; ++b, at += 4)
+                    {
+                        const auto value = source.get (b);
+                        juce::uint32 bits;
+                        std::memcpy (&bits, &value, 4);
+                        bits = juce::ByteOrder::swapIfBigEndian (bits); // little-endian
+                        std::memcpy (at, &bits, 4);
+                    }
                 }
+
+                zlib.write (bytes.getData(), (size_t) count * bytesPerCell);
             }
 
             zlib.flush(); // finishes the compressed stream
@@ -234,68 +262,92 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
     return moveIntoPlace (temp, target);
 }
 
-/** Reads one track file into the prepared track; silence and extent 0 when it
-    cannot be read. */
-void readTrackFile (TapeTrack& track, const juce::File& file)
+/** Reads a checked track file into a track prepared for the reel; returns false
+    when the file failed half-way, leaving the track silent with extent 0. The
+    scratch buffers are the caller's, so that a load allocates nothing per track. */
+bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16* block,
+                    juce::HeapBlock<float>& input, int inputCapacity)
 {
-    if (! file.existsAsFile())
-        return;
-
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
-
-    if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
-        return;
-
     auto& tape = track.getTapeBuffer();
-    const auto bufferLength = tape.getNumSamples();
+    const auto bufferLength = tape.getNumChannels() > 0 ? tape.getNumSamples() : 0;
+
+    if (bufferLength <= 0)
+    {
+        track.setRecordedExtent (0);
+        return source.kind == TrackWavFile::Source::Kind::none;
+    }
+
     auto* dest = tape.getWritePointer (0);
+    int count = 0;
+    bool ok = true;
 
-    auto fileRate = reader->sampleRate;
-
-    if (! std::isfinite (fileRate) || fileRate <= 0.0)
-        fileRate = defaultSampleRate;
-
-    const auto trackRate = track.getSampleRate();
-    const auto fileLength = reader->lengthInSamples;
-
-    if (std::abs (fileRate - trackRate) > 1.0)
+    if (source.kind != TrackWavFile::Source::Kind::none)
     {
-        const auto ratio = fileRate / trackRate;
-        const auto count = (int) juce::jmin (
-            (double) bufferLength, std::floor ((double) fileLength * trackRate / fileRate));
+        const auto trackRate = track.getSampleRate();
+        const auto fileRate = source.sampleRate;
 
-        if (count <= 0)
-            return;
-
-        // Only as much of the file as the interpolator can reach; a header that
-        // claims more than that allocates nothing for it.
-        const auto inputNeeded =
-            (int) juce::jmin ((double) fileLength, std::ceil ((double) count * ratio) + 8.0);
-        juce::AudioBuffer<float> input (1, inputNeeded);
-        input.clear();
-        auto* in = input.getWritePointer (0);
-
-        if (! reader->read (&in, 1, 0, inputNeeded))
-            return;
-
-        juce::LagrangeInterpolator interpolator;
-        interpolator.reset();
-        interpolator.process (ratio, input.getReadPointer (0), dest, count, inputNeeded, 0);
-        track.setRecordedExtent (count);
-    }
-    else
-    {
-        const auto count = (int) juce::jmin ((juce::int64) bufferLength, fileLength);
-
-        if (! reader->read (&dest, 1, 0, count))
+        if (std::abs (fileRate - trackRate) > 1.0)
         {
-            tape.clear();
-            return;
-        }
+            // 5-point Lagrange from a fresh state, fed a block at a time: the
+            // interpolator keeps its own history, and each call is given no more
+            // outputs than the input in hand covers, so the result is the one a
+            // single pass over the whole file would give (zeros after its end).
+            const auto ratio = fileRate / trackRate;
+            count = (int) juce::jmin ((double) bufferLength,
+                                      std::floor ((double) source.length * trackRate / fileRate));
+            juce::LagrangeInterpolator interpolator;
+            interpolator.reset();
+            auto remaining = source.length;
+            int available = 0, produced = 0;
 
-        track.setRecordedExtent (count);
+            while (ok && produced < count)
+            {
+                const auto topUp =
+                    (int) juce::jmin ((juce::int64) (inputCapacity - available), remaining);
+
+                if (topUp > 0)
+                {
+                    ok = source.read (input + available, topUp, block);
+                    available += topUp;
+                    remaining -= topUp;
+                }
+
+                input[available] = 0.0f; // what the interpolator sees past the file's end
+
+                auto wanted = count - produced;
+
+                if (remaining > 0)
+                    wanted = juce::jmin (wanted, (int) std::floor ((available - 2) / ratio));
+
+                const auto used = juce::jmin (
+                    available, interpolator.process (ratio, input, dest + produced, wanted,
+                                                     juce::jmax (available, 1), 0));
+                produced += wanted;
+                std::memmove (input, input + used, (size_t) (available - used) * sizeof (float));
+                available -= used;
+            }
+        }
+        else
+        {
+            count = (int) juce::jmin ((juce::int64) bufferLength, source.length);
+
+            for (int done = 0; ok && done < count;)
+            {
+                const auto n = juce::jmin (ReelFiles::writeChunkSamples, count - done);
+                ok = source.read (dest + done, n, block);
+                done += n;
+            }
+        }
     }
+
+    if (! ok)
+        count = 0;
+
+    // Only what the file did not fill is cleared: a pass over the whole tape
+    // would cost as much as the read itself.
+    juce::FloatVectorOperations::clear (dest + count, bufferLength - count);
+    track.setRecordedExtent (count);
+    return ok;
 }
 
 void readDefects (ReelFiles::TrackList& tracks, const juce::File& file)
@@ -364,9 +416,8 @@ double finiteOrZero (double x)
     return std::isfinite (x) ? x : 0.0;
 }
 
-/** New tracks for a reel, or a failure when they cannot be had. The caller's
-    tracks stay untouched until these are all in place. */
-juce::Result makeTracks (int count, double rate, double seconds, ReelFiles::TrackList& made)
+/** A refusal when the reel's tracks could never fit in this machine. */
+juce::Result checkMemory (int count, double rate, double seconds)
 {
     const auto samplesPerTrack =
         juce::jmax ((double) TapeTrack::minimumTapeSamples, std::floor (rate * seconds));
@@ -381,25 +432,86 @@ juce::Result makeTracks (int count, double rate, double seconds, ReelFiles::Trac
             + " MB for its tracks, more than this computer's "
             + juce::String ((juce::int64) (available / (1024.0 * 1024.0))) + " MB");
 
-    try
-    {
-        made.clear();
-        made.reserve ((size_t) count);
+    return juce::Result::ok();
+}
 
-        for (int i = 0; i < count; ++i)
+/** Asks the kernel to back a new tape with huge pages before it is first
+    touched: a tape is hundreds of megabytes read front to back, and a fault per
+    2 MB instead of per 4 KB makes filling it several times faster. */
+void adviseHugePages (const juce::AudioBuffer<float>& tape) noexcept
+{
+#if JUCE_LINUX && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t hugePage = 2u << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t> (tape.getReadPointer (0));
+    const auto end = begin + (std::uintptr_t) tape.getNumSamples() * sizeof (float);
+    const auto first = (begin + hugePage - 1) & ~(hugePage - 1), last = end & ~(hugePage - 1);
+
+    if (last > first)
+        madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE);
+#else
+    juce::ignoreUnused (tape);
+#endif
+}
+
+/** Gives the list `count` tracks prepared for the reel. A tape of the right
+    length is kept and refilled in place; any other goes before its replacement
+    is made, so a load never holds two reels' buffers at once. The new tapes are
+    not cleared here: the read fills them and clears what the file leaves.
+    Tracks that could not get their tape are left without one and named in
+    `problems`. */
+void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double seconds,
+                    juce::StringArray& problems)
+{
+    if ((int) tracks.size() > count)
+        tracks.resize ((size_t) count);
+
+    const auto wanted = juce::jmax (
+        TapeTrack::minimumTapeSamples,
+        (int) juce::jmin (std::floor (rate * seconds), (double) std::numeric_limits<int>::max()));
+    bool outOfMemory = false;
+
+    for (int i = 0; i < count; ++i)
+    {
+        try
         {
-            made.push_back (std::make_unique<TapeTrack>());
-            made.back()->prepare (rate, seconds);
+            if (i == (int) tracks.size())
+            {
+                if (outOfMemory)
+                    break;
+
+                tracks.push_back (std::make_unique<TapeTrack>());
+            }
+
+            auto& tape = tracks[(size_t) i]->getTapeBuffer();
+
+            if (tape.getNumChannels() != 1 || tape.getNumSamples() != wanted)
+            {
+                if (outOfMemory)
+                {
+                    tape = juce::AudioBuffer<float>();
+                    continue;
+                }
+
+                // Nothing kept: the old tape is freed before the new one is made.
+                tape.setSize (1, wanted, false, false, false);
+                adviseHugePages (tape);
+            }
+
+            // The tape has the reel's length now, so this keeps it.
+            tracks[(size_t) i]->prepare (rate, seconds);
+        }
+        catch (const std::bad_alloc&)
+        {
+            outOfMemory = true;
+
+            if (i < (int) tracks.size())
+                tracks[(size_t) i]->getTapeBuffer() = juce::AudioBuffer<float>();
         }
     }
-    catch (const std::bad_alloc&)
-    {
-        made.clear();
-        return juce::Result::fail ("Not enough memory for the reel's " + juce::String (count)
-                                   + " tracks");
-    }
 
-    return juce::Result::ok();
+    if (outOfMemory)
+        problems.add ("Not enough memory for every track of the reel; tracks without tape "
+                      "stay silent");
 }
 } // namespace
 
@@ -513,16 +625,59 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
 
     const auto pause = ! juce::MessageManager::existsAndIsCurrentThread();
     const auto userState = slot >= 2;
+    std::vector<size_t> toWrite;
 
+    // Background copies rewrite only what changed since the last save.
     for (size_t i = 0; i < tracks.size(); ++i)
-    {
-        const auto target = folder.getChildFile (trackFileName ((int) i + 1));
-        const auto& track = *tracks[i];
+        if (tracks[i]->isDirty() || userState
+            || ! folder.getChildFile (trackFileName ((int) i + 1)).existsAsFile())
+            toWrite.push_back (i);
 
-        // Background copies rewrite only what changed since the last save.
-        if (track.isDirty() || ! target.existsAsFile() || userState)
-            failures.add (writeTrackFile (track, target, sampleRate, pause));
+    // A save the user waits for (audio is suspended around slots 0 and 2 to 4)
+    // spreads its tracks over a few threads, so that converting, handing pages
+    // to the kernel, the flushes and the removal of the old files overlap.
+    // Background copies keep to this thread and leave the cores to the audio.
+    const auto background = slot == -1 || slot == 1;
+    const auto workers =
+        background
+            ? 1
+            : juce::jlimit (1, maximumWriterThreads,
+                            juce::jmin ((int) toWrite.size(), juce::SystemStats::getNumCpus()));
+    std::vector<std::vector<juce::int16>> blocks (
+        (size_t) workers, std::vector<juce::int16> ((size_t) TrackWavFile::blockSamples));
+    std::vector<juce::Result> written (toWrite.size(), juce::Result::ok());
+    std::atomic<size_t> next{ 0 };
+
+    const auto work = [&] (std::vector<juce::int16>& block)
+    {
+        for (auto k = next++; k < toWrite.size(); k = next++)
+        {
+            const auto i = toWrite[k];
+            written[k] =
+                writeTrackFile (*tracks[i], folder.getChildFile (trackFileName ((int) i + 1)),
+                                sampleRate, pause, block.data());
+        }
+    };
+
+    std::vector<std::thread> threads;
+
+    try
+    {
+        for (int w = 1; w < workers; ++w)
+            threads.emplace_back (work, std::ref (blocks[(size_t) w]));
     }
+    catch (const std::system_error&)
+    {
+        // No more threads to be had: the ones running and this one do the rest.
+    }
+
+    work (blocks[0]);
+
+    for (auto& t : threads)
+        t.join();
+
+    for (const auto& r : written)
+        failures.add (r);
 
     failures.add (writeDefects (tracks, folder));
     return failures.result();
@@ -541,10 +696,14 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     if (! folder.isDirectory())
         return failure (folder, "There is no reel folder", {});
 
+    // First the whole reel is checked and every track file opened, with nothing
+    // changed: a refusal leaves the reel that was loaded as it was.
     const auto hasDevice = std::isfinite (deviceRate) && deviceRate > 0.0;
     const auto settingsFile = folder.getChildFile (settingsFileName);
     std::unique_ptr<juce::XmlElement> root;
-    TrackList newTracks;
+    int numTracks = defaultTrackCount;
+    double rate = hasDevice ? deviceRate : defaultSampleRate;
+    double seconds = defaultReelSeconds;
 
     if (settingsFile.exists())
     {
@@ -553,14 +712,11 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         if (root == nullptr || ! root->hasTagName (parametersTag))
             return failure (settingsFile, "Could not read", "not a reel settings file");
 
-        // Everything below is checked before anything is changed, so a refused
-        // file leaves the reel that was loaded as it was.
         const auto reelLength = slotAttributeDouble (*root, reelLengthId, defaultReelSeconds);
         const auto fileRate = slotAttributeDouble (*root, sampleRateId, defaultSampleRate);
-        const auto numTracks = slotAttributeDouble (*root, numTracksId, defaultTrackCount);
+        const auto count = slotAttributeDouble (*root, numTracksId, defaultTrackCount);
 
-        if (! (numTracks >= 1.0 && numTracks <= maximumTracks
-               && numTracks == std::floor (numTracks)))
+        if (! (count >= 1.0 && count <= maximumTracks && count == std::floor (count)))
             return failure (settingsFile, "Refused",
                             "the track count " + root->getStringAttribute (numTracksId)
                                 + " is not between 1 and " + juce::String (maximumTracks));
@@ -575,19 +731,43 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
                             "the sample rate " + root->getStringAttribute (sampleRateId)
                                 + " Hz is not between 8000 and 192000 Hz");
 
-        const auto rate =
-            hasDevice && std::abs (deviceRate - fileRate) > 1.0 ? deviceRate : fileRate;
+        numTracks = (int) count;
+        seconds = reelLength;
+        rate = hasDevice && std::abs (deviceRate - fileRate) > 1.0 ? deviceRate : fileRate;
 
-        if (auto r = makeTracks ((int) numTracks, rate, reelLength, newTracks); r.failed())
+        if (auto r = checkMemory (numTracks, rate, seconds); r.failed())
             return failure (settingsFile, "Refused", r.getErrorMessage());
+    }
+    else
+    {
+        // The length the default TAPE_LENGTH names, as the parameters are about to be.
+        if (auto* p = parameters.getParameter ("TAPE_LENGTH"))
+            seconds = tapeLengthChoices[juce::jlimit (
+                0, 5, (int) p->convertFrom0to1 (p->getDefaultValue()))];
 
+        if (auto r = checkMemory (numTracks, rate, seconds); r.failed())
+            return failure (folder, "Refused", r.getErrorMessage());
+    }
+
+    std::vector<TrackWavFile::Source> sources ((size_t) numTracks);
+
+    for (int i = 0; i < numTracks; ++i)
+        sources[(size_t) i].open (folder.getChildFile (trackFileName (i + 1)));
+
+    auto automation = juce::XmlDocument::parse (folder.getChildFile (automationFileName));
+    juce::HeapBlock<juce::int16> block (TrackWavFile::blockSamples);
+    // Room for a block of input plus the zero the resampler may read past it.
+    constexpr int inputCapacity = TrackWavFile::blockSamples;
+    static_assert (inputCapacity > maximumSampleRate / minimumSampleRate + 3,
+                   "a block must cover at least one output at the largest ratio");
+    juce::HeapBlock<float> input (inputCapacity + 1);
+
+    // From here on the engine's reel is being replaced.
+    results.problems.clear();
+
+    if (root != nullptr)
+    {
         parameters.replaceState (juce::ValueTree::fromXml (*root));
-
-        // The map read below is the reel's; the next age check must not reseed it.
-        if (auto* age = parameters.getRawParameterValue ("AGE"))
-            for (auto& t : newTracks)
-                t->getChannel().setAppliedAge (age->load());
-
         results.tapePositionSeconds = finiteOrZero (root->getDoubleAttribute (tapePositionId));
         results.zeroOffsetSeconds = finiteOrZero (root->getDoubleAttribute (zeroOffsetId));
 
@@ -596,17 +776,6 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     }
     else
     {
-        const auto rate = hasDevice ? deviceRate : defaultSampleRate;
-        // The length the default TAPE_LENGTH names, as the parameters are about to be.
-        double seconds = defaultReelSeconds;
-
-        if (auto* p = parameters.getParameter ("TAPE_LENGTH"))
-            seconds = tapeLengthChoices[juce::jlimit (
-                0, 5, (int) p->convertFrom0to1 (p->getDefaultValue()))];
-
-        if (auto r = makeTracks (defaultTrackCount, rate, seconds, newTracks); r.failed())
-            return failure (folder, "Refused", r.getErrorMessage());
-
         for (auto* p : parameters.processor.getParameters())
             p->setValueNotifyingHost (p->getDefaultValue());
 
@@ -615,26 +784,35 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         results.rackState.reset();
     }
 
-    results.automation = juce::XmlDocument::parse (folder.getChildFile (automationFileName));
+    results.automation = std::move (automation);
+    prepareTracks (tracks, numTracks, rate, seconds, results.problems);
 
-    for (auto& t : newTracks)
+    // The map read below is the reel's; the next age check must not reseed it.
+    const auto* age = root != nullptr ? parameters.getRawParameterValue ("AGE") : nullptr;
+
+    for (size_t i = 0; i < tracks.size(); ++i)
     {
-        t->getTapeBuffer().clear();
-        t->setRecordedExtent (0);
-        t->setDirty (true);
-        t->getChannel().clearDefects();
+        auto& track = *tracks[i];
+
+        if (age != nullptr)
+            track.getChannel().setAppliedAge (age->load());
+
+        track.setDirty (true);
+        track.getChannel().clearDefects();
+
+        if (! readTrackFile (track, sources[i], block.get(), input, inputCapacity))
+            results.problems.add (
+                failure (sources[i].file, "Could not read", "the track stays silent")
+                    .getErrorMessage());
+
+        sources[i] = {}; // closes the file
     }
 
-    for (size_t i = 0; i < newTracks.size(); ++i)
-        readTrackFile (*newTracks[i], folder.getChildFile (trackFileName ((int) i + 1)));
+    readDefects (tracks, folder.getChildFile (defectsFileName));
 
-    readDefects (newTracks, folder.getChildFile (defectsFileName));
-
-    tracks.swap (newTracks);
-    newTracks.clear();
-
-    // Loading the reel's own files discards its recovery copy.
-    if (slot == 0)
+    // Loading the reel's own files discards its recovery copy, unless they did
+    // not load whole: then the copy may be what is left of those tracks.
+    if (slot == 0 && results.problems.isEmpty())
         if (auto r = deleteReelRecoveryFolder (libraryFolder, reelName); r.failed())
             return r;
 

@@ -44,9 +44,12 @@ public:
     /** Stores the reel into a slot (-1 to 4). Track files are rewritten when the
         track is dirty, when the file is missing, or always in slots 2 to 4; the
         settings and defect maps every time. Each file goes to a temporary name
-        first and replaces the old one only when it was written completely; a
-        file that could not be written stays as it was and the result names it.
-        Any thread (the engine holds its save lock). */
+        first and replaces the old one only when it was written completely and
+        is on the disk; a file that could not be written stays as it was and the
+        result names it. Slots 0 and 2 to 4 (saves the user waits for, audio
+        suspended) write their tracks on a few threads of their own; slots -1
+        and 1 keep to the calling thread. Any thread (the engine holds its save
+        lock). */
     static juce::Result writeReelFiles (const juce::File& libraryFolder,
                                         const juce::String& folderName, const TrackList& tracks,
                                         juce::AudioProcessorValueTreeState& parameters,
@@ -61,6 +64,11 @@ public:
         double zeroOffsetSeconds = 0.0;
         std::unique_ptr<juce::XmlElement> rackState;  // untouched when the file has none
         std::unique_ptr<juce::XmlElement> automation; // none when missing or unparsable
+
+        /** What went wrong after the reel had begun to replace the loaded one (a
+            track file that failed half-way, memory that ran out): those tracks
+            are silent. Empty when the load is complete. */
+        juce::StringArray problems;
     };
 
     /** Fills the tracks, the parameter tree and `results` from a slot. Tracks are
@@ -69,8 +77,13 @@ public:
         everything left as it was, when the name is unusable, the slot folder is
         missing, or `settings.xml` does not parse or asks for a track count, length
         or rate beyond the limits above or for more memory than the machine has.
-        Loading slot 0 deletes the recovery copy. Message thread (the engine holds
-        its save lock, processing suspended). */
+        Every track file is opened and its header read before anything changes;
+        then a track whose tape already has the reel's length is refilled in
+        place, and any other tape is freed before its new one is made, so the
+        load never holds two reels at once. A file that fails after that leaves
+        its track silent and is named in `results.problems`.
+        Loading slot 0 deletes the recovery copy when every track loaded. Message thread (the engine
+       holds its save lock, processing suspended). */
     static juce::Result readReelFiles (const juce::File& libraryFolder,
                                        const juce::String& reelName, TrackList& tracks,
                                        juce::AudioProcessorValueTreeState& parameters,

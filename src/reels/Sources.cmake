@@ -2,4 +2,5 @@ target_sources (tamberlo_core PRIVATE
     reels/AutomationFile.cpp
     reels/ReelFiles.cpp
     reels/ReelLibrary.cpp
-    reels/ReelName.cpp)
+    reels/ReelName.cpp
+    reels/TrackWavFile.cpp)

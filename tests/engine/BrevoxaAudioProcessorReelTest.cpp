@@ -30,6 +30,63 @@ TEST_F (EngineReelSlots, ASlotWrittenByTheEngineReadsBack)
     EXPECT_FALSE (engine->isSuspended());
 }
 
+TEST_F (EngineReelSlots, ALoadThatFailsHalfWayKeepsTheReelFromBeingSaved)
+{
+    engine->createTapeTracks (2);
+    prepare();
+    engine->setCurrentReelName ("Take");
+    for (int t = 0; t < 2; ++t)
+    {
+        engine->getTapeTrack (t)->getTapeBuffer().getWritePointer (0)[10] = 0.5f;
+        engine->getTapeTrack (t)->setRecordedExtent (100000);
+    }
+    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, nullptr).wasOk());
+    const auto file = folders.library.getChildFile ("Take/State_2/track_2.wav");
+    const auto size = file.getSize();
+
+    // The file shrinks under the load, after its header was checked.
+    struct Cut : juce::ValueTree::Listener
+    {
+        void valueTreeRedirected (juce::ValueTree&) override
+        {
+            juce::FileOutputStream out (file);
+            if (out.setPosition (1000))
+                out.truncate();
+        }
+        juce::File file;
+    } cut;
+    cut.file = file;
+
+    struct Recorder : EngineNotices
+    {
+        void showNotice (const juce::String& title, const juce::String& text) override
+        {
+            titles.add (title);
+            texts.add (text);
+        }
+        juce::StringArray titles, texts;
+    } notices;
+    engine->setNotices (&notices);
+
+    engine->parameters.state.addListener (&cut);
+    ReelFiles::ReadResults results;
+    const auto r = engine->readReelSlot ("Take", 2, results);
+    engine->parameters.state.removeListener (&cut);
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+
+    EXPECT_TRUE (engine->isReadOnlyReel());
+    EXPECT_FALSE (engine->isSuspended());
+    EXPECT_EQ (engine->getTapeTrack (0)->getTapeBuffer().getSample (0, 10), 0.5f);
+    EXPECT_EQ (engine->getTapeTrack (1)->getRecordedExtent(), 0);
+
+    for (int i = 0; i < 200 && notices.titles.isEmpty(); ++i)
+        runMessageLoop (10);
+    ASSERT_EQ (notices.titles.size(), 1);
+    EXPECT_TRUE (notices.texts[0].contains ("track_2.wav")) << notices.texts[0];
+    engine->setNotices (nullptr);
+    EXPECT_LT (file.getSize(), size);
+}
+
 TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
 {
     // Each preparation at a new rate gives every track a new buffer while a

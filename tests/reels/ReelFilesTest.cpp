@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -80,6 +83,52 @@ protected:
     float parameter (const juce::String& id)
     {
         return engine.parameters.getRawParameterValue (id)->load();
+    }
+
+    /** A WAV made by the framework's own writer: the reference for our bytes. */
+    static juce::MemoryBlock frameworkWav (const juce::AudioBuffer<float>& audio, double rate,
+                                           int bits)
+    {
+        juce::MemoryBlock bytes;
+        {
+            auto* out = new juce::MemoryOutputStream (bytes, false);
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                juce::WavAudioFormat().createWriterFor (
+                    out, rate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+            EXPECT_NE (writer, nullptr);
+            if (writer == nullptr)
+            {
+                delete out;
+                return bytes;
+            }
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+        return bytes;
+    }
+
+    /** What the framework's reader makes of a WAV file's first channel. */
+    static std::vector<float> frameworkRead (const juce::File& file)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+        EXPECT_NE (reader, nullptr);
+        if (reader == nullptr)
+            return {};
+        std::vector<float> samples ((size_t) reader->lengthInSamples);
+        auto* d = samples.data();
+        reader->read (&d, 1, 0, (int) samples.size());
+        return samples;
+    }
+
+    /** A reel folder with just the settings that fix its tracks. */
+    void makeReelSettings (int numTracks, double seconds, double rate)
+    {
+        reel().createDirectory();
+        juce::XmlElement xml ("PARAMETERS");
+        xml.setAttribute ("numTracks", numTracks);
+        xml.setAttribute ("reelLength", seconds);
+        xml.setAttribute ("sampleRate", rate);
+        ASSERT_TRUE (xml.writeTo (reel ("settings.xml")));
     }
 
     TempFolder root;
@@ -210,6 +259,258 @@ TEST_F (ReelFilesTest, FilesHaveTheirExactBytes)
     for (auto* c : again->getChildIterator())
         racks += c->hasTagName ("RACK_STATE") ? 1 : 0;
     EXPECT_EQ (racks, 1);
+}
+
+TEST_F (ReelFilesTest, TrackFilesMatchTheFrameworkWriterToTheByte)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        int extent;
+    };
+    // Odd lengths leave a tail after the last full vector of samples.
+    const Case cases[] = { { "44.1 kHz", 44100.0, 12345 },
+                           { "48 kHz", 48000.0, 7 },
+                           { "a fractional rate", 44100.7, 30001 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto tracks = makeTracks (1, c.rate, 5.0, 0.0);
+        auto& tape = tracks[0]->getTapeBuffer();
+        auto* d = tape.getWritePointer (0);
+        juce::Random random (99);
+        const auto n = c.extent + (int) c.rate;
+
+        // Noise past full scale, the clip points, exact half steps that round
+        // to even, the smallest values of both signs, and NaN.
+        for (int i = 0; i < n; ++i)
+            d[i] = (random.nextFloat() * 2.0f - 1.0f) * 1.2f;
+        const float edges[] = { 1.0f,
+                                -1.0f,
+                                0.99999994f,
+                                -0.99999994f,
+                                1.5f,
+                                -7.0f,
+                                0.0f,
+                                -0.0f,
+                                1.0e-30f,
+                                -1.0e-30f,
+                                0.5f / 32768.0f,
+                                -0.5f / 32768.0f,
+                                1.5f / 32768.0f,
+                                -2.5f / 32768.0f,
+                                std::numeric_limits<float>::quiet_NaN(),
+                                std::numeric_limits<float>::infinity(),
+                                -std::numeric_limits<float>::infinity() };
+        for (size_t e = 0; e < std::size (edges); ++e)
+        {
+            d[e] = edges[e];
+            d[n - 1 - (int) e] = edges[e];
+        }
+        tracks[0]->setRecordedExtent (c.extent);
+
+        ASSERT_TRUE (write (tracks, 0).wasOk());
+        juce::AudioBuffer<float> expected (1, n);
+        expected.copyFrom (0, 0, tape, 0, 0, n);
+        const auto reference = frameworkWav (expected, c.rate, 16);
+        const auto ours = bytesOf (reel ("track_1.wav"));
+        ASSERT_EQ (ours.getSize(), reference.getSize());
+
+        for (size_t i = 0; i < ours.getSize(); ++i)
+            ASSERT_EQ (ours[i], reference[i]) << "byte " << i;
+
+        reel().deleteRecursively();
+    }
+}
+
+TEST_F (ReelFilesTest, TrackFilesReadAsTheFrameworkReadsThem)
+{
+    struct Case
+    {
+        const char* name;
+        int channels, bits;
+        bool cutShort;
+    };
+    const Case cases[] = { { "mono 16-bit", 1, 16, false },
+                           { "stereo gives its first channel", 2, 16, false },
+                           { "24-bit", 1, 24, false },
+                           { "a file cut short keeps what it holds", 1, 16, true } };
+    constexpr int length = 150001; // a few read blocks and a tail
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReelSettings (2, 10.0, 44100.0);
+        juce::AudioBuffer<float> audio (c.channels, length);
+        juce::Random random (5);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < length; ++i)
+                audio.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * 0.9f);
+
+        auto bytes = frameworkWav (audio, 44100.0, c.bits);
+        if (c.cutShort)
+            bytes.setSize (bytes.getSize() - 1001); // half a sample short, too
+        ASSERT_TRUE (reel ("track_2.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+        auto expected = frameworkRead (reel ("track_2.wav"));
+        if (c.cutShort)
+            expected.resize ((bytes.getSize() - 104) / 2);
+
+        // A tape that held audio before: everything after the file is silence.
+        ReelFiles::TrackList loaded;
+        loaded.push_back (std::make_unique<TapeTrack>());
+        loaded[0]->prepare (44100.0, 10.0);
+        loaded.push_back (std::make_unique<TapeTrack>());
+        loaded[1]->prepare (44100.0, 10.0);
+        juce::FloatVectorOperations::fill (loaded[1]->getTapeBuffer().getWritePointer (0), 0.5f,
+                                           441000);
+        ReelFiles::ReadResults results;
+        ASSERT_TRUE (ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0,
+                                               0, results)
+                         .wasOk());
+        EXPECT_TRUE (results.problems.isEmpty());
+        ASSERT_EQ (loaded.size(), 2u);
+        const auto& tape = loaded[1]->getTapeBuffer();
+        ASSERT_EQ (loaded[1]->getRecordedExtent(), (int) expected.size());
+
+        for (size_t i = 0; i < expected.size(); ++i)
+            ASSERT_EQ (tape.getSample (0, (int) i), expected[i]) << "sample " << i;
+
+        EXPECT_EQ (tape.getMagnitude (0, (int) expected.size(), 441000 - (int) expected.size()),
+                   0.0f);
+        EXPECT_EQ (loaded[0]->getRecordedExtent(), 0); // no file: silence
+        reel().deleteRecursively();
+    }
+}
+
+TEST_F (ReelFilesTest, ResamplingBlockByBlockGivesTheOnePassResult)
+{
+    struct Case
+    {
+        const char* name;
+        double fileRate, reelRate;
+    };
+    const Case cases[] = { { "48 kHz down to 44.1 kHz", 48000.0, 44100.0 },
+                           { "22.05 kHz up to 44.1 kHz", 22050.0, 44100.0 },
+                           { "192 kHz down to 8 kHz", 192000.0, 8000.0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReelSettings (1, 30.0, c.reelRate);
+        const int length = (int) (c.fileRate * 4.3) + 17;
+        juce::AudioBuffer<float> audio (1, length);
+        juce::Random random (11);
+        for (int i = 0; i < length; ++i)
+            audio.setSample (0, i, (random.nextFloat() * 2.0f - 1.0f) * 0.9f);
+        const auto bytes = frameworkWav (audio, c.fileRate, 16);
+        ASSERT_TRUE (reel ("track_1.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+
+        // The reference: the whole file through one fresh interpolator.
+        const auto input = frameworkRead (reel ("track_1.wav"));
+        const auto ratio = c.fileRate / c.reelRate;
+        const auto count = (int) std::floor (length * c.reelRate / c.fileRate);
+        std::vector<float> expected ((size_t) count);
+        juce::LagrangeInterpolator one;
+        one.process (ratio, input.data(), expected.data(), count, length, 0);
+
+        ReelFiles::TrackList loaded;
+        ReelFiles::ReadResults results;
+        ASSERT_TRUE (ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters,
+                                               c.reelRate, 0, results)
+                         .wasOk());
+        ASSERT_EQ (loaded[0]->getRecordedExtent(), count);
+
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ (loaded[0]->getTapeBuffer().getSample (0, i), expected[(size_t) i])
+                << "sample " << i;
+
+        reel().deleteRecursively();
+    }
+}
+
+TEST_F (ReelFilesTest, ALoadRefillsTapesOfTheReelsLengthInPlace)
+{
+    auto tracks = makeTracks (3, 44100.0, 20.0, 2.0);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+
+    // The engine holds a reel of the same length with audio everywhere, and
+    // one track too many.
+    auto loaded = makeTracks (4, 44100.0, 20.0, 19.0);
+    const auto* kept = loaded[1]->getTapeBuffer().getReadPointer (0);
+    ReelFiles::ReadResults results;
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results)
+            .wasOk());
+    ASSERT_EQ (loaded.size(), 3u);
+    EXPECT_EQ (loaded[1]->getTapeBuffer().getReadPointer (0), kept);
+
+    for (size_t t = 0; t < 3; ++t)
+    {
+        SCOPED_TRACE (t);
+        const auto& in = tracks[t]->getTapeBuffer();
+        const auto& out = loaded[t]->getTapeBuffer();
+        EXPECT_EQ (loaded[t]->getRecordedExtent(), 3 * 44100);
+        for (int i = 0; i < 3 * 44100; i += 97)
+            ASSERT_NEAR (out.getSample (0, i), in.getSample (0, i), sixteenBitStep);
+        EXPECT_EQ (out.getMagnitude (0, 3 * 44100, 17 * 44100), 0.0f);
+    }
+
+    // A reel of another length gets new tapes, and a missing track is added.
+    auto longer = makeTracks (4, 44100.0, 30.0, 1.0);
+    ASSERT_TRUE (write (longer, 0).wasOk());
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results)
+            .wasOk());
+    ASSERT_EQ (loaded.size(), 4u);
+    for (const auto& t : loaded)
+    {
+        EXPECT_EQ (t->getTapeBuffer().getNumSamples(), 30 * 44100);
+        EXPECT_EQ (t->getRecordedExtent(), 2 * 44100);
+        EXPECT_EQ (t->getTapeBuffer().getMagnitude (0, 2 * 44100, 28 * 44100), 0.0f);
+    }
+}
+
+/** Cuts a file short the moment the load replaces the parameter state: after
+    the load has checked and opened the track files, before it reads them. */
+struct CutShortOnStateChange : juce::ValueTree::Listener
+{
+    explicit CutShortOnStateChange (juce::File f) : file (std::move (f)) {}
+
+    void valueTreeRedirected (juce::ValueTree&) override
+    {
+        juce::FileOutputStream out (file);
+        if (out.openedOk() && out.setPosition (1000))
+            out.truncate(); // the header and a few hundred samples stay
+    }
+
+    juce::File file;
+};
+
+TEST_F (ReelFilesTest, ATrackThatFailsHalfWayIsSilentAndNamed)
+{
+    auto tracks = makeTracks (2, 44100.0, 10.0, 2.0);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+
+    ASSERT_TRUE (write (tracks, -1).wasOk());
+    auto loaded = makeTracks (2, 44100.0, 10.0, 9.0);
+    CutShortOnStateChange cut (reel ("track_2.wav"));
+    engine.parameters.state.addListener (&cut);
+    ReelFiles::ReadResults results;
+    const auto r =
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results);
+    engine.parameters.state.removeListener (&cut);
+
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage(); // the reel is loaded, if not whole
+    ASSERT_EQ (results.problems.size(), 1);
+    EXPECT_TRUE (results.problems[0].contains ("track_2.wav")) << results.problems[0];
+    EXPECT_EQ (loaded[1]->getRecordedExtent(), 0);
+    EXPECT_EQ (loaded[1]->getTapeBuffer().getMagnitude (0, 0, 441000), 0.0f);
+    EXPECT_EQ (loaded[0]->getRecordedExtent(), 3 * 44100);
+    EXPECT_NEAR (loaded[0]->getTapeBuffer().getSample (0, 1000),
+                 tracks[0]->getTapeBuffer().getSample (0, 1000), sixteenBitStep);
+    EXPECT_TRUE (reel ("Recovery/track_2.wav").existsAsFile()); // still there to fall back on
 }
 
 TEST_F (ReelFilesTest, AnotherProgramReadsTheTrackFiles)

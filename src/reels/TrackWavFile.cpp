@@ -1,0 +1,242 @@
+#include "TrackWavFile.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#if JUCE_USE_SSE_INTRINSICS
+#include <emmintrin.h>
+#endif
+
+namespace
+{
+void putTag (char* at, const char* tag)
+{
+    std::memcpy (at, tag, 4);
+}
+
+void put32 (char* at, juce::uint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = (char) ((v >> (8 * i)) & 0xff);
+}
+
+void put16 (char* at, juce::uint16 v)
+{
+    at[0] = (char) (v & 0xff);
+    at[1] = (char) (v >> 8);
+}
+
+/** The framework writer's rounding: full scale is 2^31 - 1 in double, rounded
+    half to even, then the top 16 bits; anything from -1 down and 1 up is clipped,
+    and NaN becomes silence. */
+inline juce::int16 roundedInt16 (float sample) noexcept
+{
+    const double s = sample;
+    int full = 0;
+
+    if (s <= -1.0)
+        full = std::numeric_limits<int>::min();
+    else if (s >= 1.0)
+        full = std::numeric_limits<int>::max();
+    else if (s == s)
+        full = juce::roundToInt (2147483647.0 * s);
+
+    return (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) (full >> 16));
+}
+} // namespace
+
+/** The header the framework's writer leaves on a finished mono 16-bit file;
+    its RIFF size counts the 40-byte fmt and 36-byte ds64 it reserves room for. */
+void TrackWavFile::makeHeader (char* h, double sampleRate, juce::int64 numSamples) noexcept
+{
+    const auto dataBytes = (juce::uint32) (numSamples * 2);
+    std::memset (h, 0, headerBytes);
+    putTag (h, "RIFF");
+    put32 (h + 4, 4 + 8 + 40 + 8 + dataBytes + 8 + 28);
+    putTag (h + 8, "WAVE");
+    putTag (h + 12, "JUNK");
+    put32 (h + 16, 52);
+    putTag (h + 72, "fmt ");
+    put32 (h + 76, 16);
+    put16 (h + 80, 1); // PCM
+    put16 (h + 82, 1); // mono
+    put32 (h + 84, (juce::uint32) (int) sampleRate);
+    put32 (h + 88, (juce::uint32) (int) (2.0 * sampleRate)); // bytes per second
+    put16 (h + 92, 2);                                       // bytes per frame
+    put16 (h + 94, 16);
+    putTag (h + 96, "data");
+    put32 (h + 100, dataBytes);
+}
+
+void TrackWavFile::toInt16 (const float* in, juce::int16* out, int count) noexcept
+{
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    // The same arithmetic four lanes at a time: cvtpd2dq rounds half to even
+    // like the scalar path, and clamping in double gives the same clipping.
+    const auto scale = _mm_set1_pd (2147483647.0);
+    const auto low = _mm_set1_pd (-2147483648.0), high = _mm_set1_pd (2147483647.0);
+
+    const auto convert = [&] (__m128d d)
+    {
+        d = _mm_mul_pd (d, scale);
+        const auto ordered = _mm_cmpord_pd (d, d); // NaN lanes become 0
+        d = _mm_and_pd (_mm_min_pd (_mm_max_pd (d, low), high), ordered);
+        return _mm_cvtpd_epi32 (d);
+    };
+
+    const auto four = [&] (const float* at)
+    {
+        const auto f = _mm_loadu_ps (at);
+        const auto a = convert (_mm_cvtps_pd (f));
+        const auto b = convert (_mm_cvtps_pd (_mm_movehl_ps (f, f)));
+        return _mm_srai_epi32 (_mm_unpacklo_epi64 (a, b), 16);
+    };
+
+    for (; i + 8 <= count; i += 8)
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + i),
+                          _mm_packs_epi32 (four (in + i), four (in + i + 4)));
+#endif
+
+    for (; i < count; ++i)
+        out[i] = roundedInt16 (in[i]);
+}
+
+void TrackWavFile::toFloat (const juce::int16* in, float* out, int count) noexcept
+{
+    constexpr float scale = 1.0f / 32768.0f;
+    int i = 0;
+#if JUCE_USE_SSE_INTRINSICS
+    const auto s = _mm_set1_ps (scale);
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const auto x = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + i));
+        const auto lo = _mm_srai_epi32 (_mm_unpacklo_epi16 (x, x), 16);
+        const auto hi = _mm_srai_epi32 (_mm_unpackhi_epi16 (x, x), 16);
+        _mm_storeu_ps (out + i, _mm_mul_ps (_mm_cvtepi32_ps (lo), s));
+        _mm_storeu_ps (out + i + 4, _mm_mul_ps (_mm_cvtepi32_ps (hi), s));
+    }
+#endif
+
+    for (; i < count; ++i)
+        out[i] =
+            (float) (juce::int16) juce::ByteOrder::swapIfBigEndian ((juce::uint16) in[i]) * scale;
+}
+
+bool TrackWavFile::probe (juce::InputStream& in, Layout& layout)
+{
+    char riff[12];
+
+    if (in.read (riff, 12) != 12 || std::memcmp (riff, "RIFF", 4) != 0
+        || std::memcmp (riff + 8, "WAVE", 4) != 0)
+        return false;
+
+    const auto fileBytes = in.getTotalLength();
+    bool haveFormat = false;
+
+    for (juce::int64 pos = 12; pos + 8 <= fileBytes;)
+    {
+        char chunk[16];
+
+        if (! in.setPosition (pos) || in.read (chunk, 8) != 8)
+            return false;
+
+        const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (chunk + 4);
+        const auto body = pos + 8;
+
+        if (std::memcmp (chunk, "fmt ", 4) == 0)
+        {
+            if (length < 16 || in.read (chunk, 16) != 16)
+                return false;
+
+            if (juce::ByteOrder::littleEndianShort (chunk) != 1           // PCM
+                || juce::ByteOrder::littleEndianShort (chunk + 2) != 1    // mono
+                || juce::ByteOrder::littleEndianShort (chunk + 14) != 16) // bits
+                return false;
+
+            layout.sampleRate = (double) juce::ByteOrder::littleEndianInt (chunk + 4);
+            haveFormat = true;
+        }
+        else if (std::memcmp (chunk, "data", 4) == 0)
+        {
+            if (! haveFormat)
+                return false;
+
+            // A file cut short holds fewer samples than its header claims:
+            // only what is there counts as recorded.
+            layout.dataStart = body;
+            layout.numSamples = juce::jmin (length, fileBytes - body) / 2;
+            return true;
+        }
+
+        pos = body + length + (length & 1);
+    }
+
+    return false;
+}
+
+void TrackWavFile::Source::open (const juce::File& f)
+{
+    file = f;
+
+    if (! f.existsAsFile())
+        return;
+
+    auto in = std::make_unique<juce::FileInputStream> (f);
+    Layout layout;
+
+    if (in->openedOk() && probe (*in, layout) && in->setPosition (layout.dataStart))
+    {
+        kind = Kind::plain;
+        stream = std::move (in);
+        length = layout.numSamples;
+        sampleRate = layout.sampleRate;
+    }
+    else
+    {
+        reader.reset (juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (f), true));
+
+        if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+        {
+            reader.reset();
+            return;
+        }
+
+        kind = Kind::framework;
+        length = reader->lengthInSamples;
+        sampleRate = reader->sampleRate;
+    }
+
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
+        sampleRate = 44100.0;
+}
+
+bool TrackWavFile::Source::read (float* dest, int count, juce::int16* block)
+{
+    if (kind == Kind::none)
+        return false;
+
+    if (kind == Kind::framework)
+    {
+        const auto ok = reader->read (&dest, 1, next, count);
+        next += count;
+        return ok;
+    }
+
+    for (int done = 0; done < count;)
+    {
+        const auto n = juce::jmin (blockSamples, count - done);
+        const auto bytes = n * (int) sizeof (juce::int16);
+
+        if (stream->read (block, bytes) != bytes)
+            return false;
+
+        toFloat (block, dest + done, n);
+        done += n;
+    }
+
+    next += count;
+    return true;
+}
