@@ -184,12 +184,15 @@ void BM_ReadReelSlot (benchmark::State& state)
 }
 
 // The baseline for the two above: copying the same reel folder with cp, in the
-// same run. Goal: a save and a load each take at most twice as long as this.
+// same run, and cp followed by sync of every copied file (a save makes each
+// file durable before it replaces the old one): tracks/rate/seconds/synced.
+// Goal: a save and a load each take at most twice as long as this.
 void BM_CopyReelSlotWithCp (benchmark::State& state)
 {
     const auto count = (int) state.range (0);
     const auto rate = (double) state.range (1);
     const auto seconds = (double) state.range (2);
+    const auto synced = state.range (3) != 0;
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto library = benchFolder ("tamberlo-bench-reels");
@@ -209,6 +212,18 @@ void BM_CopyReelSlotWithCp (benchmark::State& state)
         juce::ChildProcess cp;
         cp.start (juce::StringArray{ "cp", "-r", slot.getFullPathName(), copy.getFullPathName() });
         cp.waitForProcessToFinish (600000);
+
+        if (synced)
+        {
+            juce::StringArray command{ "sync" };
+
+            for (const auto& f : copy.findChildFiles (juce::File::findFiles, true))
+                command.add (f.getFullPathName());
+
+            juce::ChildProcess sync;
+            sync.start (command);
+            sync.waitForProcessToFinish (600000);
+        }
     }
 
     copy.deleteRecursively();
@@ -219,8 +234,9 @@ void BM_CopyReelSlotWithCp (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_CopyReelSlotWithCp)
-    ->Args ({ 8, 48000, 60 })
-    ->Args ({ 8, 44100, 600 })
+    ->Args ({ 8, 48000, 60, 0 })
+    ->Args ({ 8, 44100, 600, 0 })
+    ->Args ({ 8, 44100, 600, 1 })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK (BM_WriteReelSlot)

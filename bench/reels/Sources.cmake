@@ -1,4 +1,3 @@
 target_sources (tamberlo_bench PRIVATE
-    reels/AutomationFileBench.cpp)
-target_sources (tamberlo_bench PRIVATE
+    reels/AutomationFileBench.cpp
     reels/ReelFilesBench.cpp)

@@ -26,8 +26,31 @@ constexpr const char* rackStateTag = "RACK_STATE";
 constexpr const char* parametersTag = "PARAMETERS";
 
 constexpr int streamBufferBytes = 16384;
-/** Threads that write a foreground save's tracks at once; more only queue at the disk. */
-constexpr int maximumWriterThreads = 4;
+/** Threads that write a foreground save's tracks, or read a load's, at once;
+    more only queue at the disk. */
+constexpr int maximumTrackThreads = 4;
+
+/** Runs work (worker index) on `workers` threads, this one included, and waits
+    for them all. When the system gives no more threads the ones running do
+    the rest: the work takes its items from a shared counter. */
+void runOnThreads (int workers, const std::function<void (int)>& work)
+{
+    std::vector<std::thread> threads;
+
+    try
+    {
+        for (int w = 1; w < workers; ++w)
+            threads.emplace_back (work, w);
+    }
+    catch (const std::system_error&)
+    {
+    }
+
+    work (0);
+
+    for (auto& t : threads)
+        t.join();
+}
 constexpr double defaultReelSeconds = 600.0, defaultSampleRate = 44100.0;
 constexpr int defaultTrackCount = 8;
 constexpr double tapeLengthChoices[] = { 300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0 };
@@ -641,40 +664,24 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
     const auto workers =
         background
             ? 1
-            : juce::jlimit (1, maximumWriterThreads,
+            : juce::jlimit (1, maximumTrackThreads,
                             juce::jmin ((int) toWrite.size(), juce::SystemStats::getNumCpus()));
     std::vector<std::vector<juce::int16>> blocks (
         (size_t) workers, std::vector<juce::int16> ((size_t) TrackWavFile::blockSamples));
     std::vector<juce::Result> written (toWrite.size(), juce::Result::ok());
     std::atomic<size_t> next{ 0 };
 
-    const auto work = [&] (std::vector<juce::int16>& block)
-    {
-        for (auto k = next++; k < toWrite.size(); k = next++)
-        {
-            const auto i = toWrite[k];
-            written[k] =
-                writeTrackFile (*tracks[i], folder.getChildFile (trackFileName ((int) i + 1)),
-                                sampleRate, pause, block.data());
-        }
-    };
-
-    std::vector<std::thread> threads;
-
-    try
-    {
-        for (int w = 1; w < workers; ++w)
-            threads.emplace_back (work, std::ref (blocks[(size_t) w]));
-    }
-    catch (const std::system_error&)
-    {
-        // No more threads to be had: the ones running and this one do the rest.
-    }
-
-    work (blocks[0]);
-
-    for (auto& t : threads)
-        t.join();
+    runOnThreads (workers,
+                  [&] (int worker)
+                  {
+                      for (auto k = next++; k < toWrite.size(); k = next++)
+                      {
+                          const auto i = toWrite[k];
+                          written[k] = writeTrackFile (
+                              *tracks[i], folder.getChildFile (trackFileName ((int) i + 1)),
+                              sampleRate, pause, blocks[(size_t) worker].data());
+                      }
+                  });
 
     for (const auto& r : written)
         failures.add (r);
@@ -755,12 +762,22 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         sources[(size_t) i].open (folder.getChildFile (trackFileName (i + 1)));
 
     auto automation = juce::XmlDocument::parse (folder.getChildFile (automationFileName));
-    juce::HeapBlock<juce::int16> block (TrackWavFile::blockSamples);
+    // Tracks are read on a few threads, so that the new tapes' first touches
+    // and the conversion overlap; each thread has its own blocks.
+    const auto workers = juce::jlimit (1, maximumTrackThreads,
+                                       juce::jmin (numTracks, juce::SystemStats::getNumCpus()));
+    std::vector<juce::HeapBlock<juce::int16>> blocks ((size_t) workers);
     // Room for a block of input plus the zero the resampler may read past it.
     constexpr int inputCapacity = TrackWavFile::blockSamples;
     static_assert (inputCapacity > maximumSampleRate / minimumSampleRate + 3,
                    "a block must cover at least one output at the largest ratio");
-    juce::HeapBlock<float> input (inputCapacity + 1);
+    std::vector<juce::HeapBlock<float>> inputs ((size_t) workers);
+
+    for (int w = 0; w < workers; ++w)
+    {
+        blocks[(size_t) w].malloc (TrackWavFile::blockSamples);
+        inputs[(size_t) w].malloc (inputCapacity + 1);
+    }
 
     // From here on the engine's reel is being replaced.
     results.problems.clear();
@@ -799,14 +816,28 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
 
         track.setDirty (true);
         track.getChannel().clearDefects();
-
-        if (! readTrackFile (track, sources[i], block.get(), input, inputCapacity))
-            results.problems.add (
-                failure (sources[i].file, "Could not read", "the track stays silent")
-                    .getErrorMessage());
-
-        sources[i] = {}; // closes the file
     }
+
+    std::vector<char> readWhole (tracks.size(), 0);
+    std::atomic<size_t> next{ 0 };
+
+    runOnThreads (workers,
+                  [&] (int worker)
+                  {
+                      for (auto i = next++; i < tracks.size(); i = next++)
+                      {
+                          readWhole[i] =
+                              readTrackFile (*tracks[i], sources[i], blocks[(size_t) worker].get(),
+                                             inputs[(size_t) worker], inputCapacity);
+                          sources[i] = {}; // closes the file
+                      }
+                  });
+
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (! readWhole[i])
+            results.problems.add (failure (folder.getChildFile (trackFileName ((int) i + 1)),
+                                           "Could not read", "the track stays silent")
+                                      .getErrorMessage());
 
     readDefects (tracks, folder.getChildFile (defectsFileName));
 
