@@ -295,6 +295,9 @@ __attribute__ ((target ("avx2"))) void outputStageAvx2 (Group* groups, int count
 }
 #endif
 
+/** How far ahead of the play head the tape is fetched into the cache. */
+constexpr juce::int64 prefetchSamples = 256;
+
 double flushTiny (double x) noexcept
 {
     return std::abs (x) < 1.0e-30 ? 0.0 : x;
@@ -603,6 +606,9 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
     {
         const auto writePoint =
             juce::jlimit (-1.0e15, 1.0e15, track.position - (double) c.recordOffset * v);
+        const auto ahead =
+            (juce::int64) writePoint + (v < 0.0 ? -prefetchSamples : prefetchSamples);
+        __builtin_prefetch (pass.tape + juce::jlimit ((juce::int64) 0, n - 1, ahead), 1);
 
         if (c.elastic)
         {
@@ -856,6 +862,12 @@ void TapeTrackBank::processSample (const float* inputs, double readOffset, doubl
         {
             g.tapeA[l] = pass.tape[pass.readIndex];
             g.tapeB[l] = pass.tape[pass.readNext];
+
+            // Two dozen tapes are more streams than the processor's own
+            // prefetcher follows: ask for the tape a few cache lines ahead.
+            const auto ahead =
+                pass.readIndex + (pass.speed < 0.0 ? -prefetchSamples : prefetchSamples);
+            __builtin_prefetch (pass.tape + juce::jlimit ((juce::int64) 0, pass.length - 1, ahead));
         }
     }
 
