@@ -295,6 +295,12 @@ __attribute__ ((target ("avx2"))) void outputStageAvx2 (Group* groups, int count
 }
 #endif
 
+/** The drive as TapeChannel::processSample takes it. */
+float limitDrive (float d) noexcept
+{
+    return std::isfinite (d) ? juce::jlimit (-1.0e6f, 1.0e6f, d) : 0.0f;
+}
+
 /** How far ahead of the play head the tape is fetched into the cache. */
 constexpr juce::int64 prefetchSamples = 256;
 
@@ -431,6 +437,17 @@ void TapeTrackBank::beginBlock() noexcept
 
         track.monitorBlend.setTargetValue (c.monitorMode == 1 ? 1.0f : 0.0f);
 
+        pass.steadyRamps = ! track.headGapMs.isSmoothing() && ! track.outputGain.isSmoothing()
+                           && ! track.drive.isSmoothing() && ! track.monitorBlend.isSmoothing();
+
+        if (pass.steadyRamps)
+        {
+            pass.gap = track.headGapMs.getTargetValue();
+            g.gain[l] = track.outputGain.getTargetValue();
+            g.drive[l] = limitDrive (track.drive.getTargetValue());
+            g.monitor[l] = track.monitorBlend.getTargetValue();
+        }
+
         pass.tape = track.tape.getWritePointer (0);
         pass.length = (juce::int64) track.tape.getNumSamples();
         pass.fadeSamples = 0.05 * track.sampleRate;
@@ -554,14 +571,19 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassBeforeTape (int k) noexcept
     auto& ch = track.channel;
     const auto& c = controls[(size_t) k];
 
-    pass.gap = track.headGapMs.getNextValue();
-    g.gain[l] = track.outputGain.getNextValue();
-    const auto d = track.drive.getNextValue();
-    g.monitor[l] = track.monitorBlend.getNextValue();
+    // Steady ramps give their target all block long; beginBlock put it in place.
+    if (! pass.steadyRamps)
+    {
+        pass.gap = track.headGapMs.getNextValue();
+        g.gain[l] = track.outputGain.getNextValue();
+        const auto d = track.drive.getNextValue();
+        g.monitor[l] = track.monitorBlend.getNextValue();
+        g.drive[l] = limitDrive (d);
+    }
+
     pass.recording = c.recordEnable && track.isArmed();
 
     // TapeChannel::processSample's scalar part.
-    g.drive[l] = std::isfinite (d) ? juce::jlimit (-1.0e6f, 1.0e6f, d) : 0.0f;
     g.recordHiss[l] = ch.hissLevel.getNextValue();
     const auto printing = ch.noisePrint && pass.recording;
     g.printing[l] = printing ? -1 : 0;

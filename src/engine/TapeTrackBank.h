@@ -154,6 +154,7 @@ private:
         juce::int64 readIndex = 0, readNext = 0; // the tape samples around the play head
         int cell = -1;                           // the defect cell last read under the play head
         bool active = false, recording = false;
+        bool steadyRamps = false; // head gap, output gain, drive and monitor blend
 
         // Per block: the tape and what follows from its rate and the head gap.
         float* tape = nullptr;
