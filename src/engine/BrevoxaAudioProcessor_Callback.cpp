@@ -303,6 +303,42 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     std::array<float, maxRoutedTracks> sampleInputs{};
     std::array<float, maxRoutedTracks> sampleOutputs{};
 
+    // Where each track's input comes from and its output goes, found once per
+    // block: a track bounce reads its source track sample by sample, any other
+    // source is a block buffer (or silence).
+    std::array<const float*, maxRoutedTracks> inputSamples{};
+    std::array<bool, maxRoutedTracks> bounceInput{};
+    std::array<float*, maxRoutedTracks> outputSamples{};
+    std::array<bool, maxRoutedTracks> punchMonitor{};
+    std::array<float, maxRoutedTracks> punchMonitorSigned{};
+
+    for (int t = 0; t < trackCount; ++t)
+    {
+        const auto j = (size_t) t;
+        const auto code = sourceCode[j];
+
+        if (code >= firstAuxCode)
+        {
+            const auto* prev = code < firstAuxCode + 2   ? auxPrevious1
+                               : code < firstAuxCode + 4 ? auxPrevious2
+                                                         : nullptr;
+            inputSamples[j] =
+                prev != nullptr ? prev->getReadPointer ((code - firstAuxCode) & 1) : nullptr;
+        }
+        else if (code >= firstTrackCode)
+        {
+            bounceInput[j] = true;
+        }
+        else
+        {
+            inputSamples[j] = trackInputs[j].getReadPointer (0);
+        }
+
+        outputSamples[j] = trackOutputs[j].getWritePointer (0);
+        punchMonitor[j] = strips[j].mon == 1 && punchMode && ! tapeOnly[j] && ! punchMuteMonitor;
+        punchMonitorSigned[j] = strips[j].phase ? -punchMonitorGain : punchMonitorGain;
+    }
+
     // 9. Samples.
     for (int i = 0; i < n; ++i)
     {
@@ -334,29 +370,19 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         for (int j = 0; j < trackCount; ++j)
         {
             const auto jj = (size_t) j;
-            const auto code = sourceCode[jj];
             float x = 0.0f;
 
-            if (code >= firstAuxCode)
+            if (bounceInput[jj])
             {
-                const auto* prev = code < firstAuxCode + 2   ? auxPrevious1
-                                   : code < firstAuxCode + 4 ? auxPrevious2
-                                                             : nullptr;
-
-                if (prev != nullptr)
-                    x = prev->getSample ((code - firstAuxCode) & 1, i);
-            }
-            else if (code >= firstTrackCode)
-            {
-                const auto u = code - firstTrackCode;
+                const auto u = sourceCode[jj] - firstTrackCode;
 
                 if (u != j && juce::isPositiveAndBelow (u, trackCount)
                     && strips[(size_t) u].audible)
                     x = tracks[(size_t) u]->getLastOutput() * strips[(size_t) u].vol;
             }
-            else
+            else if (inputSamples[jj] != nullptr)
             {
-                x = trackInputs[jj].getSample (0, i);
+                x = inputSamples[jj][i];
             }
 
             sampleInputs[jj] = x;
@@ -378,7 +404,6 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         {
             const auto jj = (size_t) j;
             const auto& s = strips[jj];
-            const auto x = sampleInputs[jj];
             auto y = sampleOutputs[jj];
 
             if (s.phase)
@@ -388,11 +413,11 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
             {
                 y *= tapeMonitorGain;
 
-                if (punchMode && ! tapeOnly[jj] && ! punchMuteMonitor && tracks[jj]->isArmed())
-                    y += (s.phase ? -punchMonitorGain : punchMonitorGain) * x;
+                if (punchMonitor[jj] && tracks[jj]->isArmed())
+                    y += punchMonitorSigned[jj] * sampleInputs[jj];
             }
 
-            trackOutputs[jj].setSample (0, i, y);
+            outputSamples[jj][i] = y;
         }
     }
 
