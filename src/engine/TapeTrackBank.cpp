@@ -14,6 +14,7 @@ using Floats = TapeTrackBank::Floats;
 using Masks = TapeTrackBank::Masks;
 using Group = TapeTrackBank::Group;
 using BiquadLanes = TapeTrackBank::BiquadLanes;
+using Seeds = TapeTrackBank::Seeds;
 
 #define TAMBERLO_LANE_INLINE inline __attribute__ ((always_inline))
 
@@ -22,14 +23,16 @@ TAMBERLO_LANE_INLINE Floats splat (float x) noexcept
     return Floats{} + x;
 }
 
+// Every mask lane is all ones or all zeros: the vector conditional becomes one
+// blend instruction where the processor has it.
 TAMBERLO_LANE_INLINE Floats select (Masks m, Floats a, Floats b) noexcept
 {
-    return (Floats) ((m & (Masks) a) | (~m & (Masks) b));
+    return m ? a : b;
 }
 
 TAMBERLO_LANE_INLINE Masks select (Masks m, Masks a, Masks b) noexcept
 {
-    return (m & a) | (~m & b);
+    return m ? a : b;
 }
 
 TAMBERLO_LANE_INLINE Floats absolute (Floats x) noexcept
@@ -39,11 +42,11 @@ TAMBERLO_LANE_INLINE Floats absolute (Floats x) noexcept
 
 /** TapeChannel::nextRandomFloat in the lanes whose `draw` mask is set; the
     other lanes keep their generator. */
-TAMBERLO_LANE_INLINE Floats nextRandom (TapeTrackBank::Seeds& seeds, Masks draw) noexcept
+TAMBERLO_LANE_INLINE Floats nextRandom (Group& g, Masks draw) noexcept
 {
-    using Seeds = TapeTrackBank::Seeds;
     using WideMasks = TapeTrackBank::WideMasks;
-    const auto next = (seeds * 0x5deece66dULL + 11u) & 0xffffffffffffULL;
+    auto& seeds = g.seeds;
+    const auto next = (seeds * g.seedMultiplier + 11u) & 0xffffffffffffULL;
     const auto wide = (Seeds) __builtin_convertvector(draw, WideMasks);
     seeds = (wide & next) | (~wide & seeds);
 
@@ -123,10 +126,10 @@ TAMBERLO_LANE_INLINE void recordPath (Group* groups, int count) noexcept
         // tape's weave after it.
         if (g.anyPrinting)
         {
-            const auto first = nextRandom (g.seeds, g.printing);
+            const auto first = nextRandom (g, g.printing);
             g.recordNoise =
                 select (g.printing, (2.0f * first - 1.0f) * g.recordHiss * 0.0004f, Floats{});
-            const auto second = nextRandom (g.seeds, g.printing);
+            const auto second = nextRandom (g, g.printing);
             g.printNoise =
                 select (g.printing, (second - 0.5f) * 0.0002f + g.wobble * 0.00025f, Floats{});
         }
@@ -166,7 +169,7 @@ TAMBERLO_LANE_INLINE void playHead (Group* groups, int count) noexcept
             continue;
 
         const auto on = g.reading;
-        const auto weave = (nextRandom (g.seeds, on) - 0.5f) * 0.002f + g.wobble;
+        const auto weave = (nextRandom (g, on) - 0.5f) * 0.002f + g.wobble;
         auto wobble = weave * 0.999f;
         wobble =
             select (wobble < -1.0f, splat (-1.0f), select (1.0f < wobble, splat (1.0f), wobble));
@@ -216,7 +219,7 @@ TAMBERLO_LANE_INLINE void playHead (Group* groups, int count) noexcept
         const auto flushed = select (absolute (lowPassed) < 1.0e-20f, Floats{}, lowPassed);
         g.highCutState = select (on, flushed, g.highCutState);
         const auto hissNoise =
-            g.hissSpeed * (2.0f * nextRandom (g.seeds, on) - 1.0f) * g.headHiss * 0.0004f;
+            g.hissSpeed * (2.0f * nextRandom (g, on) - 1.0f) * g.headHiss * 0.0004f;
         g.headOut = hissNoise + lowPassed;
     }
 }
@@ -294,6 +297,9 @@ __attribute__ ((target ("avx2"))) void outputStageAvx2 (Group* groups, int count
     outputStage (groups, count);
 }
 #endif
+
+/** The framework generator's multiplier. */
+constexpr std::uint64_t randomMultiplier = 0x5deece66dULL;
 
 /** The drive as TapeChannel::processSample takes it. */
 float limitDrive (float d) noexcept
@@ -500,6 +506,7 @@ void TapeTrackBank::beginBlock() noexcept
     for (int i = 0; i < numGroups; ++i)
     {
         auto& g = groups[(size_t) i];
+        g.seedMultiplier = Seeds{} + randomMultiplier;
 
         for (auto* f : { &g.eqHigh, &g.eqMid, &g.eqLow, &g.preEmphasis, &g.dcBlock, &g.deEmphasis,
                          &g.lowCut, &g.lowShelf, &g.midPeak, &g.highShelf })

@@ -134,6 +134,10 @@ public:
         // The channels' random generators and the tape's weave, handed back in endBlock.
         Seeds seeds;
 
+        // The generator's multiplier as a value rather than a constant, which
+        // compilers expand into a long run of shifts and adds.
+        Seeds seedMultiplier;
+
         // Per block, from the tracks.
         Floats inputGain, aux1Send, aux2Send;
         Masks tapeOnly, fadeLength;
