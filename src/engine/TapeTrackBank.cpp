@@ -797,6 +797,42 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
         }
     }
 
+    pass.playPosition = p;
+    g.hasRecording[l] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
+
+    const auto fc = juce::jmax (2000.0f, ch.highCutHz.getNextValue());
+
+    if (fc != ch.highCutCoeffHz || ch.calibration != ch.highCutCoeffCalibration)
+    {
+        ch.highCutCoeffHz = fc;
+        ch.highCutCoeffCalibration = ch.calibration;
+        ch.highCutCoeff = ch.calibration == 2
+                              ? juce::jmin (0.8f, (float) (fc * 6.28318 / ch.sampleRate))
+                              : (float) (1.0 - std::exp (-6.28318 * fc / ch.sampleRate));
+        g.highCutCoeff[l] = ch.highCutCoeff;
+    }
+
+    g.headHiss[l] = ch.noisePrint ? ch.hissLevel.getCurrentValue() : ch.hissLevel.getNextValue();
+    g.hissSpeed[l] = (float) juce::jmin (1.0, std::abs (v));
+}
+
+/** The play head's point on the tape, moved by the defects under it, and
+    the tape samples around it. A pass of its own after every track's
+    transport: its chain of dependent steps then overlaps across tracks. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassRead (int k) noexcept
+{
+    auto& pass = passes[(size_t) k];
+    auto& g = groups[(size_t) (k / laneCount)];
+    const auto l = k % laneCount;
+
+    if (! pass.active || g.reading[l] == 0)
+        return;
+
+    auto& ch = tracks[(size_t) k]->channel;
+    const auto n = pass.length;
+    const auto v = pass.speed;
+    const auto p = pass.playPosition;
+
     const auto& sums = ch.cellSums;
     const auto u2 = juce::jmax (std::abs (v), 0.1);
     double shift = 0.0;
@@ -832,27 +868,14 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
             index += n;
     }
 
-    // The two samples are loaded after every track's pass (readTape), so that
-    // the loads of all tracks are on their way at once.
-    pass.readIndex = index;
-    pass.readNext = index == n - 1 ? 0 : index + 1;
     g.tapeFrac[l] = frac;
-    g.hasRecording[l] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
+    g.tapeA[l] = pass.tape[index];
+    g.tapeB[l] = pass.tape[index == n - 1 ? 0 : index + 1];
 
-    const auto fc = juce::jmax (2000.0f, ch.highCutHz.getNextValue());
-
-    if (fc != ch.highCutCoeffHz || ch.calibration != ch.highCutCoeffCalibration)
-    {
-        ch.highCutCoeffHz = fc;
-        ch.highCutCoeffCalibration = ch.calibration;
-        ch.highCutCoeff = ch.calibration == 2
-                              ? juce::jmin (0.8f, (float) (fc * 6.28318 / ch.sampleRate))
-                              : (float) (1.0 - std::exp (-6.28318 * fc / ch.sampleRate));
-        g.highCutCoeff[l] = ch.highCutCoeff;
-    }
-
-    g.headHiss[l] = ch.noisePrint ? ch.hissLevel.getCurrentValue() : ch.hissLevel.getNextValue();
-    g.hissSpeed[l] = (float) juce::jmin (1.0, std::abs (v));
+    // Two dozen tapes are more streams than the processor's own prefetcher
+    // follows: ask for the tape a few cache lines ahead.
+    const auto ahead = index + (v < 0.0 ? -prefetchSamples : prefetchSamples);
+    __builtin_prefetch (pass.tape + juce::jlimit ((juce::int64) 0, n - 1, ahead));
 }
 
 //==============================================================================
@@ -882,23 +905,7 @@ void TapeTrackBank::processSample (const float* inputs, double readOffset, doubl
         trackPassAtTape (k, readOffset, speed);
 
     for (int k = 0; k < numTracks; ++k)
-    {
-        const auto& pass = passes[(size_t) k];
-        auto& g = groups[(size_t) (k / laneCount)];
-        const auto l = k % laneCount;
-
-        if (pass.active && g.reading[l] != 0)
-        {
-            g.tapeA[l] = pass.tape[pass.readIndex];
-            g.tapeB[l] = pass.tape[pass.readNext];
-
-            // Two dozen tapes are more streams than the processor's own
-            // prefetcher follows: ask for the tape a few cache lines ahead.
-            const auto ahead =
-                pass.readIndex + (pass.speed < 0.0 ? -prefetchSamples : prefetchSamples);
-            __builtin_prefetch (pass.tape + juce::jlimit ((juce::int64) 0, pass.length - 1, ahead));
-        }
-    }
+        trackPassRead (k);
 
     headKernel (groups.data(), numGroups);
     outputKernel (groups.data(), numGroups);

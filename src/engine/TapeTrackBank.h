@@ -155,8 +155,8 @@ private:
     {
         float gap = 0.0f;
         double speed = 0.0;
-        juce::int64 readIndex = 0, readNext = 0; // the tape samples around the play head
-        int cell = -1;                           // the defect cell last read under the play head
+        double playPosition = 0.0;
+        int cell = -1; // the defect cell last read under the play head
         bool active = false, recording = false;
         bool steadyRamps = false; // head gap, output gain, drive and monitor blend
 
@@ -172,6 +172,7 @@ private:
 
     void trackPassBeforeTape (int track) noexcept;
     void trackPassAtTape (int track, double readOffset, double speed) noexcept;
+    void trackPassRead (int track) noexcept;
     void chooseKernels() noexcept;
     static void gather (BiquadLanes& lanes, int lane, const TapeBiquad& f) noexcept;
     static void scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) noexcept;
