@@ -307,8 +307,26 @@ float limitDrive (float d) noexcept
     return std::isfinite (d) ? juce::jlimit (-1.0e6f, 1.0e6f, d) : 0.0f;
 }
 
-/** How far ahead of the play head the tape is fetched into the cache. */
+/** How far ahead of the heads the tape is fetched into the cache. */
 constexpr juce::int64 prefetchSamples = 256;
+
+/** Two dozen tapes are more streams than the processor's own prefetcher
+    follows: a head asks for its tape a few cache lines ahead, once per line
+    (`line` remembers the last). */
+template <int forWriting>
+TAMBERLO_LANE_INLINE void prefetch (const float* tape, juce::int64 length, juce::int64 index,
+                                    double speed, juce::int64& line) noexcept
+{
+    const auto ahead = index + (speed < 0.0 ? -prefetchSamples : prefetchSamples);
+    const auto wanted = juce::jlimit ((juce::int64) 0, length - 1, ahead);
+    constexpr int samplesPerLine = 16;
+
+    if (wanted / samplesPerLine != line)
+    {
+        line = wanted / samplesPerLine;
+        __builtin_prefetch (tape + wanted, forWriting);
+    }
+}
 
 double flushTiny (double x) noexcept
 {
@@ -635,9 +653,7 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
     {
         const auto writePoint =
             juce::jlimit (-1.0e15, 1.0e15, track.position - (double) c.recordOffset * v);
-        const auto ahead =
-            (juce::int64) writePoint + (v < 0.0 ? -prefetchSamples : prefetchSamples);
-        __builtin_prefetch (pass.tape + juce::jlimit ((juce::int64) 0, n - 1, ahead), 1);
+        prefetch<1> (pass.tape, n, (juce::int64) writePoint, v, pass.writeLine);
 
         if (c.elastic)
         {
@@ -872,10 +888,7 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassRead (int k) noexcept
     g.tapeA[l] = pass.tape[index];
     g.tapeB[l] = pass.tape[index == n - 1 ? 0 : index + 1];
 
-    // Two dozen tapes are more streams than the processor's own prefetcher
-    // follows: ask for the tape a few cache lines ahead.
-    const auto ahead = index + (v < 0.0 ? -prefetchSamples : prefetchSamples);
-    __builtin_prefetch (pass.tape + juce::jlimit ((juce::int64) 0, n - 1, ahead));
+    prefetch<0> (pass.tape, n, index, v, pass.readLine);
 }
 
 //==============================================================================

@@ -156,7 +156,8 @@ private:
         float gap = 0.0f;
         double speed = 0.0;
         double playPosition = 0.0;
-        int cell = -1; // the defect cell last read under the play head
+        juce::int64 readLine = -1, writeLine = -1; // the cache lines last fetched ahead
+        int cell = -1;                             // the defect cell last read under the play head
         bool active = false, recording = false;
         bool steadyRamps = false; // head gap, output gain, drive and monitor blend
 
