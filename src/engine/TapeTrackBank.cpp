@@ -184,13 +184,19 @@ TAMBERLO_LANE_INLINE void playHead (Group* groups, int count) noexcept
 
         for (int b = 0; b < numBands; ++b)
         {
-            const auto tilt = (b & 1) == 0 ? even : odd;
-            auto loss = g.bandLoss[b] * 0.98f + g.lossInput[b] * 0.02f;
-            loss *= select (absolute (loss) >= 1.0e-20f, splat (1.0f), Floats{});
-            g.bandLoss[b] = select (bandsOn, loss, g.bandLoss[b]);
+            // Without defects every band's loss is 0 and its gain exactly 1.
+            auto gain = splat (1.0f);
 
-            const auto headroom = 1.0f - loss - tilt * loss * 2.0f;
-            const auto gain = select (0.0f < headroom, headroom, Floats{});
+            if (g.lossBusy)
+            {
+                const auto tilt = (b & 1) == 0 ? even : odd;
+                auto loss = g.bandLoss[b] * 0.98f + g.lossInput[b] * 0.02f;
+                loss *= select (absolute (loss) >= 1.0e-20f, splat (1.0f), Floats{});
+                g.bandLoss[b] = select (bandsOn, loss, g.bandLoss[b]);
+
+                const auto headroom = 1.0f - loss - tilt * loss * 2.0f;
+                gain = select (0.0f < headroom, headroom, Floats{});
+            }
 
             const auto out = g.bandB0[b] * x + g.bandV1[b];
             const auto snapped = out * select (absolute (out) > 1.0e-8f, splat (1.0f), Floats{});
@@ -526,6 +532,17 @@ void TapeTrackBank::beginBlock() noexcept
         auto& g = groups[(size_t) i];
         g.seedMultiplier = Seeds{} + randomMultiplier;
 
+        // Losses stay 0 until a defect comes under a head (see trackPassAtTape).
+        Masks losses{};
+
+        for (int b = 0; b < TapeChannel::numBands; ++b)
+            losses |= ((Masks) g.bandLoss[b] | (Masks) g.lossInput[b]) & 0x7fffffff;
+
+        g.lossBusy = false;
+
+        for (int l = 0; l < laneCount; ++l)
+            g.lossBusy = g.lossBusy || losses[l] != 0;
+
         for (auto* f : { &g.eqHigh, &g.eqMid, &g.eqLow, &g.preEmphasis, &g.dcBlock, &g.deEmphasis,
                          &g.lowCut, &g.lowShelf, &g.midPeak, &g.highShelf })
         {
@@ -809,7 +826,10 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
             ch.classifyCell (cell);
 
             for (int i = 0; i < numBands; ++i)
+            {
                 g.lossInput[i][l] = ch.cellLossInput[i];
+                g.lossBusy = g.lossBusy || ch.cellLossInput[i] != 0.0f;
+            }
         }
     }
 

@@ -147,6 +147,7 @@ public:
         Masks fadeActive, fadeCount;
 
         bool anyPre = false, anyPost = false, anyReading = false;
+        bool lossBusy = false; // some band of some track has a defect's loss this block
     };
 
 private:
