@@ -339,6 +339,15 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         punchMonitorSigned[j] = strips[j].phase ? -punchMonitorGain : punchMonitorGain;
     }
 
+    // Bank blocks run in chunks of samples: the inputs of a chunk are gathered
+    // into one row per sample first and its outputs written track by track
+    // after it. Two dozen block buffers read and written at the same offset
+    // every sample lie a power of two apart and fight over the same cache sets.
+    constexpr int chunkSamples = 32;
+    std::array<float, chunkSamples * maxRoutedTracks> chunkInputs{};
+    std::array<float, chunkSamples * maxRoutedTracks> chunkOutputs{};
+    std::array<float, chunkSamples> chunkMonitorGain{};
+
     // 9. Samples.
     for (int i = 0; i < n; ++i)
     {
@@ -367,57 +376,99 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         else if (state != hand)
             tapeMonitorGain = absSpeed < 1.0 ? (float) absSpeed * 0.3f : 0.3f;
 
-        for (int j = 0; j < trackCount; ++j)
+        if (useBank)
         {
-            const auto jj = (size_t) j;
-            float x = 0.0f;
+            const auto row = i % chunkSamples;
+            const auto rows = juce::jmin (chunkSamples, n - (i - row));
 
-            if (bounceInput[jj])
+            if (row == 0)
+                for (int j = 0; j < trackCount; ++j)
+                {
+                    const auto* source = inputSamples[(size_t) j];
+
+                    for (int r = 0; r < rows; ++r)
+                        chunkInputs[(size_t) (r * maxRoutedTracks + j)] =
+                            source != nullptr ? source[i + r] : 0.0f;
+                }
+
+            tapeBank.processSample (chunkInputs.data() + row * maxRoutedTracks, flutterOffset,
+                                    speed, chunkOutputs.data() + row * maxRoutedTracks);
+            chunkMonitorGain[(size_t) row] = tapeMonitorGain;
+
+            if (row == rows - 1)
+                for (int j = 0; j < trackCount; ++j)
+                {
+                    const auto jj = (size_t) j;
+                    const auto& s = strips[jj];
+                    auto* out = outputSamples[jj] + (i - row);
+
+                    for (int r = 0; r < rows; ++r)
+                    {
+                        const auto cell = (size_t) (r * maxRoutedTracks + j);
+                        auto y = chunkOutputs[cell];
+
+                        if (s.phase)
+                            y = -y;
+
+                        if (s.mon == 1)
+                        {
+                            y *= chunkMonitorGain[(size_t) r];
+
+                            if (punchMonitor[jj] && tracks[jj]->isArmed())
+                                y += punchMonitorSigned[jj] * chunkInputs[cell];
+                        }
+
+                        out[r] = y;
+                    }
+                }
+        }
+        else
+        {
+            for (int j = 0; j < trackCount; ++j)
             {
-                const auto u = sourceCode[jj] - firstTrackCode;
+                const auto jj = (size_t) j;
+                float x = 0.0f;
 
-                if (u != j && juce::isPositiveAndBelow (u, trackCount)
-                    && strips[(size_t) u].audible)
-                    x = tracks[(size_t) u]->getLastOutput() * strips[(size_t) u].vol;
-            }
-            else if (inputSamples[jj] != nullptr)
-            {
-                x = inputSamples[jj][i];
-            }
+                if (bounceInput[jj])
+                {
+                    const auto u = sourceCode[jj] - firstTrackCode;
 
-            sampleInputs[jj] = x;
+                    if (u != j && juce::isPositiveAndBelow (u, trackCount)
+                        && strips[(size_t) u].audible)
+                        x = tracks[(size_t) u]->getLastOutput() * strips[(size_t) u].vol;
+                }
+                else if (inputSamples[jj] != nullptr)
+                {
+                    x = inputSamples[jj][i];
+                }
 
-            if (! useBank)
-            {
+                sampleInputs[jj] = x;
+
                 const auto& s = strips[jj];
                 sampleOutputs[jj] = tracks[jj]->processSample (
                     x, flutterOffset, speed, gapMs[jj], recordEngaged, s.mon, trackRecordOffset[jj],
                     tapeOnly[jj], elastic, s.eqPre, soundOnSound, punchMode);
             }
-        }
 
-        if (useBank)
-            tapeBank.processSample (sampleInputs.data(), flutterOffset, speed,
-                                    sampleOutputs.data());
-
-        for (int j = 0; j < trackCount; ++j)
-        {
-            const auto jj = (size_t) j;
-            const auto& s = strips[jj];
-            auto y = sampleOutputs[jj];
-
-            if (s.phase)
-                y = -y;
-
-            if (s.mon == 1)
+            for (int j = 0; j < trackCount; ++j)
             {
-                y *= tapeMonitorGain;
+                const auto jj = (size_t) j;
+                const auto& s = strips[jj];
+                auto y = sampleOutputs[jj];
 
-                if (punchMonitor[jj] && tracks[jj]->isArmed())
-                    y += punchMonitorSigned[jj] * sampleInputs[jj];
+                if (s.phase)
+                    y = -y;
+
+                if (s.mon == 1)
+                {
+                    y *= tapeMonitorGain;
+
+                    if (punchMonitor[jj] && tracks[jj]->isArmed())
+                        y += punchMonitorSigned[jj] * sampleInputs[jj];
+                }
+
+                outputSamples[jj][i] = y;
             }
-
-            outputSamples[jj][i] = y;
         }
     }
 

@@ -7,9 +7,10 @@
 
 /** Runs the tracks of a reel side by side: once per sample it does for every
     track what TapeTrack::processSample does, with the serial filter chains of
-    eight tracks at a time in the lanes of one vector register. The tape reads,
-    writes, defect cells, ramps and random draws stay per track and run in the
-    same pass.
+    eight tracks at a time in the lanes of one vector register. The tape
+    writes, positions, defect cells and ramps stay per track and run in passes
+    between the vector ones; the random draws, the read between two tape
+    samples and everything after the play head run in the lanes.
 
     The tracks stay the owners of their state. beginBlock copies their filter
     coefficients and states into lanes, endBlock copies the states back; in
@@ -24,8 +25,9 @@
     next block or cell on (a stroke reaches the audio thread at no fixed
     sample anyway).
 
-    The tracks' meters, last outputs, sends and loop fades run in the lanes too
-    and reach the tracks in endBlock; nothing reads them during a block.
+    The tracks' meters, last outputs, sends, loop fades, random generators and
+    tape weave run in the lanes too and reach the tracks in endBlock; nothing
+    reads them during a block.
 
     In the audio callback, per block: the tracks' setters as before, then
     setControls for each track (head gap, record engaged, MON_, record offset,
