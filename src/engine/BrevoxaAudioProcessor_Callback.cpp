@@ -307,6 +307,51 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     std::array<float, maxRoutedTracks> sampleInputs{};
     std::array<float, maxRoutedTracks> sampleOutputs{};
 
+    // Where each track's input comes from and its output goes, found once per
+    // block: a track bounce reads its source track sample by sample, any other
+    // source is a block buffer (or silence).
+    std::array<const float*, maxRoutedTracks> inputSamples{};
+    std::array<bool, maxRoutedTracks> bounceInput{};
+    std::array<float*, maxRoutedTracks> outputSamples{};
+    std::array<bool, maxRoutedTracks> punchMonitor{};
+    std::array<float, maxRoutedTracks> punchMonitorSigned{};
+
+    for (int t = 0; t < trackCount; ++t)
+    {
+        const auto j = (size_t) t;
+        const auto code = sourceCode[j];
+
+        if (code >= firstAuxCode)
+        {
+            const auto* prev = code < firstAuxCode + 2   ? auxPrevious1
+                               : code < firstAuxCode + 4 ? auxPrevious2
+                                                         : nullptr;
+            inputSamples[j] =
+                prev != nullptr ? prev->getReadPointer ((code - firstAuxCode) & 1) : nullptr;
+        }
+        else if (code >= firstTrackCode)
+        {
+            bounceInput[j] = true;
+        }
+        else
+        {
+            inputSamples[j] = trackInputs[j].getReadPointer (0);
+        }
+
+        outputSamples[j] = trackOutputs[j].getWritePointer (0);
+        punchMonitor[j] = strips[j].mon == 1 && punchMode && ! tapeOnly[j] && ! punchMuteMonitor;
+        punchMonitorSigned[j] = strips[j].phase ? -punchMonitorGain : punchMonitorGain;
+    }
+
+    // Bank blocks run in chunks of samples: the inputs of a chunk are gathered
+    // into one row per sample first and its outputs written track by track
+    // after it. Two dozen block buffers read and written at the same offset
+    // every sample lie a power of two apart and fight over the same cache sets.
+    constexpr int chunkSamples = 32;
+    std::array<float, chunkSamples * maxRoutedTracks> chunkInputs{};
+    std::array<float, chunkSamples * maxRoutedTracks> chunkOutputs{};
+    std::array<float, chunkSamples> chunkMonitorGain{};
+
     // 9. Samples.
     for (int i = 0; i < n; ++i)
     {
@@ -335,68 +380,99 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         else if (state != hand)
             tapeMonitorGain = absSpeed < 1.0 ? (float) absSpeed * 0.3f : 0.3f;
 
-        for (int j = 0; j < trackCount; ++j)
+        if (useBank)
         {
-            const auto jj = (size_t) j;
-            const auto code = sourceCode[jj];
-            float x = 0.0f;
+            const auto row = i % chunkSamples;
+            const auto rows = juce::jmin (chunkSamples, n - (i - row));
 
-            if (code >= firstAuxCode)
+            if (row == 0)
+                for (int j = 0; j < trackCount; ++j)
+                {
+                    const auto* source = inputSamples[(size_t) j];
+
+                    for (int r = 0; r < rows; ++r)
+                        chunkInputs[(size_t) (r * maxRoutedTracks + j)] =
+                            source != nullptr ? source[i + r] : 0.0f;
+                }
+
+            tapeBank.processSample (chunkInputs.data() + row * maxRoutedTracks, flutterOffset,
+                                    speed, chunkOutputs.data() + row * maxRoutedTracks);
+            chunkMonitorGain[(size_t) row] = tapeMonitorGain;
+
+            if (row == rows - 1)
+                for (int j = 0; j < trackCount; ++j)
+                {
+                    const auto jj = (size_t) j;
+                    const auto& s = strips[jj];
+                    auto* out = outputSamples[jj] + (i - row);
+
+                    for (int r = 0; r < rows; ++r)
+                    {
+                        const auto cell = (size_t) (r * maxRoutedTracks + j);
+                        auto y = chunkOutputs[cell];
+
+                        if (s.phase)
+                            y = -y;
+
+                        if (s.mon == 1)
+                        {
+                            y *= chunkMonitorGain[(size_t) r];
+
+                            if (punchMonitor[jj] && tracks[jj]->isArmed())
+                                y += punchMonitorSigned[jj] * chunkInputs[cell];
+                        }
+
+                        out[r] = y;
+                    }
+                }
+        }
+        else
+        {
+            for (int j = 0; j < trackCount; ++j)
             {
-                const auto* prev = code < firstAuxCode + 2   ? auxPrevious1
-                                   : code < firstAuxCode + 4 ? auxPrevious2
-                                                             : nullptr;
+                const auto jj = (size_t) j;
+                float x = 0.0f;
 
-                if (prev != nullptr)
-                    x = prev->getSample ((code - firstAuxCode) & 1, i);
-            }
-            else if (code >= firstTrackCode)
-            {
-                const auto u = code - firstTrackCode;
+                if (bounceInput[jj])
+                {
+                    const auto u = sourceCode[jj] - firstTrackCode;
 
-                if (u != j && juce::isPositiveAndBelow (u, trackCount)
-                    && strips[(size_t) u].audible)
-                    x = tracks[(size_t) u]->getLastOutput() * strips[(size_t) u].vol;
-            }
-            else
-            {
-                x = trackInputs[jj].getSample (0, i);
-            }
+                    if (u != j && juce::isPositiveAndBelow (u, trackCount)
+                        && strips[(size_t) u].audible)
+                        x = tracks[(size_t) u]->getLastOutput() * strips[(size_t) u].vol;
+                }
+                else if (inputSamples[jj] != nullptr)
+                {
+                    x = inputSamples[jj][i];
+                }
 
-            sampleInputs[jj] = x;
+                sampleInputs[jj] = x;
 
-            if (! useBank)
-            {
                 const auto& s = strips[jj];
                 sampleOutputs[jj] = tracks[jj]->processSample (
                     x, flutterOffset, speed, gapMs[jj], recordEngaged, s.mon, trackRecordOffset[jj],
                     tapeOnly[jj], elastic, s.eqPre, soundOnSound, punchMode);
             }
-        }
 
-        if (useBank)
-            tapeBank.processSample (sampleInputs.data(), flutterOffset, speed,
-                                    sampleOutputs.data());
-
-        for (int j = 0; j < trackCount; ++j)
-        {
-            const auto jj = (size_t) j;
-            const auto& s = strips[jj];
-            const auto x = sampleInputs[jj];
-            auto y = sampleOutputs[jj];
-
-            if (s.phase)
-                y = -y;
-
-            if (s.mon == 1)
+            for (int j = 0; j < trackCount; ++j)
             {
-                y *= tapeMonitorGain;
+                const auto jj = (size_t) j;
+                const auto& s = strips[jj];
+                auto y = sampleOutputs[jj];
 
-                if (punchMode && ! tapeOnly[jj] && ! punchMuteMonitor && tracks[jj]->isArmed())
-                    y += (s.phase ? -punchMonitorGain : punchMonitorGain) * x;
+                if (s.phase)
+                    y = -y;
+
+                if (s.mon == 1)
+                {
+                    y *= tapeMonitorGain;
+
+                    if (punchMonitor[jj] && tracks[jj]->isArmed())
+                        y += punchMonitorSigned[jj] * sampleInputs[jj];
+                }
+
+                outputSamples[jj][i] = y;
             }
-
-            trackOutputs[jj].setSample (0, i, y);
         }
 
         addClickSample (i, flutterOffset, speed, elastic);

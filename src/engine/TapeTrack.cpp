@@ -344,11 +344,24 @@ void TapeTrack::writeElastic (juce::int64 n, double writePoint, double v, float 
         const auto keep = 1.0f - b;
         auto first = v < 0.0 ? index - 29 : index + 10;
         auto last = v < 0.0 ? index - 10 : index + 29;
-        first = juce::jmax ((juce::int64) 0, first);
-        last = juce::jmin (n - 1, last);
 
-        for (auto k = first; k <= last; ++k)
-            t[k] *= keep;
+        if (first >= 0 && last < n)
+        {
+            // The usual case, away from the tape's ends: a fixed run, one vector loop.
+            constexpr int eraseSamples = 20;
+            auto* erased = t + first;
+
+            for (int k = 0; k < eraseSamples; ++k)
+                erased[k] *= keep;
+        }
+        else
+        {
+            first = juce::jmax ((juce::int64) 0, first);
+            last = juce::jmin (n - 1, last);
+
+            for (auto k = first; k <= last; ++k)
+                t[k] *= keep;
+        }
     }
 
     const auto frac = (double) index - writePoint;

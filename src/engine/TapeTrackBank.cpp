@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 // The lanes must give TapeTrack's numbers: this file is compiled without
 // contraction into fused multiply-adds (see Sources.cmake), and every
@@ -13,6 +14,7 @@ using Floats = TapeTrackBank::Floats;
 using Masks = TapeTrackBank::Masks;
 using Group = TapeTrackBank::Group;
 using BiquadLanes = TapeTrackBank::BiquadLanes;
+using Seeds = TapeTrackBank::Seeds;
 
 #define TAMBERLO_LANE_INLINE inline __attribute__ ((always_inline))
 
@@ -21,14 +23,16 @@ TAMBERLO_LANE_INLINE Floats splat (float x) noexcept
     return Floats{} + x;
 }
 
+// Every mask lane is all ones or all zeros: the vector conditional becomes one
+// blend instruction where the processor has it.
 TAMBERLO_LANE_INLINE Floats select (Masks m, Floats a, Floats b) noexcept
 {
-    return (Floats) ((m & (Masks) a) | (~m & (Masks) b));
+    return m ? a : b;
 }
 
 TAMBERLO_LANE_INLINE Masks select (Masks m, Masks a, Masks b) noexcept
 {
-    return (m & a) | (~m & b);
+    return m ? a : b;
 }
 
 TAMBERLO_LANE_INLINE Floats absolute (Floats x) noexcept
@@ -36,10 +40,42 @@ TAMBERLO_LANE_INLINE Floats absolute (Floats x) noexcept
     return (Floats) ((Masks) x & 0x7fffffff);
 }
 
+/** TapeChannel::nextRandomFloat in the lanes whose `draw` mask is set; the
+    other lanes keep their generator. */
+TAMBERLO_LANE_INLINE Floats nextRandom (Group& g, Masks draw) noexcept
+{
+    using WideMasks = TapeTrackBank::WideMasks;
+    auto& seeds = g.seeds;
+    const auto next = (seeds * g.seedMultiplier + 11u) & 0xffffffffffffULL;
+    const auto wide = (Seeds) __builtin_convertvector(draw, WideMasks);
+    seeds = (wide & next) | (~wide & seeds);
+
+    // The 32 bits above the lowest 16 as a float, rounded once as the scalar
+    // conversion rounds: both halves convert exactly, the sum rounds.
+    const auto bits = __builtin_convertvector(next >> 16, TapeTrackBank::Masks);
+    const auto high = __builtin_convertvector((bits >> 16) & 0xffff, Floats);
+    const auto low = __builtin_convertvector(bits & 0xffff, Floats);
+    const auto result = (high * 65536.0f + low) / 4294967296.0f;
+    return select (result == 1.0f, splat (1.0f - std::numeric_limits<float>::epsilon()), result);
+}
+
+/** A channel meter's step: up to the level at once, else down by 0.995 with
+    the tiniest values flushed. */
+TAMBERLO_LANE_INLINE Floats peak (Floats level, Floats meter) noexcept
+{
+    const auto fallen = meter * 0.995f;
+    return select (level > meter, level, select (absolute (fallen) < 1.0e-20f, Floats{}, fallen));
+}
+
 /** As TapeBiquad::process, in the lanes whose `active` mask is set; the other
     lanes keep their state. */
 TAMBERLO_LANE_INLINE Floats processBiquad (BiquadLanes& f, Floats in, Masks active) noexcept
 {
+    // Flat strip EQs and format filters cost nothing; a filter that settles
+    // during the block takes the full path, which gives the same numbers.
+    if (f.idle)
+        return in;
+
     const auto out = f.b0 * in + f.v1;
     const auto snapped = select (absolute (out) > 1.0e-8f, out, Floats{});
     const auto v1 = f.b1 * in - f.a1 * snapped + f.v2;
@@ -75,19 +111,47 @@ TAMBERLO_LANE_INLINE void recordPath (Group* groups, int count) noexcept
     for (int i = 0; i < count; ++i)
     {
         auto& g = groups[i];
-        auto x = g.x;
+
+        // The input as TapeTrack takes it: finite and within its limit, then
+        // the tiny offset and the trim.
+        auto in = g.input;
+        const auto finite = ((Masks) in & 0x7f800000) != 0x7f800000;
+        in = select (in < -TapeTrack::maximumInput, splat (-TapeTrack::maximumInput),
+                     select (TapeTrack::maximumInput < in, splat (TapeTrack::maximumInput), in));
+        in = select (finite, in, Floats{});
+        g.input = in;
+        auto x = (in + 1.0e-15f) * g.inputGain;
+
+        // Noise printed while recording: hiss before the curve, a trace of the
+        // tape's weave after it.
+        if (g.anyPrinting)
+        {
+            const auto first = nextRandom (g, g.printing);
+            g.recordNoise =
+                select (g.printing, (2.0f * first - 1.0f) * g.recordHiss * 0.0004f, Floats{});
+            const auto second = nextRandom (g, g.printing);
+            g.printNoise =
+                select (g.printing, (second - 0.5f) * 0.0002f + g.wobble * 0.00025f, Floats{});
+        }
+        else
+        {
+            g.recordNoise = Floats{};
+            g.printNoise = Floats{};
+        }
 
         if (g.anyPre)
             x = select (g.preEq, processEq (g, x, g.preEq), x);
 
         g.x = x;
 
-        auto in = select (absolute (x) >= 1.0e-15f, x, Floats{});
+        in = select (absolute (x) >= 1.0e-15f, x, Floats{});
         in = select (in < -1.0e6f, splat (-1.0e6f), select (1.0e6f < in, splat (1.0e6f), in));
         in = in + g.recordNoise;
 
         const auto shaped = (processBiquad (g.preEmphasis, in, g.active) + 0.05f) * g.drive;
         g.recorded = processBiquad (g.dcBlock, saturate (shaped), g.active) + g.printNoise;
+        g.channelMeter =
+            select (g.active, peak (absolute (g.recorded), g.channelMeter), g.channelMeter);
     }
 }
 
@@ -104,20 +168,35 @@ TAMBERLO_LANE_INLINE void playHead (Group* groups, int count) noexcept
         if (! g.anyReading)
             continue;
 
-        const auto x = g.tapeSample;
+        const auto on = g.reading;
+        const auto weave = (nextRandom (g, on) - 0.5f) * 0.002f + g.wobble;
+        auto wobble = weave * 0.999f;
+        wobble =
+            select (wobble < -1.0f, splat (-1.0f), select (1.0f < wobble, splat (1.0f), wobble));
+        g.wobble = select (on, wobble, g.wobble);
+
+        // The tape sample: a linear read between the two samples around the point.
+        auto x = g.tapeA + (g.tapeB - g.tapeA) * g.tapeFrac;
+        x = select (((Masks) x & 0x7f800000) != 0x7f800000, x, Floats{});
         const auto bandsOn = g.hasRecording;
         const auto even = absolute (g.wobble + 0.2f), odd = absolute (g.wobble - 0.2f);
         Floats bandOut[numBands];
 
         for (int b = 0; b < numBands; ++b)
         {
-            const auto tilt = (b & 1) == 0 ? even : odd;
-            auto loss = g.bandLoss[b] * 0.98f + g.lossInput[b] * 0.02f;
-            loss *= select (absolute (loss) >= 1.0e-20f, splat (1.0f), Floats{});
-            g.bandLoss[b] = select (bandsOn, loss, g.bandLoss[b]);
+            // Without defects every band's loss is 0 and its gain exactly 1.
+            auto gain = splat (1.0f);
 
-            const auto headroom = 1.0f - loss - tilt * loss * 2.0f;
-            const auto gain = select (0.0f < headroom, headroom, Floats{});
+            if (g.lossBusy)
+            {
+                const auto tilt = (b & 1) == 0 ? even : odd;
+                auto loss = g.bandLoss[b] * 0.98f + g.lossInput[b] * 0.02f;
+                loss *= select (absolute (loss) >= 1.0e-20f, splat (1.0f), Floats{});
+                g.bandLoss[b] = select (bandsOn, loss, g.bandLoss[b]);
+
+                const auto headroom = 1.0f - loss - tilt * loss * 2.0f;
+                gain = select (0.0f < headroom, headroom, Floats{});
+            }
 
             const auto out = g.bandB0[b] * x + g.bandV1[b];
             const auto snapped = out * select (absolute (out) > 1.0e-8f, splat (1.0f), Floats{});
@@ -132,7 +211,6 @@ TAMBERLO_LANE_INLINE void playHead (Group* groups, int count) noexcept
                    + ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
         sum = select (bandsOn, sum * 0.5f, Floats{});
 
-        const auto on = g.reading;
         const auto y = processBiquad (
             g.highShelf,
             processBiquad (
@@ -146,19 +224,53 @@ TAMBERLO_LANE_INLINE void playHead (Group* groups, int count) noexcept
         const auto lowPassed = g.highCutState + (y - g.highCutState) * g.highCutCoeff;
         const auto flushed = select (absolute (lowPassed) < 1.0e-20f, Floats{}, lowPassed);
         g.highCutState = select (on, flushed, g.highCutState);
-        g.headOut = g.hissNoise + lowPassed;
+        const auto hissNoise =
+            g.hissSpeed * (2.0f * nextRandom (g, on) - 1.0f) * g.headHiss * 0.0004f;
+        g.headOut = hissNoise + lowPassed;
     }
 }
 
-/** The strip EQ of the tracks that have it after the tape. */
-TAMBERLO_LANE_INLINE void postEq (Group* groups, int count) noexcept
+/** TapeTrack::processSample after the play head: the loop thump, the
+    channel's meter, the fades at the tape's ends, the punch duck, the monitor
+    blend, the strip EQ after the tape, the track's meter, tape-only mute,
+    output gain, the loop fade and the sends. */
+TAMBERLO_LANE_INLINE void outputStage (Group* groups, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
         auto& g = groups[i];
+        const auto on = g.reading, active = g.active;
+
+        const auto head = select (g.thumping, g.thumpGain * g.headOut + g.thumpAdd, g.headOut);
+        g.channelMeter = select (on, peak (absolute (head), g.channelMeter), g.channelMeter);
+        const auto t = select (on, head * g.endFade * g.duck, splat (1.0e-15f));
+
+        // The input is monitored after drive but without the tape's saturation.
+        const auto m = g.monitor;
+        auto y = g.drive * g.x * (1.0f - m) + m * t;
 
         if (g.anyPost)
-            g.y = select (g.postEq, processEq (g, g.y, g.postEq), g.y);
+            y = select (g.postEq, processEq (g, y, g.postEq), y);
+
+        const auto level = absolute (y);
+        auto meter = select (level > g.trackMeter, level, g.trackMeter * 0.995f);
+        meter = select (meter < 0.0001f, Floats{}, meter);
+        g.trackMeter = select (active, meter, g.trackMeter);
+
+        y = select (g.tapeOnly, y * m, y);
+        auto out = g.gain * y;
+
+        const auto fading = g.fadeActive & active;
+        const auto f = __builtin_convertvector(g.fadeCount, Floats)
+                       / __builtin_convertvector(g.fadeLength, Floats);
+        out = select (fading, (1.0f - f) * g.fadeFrom + f * out, out);
+        g.fadeCount = g.fadeCount - fading; // a set mask is -1
+        g.fadeActive = fading & (g.fadeCount < g.fadeLength);
+
+        g.lastOutput = select (active, out, g.lastOutput);
+        g.aux1Out = select (active, out * g.aux1Send, g.aux1Out);
+        g.aux2Out = select (active, out * g.aux2Send, g.aux2Out);
+        g.out = select (active, out, g.input);
     }
 }
 
@@ -170,9 +282,9 @@ void playHeadBaseline (Group* groups, int count) noexcept
 {
     playHead (groups, count);
 }
-void postEqBaseline (Group* groups, int count) noexcept
+void outputStageBaseline (Group* groups, int count) noexcept
 {
-    postEq (groups, count);
+    outputStage (groups, count);
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
@@ -186,15 +298,40 @@ __attribute__ ((target ("avx2"))) void playHeadAvx2 (Group* groups, int count) n
 {
     playHead (groups, count);
 }
-__attribute__ ((target ("avx2"))) void postEqAvx2 (Group* groups, int count) noexcept
+__attribute__ ((target ("avx2"))) void outputStageAvx2 (Group* groups, int count) noexcept
 {
-    postEq (groups, count);
+    outputStage (groups, count);
 }
 #endif
 
-float flushTiny (float x) noexcept
+/** The framework generator's multiplier. */
+constexpr std::uint64_t randomMultiplier = 0x5deece66dULL;
+
+/** The drive as TapeChannel::processSample takes it. */
+float limitDrive (float d) noexcept
 {
-    return std::abs (x) < 1.0e-20f ? 0.0f : x;
+    return std::isfinite (d) ? juce::jlimit (-1.0e6f, 1.0e6f, d) : 0.0f;
+}
+
+/** How far ahead of the heads the tape is fetched into the cache. */
+constexpr juce::int64 prefetchSamples = 256;
+
+/** Two dozen tapes are more streams than the processor's own prefetcher
+    follows: a head asks for its tape a few cache lines ahead, once per line
+    (`line` remembers the last). */
+template <int forWriting>
+TAMBERLO_LANE_INLINE void prefetch (const float* tape, juce::int64 length, juce::int64 index,
+                                    double speed, juce::int64& line) noexcept
+{
+    const auto ahead = index + (speed < 0.0 ? -prefetchSamples : prefetchSamples);
+    const auto wanted = juce::jlimit ((juce::int64) 0, length - 1, ahead);
+    constexpr int samplesPerLine = 16;
+
+    if (wanted / samplesPerLine != line)
+    {
+        line = wanted / samplesPerLine;
+        __builtin_prefetch (tape + wanted, forWriting);
+    }
 }
 
 double flushTiny (double x) noexcept
@@ -276,14 +413,14 @@ void TapeTrackBank::chooseKernels() noexcept
 {
     recordKernel = recordPathBaseline;
     headKernel = playHeadBaseline;
-    postEqKernel = postEqBaseline;
+    outputKernel = outputStageBaseline;
 
 #if TAMBERLO_LANES_AVX2
     if (instructionSet == InstructionSet::best && __builtin_cpu_supports ("avx2"))
     {
         recordKernel = recordPathAvx2;
         headKernel = playHeadAvx2;
-        postEqKernel = postEqAvx2;
+        outputKernel = outputStageAvx2;
     }
 #endif
 }
@@ -314,6 +451,8 @@ void TapeTrackBank::beginBlock() noexcept
         g.anyPost = g.anyPost || g.postEq[l] != 0;
 
         pass.cell = -1;
+        g.fadeActive[l] = 0;
+        g.thumping[l] = 0;
 
         if (! pass.active)
             continue;
@@ -325,6 +464,40 @@ void TapeTrackBank::beginBlock() noexcept
         if (std::isfinite (c.headGapMs))
             track.headGapMs.setTargetValue (
                 juce::jlimit (0.0f, TapeTrack::maximumHeadGapMs, c.headGapMs));
+
+        track.monitorBlend.setTargetValue (c.monitorMode == 1 ? 1.0f : 0.0f);
+
+        pass.steadyRamps = ! track.headGapMs.isSmoothing() && ! track.outputGain.isSmoothing()
+                           && ! track.drive.isSmoothing() && ! track.monitorBlend.isSmoothing();
+
+        if (pass.steadyRamps)
+        {
+            pass.gap = track.headGapMs.getTargetValue();
+            g.gain[l] = track.outputGain.getTargetValue();
+            g.drive[l] = limitDrive (track.drive.getTargetValue());
+            g.monitor[l] = track.monitorBlend.getTargetValue();
+        }
+
+        pass.tape = track.tape.getWritePointer (0);
+        pass.length = (juce::int64) track.tape.getNumSamples();
+        pass.fadeSamples = 0.05 * track.sampleRate;
+        pass.gapMsForSamples = -1.0f;
+
+        g.inputGain[l] = track.inputGain;
+        g.aux1Send[l] = track.aux1Send;
+        g.aux2Send[l] = track.aux2Send;
+        g.tapeOnly[l] = c.tapeOnly ? -1 : 0;
+        g.fadeLength[l] = track.fadeLength;
+        g.channelMeter[l] = ch.meter;
+        g.trackMeter[l] = track.meter;
+        g.lastOutput[l] = track.lastOutput;
+        g.fadeFrom[l] = track.fadeFrom;
+        g.aux1Out[l] = track.aux1Out;
+        g.aux2Out[l] = track.aux2Out;
+        g.fadeActive[l] = track.fadeActive ? -1 : 0;
+        g.fadeCount[l] = track.fadeCount;
+        g.seeds[l] = (std::uint64_t) ch.rndSeed;
+        g.wobble[l] = ch.wobble;
 
         gather (g.eqHigh, l, track.eqHigh);
         gather (g.eqMid, l, track.eqMid);
@@ -352,6 +525,32 @@ void TapeTrackBank::beginBlock() noexcept
 
         g.highCutState[l] = ch.highCutState;
         g.highCutCoeff[l] = ch.highCutCoeff;
+    }
+
+    for (int i = 0; i < numGroups; ++i)
+    {
+        auto& g = groups[(size_t) i];
+        g.seedMultiplier = Seeds{} + randomMultiplier;
+
+        // Losses stay 0 until a defect comes under a head (see trackPassAtTape).
+        Masks losses{};
+
+        for (int b = 0; b < TapeChannel::numBands; ++b)
+            losses |= ((Masks) g.bandLoss[b] | (Masks) g.lossInput[b]) & 0x7fffffff;
+
+        g.lossBusy = false;
+
+        for (int l = 0; l < laneCount; ++l)
+            g.lossBusy = g.lossBusy || losses[l] != 0;
+
+        for (auto* f : { &g.eqHigh, &g.eqMid, &g.eqLow, &g.preEmphasis, &g.dcBlock, &g.deEmphasis,
+                         &g.lowCut, &g.lowShelf, &g.midPeak, &g.highShelf })
+        {
+            f->idle = true;
+
+            for (int l = 0; l < laneCount; ++l)
+                f->idle = f->idle && (g.active[l] == 0 || f->passThrough[l] != 0);
+        }
     }
 }
 
@@ -386,51 +585,51 @@ void TapeTrackBank::endBlock() noexcept
         }
 
         ch.highCutState = g.highCutState[l];
+        ch.meter = g.channelMeter[l];
+        track.meter = g.trackMeter[l];
+        track.lastOutput = g.lastOutput[l];
+        track.fadeFrom = g.fadeFrom[l];
+        track.aux1Out = g.aux1Out[l];
+        track.aux2Out = g.aux2Out[l];
+        track.fadeActive = g.fadeActive[l] != 0;
+        track.fadeCount = g.fadeCount[l];
+        ch.rndSeed = (juce::int64) g.seeds[l];
+        ch.wobble = g.wobble[l];
     }
 }
 
 //==============================================================================
-/** TapeTrack::processSample up to the record path's filters. */
-TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassBeforeTape (int k, float in) noexcept
+/** TapeTrack::processSample's ramps and the record path's noise. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassBeforeTape (int k) noexcept
 {
     auto& pass = passes[(size_t) k];
-    auto& g = groups[(size_t) (k / laneCount)];
-    const auto l = k % laneCount;
-
-    in = std::isfinite (in) ? juce::jlimit (-TapeTrack::maximumInput, TapeTrack::maximumInput, in)
-                            : 0.0f;
-    pass.input = in;
 
     if (! pass.active)
         return;
 
+    auto& g = groups[(size_t) (k / laneCount)];
+    const auto l = k % laneCount;
     auto& track = *tracks[(size_t) k];
     auto& ch = track.channel;
     const auto& c = controls[(size_t) k];
 
-    pass.gap = track.headGapMs.getNextValue();
-    pass.gain = track.outputGain.getNextValue();
-    pass.drive = track.drive.getNextValue();
-    g.x[l] = (in + 1.0e-15f) * track.inputGain;
+    // Steady ramps give their target all block long; beginBlock put it in place.
+    if (! pass.steadyRamps)
+    {
+        pass.gap = track.headGapMs.getNextValue();
+        g.gain[l] = track.outputGain.getNextValue();
+        const auto d = track.drive.getNextValue();
+        g.monitor[l] = track.monitorBlend.getNextValue();
+        g.drive[l] = limitDrive (d);
+    }
+
     pass.recording = c.recordEnable && track.isArmed();
 
     // TapeChannel::processSample's scalar part.
-    const auto d = pass.drive;
-    g.drive[l] = std::isfinite (d) ? juce::jlimit (-1.0e6f, 1.0e6f, d) : 0.0f;
-    const auto recordAmount = pass.recording ? 1.0f : 0.0f;
-    const auto hiss = ch.hissLevel.getNextValue();
-
-    if (ch.noisePrint && recordAmount > 0.0f)
-    {
-        g.recordNoise[l] = (2.0f * ch.nextRandomFloat() - 1.0f) * hiss * 0.0004f * recordAmount;
-        g.printNoise[l] =
-            ((ch.nextRandomFloat() - 0.5f) * 0.0002f + ch.wobble * 0.00025f) * recordAmount;
-    }
-    else
-    {
-        g.recordNoise[l] = 0.0f;
-        g.printNoise[l] = 0.0f;
-    }
+    g.recordHiss[l] = ch.hissLevel.getNextValue();
+    const auto printing = ch.noisePrint && pass.recording;
+    g.printing[l] = printing ? -1 : 0;
+    g.anyPrinting = g.anyPrinting || printing;
 }
 
 /** The write, the transport of the tape and the play head's scalar part. */
@@ -447,12 +646,8 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
     const auto& c = controls[(size_t) k];
     auto& g = groups[(size_t) (k / laneCount)];
     const auto l = k % laneCount;
-    const auto n = (juce::int64) track.tape.getNumSamples();
-
+    const auto n = pass.length;
     const auto u = g.recorded[l];
-    const auto recordLevel = std::abs (u);
-    ch.meter = recordLevel > ch.meter ? recordLevel : flushTiny (ch.meter * 0.995f);
-
     auto v = speed;
     float recordTarget = 0.0f;
 
@@ -469,16 +664,31 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
 
     track.recordGain.setTargetValue (recordTarget);
     const auto b = track.recordGain.getNextValue();
-    pass.recordGain = b;
     pass.speed = v;
 
     if (b > 0.0001f)
     {
         const auto writePoint =
             juce::jlimit (-1.0e15, 1.0e15, track.position - (double) c.recordOffset * v);
+        prefetch<1> (pass.tape, n, (juce::int64) writePoint, v, pass.writeLine);
 
         if (c.elastic)
         {
+            // As writeElastic finds its taps, from the taps shared by the tracks.
+            const auto frac = (double) (juce::int64) writePoint - writePoint;
+
+            if (frac != track.tapFrac)
+            {
+                if (frac != sharedTapFrac)
+                {
+                    ElasticWriteKernel::computeWeights (frac, sharedTapWeights);
+                    sharedTapFrac = frac;
+                }
+
+                std::memcpy (track.tapWeights, sharedTapWeights, sizeof (sharedTapWeights));
+                track.tapFrac = frac;
+            }
+
             track.writeElastic (n, writePoint, v, b, u, c.soundOnSound);
         }
         else
@@ -487,7 +697,7 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
 
             if (index >= 0 && index < n)
             {
-                auto* t = track.tape.getWritePointer (0);
+                auto* t = pass.tape;
                 t[index] = b * u + (c.soundOnSound ? 1.0f : 1.0f - b) * t[index];
 
                 if (index > track.recordedExtent.load (std::memory_order_relaxed))
@@ -516,24 +726,50 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
 
         if (wrapped)
         {
-            track.fadeFrom = track.lastOutput;
+            g.fadeFrom[l] = g.lastOutput[l];
             ch.triggerLoopThump();
-            track.fadeActive = true;
-            track.fadeCount = 0;
+            g.fadeActive[l] = -1;
+            g.fadeCount[l] = 0;
         }
     }
 
-    const auto p = track.position - pass.gap / 1000.0 * track.sampleRate * (v >= 0.0 ? 1.0 : -1.0)
-                   + readOffset;
-    pass.playPosition = p;
-    pass.reading = p >= 0.0 && p < (double) n;
-    g.reading[l] = pass.reading ? -1 : 0;
+    // The head gap in samples changes only while its ramp runs.
+    if (pass.gap != pass.gapMsForSamples)
+    {
+        pass.gapMsForSamples = pass.gap;
+        pass.gapSamples = pass.gap / 1000.0 * track.sampleRate;
+    }
 
-    if (! pass.reading)
+    const auto p = track.position - pass.gapSamples * (v >= 0.0 ? 1.0 : -1.0) + readOffset;
+    const auto reading = p >= 0.0 && p < (double) n;
+    g.reading[l] = reading ? -1 : 0;
+
+    if (! reading)
     {
         g.hasRecording[l] = 0;
+        g.thumping[l] = 0;
         return;
     }
+
+    // The play head's end: the loop thump, the fades at both ends of the tape
+    // (50 ms) and the punch duck, as factors for the output stage.
+    if (ch.loopThump > 0.001f)
+    {
+        g.thumping[l] = -1;
+        g.thumpGain[l] = juce::jmax (0.0f, 1.0f - ch.loopThump * ch.loopThump * ch.loopThump);
+        g.thumpAdd[l] = std::sin (ch.loopThump * 3.14159f) * 0.05f;
+        ch.loopThump *= 0.992f;
+    }
+    else
+    {
+        g.thumping[l] = 0;
+    }
+
+    const auto fadeSamples = pass.fadeSamples;
+    g.endFade[l] = p < fadeSamples                ? (float) (p / fadeSamples)
+                   : p > (double) n - fadeSamples ? (float) (((double) n - p) / fadeSamples)
+                                                  : 1.0f;
+    g.duck[l] = c.punchDuck && ! c.soundOnSound ? 1.0f - b : 1.0f;
 
     g.anyReading = true;
 
@@ -590,9 +826,48 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
             ch.classifyCell (cell);
 
             for (int i = 0; i < numBands; ++i)
+            {
                 g.lossInput[i][l] = ch.cellLossInput[i];
+                g.lossBusy = g.lossBusy || ch.cellLossInput[i] != 0.0f;
+            }
         }
     }
+
+    pass.playPosition = p;
+    g.hasRecording[l] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
+
+    const auto fc = juce::jmax (2000.0f, ch.highCutHz.getNextValue());
+
+    if (fc != ch.highCutCoeffHz || ch.calibration != ch.highCutCoeffCalibration)
+    {
+        ch.highCutCoeffHz = fc;
+        ch.highCutCoeffCalibration = ch.calibration;
+        ch.highCutCoeff = ch.calibration == 2
+                              ? juce::jmin (0.8f, (float) (fc * 6.28318 / ch.sampleRate))
+                              : (float) (1.0 - std::exp (-6.28318 * fc / ch.sampleRate));
+        g.highCutCoeff[l] = ch.highCutCoeff;
+    }
+
+    g.headHiss[l] = ch.noisePrint ? ch.hissLevel.getCurrentValue() : ch.hissLevel.getNextValue();
+    g.hissSpeed[l] = (float) juce::jmin (1.0, std::abs (v));
+}
+
+/** The play head's point on the tape, moved by the defects under it, and
+    the tape samples around it. A pass of its own after every track's
+    transport: its chain of dependent steps then overlaps across tracks. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassRead (int k) noexcept
+{
+    auto& pass = passes[(size_t) k];
+    auto& g = groups[(size_t) (k / laneCount)];
+    const auto l = k % laneCount;
+
+    if (! pass.active || g.reading[l] == 0)
+        return;
+
+    auto& ch = tracks[(size_t) k]->channel;
+    const auto n = pass.length;
+    const auto v = pass.speed;
+    const auto p = pass.playPosition;
 
     const auto& sums = ch.cellSums;
     const auto u2 = juce::jmax (std::abs (v), 0.1);
@@ -629,129 +904,11 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
             index += n;
     }
 
-    const auto* samples = track.tape.getReadPointer (0);
-    const auto a = samples[index];
-    const auto bNext = samples[index == n - 1 ? 0 : index + 1];
-    auto x = a + (bNext - a) * frac;
+    g.tapeFrac[l] = frac;
+    g.tapeA[l] = pass.tape[index];
+    g.tapeB[l] = pass.tape[index == n - 1 ? 0 : index + 1];
 
-    if (! std::isfinite (x))
-        x = 0.0f;
-
-    ch.wobble =
-        juce::jlimit (-1.0f, 1.0f, ((ch.nextRandomFloat() - 0.5f) * 0.002f + ch.wobble) * 0.999f);
-
-    g.tapeSample[l] = x;
-    g.wobble[l] = ch.wobble;
-    g.hasRecording[l] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
-
-    const auto fc = juce::jmax (2000.0f, ch.highCutHz.getNextValue());
-
-    if (fc != ch.highCutCoeffHz || ch.calibration != ch.highCutCoeffCalibration)
-    {
-        ch.highCutCoeffHz = fc;
-        ch.highCutCoeffCalibration = ch.calibration;
-        ch.highCutCoeff = ch.calibration == 2
-                              ? juce::jmin (0.8f, (float) (fc * 6.28318 / ch.sampleRate))
-                              : (float) (1.0 - std::exp (-6.28318 * fc / ch.sampleRate));
-        g.highCutCoeff[l] = ch.highCutCoeff;
-    }
-
-    const auto hiss = ch.noisePrint ? ch.hissLevel.getCurrentValue() : ch.hissLevel.getNextValue();
-    g.hissNoise[l] = (float) juce::jmin (1.0, std::abs (v)) * (2.0f * ch.nextRandomFloat() - 1.0f)
-                     * hiss * 0.0004f;
-}
-
-/** The play head's end, the fades, the duck and the monitor blend. */
-TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAfterHead (int k) noexcept
-{
-    auto& pass = passes[(size_t) k];
-
-    if (! pass.active)
-        return;
-
-    auto& track = *tracks[(size_t) k];
-    auto& ch = track.channel;
-    const auto& c = controls[(size_t) k];
-    auto& g = groups[(size_t) (k / laneCount)];
-    const auto l = k % laneCount;
-    float t;
-
-    if (pass.reading)
-    {
-        auto out = g.headOut[l];
-
-        if (ch.loopThump > 0.001f)
-        {
-            out = juce::jmax (0.0f, 1.0f - ch.loopThump * ch.loopThump * ch.loopThump) * out
-                  + std::sin (ch.loopThump * 3.14159f) * 0.05f;
-            ch.loopThump *= 0.992f;
-        }
-
-        const auto level = std::abs (out);
-        ch.meter = level > ch.meter ? level : flushTiny (ch.meter * 0.995f);
-        t = out;
-
-        const auto p = pass.playPosition;
-        const auto n = (double) track.tape.getNumSamples();
-        const auto fadeSamples = 0.05 * track.sampleRate;
-
-        if (p < fadeSamples)
-            t *= (float) (p / fadeSamples);
-        else if (p > n - fadeSamples)
-            t *= (float) ((n - p) / fadeSamples);
-
-        if (c.punchDuck && ! c.soundOnSound)
-            t *= 1.0f - pass.recordGain;
-    }
-    else
-    {
-        t = 1.0e-15f;
-    }
-
-    track.monitorBlend.setTargetValue (c.monitorMode == 1 ? 1.0f : 0.0f);
-    const auto m = track.monitorBlend.getNextValue();
-    pass.monitor = m;
-    g.y[l] = pass.drive * g.x[l] * (1.0f - m) + m * t;
-}
-
-/** The meter, tape-only mute, output gain, loop fade and sends. */
-TAMBERLO_LANE_INLINE float TapeTrackBank::trackPassOut (int k) noexcept
-{
-    auto& pass = passes[(size_t) k];
-
-    if (! pass.active)
-        return pass.input;
-
-    auto& track = *tracks[(size_t) k];
-    const auto& c = controls[(size_t) k];
-    const auto& g = groups[(size_t) (k / laneCount)];
-    auto y = g.y[k % laneCount];
-
-    const auto level = std::abs (y);
-    track.meter = level > track.meter ? level : track.meter * 0.995f;
-
-    if (track.meter < 0.0001f)
-        track.meter = 0.0f;
-
-    if (c.tapeOnly)
-        y *= pass.monitor;
-
-    auto out = pass.gain * y;
-
-    if (track.fadeActive)
-    {
-        const auto f = (float) track.fadeCount / (float) track.fadeLength;
-        ++track.fadeCount;
-        out = (1.0f - f) * track.fadeFrom + f * out;
-
-        if (track.fadeCount >= track.fadeLength)
-            track.fadeActive = false;
-    }
-
-    track.lastOutput = out;
-    track.aux1Out = out * track.aux1Send;
-    track.aux2Out = out * track.aux2Send;
-    return out;
+    prefetch<0> (pass.tape, n, index, v, pass.readLine);
 }
 
 //==============================================================================
@@ -764,7 +921,13 @@ void TapeTrackBank::processSample (const float* inputs, double readOffset, doubl
     speed = juce::jlimit (-TapeTrack::maximumSpeed, TapeTrack::maximumSpeed, finiteOr (speed, 0.0));
 
     for (int k = 0; k < numTracks; ++k)
-        trackPassBeforeTape (k, inputs[k]);
+        groups[(size_t) (k / laneCount)].input[k % laneCount] = inputs[k];
+
+    for (int g = 0; g < numGroups; ++g)
+        groups[(size_t) g].anyPrinting = false;
+
+    for (int k = 0; k < numTracks; ++k)
+        trackPassBeforeTape (k);
 
     recordKernel (groups.data(), numGroups);
 
@@ -774,13 +937,12 @@ void TapeTrackBank::processSample (const float* inputs, double readOffset, doubl
     for (int k = 0; k < numTracks; ++k)
         trackPassAtTape (k, readOffset, speed);
 
+    for (int k = 0; k < numTracks; ++k)
+        trackPassRead (k);
+
     headKernel (groups.data(), numGroups);
+    outputKernel (groups.data(), numGroups);
 
     for (int k = 0; k < numTracks; ++k)
-        trackPassAfterHead (k);
-
-    postEqKernel (groups.data(), numGroups);
-
-    for (int k = 0; k < numTracks; ++k)
-        outputs[k] = trackPassOut (k);
+        outputs[k] = groups[(size_t) (k / laneCount)].out[k % laneCount];
 }

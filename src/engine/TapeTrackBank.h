@@ -7,16 +7,16 @@
 
 /** Runs the tracks of a reel side by side: once per sample it does for every
     track what TapeTrack::processSample does, with the serial filter chains of
-    eight tracks at a time in the lanes of one vector register. The tape reads,
-    writes, defect cells, ramps and random draws stay per track and run in the
-    same pass.
+    eight tracks at a time in the lanes of one vector register. The tape
+    writes, positions, defect cells and ramps stay per track and run in passes
+    between the vector ones; the random draws, the read between two tape
+    samples and everything after the play head run in the lanes.
 
     The tracks stay the owners of their state. beginBlock copies their filter
     coefficients and states into lanes, endBlock copies the states back; in
     between, the tracks in the bank must not be processed or reconfigured by
-    anyone else. Ramps, positions, last outputs, sends, meters and the tape
-    itself live in the tracks throughout, so their getters stay valid during
-    a block.
+    anyone else. Ramps, positions, defect readings and the tape itself live in
+    the tracks throughout, so those getters stay valid during a block.
 
     The numbers equal TapeTrack::processSample's: the same operations in the
     same order, without fused multiply-adds. One difference is deliberate: the
@@ -24,6 +24,10 @@
     start of each block, so a stroke painted during a block is heard from the
     next block or cell on (a stroke reaches the audio thread at no fixed
     sample anyway).
+
+    The tracks' meters, last outputs, sends, loop fades, random generators and
+    tape weave run in the lanes too and reach the tracks in endBlock; nothing
+    reads them during a block.
 
     In the audio callback, per block: the tracks' setters as before, then
     setControls for each track (head gap, record engaged, MON_, record offset,
@@ -98,12 +102,15 @@ public:
     // The lane types; public only so that the vector kernels outside the class can name them.
     using Floats = float __attribute__ ((vector_size (32)));
     using Masks = std::int32_t __attribute__ ((vector_size (32)));
+    using Seeds = std::uint64_t __attribute__ ((vector_size (64)));
+    using WideMasks = std::int64_t __attribute__ ((vector_size (64)));
 
     /** A TapeBiquad's coefficients and state for eight tracks. */
     struct BiquadLanes
     {
         Floats b0, b1, b2, a1, a2, v1, v2;
         Masks identity, passThrough;
+        bool idle = false; // every track's filter passes its input for the whole block
     };
 
     /** The filter state and the per-sample values of eight tracks. */
@@ -119,29 +126,57 @@ public:
         Floats highCutState, highCutCoeff;
 
         // Per sample, written by the track passes and read by the vector passes.
-        Floats x, drive, recordNoise, printNoise, recorded;
-        Floats tapeSample, wobble, hissNoise, headOut, y;
-        Masks active, preEq, postEq, reading, hasRecording;
+        Floats input, x, drive, recordNoise, printNoise, recorded;
+        Floats tapeA, tapeB, tapeFrac, wobble, headOut, out;
+        Floats gain, monitor, endFade, duck, thumpGain, thumpAdd;
+        Floats recordHiss, headHiss, hissSpeed;
+        Masks active, preEq, postEq, reading, hasRecording, thumping, printing;
+        bool anyPrinting = false;
+
+        // The channels' random generators and the tape's weave, handed back in endBlock.
+        Seeds seeds;
+
+        // The generator's multiplier as a value rather than a constant, which
+        // compilers expand into a long run of shifts and adds.
+        Seeds seedMultiplier;
+
+        // Per block, from the tracks.
+        Floats inputGain, aux1Send, aux2Send;
+        Masks tapeOnly, fadeLength;
+
+        // The tracks' output state, handed back in endBlock.
+        Floats channelMeter, trackMeter, lastOutput, fadeFrom, aux1Out, aux2Out;
+        Masks fadeActive, fadeCount;
+
         bool anyPre = false, anyPost = false, anyReading = false;
+        bool lossBusy = false; // some band of some track has a defect's loss this block
     };
 
 private:
     /** What one track carries between the passes of a sample. */
     struct TrackPass
     {
-        float input = 0.0f, gap = 0.0f, gain = 0.0f, drive = 0.0f, recordGain = 0.0f,
-              monitor = 0.0f;
-        double speed = 0.0, playPosition = 0.0;
-        int cell = -1; // the defect cell last read under the play head
-        bool active = false, recording = false, reading = false;
+        float gap = 0.0f;
+        double speed = 0.0;
+        double playPosition = 0.0;
+        juce::int64 readLine = -1, writeLine = -1; // the cache lines last fetched ahead
+        int cell = -1;                             // the defect cell last read under the play head
+        bool active = false, recording = false;
+        bool steadyRamps = false; // head gap, output gain, drive and monitor blend
+
+        // Per block: the tape and what follows from its rate and the head gap.
+        float* tape = nullptr;
+        juce::int64 length = 0;
+        double fadeSamples = 0.0;
+        float gapMsForSamples = -1.0f;
+        double gapSamples = 0.0;
     };
 
     using Kernel = void (*) (Group*, int) noexcept;
 
-    void trackPassBeforeTape (int track, float in) noexcept;
+    void trackPassBeforeTape (int track) noexcept;
     void trackPassAtTape (int track, double readOffset, double speed) noexcept;
-    void trackPassAfterHead (int track) noexcept;
-    float trackPassOut (int track) noexcept;
+    void trackPassRead (int track) noexcept;
     void chooseKernels() noexcept;
     static void gather (BiquadLanes& lanes, int lane, const TapeBiquad& f) noexcept;
     static void scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) noexcept;
@@ -152,7 +187,12 @@ private:
     std::vector<TrackPass> passes;
     int maxTracks = 0, numTracks = 0, numGroups = 0;
     InstructionSet instructionSet = InstructionSet::best;
-    Kernel recordKernel = nullptr, headKernel = nullptr, postEqKernel = nullptr;
+
+    // The elastic taps last computed for any track: tracks on one transport
+    // usually write at the same fractional point, so one track's taps serve all.
+    double sharedTapFrac = 2.0;
+    float sharedTapWeights[ElasticWriteKernel::numTaps]{};
+    Kernel recordKernel = nullptr, headKernel = nullptr, outputKernel = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeTrackBank)
 };

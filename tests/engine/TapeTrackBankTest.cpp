@@ -37,6 +37,7 @@ struct Case
     int format = 2;
     bool unpreparedTrack = false;
     float reverse = 1.0f; // the tape's direction
+    bool offGrid = false; // tracks apart by fractions of a sample, so no two write alike
 };
 
 /** Two identical sets of tracks: one run by TapeTrack::processSample, one by the bank. */
@@ -63,7 +64,7 @@ struct TrackSet
                     track->setRecordedExtent (tape.getNumSamples() - 1);
                 }
 
-                track->setPositionSeconds (0.3 + 0.05 * k);
+                track->setPositionSeconds (0.3 + 0.05 * k + (c.offGrid ? 0.37 * k / rate : 0.0));
                 track->setArmed (k % 4 != 3);
 
                 auto& channel = track->getChannel();
@@ -254,6 +255,7 @@ const Case cases[] = {
     { "RecordSoundOnSound", true, true, true, true, true, false, 1, 0 },
     { "ReverseWithUnpreparedTrack", false, true, true, false, false, false, 1, 1, true, -1.0f },
     { "RecordReverse", true, true, true, false, false, true, 0, 2, false, -1.0f },
+    { "RecordElasticOffGrid", true, true, true, false, false, true, 0, 2, false, 1.0f, true },
 };
 } // namespace
 
