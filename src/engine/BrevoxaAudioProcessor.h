@@ -655,6 +655,8 @@ public:
     void setStoredBeatUnit (int denominator);
     int getStoredClickSubdivision() const; // 0
     void setStoredClickSubdivision (int subdivision);
+    /** The tempo and time signature into the engine and the reel's properties. */
+    void storeTempo (double bpm, int beatsPerBar, int beatUnit);
     //==============================================================================
 
 private:

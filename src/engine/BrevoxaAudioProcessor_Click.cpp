@@ -69,17 +69,22 @@ void BrevoxaAudioProcessor::setProjectTempo (double bpm, int beatsPerBar, int be
         && projectBeatUnit.load() == beatUnit)
         return;
 
+    storeTempo (bpm, beatsPerBar, beatUnit);
+
+    if (clickTrack != nullptr)
+        renderClickTrack (bpm, beatsPerBar, beatUnit, getStoredClickSubdivision());
+
+    reelChanged.store (true);
+}
+
+void BrevoxaAudioProcessor::storeTempo (double bpm, int beatsPerBar, int beatUnit)
+{
     projectTempo.store (bpm);
     projectBeatsPerBar.store (beatsPerBar);
     projectBeatUnit.store (beatUnit);
     setStoredBpm (bpm);
     setStoredBeatsPerBar (beatsPerBar);
     setStoredBeatUnit (beatUnit);
-
-    if (clickTrack != nullptr)
-        renderClickTrack (bpm, beatsPerBar, beatUnit, getStoredClickSubdivision());
-
-    reelChanged.store (true);
 }
 
 void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBar, int beatUnit,
@@ -102,12 +107,7 @@ void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBa
 
     if (std::isfinite (bpm) && bpm > 0.0)
     {
-        projectTempo.store (bpm);
-        projectBeatsPerBar.store (beatsPerBar);
-        projectBeatUnit.store (beatUnit);
-        setStoredBpm (bpm);
-        setStoredBeatsPerBar (beatsPerBar);
-        setStoredBeatUnit (beatUnit);
+        storeTempo (bpm, beatsPerBar, beatUnit);
         setStoredClickSubdivision (subdivision);
     }
 

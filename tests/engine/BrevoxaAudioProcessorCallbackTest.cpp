@@ -18,13 +18,6 @@ constexpr float headroom = 0.35f;
 constexpr float quarterTurn = 1.5708f;
 const float centre = std::cos (0.5f * quarterTurn);
 
-void setParameter (BrevoxaAudioProcessor& engine, const juce::String& id, float plainValue)
-{
-    auto* parameter = engine.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
 float parameterValue (BrevoxaAudioProcessor& engine, const juce::String& id)
 {
     return engine.parameters.getRawParameterValue (id)->load();

@@ -51,9 +51,7 @@ protected:
 
     void set (const juce::String& id, float plainValue)
     {
-        auto* parameter = engine->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        setParameter (*engine, id, plainValue);
     }
 
     /** Checks that the click track holds `kind`'s click at `position`, cut at its end. */

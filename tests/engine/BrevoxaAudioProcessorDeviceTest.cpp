@@ -6,13 +6,6 @@ namespace
 // of denormals: far below anything audible, but not exactly zero.
 constexpr float inaudible = 1.0e-9f;
 
-void setParameter (BrevoxaAudioProcessor& engine, const juce::String& id, float plainValue)
-{
-    auto* parameter = engine.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
 /** A device that opens whatever channels it is asked for and never calls back:
     the tests drive the engine themselves. */
 class FakeDevice : public juce::AudioIODevice

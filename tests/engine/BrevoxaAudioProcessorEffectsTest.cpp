@@ -9,13 +9,6 @@ namespace
 // centre of the pan law and the master headroom.
 const float toMasterInsert = 2.0f * std::cos (0.5f * 1.5708f) * 0.35f;
 
-void setParameter (BrevoxaAudioProcessor& engine, const juce::String& id, float plainValue)
-{
-    auto* parameter = engine.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
 using Slot = BrevoxaAudioProcessor::InsertPlugin;
 
 /** Runs a slot's effect on its own over `seconds` of a constant level, in the

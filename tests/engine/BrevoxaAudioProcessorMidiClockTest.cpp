@@ -46,9 +46,7 @@ protected:
 
     void set (const juce::String& id, float plainValue)
     {
-        auto* parameter = engine->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        setParameter (*engine, id, plainValue);
     }
 
     /** Runs blocks for `seconds` and returns every MIDI event the engine sent. */

@@ -26,9 +26,7 @@ protected:
 
     void set (const char* id, float plainValue)
     {
-        auto* parameter = engine->parameters.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+        setParameter (*engine, id, plainValue);
     }
 
     float get (const char* id) const

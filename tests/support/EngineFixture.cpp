@@ -62,3 +62,10 @@ void EngineFixture::runMessageLoop (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
+
+void setParameter (BrevoxaAudioProcessor& engine, const juce::String& id, float plainValue)
+{
+    auto* parameter = engine.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}

@@ -9,6 +9,10 @@
 
 #include <functional>
 
+/** Sets a parameter by its plain value and notifies the host, as the panels
+    do; the test fails when the engine has no such parameter. */
+void setParameter (BrevoxaAudioProcessor& engine, const juce::String& id, float plainValue);
+
 /** An engine in temporary application-data and library folders, prepared
     like a device would prepare it, and driven block by block. */
 class EngineFixture : public ::testing::Test
