@@ -155,78 +155,102 @@ TAMBERLO_LANE_INLINE void recordPath (Group* groups, int count) noexcept
     }
 }
 
+/** One filter of the play head's chain for a few groups at once: each
+    group's chain is a run of dependent steps, and side by side they overlap. */
+TAMBERLO_LANE_INLINE void chainStep (Group* groups, int count, Floats* y,
+                                     BiquadLanes Group::*filter) noexcept
+{
+    for (int j = 0; j < count; ++j)
+        if (groups[j].anyReading)
+            y[j] = processBiquad (groups[j].*filter, y[j], groups[j].reading);
+}
+
 /** TapeChannel::readHead from the tape sample on: calibration bands, de-emphasis,
     low cut, the format's EQ and the high cut. */
-TAMBERLO_LANE_INLINE void playHead (Group* groups, int count) noexcept
+TAMBERLO_LANE_INLINE void playHead (Group* allGroups, int allCount) noexcept
 {
     constexpr int numBands = TapeChannel::numBands;
+    constexpr int groupsAtOnce = 4;
 
-    for (int i = 0; i < count; ++i)
+    for (int first = 0; first < allCount; first += groupsAtOnce)
     {
-        auto& g = groups[i];
+        auto* groups = allGroups + first;
+        const auto count = juce::jmin (groupsAtOnce, allCount - first);
+        Floats y[groupsAtOnce];
 
-        if (! g.anyReading)
-            continue;
-
-        const auto on = g.reading;
-        const auto weave = (nextRandom (g, on) - 0.5f) * 0.002f + g.wobble;
-        auto wobble = weave * 0.999f;
-        wobble =
-            select (wobble < -1.0f, splat (-1.0f), select (1.0f < wobble, splat (1.0f), wobble));
-        g.wobble = select (on, wobble, g.wobble);
-
-        // The tape sample: a linear read between the two samples around the point.
-        auto x = g.tapeA + (g.tapeB - g.tapeA) * g.tapeFrac;
-        x = select (((Masks) x & 0x7f800000) != 0x7f800000, x, Floats{});
-        const auto bandsOn = g.hasRecording;
-        const auto even = absolute (g.wobble + 0.2f), odd = absolute (g.wobble - 0.2f);
-        Floats bandOut[numBands];
-
-        for (int b = 0; b < numBands; ++b)
+        for (int i = 0; i < count; ++i)
         {
-            // Without defects every band's loss is 0 and its gain exactly 1.
-            auto gain = splat (1.0f);
+            auto& g = groups[i];
 
-            if (g.lossBusy)
+            if (! g.anyReading)
+                continue;
+
+            const auto on = g.reading;
+            const auto weave = (nextRandom (g, on) - 0.5f) * 0.002f + g.wobble;
+            auto wobble = weave * 0.999f;
+            wobble = select (wobble < -1.0f, splat (-1.0f),
+                             select (1.0f < wobble, splat (1.0f), wobble));
+            g.wobble = select (on, wobble, g.wobble);
+
+            // The tape sample: a linear read between the two samples around the point.
+            auto x = g.tapeA + (g.tapeB - g.tapeA) * g.tapeFrac;
+            x = select (((Masks) x & 0x7f800000) != 0x7f800000, x, Floats{});
+            const auto bandsOn = g.hasRecording;
+            const auto even = absolute (g.wobble + 0.2f), odd = absolute (g.wobble - 0.2f);
+            Floats bandOut[numBands];
+
+            for (int b = 0; b < numBands; ++b)
             {
-                const auto tilt = (b & 1) == 0 ? even : odd;
-                auto loss = g.bandLoss[b] * 0.98f + g.lossInput[b] * 0.02f;
-                loss *= select (absolute (loss) >= 1.0e-20f, splat (1.0f), Floats{});
-                g.bandLoss[b] = select (bandsOn, loss, g.bandLoss[b]);
+                // Without defects every band's loss is 0 and its gain exactly 1.
+                auto gain = splat (1.0f);
 
-                const auto headroom = 1.0f - loss - tilt * loss * 2.0f;
-                gain = select (0.0f < headroom, headroom, Floats{});
+                if (g.lossBusy)
+                {
+                    const auto tilt = (b & 1) == 0 ? even : odd;
+                    auto loss = g.bandLoss[b] * 0.98f + g.lossInput[b] * 0.02f;
+                    loss *= select (absolute (loss) >= 1.0e-20f, splat (1.0f), Floats{});
+                    g.bandLoss[b] = select (bandsOn, loss, g.bandLoss[b]);
+
+                    const auto headroom = 1.0f - loss - tilt * loss * 2.0f;
+                    gain = select (0.0f < headroom, headroom, Floats{});
+                }
+
+                const auto out = g.bandB0[b] * x + g.bandV1[b];
+                const auto snapped =
+                    out * select (absolute (out) > 1.0e-8f, splat (1.0f), Floats{});
+                const auto v1 = g.bandB1[b] * x - g.bandA1[b] * snapped + g.bandV2[b];
+                const auto v2 = g.bandB2[b] * x - g.bandA2[b] * snapped;
+                g.bandV1[b] = select (bandsOn, v1, g.bandV1[b]);
+                g.bandV2[b] = select (bandsOn, v2, g.bandV2[b]);
+                bandOut[b] = out * gain;
             }
 
-            const auto out = g.bandB0[b] * x + g.bandV1[b];
-            const auto snapped = out * select (absolute (out) > 1.0e-8f, splat (1.0f), Floats{});
-            const auto v1 = g.bandB1[b] * x - g.bandA1[b] * snapped + g.bandV2[b];
-            const auto v2 = g.bandB2[b] * x - g.bandA2[b] * snapped;
-            g.bandV1[b] = select (bandsOn, v1, g.bandV1[b]);
-            g.bandV2[b] = select (bandsOn, v2, g.bandV2[b]);
-            bandOut[b] = out * gain;
+            auto sum = ((bandOut[0] + bandOut[1]) + (bandOut[2] + bandOut[3]))
+                       + ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
+            y[i] = select (bandsOn, sum * 0.5f, Floats{});
         }
 
-        auto sum = ((bandOut[0] + bandOut[1]) + (bandOut[2] + bandOut[3]))
-                   + ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
-        sum = select (bandsOn, sum * 0.5f, Floats{});
+        chainStep (groups, count, y, &Group::deEmphasis);
+        chainStep (groups, count, y, &Group::lowCut);
+        chainStep (groups, count, y, &Group::lowShelf);
+        chainStep (groups, count, y, &Group::midPeak);
+        chainStep (groups, count, y, &Group::highShelf);
 
-        const auto y = processBiquad (
-            g.highShelf,
-            processBiquad (
-                g.midPeak,
-                processBiquad (g.lowShelf,
-                               processBiquad (g.lowCut, processBiquad (g.deEmphasis, sum, on), on),
-                               on),
-                on),
-            on);
+        for (int i = 0; i < count; ++i)
+        {
+            auto& g = groups[i];
 
-        const auto lowPassed = g.highCutState + (y - g.highCutState) * g.highCutCoeff;
-        const auto flushed = select (absolute (lowPassed) < 1.0e-20f, Floats{}, lowPassed);
-        g.highCutState = select (on, flushed, g.highCutState);
-        const auto hissNoise =
-            g.hissSpeed * (2.0f * nextRandom (g, on) - 1.0f) * g.headHiss * 0.0004f;
-        g.headOut = hissNoise + lowPassed;
+            if (! g.anyReading)
+                continue;
+
+            const auto on = g.reading;
+            const auto lowPassed = g.highCutState + (y[i] - g.highCutState) * g.highCutCoeff;
+            const auto flushed = select (absolute (lowPassed) < 1.0e-20f, Floats{}, lowPassed);
+            g.highCutState = select (on, flushed, g.highCutState);
+            const auto hissNoise =
+                g.hissSpeed * (2.0f * nextRandom (g, on) - 1.0f) * g.headHiss * 0.0004f;
+            g.headOut = hissNoise + lowPassed;
+        }
     }
 }
 

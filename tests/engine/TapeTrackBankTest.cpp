@@ -36,8 +36,9 @@ struct Case
     int calibration = 0;
     int format = 2;
     bool unpreparedTrack = false;
-    float reverse = 1.0f; // the tape's direction
-    bool offGrid = false; // tracks apart by fractions of a sample, so no two write alike
+    float reverse = 1.0f;     // the tape's direction
+    bool offGrid = false;     // tracks apart by fractions of a sample, so no two write alike
+    double sampleRate = rate; // other rates put the defect cells' edges between samples
 };
 
 /** Two identical sets of tracks: one run by TapeTrack::processSample, one by the bank. */
@@ -51,7 +52,7 @@ struct TrackSet
 
             if (! (c.unpreparedTrack && k == 5))
             {
-                track->prepare (rate, tapeSeconds);
+                track->prepare (c.sampleRate, tapeSeconds);
                 auto& tape = track->getTapeBuffer();
                 juce::Random noise (100 + k);
 
@@ -116,7 +117,8 @@ void setBlock (TapeTrack& track, const Case& c, int k, int block)
     track.setOutputGain (block % 5 == 4 ? 0.5f : 1.0f);
     track.setGains (1.0f + 0.1f * (float) k, 0.2f, 0.1f * (float) (k % 3));
     const auto eq = k % 4 == 1 ? 1.0f + 0.05f * (float) block : 1.0f;
-    track.setStripEq (rate, eq, k % 4 == 2 ? 2.0f : 1.0f, 1000.0f + 50.0f * (float) k, 1.0f / eq);
+    track.setStripEq (track.getSampleRate(), eq, k % 4 == 2 ? 2.0f : 1.0f,
+                      1000.0f + 50.0f * (float) k, 1.0f / eq);
     track.setLoop (0.2, 0.9, c.loop);
     track.setRecordRamp (c.punchDuck, k % 2 == 0, 10.0f);
     track.setDrive (block % 3 == 0 ? 1.5f : 2.0f);
@@ -256,6 +258,8 @@ const Case cases[] = {
     { "ReverseWithUnpreparedTrack", false, true, true, false, false, false, 1, 1, true, -1.0f },
     { "RecordReverse", true, true, true, false, false, true, 0, 2, false, -1.0f },
     { "RecordElasticOffGrid", true, true, true, false, false, true, 0, 2, false, 1.0f, true },
+    { "PlayAt44100", false, true, true, false, false, true, 0, 2, false, 1.0f, true, 44100.0 },
+    { "ReverseAt88200", false, true, true, false, false, false, 1, 1, false, -1.0f, true, 88200.0 },
 };
 } // namespace
 
