@@ -41,6 +41,24 @@ inline float sanitize (float x) noexcept
     return std::isfinite (x) ? std::copysign (maxSample, x) : 0.0f;
 }
 
+/** The linked detector's input at sample i: every channel's sample is
+    cleaned and scaled by inputGain in place, and the channels' mean magnitude
+    is returned, so that all channels get one gain. */
+inline float linkedMagnitude (float* const* channels, int numChannels, int i,
+                              float inputGain = 1.0f) noexcept
+{
+    auto magnitude = 0.0f;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto x = sanitize (channels[c][i]) * inputGain;
+        channels[c][i] = x;
+        magnitude += std::abs (x);
+    }
+
+    return magnitude * (1.0f / (float) numChannels);
+}
+
 /** Values this small are flushed to 0 so that a decaying state never becomes
     denormal; a thousandth of a millionth of a decibel is inaudible. */
 static constexpr float flushBelowDb = 1.0e-9f;

@@ -87,24 +87,16 @@ void FetCompressor::process (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     auto* const* channels = buffer.getArrayOfWritePointers();
-    const auto perChannel = 1.0f / (float) numChannels;
     const auto slope = 1.0f - 1.0f / ratio;
     auto g = gainReductionDb;
     auto reductionSum = 0.0;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto in = inputGain.getNextValue();
-        auto magnitude = 0.0f;
-        for (int c = 0; c < numChannels; ++c)
-        {
-            const auto x = DynamicsMath::sanitize (channels[c][i]) * in;
-            channels[c][i] = x;
-            magnitude += std::abs (x);
-        }
-
+        const auto magnitude =
+            DynamicsMath::linkedMagnitude (channels, numChannels, i, inputGain.getNextValue());
         const auto target =
-            std::max (0.0f, DynamicsMath::levelDb (magnitude * perChannel) - thresholdDb) * slope;
+            std::max (0.0f, DynamicsMath::levelDb (magnitude) - thresholdDb) * slope;
         g += (target - g) * (g < target ? attackCoefficient : releaseCoefficient);
 
         if (g < DynamicsMath::flushBelowDb)

@@ -20,19 +20,12 @@ constexpr int latencyFloorSamples = -2000;
 constexpr int firstInstrumentCode = 100, lastInstrumentCode = 115;
 constexpr int firstTrackCode = 200, firstAuxCode = 300;
 
-inline float load (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
-
-inline bool on (const std::atomic<float>* value) noexcept
-{
-    return load (value, 0.0f) > 0.5f;
-}
+using EngineValues::isOn;
+using EngineValues::valueOr;
 
 inline int choice (const std::atomic<float>* value) noexcept
 {
-    return (int) load (value, 0.0f);
+    return (int) valueOr (value, 0.0f);
 }
 
 /** Resizes a prepared buffer without ever reallocating. Audio thread. */
@@ -120,21 +113,21 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // 5.3 Tape parameters.
     const auto steadyRecord = isSteadyRecordBlock();
-    const auto headGapParam = load (params.time, 0.0f);
-    const auto drive = load (params.drive, 0.0f);
-    const auto age = steadyRecord ? 0.0f : load (params.age, 0.0f);
-    const auto noise = load (params.noise, 0.0f);
-    const auto wow = steadyRecord ? 0.0f : load (params.wow, 0.0f);
-    const auto elastic = ! on (params.disableElastic);
+    const auto headGapParam = valueOr (params.time, 0.0f);
+    const auto drive = valueOr (params.drive, 0.0f);
+    const auto age = steadyRecord ? 0.0f : valueOr (params.age, 0.0f);
+    const auto noise = valueOr (params.noise, 0.0f);
+    const auto wow = steadyRecord ? 0.0f : valueOr (params.wow, 0.0f);
+    const auto elastic = ! isOn (params.disableElastic);
     const auto format = choice (params.format);
     const auto flutter =
-        steadyRecord ? 0.0f : load (params.flutter, 0.0f) * (format == 3 ? 0.7f : 1.0f);
-    const auto digitalFinger = load (params.digitalFinger, 0.0f);
-    const auto soundOnSound = on (params.soundOnSound);
-    const auto degradeOn = on (params.degradeOn);
-    const auto degradeRate = load (params.degradeRate, 0.0f);
-    const auto armGrab = on (params.armGrab);
-    const auto armAngle = load (params.armAngle, 0.0f);
+        steadyRecord ? 0.0f : valueOr (params.flutter, 0.0f) * (format == 3 ? 0.7f : 1.0f);
+    const auto digitalFinger = valueOr (params.digitalFinger, 0.0f);
+    const auto soundOnSound = isOn (params.soundOnSound);
+    const auto degradeOn = isOn (params.degradeOn);
+    const auto degradeRate = valueOr (params.degradeRate, 0.0f);
+    const auto armGrab = isOn (params.armGrab);
+    const auto armAngle = valueOr (params.armAngle, 0.0f);
     const auto brake = reelBrake.load (std::memory_order_relaxed);
 
     // 5.4 Strip values, read once through the cached pointers.
@@ -147,24 +140,24 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         const auto i = (size_t) t;
         auto& s = strips[i];
-        s.vol = load (params.vol[i], 1.0f);
-        s.muted = on (params.mute[i]);
-        s.soloed = on (params.solo[i]);
-        s.phase = on (params.phase[i]);
-        s.eqPre = on (params.eqPre[i]);
-        s.pan = load (params.pan[i], 0.0f);
+        s.vol = valueOr (params.vol[i], 1.0f);
+        s.muted = isOn (params.mute[i]);
+        s.soloed = isOn (params.solo[i]);
+        s.phase = isOn (params.phase[i]);
+        s.eqPre = isOn (params.eqPre[i]);
+        s.pan = valueOr (params.pan[i], 0.0f);
         s.mon = choice (params.mon[i]);
-        s.trim = load (params.trim[i], 1.0f);
-        s.aux1 = load (params.aux1[i], 0.0f);
-        s.aux2 = load (params.aux2[i], 0.0f);
+        s.trim = valueOr (params.trim[i], 1.0f);
+        s.aux1 = valueOr (params.aux1[i], 0.0f);
+        s.aux2 = valueOr (params.aux2[i], 0.0f);
         anySolo = anySolo || s.soloed;
 
         auto& track = *tracks[i];
         track.setOutputGain (1.0f);
         track.setGains (s.trim, s.aux1, s.aux2);
-        track.setStripEq (sampleRate, load (params.eqHigh[i], 1.0f),
-                          load (params.eqMidGain[i], 1.0f), load (params.eqMidFreq[i], 1000.0f),
-                          load (params.eqLow[i], 1.0f));
+        track.setStripEq (sampleRate, valueOr (params.eqHigh[i], 1.0f),
+                          valueOr (params.eqMidGain[i], 1.0f),
+                          valueOr (params.eqMidFreq[i], 1000.0f), valueOr (params.eqLow[i], 1.0f));
         track.setLoop (loopStartSeconds, loopEndSeconds, loopOn);
     }
 
@@ -188,12 +181,12 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         const auto hiss = reelMechanics.getHissAmount() / 0.00015f * noise;
         const auto highCut = reelMechanics.getHighCut();
-        const auto noisePrint = ! on (params.disableNoise);
+        const auto noisePrint = ! isOn (params.disableNoise);
         const auto calibration = choice (params.calibration);
         const auto lowCut = format == 0 ? 40.0f : format == 1 ? 50.0f : format == 2 ? 60.0f : 80.0f;
-        const auto autoPunch = on (params.autoPunch);
-        const auto crossfade = on (params.punchXfade);
-        const auto crossfadeMs = load (params.punchXfadeMs, 0.0f);
+        const auto autoPunch = isOn (params.autoPunch);
+        const auto crossfade = isOn (params.punchXfade);
+        const auto crossfadeMs = valueOr (params.punchXfadeMs, 0.0f);
 
         for (int t = 0; t < trackCount; ++t)
         {
@@ -220,14 +213,14 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // 8. Auto punch; the block's record and monitoring settings.
     const auto recordEngaged = runPunchForBlock (reelMechanics.getSpeed());
     const auto state = getTransportState();
-    const auto punchMode = on (params.punchIn) || on (params.autoPunch);
+    const auto punchMode = isOn (params.punchIn) || isOn (params.autoPunch);
     const auto recordOffset =
-        juce::jmax (0, (int) load (params.recOffset, 0.0f) + deviceLatencySamples);
-    const auto directMonitoring = on (params.directMon);
-    const auto punchMuteMonitor = on (params.punchMuteMon);
-    const auto punchMonitorGain = 2.0f * load (params.punchMonVol, 0.0f);
+        juce::jmax (0, (int) valueOr (params.recOffset, 0.0f) + deviceLatencySamples);
+    const auto directMonitoring = isOn (params.directMon);
+    const auto punchMuteMonitor = isOn (params.punchMuteMon);
+    const auto punchMonitorGain = 2.0f * valueOr (params.punchMonVol, 0.0f);
     const auto rolling = state == playing || state == recording;
-    const auto syncLock = on (params.syncLock);
+    const auto syncLock = isOn (params.syncLock);
     runClickForBlock (age, format, noise, sampleRate, recordEngaged, punchMode, headGapParam);
 
     for (int t = 0; t < trackCount; ++t)
@@ -489,11 +482,11 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // 12. Aux returns.
     processAuxReturn (aux1Plugin.get(), aux1BuiltIn.load (std::memory_order_relaxed), aux1Bus,
-                      aux1LevelRamp, load (params.aux1Return, 0.0f), on (params.aux1Mute),
-                      aux1PanRamp, load (params.aux1Pan, 0.0f), midi, n);
+                      aux1LevelRamp, valueOr (params.aux1Return, 0.0f), isOn (params.aux1Mute),
+                      aux1PanRamp, valueOr (params.aux1Pan, 0.0f), midi, n);
     processAuxReturn (aux2Plugin.get(), aux2BuiltIn.load (std::memory_order_relaxed), aux2Bus,
-                      aux2LevelRamp, load (params.aux2Return, 0.0f), on (params.aux2Mute),
-                      aux2PanRamp, load (params.aux2Pan, 0.0f), midi, n);
+                      aux2LevelRamp, valueOr (params.aux2Return, 0.0f), isOn (params.aux2Mute),
+                      aux2PanRamp, valueOr (params.aux2Pan, 0.0f), midi, n);
 
     // 13. Headroom.
     masterPair.applyGain (0, n, masterHeadroom);
@@ -531,7 +524,7 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     }
 
     // 15. Master volume.
-    masterRamp.setTargetValue (load (params.masterVol, 1.0f));
+    masterRamp.setTargetValue (valueOr (params.masterVol, 1.0f));
 
     if (masterRamp.isSmoothing())
     {

@@ -12,10 +12,7 @@ constexpr int midiBufferBytes = 32768;
 // TAPE_LENGTH choices, in seconds.
 constexpr double tapeLengthChoices[] = { 300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0 };
 
-float valueOr (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
+using EngineValues::valueOr;
 
 void startRamp (juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>& ramp, int steps,
                 float value) noexcept

@@ -41,25 +41,24 @@ float BrevoxaAudioProcessor::echoDriveGain (float decibels) noexcept
 void BrevoxaAudioProcessor::processInternalAuxEffect (int builtInType,
                                                       juce::AudioBuffer<float>& auxBus) noexcept
 {
-    const auto value = [] (const std::atomic<float>* v, float fallback)
-    { return v != nullptr ? v->load (std::memory_order_relaxed) : fallback; };
+    using EngineValues::valueOr;
 
     if (builtInType == analogReverbType)
     {
         internalReverb.setParameters (
-            (int) value (params.intRevType, 0.0f) + 1, value (params.intRevDecay, 0.5f),
-            value (params.intRevDamp, 0.5f), value (params.intRevMix, 0.5f),
-            value (params.intRevPan, 0.0f));
+            (int) valueOr (params.intRevType, 0.0f) + 1, valueOr (params.intRevDecay, 0.5f),
+            valueOr (params.intRevDamp, 0.5f), valueOr (params.intRevMix, 0.5f),
+            valueOr (params.intRevPan, 0.0f));
         internalReverb.process (auxBus);
     }
     else if (builtInType == tapeEchoType)
     {
         internalEcho.setParameters (
-            value (params.intEchoTime, 300.0f), value (params.intEchoFb, 0.4f),
-            (int) value (params.intEchoAge, 0.0f) + 1, value (params.intEchoMix, 0.5f),
-            value (params.intEchoPan, 0.0f), value (params.intEchoSync, 0.0f) >= 0.5f,
+            valueOr (params.intEchoTime, 300.0f), valueOr (params.intEchoFb, 0.4f),
+            (int) valueOr (params.intEchoAge, 0.0f) + 1, valueOr (params.intEchoMix, 0.5f),
+            valueOr (params.intEchoPan, 0.0f), EngineValues::isOn (params.intEchoSync),
             projectTempo.load (std::memory_order_relaxed),
-            echoDriveGain (value (params.intEchoDrive, -6.0f)));
+            echoDriveGain (valueOr (params.intEchoDrive, -6.0f)));
         internalEcho.process (auxBus);
     }
 }

@@ -30,15 +30,8 @@ void addRestart (juce::MidiBuffer& midi, int sixteenths, juce::uint8 startOrCont
     addByte (midi, startOrContinue, juce::jmin (2, lastSample));
 }
 
-float valueOr (const std::atomic<float>* value, float fallback) noexcept
-{
-    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
-}
-
-bool isOn (const std::atomic<float>* value) noexcept
-{
-    return valueOr (value, 0.0f) > 0.5f;
-}
+using EngineValues::isOn;
+using EngineValues::valueOr;
 } // namespace
 
 int BrevoxaAudioProcessor::clockPulsesPerQuarter (int ppqnChoice) noexcept

@@ -40,3 +40,19 @@ public:
 
     Value showTips, clickVol, scrub;
 };
+
+/** Reading a cached value where a tree may lack the parameter. Any thread. */
+namespace EngineValues
+{
+/** The value, or `fallback` when there is no such parameter. */
+inline float valueOr (const std::atomic<float>* value, float fallback) noexcept
+{
+    return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+}
+
+/** A switch: on above 0.5; off when there is no such parameter. */
+inline bool isOn (const std::atomic<float>* value) noexcept
+{
+    return valueOr (value, 0.0f) > 0.5f;
+}
+} // namespace EngineValues
