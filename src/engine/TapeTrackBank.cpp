@@ -8,6 +8,15 @@
 // contraction into fused multiply-adds (see Sources.cmake), and every
 // expression below keeps the order of operations of the code it mirrors.
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+// The kernels again in 256-bit registers, chosen at run time on processors that have them.
+#define TAMBERLO_LANES_AVX2 1
+#endif
+
+// The lane helpers below are always inlined: no vector ever crosses a call, so
+// the note that passing one by value would differ between instruction sets is moot.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace
 {
 using Floats = TapeTrackBank::Floats;
@@ -15,6 +24,7 @@ using Masks = TapeTrackBank::Masks;
 using Group = TapeTrackBank::Group;
 using BiquadLanes = TapeTrackBank::BiquadLanes;
 using Seeds = TapeTrackBank::Seeds;
+using WideMasks = TapeTrackBank::WideMasks;
 
 #define TAMBERLO_LANE_INLINE inline __attribute__ ((always_inline))
 
@@ -40,11 +50,59 @@ TAMBERLO_LANE_INLINE Floats absolute (Floats x) noexcept
     return (Floats) ((Masks) x & 0x7fffffff);
 }
 
+using Doubles = TapeTrackBank::Doubles;
+using DoubleMasks = TapeTrackBank::DoubleMasks;
+using HalfFloats = TapeTrackBank::HalfFloats;
+using HalfMasks = TapeTrackBank::HalfMasks;
+
+TAMBERLO_LANE_INLINE Doubles select (DoubleMasks m, Doubles a, Doubles b) noexcept
+{
+    return m ? a : b;
+}
+
+TAMBERLO_LANE_INLINE DoubleMasks widen (HalfMasks m) noexcept
+{
+    return __builtin_convertvector(m, DoubleMasks);
+}
+
+TAMBERLO_LANE_INLINE HalfMasks narrow (DoubleMasks m) noexcept
+{
+    return __builtin_convertvector(m, HalfMasks);
+}
+
+TAMBERLO_LANE_INLINE Doubles widen (HalfFloats x) noexcept
+{
+    return __builtin_convertvector(x, Doubles);
+}
+
+template <typename Lanes>
+TAMBERLO_LANE_INLINE bool anyLane (Lanes m) noexcept
+{
+    return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+}
+
+/** flushTiny in the lanes. */
+TAMBERLO_LANE_INLINE Doubles flushTinyLanes (Doubles x) noexcept
+{
+    const auto magnitude = (Doubles) ((DoubleMasks) x & 0x7fffffffffffffffLL);
+    return select (magnitude < 1.0e-30, Doubles{}, x);
+}
+
+/** Half h (four lanes) of eight lanes. */
+template <typename Half, typename Full>
+TAMBERLO_LANE_INLINE void storeHalf (Full& full, int h, Half x) noexcept
+{
+    static_assert (sizeof (Full) == 2 * sizeof (Half));
+    std::memcpy (reinterpret_cast<char*> (&full) + h * (int) sizeof (Half), &x, sizeof (Half));
+}
+
+/** What a lane without a track reads: two silent samples. */
+constexpr float silentTape[2]{};
+
 /** TapeChannel::nextRandomFloat in the lanes whose `draw` mask is set; the
     other lanes keep their generator. */
 TAMBERLO_LANE_INLINE Floats nextRandom (Group& g, Masks draw) noexcept
 {
-    using WideMasks = TapeTrackBank::WideMasks;
     auto& seeds = g.seeds;
     const auto next = (seeds * g.seedMultiplier + 11u) & 0xffffffffffffULL;
     const auto wide = (Seeds) __builtin_convertvector(draw, WideMasks);
@@ -311,9 +369,7 @@ void outputStageBaseline (Group* groups, int count) noexcept
     outputStage (groups, count);
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
-#define TAMBERLO_LANES_AVX2 1
-// The same kernels in 256-bit registers, chosen at run time on processors that have them.
+#if TAMBERLO_LANES_AVX2
 __attribute__ ((target ("avx2"))) void recordPathAvx2 (Group* groups, int count) noexcept
 {
     recordPath (groups, count);
@@ -438,6 +494,7 @@ void TapeTrackBank::chooseKernels() noexcept
     recordKernel = recordPathBaseline;
     headKernel = playHeadBaseline;
     outputKernel = outputStageBaseline;
+    transportKernel = &TapeTrackBank::transportLanesBaseline;
 
 #if TAMBERLO_LANES_AVX2
     if (instructionSet == InstructionSet::best && __builtin_cpu_supports ("avx2"))
@@ -445,6 +502,7 @@ void TapeTrackBank::chooseKernels() noexcept
         recordKernel = recordPathAvx2;
         headKernel = playHeadAvx2;
         outputKernel = outputStageAvx2;
+        transportKernel = &TapeTrackBank::transportLanesAvx2;
     }
 #endif
 }
@@ -506,6 +564,12 @@ void TapeTrackBank::beginBlock() noexcept
         pass.length = (juce::int64) track.tape.getNumSamples();
         pass.fadeSamples = 0.05 * track.sampleRate;
         pass.gapMsForSamples = -1.0f;
+
+        // Nothing of the track's transport moves but its position: no ramp,
+        // no recording, no fade of the record head, no hiss or cut-off glide.
+        pass.steady = pass.steadyRamps && ! c.recordEnable && ! track.recordGain.isSmoothing()
+                      && track.recordGain.getTargetValue() == 0.0f && ! ch.hissLevel.isSmoothing()
+                      && ! ch.highCutHz.isSmoothing();
 
         g.inputGain[l] = track.inputGain;
         g.aux1Send[l] = track.aux1Send;
@@ -575,6 +639,81 @@ void TapeTrackBank::beginBlock() noexcept
             for (int l = 0; l < laneCount; ++l)
                 f->idle = f->idle && (g.active[l] == 0 || f->passThrough[l] != 0);
         }
+
+        const auto first = i * laneCount;
+        g.steady = true;
+
+        for (int k = first; k < juce::jmin (numTracks, first + laneCount); ++k)
+            g.steady = g.steady && (! passes[(size_t) k].active || passes[(size_t) k].steady);
+
+        if (g.steady)
+            beginSteadyGroup (g, first);
+    }
+}
+
+void TapeTrackBank::beginSteadyGroup (Group& g, int first) noexcept
+{
+    g.anyThump = false;
+
+    for (int l = 0; l < laneCount; ++l)
+    {
+        const auto k = first + l;
+        const auto* pass = k < numTracks ? &passes[(size_t) k] : nullptr;
+        auto& t = g.transport[l / 4];
+        const auto j = l % 4;
+
+        // A lane without a track has no tape: it never reads, loops or thumps.
+        t.position[j] = 0.0;
+        t.length[j] = 0.0;
+        t.fadeSamples[j] = t.fadeEnd[j] = 0.0;
+        t.looping[j] = t.mapped[j] = 0;
+        t.cellCount[j] = 0.0;
+        t.sampleRate[j] = 1.0;
+        t.cell[j] = -1;
+        t.lastIndex[j] = -1;
+        t.tapes[j] = silentTape;
+
+        if (pass == nullptr || ! pass->active)
+            continue;
+
+        auto& track = *tracks[(size_t) k];
+        auto& ch = track.channel;
+        const auto& c = controls[(size_t) k];
+
+        t.position[j] = track.position;
+        t.loopStart[j] = track.loopStart;
+        t.loopEnd[j] = track.loopEnd;
+        t.looping[j] = track.loopActive && track.loopStart < track.loopEnd ? -1 : 0;
+        t.gapSamples[j] = pass->gap / 1000.0 * track.sampleRate;
+        t.length[j] = (double) pass->length;
+        t.lastIndex[j] = (int) pass->length - 1;
+        t.fadeSamples[j] = pass->fadeSamples;
+        t.fadeEnd[j] = (double) pass->length - pass->fadeSamples;
+        t.sampleRate[j] = track.sampleRate;
+        t.cellCount[j] = ch.cellCount;
+        t.mapped[j] = ch.cellCount > 0 ? -1 : 0;
+        t.flutterClock[j] = ch.flutterClock;
+        t.secondsPerSample[j] = ch.secondsPerSample;
+        t.spliceShift[j] = ch.spliceShift;
+        t.dropoutShift[j] = ch.dropoutShift;
+        t.sumFlutter[j] = ch.cellSums.flutter;
+        t.sumCrinkle[j] = ch.cellSums.crinkle;
+        t.sumDrag[j] = ch.cellSums.drag;
+        t.sumSplice[j] = ch.cellSums.splice;
+        t.sumDropout[j] = ch.cellSums.dropout;
+        t.readLine[j] = (int) pass->readLine;
+        t.tapes[j] = pass->tape;
+        g.anyThump = g.anyThump || ch.loopThump > 0.001f;
+
+        // Without recording these hold all block long.
+        t.recorded[j] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
+        const auto b = track.recordGain.getTargetValue();
+        g.duck[l] = c.punchDuck && ! c.soundOnSound ? 1.0f - b : 1.0f;
+        g.recordHiss[l] = ch.hissLevel.getTargetValue();
+        g.headHiss[l] = ch.hissLevel.getTargetValue();
+        g.printing[l] = 0;
+        updateHighCut (ch, ch.highCutHz.getTargetValue());
+        g.highCutCoeff[l] = ch.highCutCoeff;
     }
 }
 
@@ -589,6 +728,17 @@ void TapeTrackBank::endBlock() noexcept
         const auto& g = groups[(size_t) (k / laneCount)];
         const auto l = k % laneCount;
         auto& ch = track.channel;
+
+        if (g.steady)
+        {
+            const auto& t = g.transport[l / 4];
+            const auto j = l % 4;
+            track.position = t.position[j];
+            ch.flutterClock = t.flutterClock[j];
+            ch.spliceShift = t.spliceShift[j];
+            ch.dropoutShift = t.dropoutShift[j];
+            passes[(size_t) k].readLine = t.readLine[j];
+        }
 
         scatter (g.eqHigh, l, track.eqHigh);
         scatter (g.eqMid, l, track.eqMid);
@@ -816,64 +966,90 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
     if (m != pass.cell)
     {
         pass.cell = m;
-        constexpr int numBands = TapeChannel::numBands;
-        std::uint32_t changed = ch.cellCacheValid ? 0u : 1u;
-
-        if (ch.cellCount > 0)
-        {
-            const auto& source = ch.defects[(size_t) m];
-
-            // Compared as bits in registers: gathering them in memory and loading
-            // them as a vector stalls on store forwarding.
-            for (int i = 0; i < numBands; ++i)
-            {
-                const auto value = source.get (i);
-                std::uint32_t bits;
-                std::memcpy (&bits, &value, sizeof (bits));
-                changed |= bits ^ ch.cachedCellBits[i];
-                ch.cachedCellBits[i] = bits;
-            }
-        }
-        else
-        {
-            for (int i = 0; i < numBands; ++i)
-            {
-                changed |= ch.cachedCellBits[i];
-                ch.cachedCellBits[i] = 0u;
-            }
-        }
-
-        if (changed != 0)
-        {
-            float cell[numBands];
-            std::memcpy (cell, ch.cachedCellBits, sizeof (cell));
-            ch.classifyCell (cell);
-
-            for (int i = 0; i < numBands; ++i)
-            {
-                g.lossInput[i][l] = ch.cellLossInput[i];
-                g.lossBusy = g.lossBusy || ch.cellLossInput[i] != 0.0f;
-            }
-        }
+        readCell (k, g, l, m);
     }
 
     pass.playPosition = p;
     g.hasRecording[l] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
 
-    const auto fc = juce::jmax (2000.0f, ch.highCutHz.getNextValue());
-
-    if (fc != ch.highCutCoeffHz || ch.calibration != ch.highCutCoeffCalibration)
-    {
-        ch.highCutCoeffHz = fc;
-        ch.highCutCoeffCalibration = ch.calibration;
-        ch.highCutCoeff = ch.calibration == 2
-                              ? juce::jmin (0.8f, (float) (fc * 6.28318 / ch.sampleRate))
-                              : (float) (1.0 - std::exp (-6.28318 * fc / ch.sampleRate));
+    if (updateHighCut (ch, ch.highCutHz.getNextValue()))
         g.highCutCoeff[l] = ch.highCutCoeff;
-    }
 
     g.headHiss[l] = ch.noisePrint ? ch.hissLevel.getCurrentValue() : ch.hissLevel.getNextValue();
     g.hissSpeed[l] = (float) juce::jmin (1.0, std::abs (v));
+}
+
+/** The defect cell m under track k's play head (lane l of group g): its
+    band losses and the sums the read pass moves the head by. */
+void TapeTrackBank::readCell (int k, Group& g, int l, int m) noexcept
+{
+    auto& ch = tracks[(size_t) k]->channel;
+    constexpr int numBands = TapeChannel::numBands;
+    std::uint32_t changed = ch.cellCacheValid ? 0u : 1u;
+
+    if (ch.cellCount > 0)
+    {
+        const auto& source = ch.defects[(size_t) m];
+
+        // Compared as bits in registers: gathering them in memory and loading
+        // them as a vector stalls on store forwarding.
+        for (int i = 0; i < numBands; ++i)
+        {
+            const auto value = source.get (i);
+            std::uint32_t bits;
+            std::memcpy (&bits, &value, sizeof (bits));
+            changed |= bits ^ ch.cachedCellBits[i];
+            ch.cachedCellBits[i] = bits;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < numBands; ++i)
+        {
+            changed |= ch.cachedCellBits[i];
+            ch.cachedCellBits[i] = 0u;
+        }
+    }
+
+    if (changed != 0)
+    {
+        float cell[numBands];
+        std::memcpy (cell, ch.cachedCellBits, sizeof (cell));
+        ch.classifyCell (cell);
+
+        for (int i = 0; i < numBands; ++i)
+        {
+            g.lossInput[i][l] = ch.cellLossInput[i];
+            g.lossBusy = g.lossBusy || ch.cellLossInput[i] != 0.0f;
+        }
+    }
+
+    auto& t = g.transport[l / 4];
+    const auto j = l % 4;
+    t.sumFlutter[j] = ch.cellSums.flutter;
+    t.sumCrinkle[j] = ch.cellSums.crinkle;
+    t.sumDrag[j] = ch.cellSums.drag;
+    t.sumSplice[j] = ch.cellSums.splice;
+    t.sumDropout[j] = ch.cellSums.dropout;
+
+    // The transport reads track 1's drag every sample; the sums change only here.
+    ch.dragAmount = ch.cellSums.drag;
+}
+
+/** The high cut's coefficient for the cut-off hz; false when it stays. */
+bool TapeTrackBank::updateHighCut (TapeChannel& ch, float hz) noexcept
+{
+    const auto fc = juce::jmax (2000.0f, hz);
+
+    if (fc == ch.highCutCoeffHz && ch.calibration == ch.highCutCoeffCalibration)
+        return false;
+
+    ch.highCutCoeffHz = fc;
+    ch.highCutCoeffCalibration = ch.calibration;
+    ch.highCutCoeff = ch.calibration == 2
+                          ? juce::jmin (0.8f, (float) (fc * 6.28318 / ch.sampleRate))
+                          : (float) (1.0 - std::exp (-6.28318 * fc / ch.sampleRate));
+    return true;
 }
 
 /** The play head's point on the tape, moved by the defects under it, and
@@ -935,6 +1111,216 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassRead (int k) noexcept
     prefetch<0> (pass.tape, n, index, v, pass.readLine);
 }
 
+/** For a steady group: trackPassAtTape and trackPassRead for its eight tracks,
+    four at a time with the positions and the head's shifts in double-precision
+    lanes. Loop wraps, the loop thump, the fades at the tape's ends, a new
+    defect cell, flutter and a head moved off the tape go lane by lane, as the
+    passes do them. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, double readOffset,
+                                                         double v) noexcept
+{
+    const auto sign = v >= 0.0 ? 1.0 : -1.0;
+    const auto absSpeed = std::abs (v);
+    const auto u2 = juce::jmax (absSpeed, 0.1);
+    g.hissSpeed = splat ((float) juce::jmin (1.0, absSpeed));
+    g.thumping = Masks{};
+    g.endFade = splat (1.0f);
+
+    for (int h = 0; h < 2; ++h)
+    {
+        auto& t = g.transport[h];
+        const auto lane0 = 4 * h;
+        auto position = t.position + v;
+        const auto wraps = t.looping & ((position >= t.loopEnd) | (position < t.loopStart));
+
+        if (anyLane (wraps))
+            for (int j = 0; j < 4; ++j)
+            {
+                if (wraps[j] == 0)
+                    continue;
+
+                const auto l = lane0 + j;
+                const auto loopStart = t.loopStart[j], loopEnd = t.loopEnd[j];
+                const auto x = position[j];
+                position[j] = x >= loopEnd
+                                  ? loopStart + std::fmod (x - loopEnd, loopEnd - loopStart)
+                                  : loopEnd - std::fmod (loopStart - x, loopEnd - loopStart);
+                g.fadeFrom[l] = g.lastOutput[l];
+                tracks[(size_t) (first + l)]->channel.triggerLoopThump();
+                g.fadeActive[l] = -1;
+                g.fadeCount[l] = 0;
+                g.anyThump = true;
+            }
+
+        t.position = position;
+
+        const auto p = position - t.gapSamples * sign + readOffset;
+        const auto readingWide = (p >= 0.0) & (p < t.length);
+        const auto reading = narrow (readingWide);
+        storeHalf (g.reading, h, reading);
+        storeHalf (g.hasRecording, h, reading & t.recorded);
+
+        if (! anyLane (reading))
+            continue;
+
+        g.anyReading = true;
+
+        // The defect cell under each head and the flutter clock.
+        const auto cellPosition = p / t.sampleRate * (double) TapeChannel::cellsPerSecond;
+        const auto inMap = (cellPosition >= 0.0) & (cellPosition < t.cellCount);
+        auto cell = __builtin_convertvector(select (inMap, cellPosition, Doubles{}), HalfMasks);
+        auto clock = t.flutterClock + t.secondsPerSample;
+        clock = select (clock > 1000.0, clock - 1000.0, clock);
+        t.flutterClock = select (readingWide, clock, t.flutterClock);
+
+        // Rare: a head near an end of the tape, off the defect map's first pass,
+        // or in another cell.
+        const auto nearEnds = readingWide & ((p < t.fadeSamples) | (p > t.fadeEnd));
+        const auto offMap = readingWide & ~inMap & t.mapped;
+
+        if (anyLane (nearEnds | offMap | widen (reading & (cell != t.cell))))
+            for (int j = 0; j < 4; ++j)
+            {
+                if (reading[j] == 0)
+                    continue;
+
+                const auto l = lane0 + j;
+
+                if (nearEnds[j] != 0)
+                    g.endFade[l] = p[j] < t.fadeSamples[j]
+                                       ? (float) (p[j] / t.fadeSamples[j])
+                                       : (float) ((t.length[j] - p[j]) / t.fadeSamples[j]);
+
+                if (offMap[j] != 0)
+                    cell[j] = TapeChannel::cellIndexFor (cellPosition[j], (int) t.cellCount[j]);
+
+                if (cell[j] != t.cell[j])
+                {
+                    t.cell[j] = cell[j];
+                    readCell (first + l, g, l, cell[j]);
+                }
+            }
+
+        // trackPassRead: the head moved by flutter, crinkle, drag, splices and dropouts.
+        const auto fluttering = reading & (t.sumFlutter > 0.001f);
+        const auto crinkled = widen (~fluttering & (t.sumCrinkle > 0.001f));
+        const auto dragged = widen (t.sumDrag > 0.001f);
+        auto shift = select (crinkled, -(u2 * widen (t.sumCrinkle) * 2.5), Doubles{});
+
+        if (anyLane (fluttering))
+            for (int j = 0; j < 4; ++j)
+                if (fluttering[j] != 0)
+                    shift[j] =
+                        std::sin (t.flutterClock[j] * 6.28318 * 28.0) * t.sumFlutter[j] * 10.0 * u2;
+
+        shift = select (dragged, -(u2 * widen (t.sumDrag) * 1.5), shift);
+
+        const auto spliceTarget =
+            select (~dragged & widen (t.sumSplice < -0.5f), Doubles{} + 4.0, Doubles{});
+        const auto dropoutTarget =
+            select (widen (t.sumDropout > 0.0f), 2.0 * widen (t.sumDropout), Doubles{});
+        const auto splice = flushTinyLanes (t.spliceShift + (spliceTarget - t.spliceShift) * 0.05);
+        const auto dropout =
+            flushTinyLanes (t.dropoutShift + (dropoutTarget - t.dropoutShift) * 0.0005);
+        t.spliceShift = select (readingWide, splice, t.spliceShift);
+        t.dropoutShift = select (readingWide, dropout, t.dropoutShift);
+
+        auto point = shift + splice - dropout * 20.0 + p;
+        point = select (point < -1.0e15, Doubles{} - 1.0e15,
+                        select (1.0e15 < point, Doubles{} + 1.0e15, point));
+        const auto onTape = (point >= 0.0) & (point < t.length);
+        auto index = __builtin_convertvector(select (onTape, point, Doubles{}), HalfMasks);
+        auto frac =
+            __builtin_convertvector(point - __builtin_convertvector(index, Doubles), HalfFloats);
+        const auto offTape = readingWide & ~onTape;
+
+        if (anyLane (offTape))
+            for (int j = 0; j < 4; ++j)
+                if (offTape[j] != 0)
+                {
+                    // Moved off the tape's ends: read round it, as trackPassRead does.
+                    const auto n = (juce::int64) t.length[j];
+                    auto i = (juce::int64) point[j];
+                    frac[j] = (float) (point[j] - (double) i);
+                    i %= n;
+                    index[j] = (int) (i < 0 ? i + n : i);
+                }
+
+        // Every lane reads: a lane off the tape or without a track reads sample 0.
+        const auto next = (index == t.lastIndex) ? HalfMasks{} : index + 1;
+        const HalfFloats a{ t.tapes[0][index[0]], t.tapes[1][index[1]], t.tapes[2][index[2]],
+                            t.tapes[3][index[3]] };
+        const HalfFloats b{ t.tapes[0][next[0]], t.tapes[1][next[1]], t.tapes[2][next[2]],
+                            t.tapes[3][next[3]] };
+        storeHalf (g.tapeA, h, a);
+        storeHalf (g.tapeB, h, b);
+        storeHalf (g.tapeFrac, h, frac);
+
+        // Two dozen tapes are more streams than the processor's prefetcher
+        // follows: each head asks for its tape a few cache lines ahead, once a line.
+        const auto ahead = index + (v < 0.0 ? -(int) prefetchSamples : (int) prefetchSamples);
+        auto wanted = ahead < 0 ? HalfMasks{} : ahead;
+        wanted = wanted > t.lastIndex ? t.lastIndex : wanted;
+        const auto line = wanted >> 4;
+        const auto fetch = reading & (line != t.readLine);
+        t.readLine = fetch ? line : t.readLine;
+
+        if (anyLane (fetch))
+            for (int j = 0; j < 4; ++j)
+                if (fetch[j] != 0)
+                    __builtin_prefetch (t.tapes[j] + wanted[j], 0);
+    }
+
+    // The play head's end: the loop thump, for a while after a wrap.
+    if (g.anyThump)
+    {
+        auto stillThumping = false;
+
+        for (int l = 0; l < laneCount && first + l < numTracks; ++l)
+        {
+            if (! passes[(size_t) (first + l)].active)
+                continue;
+
+            auto& ch = tracks[(size_t) (first + l)]->channel;
+
+            if (g.reading[l] != 0 && ch.loopThump > 0.001f)
+            {
+                g.thumping[l] = -1;
+                g.thumpGain[l] =
+                    juce::jmax (0.0f, 1.0f - ch.loopThump * ch.loopThump * ch.loopThump);
+                g.thumpAdd[l] = std::sin (ch.loopThump * 3.14159f) * 0.05f;
+                ch.loopThump *= 0.992f;
+            }
+
+            stillThumping = stillThumping || ch.loopThump > 0.001f;
+        }
+
+        g.anyThump = stillThumping;
+    }
+}
+
+void TapeTrackBank::transportLanesBaseline (Group& group, int firstTrack, double readOffset,
+                                            double speed) noexcept
+{
+    transportLanes (group, firstTrack, readOffset, speed);
+}
+
+#if TAMBERLO_LANES_AVX2
+__attribute__ ((target ("avx2"))) void TapeTrackBank::transportLanesAvx2 (Group& group,
+                                                                          int firstTrack,
+                                                                          double readOffset,
+                                                                          double speed) noexcept
+{
+    transportLanes (group, firstTrack, readOffset, speed);
+}
+#else
+void TapeTrackBank::transportLanesAvx2 (Group& group, int firstTrack, double readOffset,
+                                        double speed) noexcept
+{
+    transportLanes (group, firstTrack, readOffset, speed);
+}
+#endif
+
 //==============================================================================
 // After the passes, which it takes inline: the compiler then schedules each
 // loop over the tracks as one piece.
@@ -948,21 +1334,33 @@ void TapeTrackBank::processSample (const float* inputs, double readOffset, doubl
         groups[(size_t) (k / laneCount)].input[k % laneCount] = inputs[k];
 
     for (int g = 0; g < numGroups; ++g)
-        groups[(size_t) g].anyPrinting = false;
+    {
+        auto& group = groups[(size_t) g];
+        group.anyPrinting = false;
 
-    for (int k = 0; k < numTracks; ++k)
-        trackPassBeforeTape (k);
+        if (! group.steady)
+            for (int k = g * laneCount; k < juce::jmin (numTracks, (g + 1) * laneCount); ++k)
+                trackPassBeforeTape (k);
+    }
 
     recordKernel (groups.data(), numGroups);
 
     for (int g = 0; g < numGroups; ++g)
-        groups[(size_t) g].anyReading = false;
+    {
+        auto& group = groups[(size_t) g];
+        group.anyReading = false;
 
-    for (int k = 0; k < numTracks; ++k)
-        trackPassAtTape (k, readOffset, speed);
+        if (group.steady)
+            (this->*transportKernel) (group, g * laneCount, readOffset, speed);
+        else
+            for (int k = g * laneCount; k < juce::jmin (numTracks, (g + 1) * laneCount); ++k)
+                trackPassAtTape (k, readOffset, speed);
+    }
 
-    for (int k = 0; k < numTracks; ++k)
-        trackPassRead (k);
+    for (int g = 0; g < numGroups; ++g)
+        if (! groups[(size_t) g].steady)
+            for (int k = g * laneCount; k < juce::jmin (numTracks, (g + 1) * laneCount); ++k)
+                trackPassRead (k);
 
     headKernel (groups.data(), numGroups);
     outputKernel (groups.data(), numGroups);

@@ -105,6 +105,23 @@ public:
     using Seeds = std::uint64_t __attribute__ ((vector_size (64)));
     using WideMasks = std::int64_t __attribute__ ((vector_size (64)));
 
+    using Doubles = double __attribute__ ((vector_size (32)));
+    using DoubleMasks = std::int64_t __attribute__ ((vector_size (32)));
+    using HalfFloats = float __attribute__ ((vector_size (16)));
+    using HalfMasks = std::int32_t __attribute__ ((vector_size (16)));
+
+    /** The transport of four tracks: positions, head gaps, defect cells and
+        the shifts of the play head. */
+    struct TransportLanes
+    {
+        Doubles position, loopStart, loopEnd, gapSamples, length, fadeSamples, fadeEnd;
+        Doubles sampleRate, cellCount, flutterClock, secondsPerSample, spliceShift, dropoutShift;
+        DoubleMasks looping, mapped;
+        HalfMasks cell, lastIndex, readLine, recorded;
+        HalfFloats sumFlutter, sumCrinkle, sumDrag, sumSplice, sumDropout;
+        const float* tapes[4];
+    };
+
     /** A TapeBiquad's coefficients and state for eight tracks. */
     struct BiquadLanes
     {
@@ -150,6 +167,13 @@ public:
 
         bool anyPre = false, anyPost = false, anyReading = false;
         bool lossBusy = false; // some band of some track has a defect's loss this block
+
+        // The transport in lanes, for a group whose tracks all play steadily
+        // this block (see TapeTrackBank::transportLanes), in two halves of four
+        // lanes: a double fills a 256-bit register four at a time.
+        bool steady = false;
+        bool anyThump = false;
+        TransportLanes transport[2];
     };
 
 private:
@@ -163,6 +187,7 @@ private:
         int cell = -1;                             // the defect cell last read under the play head
         bool active = false, recording = false;
         bool steadyRamps = false; // head gap, output gain, drive and monitor blend
+        bool steady = false;      // steady ramps, not recording: the transport can run in lanes
 
         // Per block: the tape and what follows from its rate and the head gap.
         float* tape = nullptr;
@@ -173,10 +198,19 @@ private:
     };
 
     using Kernel = void (*) (Group*, int) noexcept;
+    using TransportKernel = void (TapeTrackBank::*) (Group&, int, double, double) noexcept;
 
     void trackPassBeforeTape (int track) noexcept;
     void trackPassAtTape (int track, double readOffset, double speed) noexcept;
     void trackPassRead (int track) noexcept;
+    void transportLanes (Group& group, int firstTrack, double readOffset, double speed) noexcept;
+    void transportLanesBaseline (Group& group, int firstTrack, double readOffset,
+                                 double speed) noexcept;
+    void transportLanesAvx2 (Group& group, int firstTrack, double readOffset,
+                             double speed) noexcept;
+    void readCell (int track, Group& group, int lane, int cell) noexcept;
+    void beginSteadyGroup (Group& group, int firstTrack) noexcept;
+    static bool updateHighCut (TapeChannel& channel, float cutOffHz) noexcept;
     void chooseKernels() noexcept;
     static void gather (BiquadLanes& lanes, int lane, const TapeBiquad& f) noexcept;
     static void scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) noexcept;
@@ -193,6 +227,7 @@ private:
     double sharedTapFrac = 2.0;
     float sharedTapWeights[ElasticWriteKernel::numTaps]{};
     Kernel recordKernel = nullptr, headKernel = nullptr, outputKernel = nullptr;
+    TransportKernel transportKernel = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeTrackBank)
 };

@@ -39,6 +39,7 @@ struct Case
     float reverse = 1.0f;     // the tape's direction
     bool offGrid = false;     // tracks apart by fractions of a sample, so no two write alike
     double sampleRate = rate; // other rates put the defect cells' edges between samples
+    int settingsEvery = 1; // blocks between changes of the settings; steady stretches run in lanes
 };
 
 /** Two identical sets of tracks: one run by TapeTrack::processSample, one by the bank. */
@@ -93,7 +94,7 @@ TapeTrackBank::Controls controlsFor (const Case& c, int k, int block)
     TapeTrackBank::Controls controls;
     controls.headGapMs = block < 3 ? 50.0f + 10.0f * (float) k : 20.0f;
     controls.recordEnable = c.record;
-    controls.monitorMode = (k + block / 4) % 3 == 0 ? 0 : 1;
+    controls.monitorMode = (k + block / (4 * c.settingsEvery)) % 3 == 0 ? 0 : 1;
     controls.recordOffset = k % 2 == 0 ? 64 : 0;
     controls.tapeOnly = k % 5 == 2;
     controls.elastic = c.elastic;
@@ -104,10 +105,12 @@ TapeTrackBank::Controls controlsFor (const Case& c, int k, int block)
 }
 
 /** The per-block settings the audio callback gives, some moving between blocks. */
-void setBlock (TapeTrack& track, const Case& c, int k, int block)
+void setBlock (TapeTrack& track, const Case& c, int k, int blockIndex)
 {
     if (track.getTapeBuffer().getNumSamples() == 0)
         return;
+
+    const auto block = blockIndex / c.settingsEvery;
 
     auto& channel = track.getChannel();
     channel.setParameters (2.67f, 0.0f, 16000.0f + 100.0f * (float) block, k % 3 != 1);
@@ -260,6 +263,12 @@ const Case cases[] = {
     { "RecordElasticOffGrid", true, true, true, false, false, true, 0, 2, false, 1.0f, true },
     { "PlayAt44100", false, true, true, false, false, true, 0, 2, false, 1.0f, true, 44100.0 },
     { "ReverseAt88200", false, true, true, false, false, false, 1, 1, false, -1.0f, true, 88200.0 },
+    { "PlaySteadyStretches", false, true, true, false, false, true, 0, 2, false, 1.0f, false, rate,
+      40 },
+    { "ReversePastTheStartSteady", false, true, true, false, false, false, 1, 1, true, -1.0f, true,
+      rate, 40 },
+    { "WindPastTheEndSteadyAt44100", false, true, false, false, true, false, 2, 3, false, 1.6f,
+      true, 44100.0, 40 },
 };
 } // namespace
 
@@ -274,7 +283,7 @@ TEST (TapeTrackBank, GivesEveryTrackWhatItsOwnStepGives)
 
 TEST (TapeTrackBank, PlainSse2LanesGiveTheSameNumbers)
 {
-    for (const auto& c : { cases[0], cases[2], cases[5] })
+    for (const auto& c : { cases[0], cases[2], cases[5], cases[10], cases[12] })
     {
         SCOPED_TRACE (c.name);
         runBoth (c, 9, TapeTrackBank::InstructionSet::baseline);
