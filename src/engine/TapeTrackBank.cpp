@@ -138,6 +138,15 @@ TAMBERLO_LANE_INLINE Floats processBiquad (BiquadLanes& f, Floats in, Masks acti
     const auto snapped = select (absolute (out) > 1.0e-8f, out, Floats{});
     const auto v1 = f.b1 * in - f.a1 * snapped + f.v2;
     const auto v2 = f.b2 * in - f.a2 * snapped;
+
+    // No lane is an identity filter nor passing: nothing can settle this block.
+    if (f.plain)
+    {
+        f.v1 = select (active, v1, f.v1);
+        f.v2 = select (active, v2, f.v2);
+        return out;
+    }
+
     const auto settled = f.identity & (absolute (v1) + absolute (v2) < 1.0e-7f);
     const auto update = active & ~f.passThrough;
     const auto wasPassing = f.passThrough;
@@ -635,9 +644,13 @@ void TapeTrackBank::beginBlock() noexcept
                          &g.lowCut, &g.lowShelf, &g.midPeak, &g.highShelf })
         {
             f->idle = true;
+            f->plain = true;
 
             for (int l = 0; l < laneCount; ++l)
+            {
                 f->idle = f->idle && (g.active[l] == 0 || f->passThrough[l] != 0);
+                f->plain = f->plain && f->identity[l] == 0 && f->passThrough[l] == 0;
+            }
         }
 
         const auto first = i * laneCount;
@@ -1111,25 +1124,39 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassRead (int k) noexcept
     prefetch<0> (pass.tape, n, index, v, pass.readLine);
 }
 
-/** For a steady group: trackPassAtTape and trackPassRead for its eight tracks,
+/** For the steady groups: trackPassAtTape and trackPassRead for their tracks,
     four at a time with the positions and the head's shifts in double-precision
-    lanes. Loop wraps, the loop thump, the fades at the tape's ends, a new
-    defect cell, flutter and a head moved off the tape go lane by lane, as the
-    passes do them. */
-TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, double readOffset,
-                                                         double v) noexcept
+    lanes. Each stage runs over every half group before the next stage: the
+    halves' chains of dependent steps then overlap. Loop wraps, the loop thump,
+    the fades at the tape's ends, a new defect cell, flutter and a head moved
+    off the tape go lane by lane, as the passes do them. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (double readOffset, double v) noexcept
 {
     const auto sign = v >= 0.0 ? 1.0 : -1.0;
     const auto absSpeed = std::abs (v);
     const auto u2 = juce::jmax (absSpeed, 0.1);
-    g.hissSpeed = splat ((float) juce::jmin (1.0, absSpeed));
-    g.thumping = Masks{};
-    g.endFade = splat (1.0f);
+    const auto halves = 2 * numGroups;
 
-    for (int h = 0; h < 2; ++h)
+    // The positions, loop wraps, the play heads' points and which heads are on the tape.
+    for (int i = 0; i < halves; ++i)
     {
+        auto& g = groups[(size_t) (i / 2)];
+
+        if (! g.steady)
+            continue;
+
+        const auto h = i % 2;
         auto& t = g.transport[h];
         const auto lane0 = 4 * h;
+        const auto first = (i / 2) * laneCount;
+
+        if (h == 0)
+        {
+            g.hissSpeed = splat ((float) juce::jmin (1.0, absSpeed));
+            g.thumping = Masks{};
+            g.endFade = splat (1.0f);
+        }
+
         auto position = t.position + v;
         const auto wraps = t.looping & ((position >= t.loopEnd) | (position < t.loopStart));
 
@@ -1153,19 +1180,30 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, do
             }
 
         t.position = position;
-
-        const auto p = position - t.gapSamples * sign + readOffset;
-        const auto readingWide = (p >= 0.0) & (p < t.length);
-        const auto reading = narrow (readingWide);
+        t.p = position - t.gapSamples * sign + readOffset;
+        t.readingWide = (t.p >= 0.0) & (t.p < t.length);
+        const auto reading = narrow (t.readingWide);
         storeHalf (g.reading, h, reading);
         storeHalf (g.hasRecording, h, reading & t.recorded);
+        t.anyReading = anyLane (reading);
+        g.anyReading = g.anyReading || t.anyReading;
+    }
 
-        if (! anyLane (reading))
+    // The defect cell under each head and the flutter clock.
+    for (int i = 0; i < halves; ++i)
+    {
+        auto& g = groups[(size_t) (i / 2)];
+        const auto h = i % 2;
+        auto& t = g.transport[h];
+
+        if (! g.steady || ! t.anyReading)
             continue;
 
-        g.anyReading = true;
-
-        // The defect cell under each head and the flutter clock.
+        const auto lane0 = 4 * h;
+        const auto first = (i / 2) * laneCount;
+        const auto p = t.p;
+        const auto readingWide = t.readingWide;
+        const auto reading = narrow (readingWide);
         const auto cellPosition = p / t.sampleRate * (double) TapeChannel::cellsPerSecond;
         const auto inMap = (cellPosition >= 0.0) & (cellPosition < t.cellCount);
         auto cell = __builtin_convertvector(select (inMap, cellPosition, Doubles{}), HalfMasks);
@@ -1200,8 +1238,22 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, do
                     readCell (first + l, g, l, cell[j]);
                 }
             }
+    }
 
-        // trackPassRead: the head moved by flutter, crinkle, drag, splices and dropouts.
+    // trackPassRead: the heads moved by flutter, crinkle, drag, splices and
+    // dropouts, and the tape samples around them.
+    for (int i = 0; i < halves; ++i)
+    {
+        auto& g = groups[(size_t) (i / 2)];
+        const auto h = i % 2;
+        auto& t = g.transport[h];
+
+        if (! g.steady || ! t.anyReading)
+            continue;
+
+        const auto p = t.p;
+        const auto readingWide = t.readingWide;
+        const auto reading = narrow (readingWide);
         const auto fluttering = reading & (t.sumFlutter > 0.001f);
         const auto crinkled = widen (~fluttering & (t.sumCrinkle > 0.001f));
         const auto dragged = widen (t.sumDrag > 0.001f);
@@ -1240,13 +1292,28 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, do
                 {
                     // Moved off the tape's ends: read round it, as trackPassRead does.
                     const auto n = (juce::int64) t.length[j];
-                    auto i = (juce::int64) point[j];
-                    frac[j] = (float) (point[j] - (double) i);
-                    i %= n;
-                    index[j] = (int) (i < 0 ? i + n : i);
+                    auto k = (juce::int64) point[j];
+                    frac[j] = (float) (point[j] - (double) k);
+                    k %= n;
+                    index[j] = (int) (k < 0 ? k + n : k);
                 }
 
+        t.index = index;
+        storeHalf (g.tapeFrac, h, frac);
+    }
+
+    // The tape samples, and the tapes asked for ahead of the heads.
+    for (int i = 0; i < halves; ++i)
+    {
+        auto& g = groups[(size_t) (i / 2)];
+        const auto h = i % 2;
+        auto& t = g.transport[h];
+
+        if (! g.steady || ! t.anyReading)
+            continue;
+
         // Every lane reads: a lane off the tape or without a track reads sample 0.
+        const auto index = t.index;
         const auto next = (index == t.lastIndex) ? HalfMasks{} : index + 1;
         const HalfFloats a{ t.tapes[0][index[0]], t.tapes[1][index[1]], t.tapes[2][index[2]],
                             t.tapes[3][index[3]] };
@@ -1254,7 +1321,6 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, do
                             t.tapes[3][next[3]] };
         storeHalf (g.tapeA, h, a);
         storeHalf (g.tapeB, h, b);
-        storeHalf (g.tapeFrac, h, frac);
 
         // Two dozen tapes are more streams than the processor's prefetcher
         // follows: each head asks for its tape a few cache lines ahead, once a line.
@@ -1262,7 +1328,7 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, do
         auto wanted = ahead < 0 ? HalfMasks{} : ahead;
         wanted = wanted > t.lastIndex ? t.lastIndex : wanted;
         const auto line = wanted >> 4;
-        const auto fetch = reading & (line != t.readLine);
+        const auto fetch = narrow (t.readingWide) & (line != t.readLine);
         t.readLine = fetch ? line : t.readLine;
 
         if (anyLane (fetch))
@@ -1271,9 +1337,15 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, do
                     __builtin_prefetch (t.tapes[j] + wanted[j], 0);
     }
 
-    // The play head's end: the loop thump, for a while after a wrap.
-    if (g.anyThump)
+    // The play heads' end: the loop thump, for a while after a wrap.
+    for (int gi = 0; gi < numGroups; ++gi)
     {
+        auto& g = groups[(size_t) gi];
+
+        if (! g.steady || ! g.anyThump)
+            continue;
+
+        const auto first = gi * laneCount;
         auto stillThumping = false;
 
         for (int l = 0; l < laneCount && first + l < numTracks; ++l)
@@ -1299,25 +1371,21 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (Group& g, int first, do
     }
 }
 
-void TapeTrackBank::transportLanesBaseline (Group& group, int firstTrack, double readOffset,
-                                            double speed) noexcept
+void TapeTrackBank::transportLanesBaseline (double readOffset, double speed) noexcept
 {
-    transportLanes (group, firstTrack, readOffset, speed);
+    transportLanes (readOffset, speed);
 }
 
 #if TAMBERLO_LANES_AVX2
-__attribute__ ((target ("avx2"))) void TapeTrackBank::transportLanesAvx2 (Group& group,
-                                                                          int firstTrack,
-                                                                          double readOffset,
+__attribute__ ((target ("avx2"))) void TapeTrackBank::transportLanesAvx2 (double readOffset,
                                                                           double speed) noexcept
 {
-    transportLanes (group, firstTrack, readOffset, speed);
+    transportLanes (readOffset, speed);
 }
 #else
-void TapeTrackBank::transportLanesAvx2 (Group& group, int firstTrack, double readOffset,
-                                        double speed) noexcept
+void TapeTrackBank::transportLanesAvx2 (double readOffset, double speed) noexcept
 {
-    transportLanes (group, firstTrack, readOffset, speed);
+    transportLanes (readOffset, speed);
 }
 #endif
 
@@ -1330,8 +1398,19 @@ void TapeTrackBank::processSample (const float* inputs, double readOffset, doubl
     readOffset = juce::jlimit (-1.0e9, 1.0e9, finiteOr (readOffset, 0.0));
     speed = juce::jlimit (-TapeTrack::maximumSpeed, TapeTrack::maximumSpeed, finiteOr (speed, 0.0));
 
-    for (int k = 0; k < numTracks; ++k)
-        groups[(size_t) (k / laneCount)].input[k % laneCount] = inputs[k];
+    // Whole groups move as one vector: lanes stored one by one and then loaded
+    // together stall the load.
+    for (int g = 0; g < numGroups; ++g)
+    {
+        const auto first = g * laneCount;
+        auto& input = groups[(size_t) g].input;
+
+        if (first + laneCount <= numTracks)
+            std::memcpy (&input, inputs + first, sizeof (input));
+        else
+            for (int k = first; k < numTracks; ++k)
+                input[k - first] = inputs[k];
+    }
 
     for (int g = 0; g < numGroups; ++g)
     {
@@ -1345,17 +1424,21 @@ void TapeTrackBank::processSample (const float* inputs, double readOffset, doubl
 
     recordKernel (groups.data(), numGroups);
 
+    auto anySteady = false;
+
     for (int g = 0; g < numGroups; ++g)
     {
         auto& group = groups[(size_t) g];
         group.anyReading = false;
+        anySteady = anySteady || group.steady;
 
-        if (group.steady)
-            (this->*transportKernel) (group, g * laneCount, readOffset, speed);
-        else
+        if (! group.steady)
             for (int k = g * laneCount; k < juce::jmin (numTracks, (g + 1) * laneCount); ++k)
                 trackPassAtTape (k, readOffset, speed);
     }
+
+    if (anySteady)
+        (this->*transportKernel) (readOffset, speed);
 
     for (int g = 0; g < numGroups; ++g)
         if (! groups[(size_t) g].steady)
@@ -1365,6 +1448,15 @@ void TapeTrackBank::processSample (const float* inputs, double readOffset, doubl
     headKernel (groups.data(), numGroups);
     outputKernel (groups.data(), numGroups);
 
-    for (int k = 0; k < numTracks; ++k)
-        outputs[k] = groups[(size_t) (k / laneCount)].out[k % laneCount];
+    for (int g = 0; g < numGroups; ++g)
+    {
+        const auto first = g * laneCount;
+        const auto& out = groups[(size_t) g].out;
+
+        if (first + laneCount <= numTracks)
+            std::memcpy (outputs + first, &out, sizeof (out));
+        else
+            for (int k = first; k < numTracks; ++k)
+                outputs[k] = out[k - first];
+    }
 }

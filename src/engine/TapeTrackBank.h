@@ -120,6 +120,12 @@ public:
         HalfMasks cell, lastIndex, readLine, recorded;
         HalfFloats sumFlutter, sumCrinkle, sumDrag, sumSplice, sumDropout;
         const float* tapes[4];
+
+        // Between the stages of a sample.
+        Doubles p;
+        DoubleMasks readingWide;
+        HalfMasks index;
+        bool anyReading = false;
     };
 
     /** A TapeBiquad's coefficients and state for eight tracks. */
@@ -127,7 +133,8 @@ public:
     {
         Floats b0, b1, b2, a1, a2, v1, v2;
         Masks identity, passThrough;
-        bool idle = false; // every track's filter passes its input for the whole block
+        bool idle = false;  // every track's filter passes its input for the whole block
+        bool plain = false; // no track's filter is an identity or passes: none can settle
     };
 
     /** The filter state and the per-sample values of eight tracks. */
@@ -198,16 +205,14 @@ private:
     };
 
     using Kernel = void (*) (Group*, int) noexcept;
-    using TransportKernel = void (TapeTrackBank::*) (Group&, int, double, double) noexcept;
+    using TransportKernel = void (TapeTrackBank::*) (double, double) noexcept;
 
     void trackPassBeforeTape (int track) noexcept;
     void trackPassAtTape (int track, double readOffset, double speed) noexcept;
     void trackPassRead (int track) noexcept;
-    void transportLanes (Group& group, int firstTrack, double readOffset, double speed) noexcept;
-    void transportLanesBaseline (Group& group, int firstTrack, double readOffset,
-                                 double speed) noexcept;
-    void transportLanesAvx2 (Group& group, int firstTrack, double readOffset,
-                             double speed) noexcept;
+    void transportLanes (double readOffset, double speed) noexcept;
+    void transportLanesBaseline (double readOffset, double speed) noexcept;
+    void transportLanesAvx2 (double readOffset, double speed) noexcept;
     void readCell (int track, Group& group, int lane, int cell) noexcept;
     void beginSteadyGroup (Group& group, int firstTrack) noexcept;
     static bool updateHighCut (TapeChannel& channel, float cutOffHz) noexcept;
