@@ -21,3 +21,14 @@ target_sources (tamberlo_core PRIVATE
     engine/TapeTrack.cpp
     engine/TapeTrackBank.cpp
     engine/TapeTransport.cpp)
+
+# The tape model's per-sample loops select with comparisons; without trapping
+# maths (which nothing here uses) the compiler turns them into vector code.
+set_source_files_properties (engine/TapeChannel.cpp engine/TapeTrack.cpp engine/ElasticWriteKernel.cpp
+    PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-fno-trapping-math>")
+
+# The bank must give the tracks' numbers in its vector lanes: no fused
+# multiply-adds in the clones for newer processors. Its lane types are only
+# passed between inlined functions, so the ABI note on them does not apply.
+set_source_files_properties (engine/TapeTrackBank.cpp
+    PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-fno-trapping-math;-ffp-contract=off;-Wno-psabi>")

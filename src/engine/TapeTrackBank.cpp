@@ -391,6 +391,22 @@ __attribute__ ((target ("avx2"))) void outputStageAvx2 (Group* groups, int count
 {
     outputStage (groups, count);
 }
+
+// With AVX-512 the same 256-bit lanes get twice the registers and a 64-bit multiply.
+#define TAMBERLO_AVX512 "avx2,avx512f,avx512vl,avx512dq,avx512bw"
+__attribute__ ((target (TAMBERLO_AVX512))) void recordPathAvx512 (Group* groups, int count) noexcept
+{
+    recordPath (groups, count);
+}
+__attribute__ ((target (TAMBERLO_AVX512))) void playHeadAvx512 (Group* groups, int count) noexcept
+{
+    playHead (groups, count);
+}
+__attribute__ ((target (TAMBERLO_AVX512))) void outputStageAvx512 (Group* groups,
+                                                                   int count) noexcept
+{
+    outputStage (groups, count);
+}
 #endif
 
 /** The framework generator's multiplier. */
@@ -506,12 +522,22 @@ void TapeTrackBank::chooseKernels() noexcept
     transportKernel = &TapeTrackBank::transportLanesBaseline;
 
 #if TAMBERLO_LANES_AVX2
-    if (instructionSet == InstructionSet::best && __builtin_cpu_supports ("avx2"))
+    if (instructionSet != InstructionSet::baseline && __builtin_cpu_supports ("avx2"))
     {
         recordKernel = recordPathAvx2;
         headKernel = playHeadAvx2;
         outputKernel = outputStageAvx2;
         transportKernel = &TapeTrackBank::transportLanesAvx2;
+    }
+
+    if (instructionSet == InstructionSet::best && __builtin_cpu_supports ("avx512f")
+        && __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512dq")
+        && __builtin_cpu_supports ("avx512bw"))
+    {
+        recordKernel = recordPathAvx512;
+        headKernel = playHeadAvx512;
+        outputKernel = outputStageAvx512;
+        transportKernel = &TapeTrackBank::transportLanesAvx512;
     }
 #endif
 }
@@ -1382,8 +1408,18 @@ __attribute__ ((target ("avx2"))) void TapeTrackBank::transportLanesAvx2 (double
 {
     transportLanes (readOffset, speed);
 }
+
+__attribute__ ((target (TAMBERLO_AVX512))) void
+TapeTrackBank::transportLanesAvx512 (double readOffset, double speed) noexcept
+{
+    transportLanes (readOffset, speed);
+}
 #else
 void TapeTrackBank::transportLanesAvx2 (double readOffset, double speed) noexcept
+{
+    transportLanes (readOffset, speed);
+}
+void TapeTrackBank::transportLanesAvx512 (double readOffset, double speed) noexcept
 {
     transportLanes (readOffset, speed);
 }

@@ -54,10 +54,11 @@ public:
         bool punchDuck = false;
     };
 
-    /** Which code runs the lanes: the best this processor has, or plain SSE2. */
+    /** Which code runs the lanes: the best this processor has, AVX2 at most, or plain SSE2. */
     enum class InstructionSet
     {
         best,
+        avx2,
         baseline
     };
 
@@ -93,7 +94,7 @@ public:
     /** Hands the filter states back to the tracks. Audio thread. */
     void endBlock() noexcept;
 
-    /** For tests: forces the plain SSE2 code. Message thread, outside a block. */
+    /** For tests: holds the code to a smaller instruction set. Message thread, outside a block. */
     void setInstructionSet (InstructionSet set) noexcept;
 
     /** Lanes per vector group. */
@@ -213,6 +214,7 @@ private:
     void transportLanes (double readOffset, double speed) noexcept;
     void transportLanesBaseline (double readOffset, double speed) noexcept;
     void transportLanesAvx2 (double readOffset, double speed) noexcept;
+    void transportLanesAvx512 (double readOffset, double speed) noexcept;
     void readCell (int track, Group& group, int lane, int cell) noexcept;
     void beginSteadyGroup (Group& group, int firstTrack) noexcept;
     static bool updateHighCut (TapeChannel& channel, float cutOffHz) noexcept;

@@ -290,6 +290,19 @@ TEST (TapeTrackBank, PlainSse2LanesGiveTheSameNumbers)
     }
 }
 
+TEST (TapeTrackBank, Avx2LanesGiveTheSameNumbers)
+{
+    // On a processor with AVX-512 the bank's best code is not the AVX2 code.
+    if (! __builtin_cpu_supports ("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+
+    for (const auto& c : { cases[0], cases[3], cases[10], cases[11] })
+    {
+        SCOPED_TRACE (c.name);
+        runBoth (c, 9, TapeTrackBank::InstructionSet::avx2);
+    }
+}
+
 TEST (TapeTrackBank, ProcessesWithoutAllocating)
 {
     const Case c{ "Record", true };
