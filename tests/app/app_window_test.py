@@ -112,9 +112,17 @@ def main():
             if window is None:
                 fail("the main window did not appear")
 
-            geometry = window.get_geometry()
+            # The window may be mapped before its final size reaches the server
+            # (there is no window manager here to size it in one step).
             screen = dpy.screen()
-            if geometry.width < screen.width_in_pixels // 2 or geometry.height < screen.height_in_pixels // 2:
+
+            def fills_work_area():
+                geometry = window.get_geometry()
+                return (geometry.width >= screen.width_in_pixels // 2
+                        and geometry.height >= screen.height_in_pixels // 2)
+
+            if not wait_for(fills_work_area, 15):
+                geometry = window.get_geometry()
                 fail("the main window does not fill the work area: %dx%d" % (geometry.width, geometry.height))
 
             if not wait_for(lambda: any(p.startswith(JACK_CLIENT + ":") for p in jack_ports()), 30):
