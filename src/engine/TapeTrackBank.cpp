@@ -4,6 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The lanes must give TapeTrack's numbers: this file is compiled without
 // contraction into fused multiply-adds (see Sources.cmake), and every
 // expression below keeps the order of operations of the code it mirrors.
@@ -75,10 +79,28 @@ TAMBERLO_LANE_INLINE Doubles widen (HalfFloats x) noexcept
     return __builtin_convertvector(x, Doubles);
 }
 
-template <typename Lanes>
-TAMBERLO_LANE_INLINE bool anyLane (Lanes m) noexcept
+/** Whether any of four lanes is set: one sign-bit gather where the processor has it. */
+TAMBERLO_LANE_INLINE bool anyLane (HalfMasks m) noexcept
 {
+#if defined(__SSE2__)
+    __m128 v;
+    std::memcpy (&v, &m, sizeof (v));
+    return _mm_movemask_ps (v) != 0;
+#else
     return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+#endif
+}
+
+TAMBERLO_LANE_INLINE bool anyLane (DoubleMasks m) noexcept
+{
+#if defined(__SSE2__)
+    __m128d low, high;
+    std::memcpy (&low, &m, sizeof (low));
+    std::memcpy (&high, reinterpret_cast<const char*> (&m) + sizeof (low), sizeof (high));
+    return _mm_movemask_pd (_mm_or_pd (low, high)) != 0;
+#else
+    return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+#endif
 }
 
 /** flushTiny in the lanes. */
