@@ -757,11 +757,7 @@ void TapeTrackBank::beginSteadyGroup (Group& g, int first) noexcept
         t.secondsPerSample[j] = ch.secondsPerSample;
         t.spliceShift[j] = ch.spliceShift;
         t.dropoutShift[j] = ch.dropoutShift;
-        t.sumFlutter[j] = ch.cellSums.flutter;
-        t.sumCrinkle[j] = ch.cellSums.crinkle;
-        t.sumDrag[j] = ch.cellSums.drag;
-        t.sumSplice[j] = ch.cellSums.splice;
-        t.sumDropout[j] = ch.cellSums.dropout;
+        takeSums (t, j, ch);
         t.readLine[j] = (int) pass->readLine;
         t.tapes[j] = pass->tape;
         g.anyThump = g.anyThump || ch.loopThump > 0.001f;
@@ -1087,14 +1083,20 @@ void TapeTrackBank::readCell (int k, Group& g, int l, int m) noexcept
 
     auto& t = g.transport[l / 4];
     const auto j = l % 4;
+    takeSums (t, j, ch);
+
+    // The transport reads track 1's drag every sample; the sums change only here.
+    ch.dragAmount = ch.cellSums.drag;
+}
+
+/** The sums of the defect cell under a channel's head, into lane j. */
+void TapeTrackBank::takeSums (TransportLanes& t, int j, const TapeChannel& ch) noexcept
+{
     t.sumFlutter[j] = ch.cellSums.flutter;
     t.sumCrinkle[j] = ch.cellSums.crinkle;
     t.sumDrag[j] = ch.cellSums.drag;
     t.sumSplice[j] = ch.cellSums.splice;
     t.sumDropout[j] = ch.cellSums.dropout;
-
-    // The transport reads track 1's drag every sample; the sums change only here.
-    ch.dragAmount = ch.cellSums.drag;
 }
 
 /** The high cut's coefficient for the cut-off hz; false when it stays. */
@@ -1172,6 +1174,21 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassRead (int k) noexcept
     prefetch<0> (pass.tape, n, index, v, pass.readLine);
 }
 
+/** Runs step (group, half, half index, first track of the group) for each half
+    of a steady group with a head on the tape. */
+template <typename Step>
+TAMBERLO_LANE_INLINE void TapeTrackBank::forReadingHalves (Step&& step) noexcept
+{
+    for (int i = 0; i < 2 * numGroups; ++i)
+    {
+        auto& g = groups[(size_t) (i / 2)];
+        auto& t = g.transport[i % 2];
+
+        if (g.steady && t.anyReading)
+            step (g, t, i % 2, (i / 2) * laneCount);
+    }
+}
+
 /** For the steady groups: trackPassAtTape and trackPassRead for their tracks,
     four at a time with the positions and the head's shifts in double-precision
     lanes. Each stage runs over every half group before the next stage: the
@@ -1238,152 +1255,134 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (double readOffset, doub
     }
 
     // The defect cell under each head and the flutter clock.
-    for (int i = 0; i < halves; ++i)
-    {
-        auto& g = groups[(size_t) (i / 2)];
-        const auto h = i % 2;
-        auto& t = g.transport[h];
+    forReadingHalves (
+        [&] (Group& g, TransportLanes& t, int h, int first)
+        {
+            const auto lane0 = 4 * h;
+            const auto p = t.p;
+            const auto readingWide = t.readingWide;
+            const auto reading = narrow (readingWide);
+            const auto cellPosition = p / t.sampleRate * (double) TapeChannel::cellsPerSecond;
+            const auto inMap = (cellPosition >= 0.0) & (cellPosition < t.cellCount);
+            auto cell = __builtin_convertvector(select (inMap, cellPosition, Doubles{}), HalfMasks);
+            auto clock = t.flutterClock + t.secondsPerSample;
+            clock = select (clock > 1000.0, clock - 1000.0, clock);
+            t.flutterClock = select (readingWide, clock, t.flutterClock);
 
-        if (! g.steady || ! t.anyReading)
-            continue;
+            // Rare: a head near an end of the tape, off the defect map's first pass,
+            // or in another cell.
+            const auto nearEnds = readingWide & ((p < t.fadeSamples) | (p > t.fadeEnd));
+            const auto offMap = readingWide & ~inMap & t.mapped;
 
-        const auto lane0 = 4 * h;
-        const auto first = (i / 2) * laneCount;
-        const auto p = t.p;
-        const auto readingWide = t.readingWide;
-        const auto reading = narrow (readingWide);
-        const auto cellPosition = p / t.sampleRate * (double) TapeChannel::cellsPerSecond;
-        const auto inMap = (cellPosition >= 0.0) & (cellPosition < t.cellCount);
-        auto cell = __builtin_convertvector(select (inMap, cellPosition, Doubles{}), HalfMasks);
-        auto clock = t.flutterClock + t.secondsPerSample;
-        clock = select (clock > 1000.0, clock - 1000.0, clock);
-        t.flutterClock = select (readingWide, clock, t.flutterClock);
-
-        // Rare: a head near an end of the tape, off the defect map's first pass,
-        // or in another cell.
-        const auto nearEnds = readingWide & ((p < t.fadeSamples) | (p > t.fadeEnd));
-        const auto offMap = readingWide & ~inMap & t.mapped;
-
-        if (anyLane (nearEnds | offMap | widen (reading & (cell != t.cell))))
-            for (int j = 0; j < 4; ++j)
-            {
-                if (reading[j] == 0)
-                    continue;
-
-                const auto l = lane0 + j;
-
-                if (nearEnds[j] != 0)
-                    g.endFade[l] = p[j] < t.fadeSamples[j]
-                                       ? (float) (p[j] / t.fadeSamples[j])
-                                       : (float) ((t.length[j] - p[j]) / t.fadeSamples[j]);
-
-                if (offMap[j] != 0)
-                    cell[j] = TapeChannel::cellIndexFor (cellPosition[j], (int) t.cellCount[j]);
-
-                if (cell[j] != t.cell[j])
+            if (anyLane (nearEnds | offMap | widen (reading & (cell != t.cell))))
+                for (int j = 0; j < 4; ++j)
                 {
-                    t.cell[j] = cell[j];
-                    readCell (first + l, g, l, cell[j]);
+                    if (reading[j] == 0)
+                        continue;
+
+                    const auto l = lane0 + j;
+
+                    if (nearEnds[j] != 0)
+                        g.endFade[l] = p[j] < t.fadeSamples[j]
+                                           ? (float) (p[j] / t.fadeSamples[j])
+                                           : (float) ((t.length[j] - p[j]) / t.fadeSamples[j]);
+
+                    if (offMap[j] != 0)
+                        cell[j] = TapeChannel::cellIndexFor (cellPosition[j], (int) t.cellCount[j]);
+
+                    if (cell[j] != t.cell[j])
+                    {
+                        t.cell[j] = cell[j];
+                        readCell (first + l, g, l, cell[j]);
+                    }
                 }
-            }
-    }
+        });
 
     // trackPassRead: the heads moved by flutter, crinkle, drag, splices and
     // dropouts, and the tape samples around them.
-    for (int i = 0; i < halves; ++i)
-    {
-        auto& g = groups[(size_t) (i / 2)];
-        const auto h = i % 2;
-        auto& t = g.transport[h];
+    forReadingHalves (
+        [&] (Group& g, TransportLanes& t, int h, int)
+        {
+            const auto p = t.p;
+            const auto readingWide = t.readingWide;
+            const auto reading = narrow (readingWide);
+            const auto fluttering = reading & (t.sumFlutter > 0.001f);
+            const auto crinkled = widen (~fluttering & (t.sumCrinkle > 0.001f));
+            const auto dragged = widen (t.sumDrag > 0.001f);
+            auto shift = select (crinkled, -(u2 * widen (t.sumCrinkle) * 2.5), Doubles{});
 
-        if (! g.steady || ! t.anyReading)
-            continue;
+            if (anyLane (fluttering))
+                for (int j = 0; j < 4; ++j)
+                    if (fluttering[j] != 0)
+                        shift[j] = std::sin (t.flutterClock[j] * 6.28318 * 28.0) * t.sumFlutter[j]
+                                   * 10.0 * u2;
 
-        const auto p = t.p;
-        const auto readingWide = t.readingWide;
-        const auto reading = narrow (readingWide);
-        const auto fluttering = reading & (t.sumFlutter > 0.001f);
-        const auto crinkled = widen (~fluttering & (t.sumCrinkle > 0.001f));
-        const auto dragged = widen (t.sumDrag > 0.001f);
-        auto shift = select (crinkled, -(u2 * widen (t.sumCrinkle) * 2.5), Doubles{});
+            shift = select (dragged, -(u2 * widen (t.sumDrag) * 1.5), shift);
 
-        if (anyLane (fluttering))
-            for (int j = 0; j < 4; ++j)
-                if (fluttering[j] != 0)
-                    shift[j] =
-                        std::sin (t.flutterClock[j] * 6.28318 * 28.0) * t.sumFlutter[j] * 10.0 * u2;
+            const auto spliceTarget =
+                select (~dragged & widen (t.sumSplice < -0.5f), Doubles{} + 4.0, Doubles{});
+            const auto dropoutTarget =
+                select (widen (t.sumDropout > 0.0f), 2.0 * widen (t.sumDropout), Doubles{});
+            const auto splice =
+                flushTinyLanes (t.spliceShift + (spliceTarget - t.spliceShift) * 0.05);
+            const auto dropout =
+                flushTinyLanes (t.dropoutShift + (dropoutTarget - t.dropoutShift) * 0.0005);
+            t.spliceShift = select (readingWide, splice, t.spliceShift);
+            t.dropoutShift = select (readingWide, dropout, t.dropoutShift);
 
-        shift = select (dragged, -(u2 * widen (t.sumDrag) * 1.5), shift);
+            auto point = shift + splice - dropout * 20.0 + p;
+            point = select (point < -1.0e15, Doubles{} - 1.0e15,
+                            select (1.0e15 < point, Doubles{} + 1.0e15, point));
+            const auto onTape = (point >= 0.0) & (point < t.length);
+            auto index = __builtin_convertvector(select (onTape, point, Doubles{}), HalfMasks);
+            auto frac = __builtin_convertvector(point - __builtin_convertvector(index, Doubles),
+                                                HalfFloats);
+            const auto offTape = readingWide & ~onTape;
 
-        const auto spliceTarget =
-            select (~dragged & widen (t.sumSplice < -0.5f), Doubles{} + 4.0, Doubles{});
-        const auto dropoutTarget =
-            select (widen (t.sumDropout > 0.0f), 2.0 * widen (t.sumDropout), Doubles{});
-        const auto splice = flushTinyLanes (t.spliceShift + (spliceTarget - t.spliceShift) * 0.05);
-        const auto dropout =
-            flushTinyLanes (t.dropoutShift + (dropoutTarget - t.dropoutShift) * 0.0005);
-        t.spliceShift = select (readingWide, splice, t.spliceShift);
-        t.dropoutShift = select (readingWide, dropout, t.dropoutShift);
+            if (anyLane (offTape))
+                for (int j = 0; j < 4; ++j)
+                    if (offTape[j] != 0)
+                    {
+                        // Moved off the tape's ends: read round it, as trackPassRead does.
+                        const auto n = (juce::int64) t.length[j];
+                        auto k = (juce::int64) point[j];
+                        frac[j] = (float) (point[j] - (double) k);
+                        k %= n;
+                        index[j] = (int) (k < 0 ? k + n : k);
+                    }
 
-        auto point = shift + splice - dropout * 20.0 + p;
-        point = select (point < -1.0e15, Doubles{} - 1.0e15,
-                        select (1.0e15 < point, Doubles{} + 1.0e15, point));
-        const auto onTape = (point >= 0.0) & (point < t.length);
-        auto index = __builtin_convertvector(select (onTape, point, Doubles{}), HalfMasks);
-        auto frac =
-            __builtin_convertvector(point - __builtin_convertvector(index, Doubles), HalfFloats);
-        const auto offTape = readingWide & ~onTape;
-
-        if (anyLane (offTape))
-            for (int j = 0; j < 4; ++j)
-                if (offTape[j] != 0)
-                {
-                    // Moved off the tape's ends: read round it, as trackPassRead does.
-                    const auto n = (juce::int64) t.length[j];
-                    auto k = (juce::int64) point[j];
-                    frac[j] = (float) (point[j] - (double) k);
-                    k %= n;
-                    index[j] = (int) (k < 0 ? k + n : k);
-                }
-
-        t.index = index;
-        storeHalf (g.tapeFrac, h, frac);
-    }
+            t.index = index;
+            storeHalf (g.tapeFrac, h, frac);
+        });
 
     // The tape samples, and the tapes asked for ahead of the heads.
-    for (int i = 0; i < halves; ++i)
-    {
-        auto& g = groups[(size_t) (i / 2)];
-        const auto h = i % 2;
-        auto& t = g.transport[h];
+    forReadingHalves (
+        [&] (Group& g, TransportLanes& t, int h, int)
+        {
+            // Every lane reads: a lane off the tape or without a track reads sample 0.
+            const auto index = t.index;
+            const auto next = (index == t.lastIndex) ? HalfMasks{} : index + 1;
+            const HalfFloats a{ t.tapes[0][index[0]], t.tapes[1][index[1]], t.tapes[2][index[2]],
+                                t.tapes[3][index[3]] };
+            const HalfFloats b{ t.tapes[0][next[0]], t.tapes[1][next[1]], t.tapes[2][next[2]],
+                                t.tapes[3][next[3]] };
+            storeHalf (g.tapeA, h, a);
+            storeHalf (g.tapeB, h, b);
 
-        if (! g.steady || ! t.anyReading)
-            continue;
+            // Two dozen tapes are more streams than the processor's prefetcher
+            // follows: each head asks for its tape a few cache lines ahead, once a line.
+            const auto ahead = index + (v < 0.0 ? -(int) prefetchSamples : (int) prefetchSamples);
+            auto wanted = ahead < 0 ? HalfMasks{} : ahead;
+            wanted = wanted > t.lastIndex ? t.lastIndex : wanted;
+            const auto line = wanted >> 4;
+            const auto fetch = narrow (t.readingWide) & (line != t.readLine);
+            t.readLine = fetch ? line : t.readLine;
 
-        // Every lane reads: a lane off the tape or without a track reads sample 0.
-        const auto index = t.index;
-        const auto next = (index == t.lastIndex) ? HalfMasks{} : index + 1;
-        const HalfFloats a{ t.tapes[0][index[0]], t.tapes[1][index[1]], t.tapes[2][index[2]],
-                            t.tapes[3][index[3]] };
-        const HalfFloats b{ t.tapes[0][next[0]], t.tapes[1][next[1]], t.tapes[2][next[2]],
-                            t.tapes[3][next[3]] };
-        storeHalf (g.tapeA, h, a);
-        storeHalf (g.tapeB, h, b);
-
-        // Two dozen tapes are more streams than the processor's prefetcher
-        // follows: each head asks for its tape a few cache lines ahead, once a line.
-        const auto ahead = index + (v < 0.0 ? -(int) prefetchSamples : (int) prefetchSamples);
-        auto wanted = ahead < 0 ? HalfMasks{} : ahead;
-        wanted = wanted > t.lastIndex ? t.lastIndex : wanted;
-        const auto line = wanted >> 4;
-        const auto fetch = narrow (t.readingWide) & (line != t.readLine);
-        t.readLine = fetch ? line : t.readLine;
-
-        if (anyLane (fetch))
-            for (int j = 0; j < 4; ++j)
-                if (fetch[j] != 0)
-                    __builtin_prefetch (t.tapes[j] + wanted[j], 0);
-    }
+            if (anyLane (fetch))
+                for (int j = 0; j < 4; ++j)
+                    if (fetch[j] != 0)
+                        __builtin_prefetch (t.tapes[j] + wanted[j], 0);
+        });
 
     // The play heads' end: the loop thump, for a while after a wrap.
     for (int gi = 0; gi < numGroups; ++gi)

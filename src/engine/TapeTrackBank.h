@@ -218,6 +218,9 @@ private:
     void readCell (int track, Group& group, int lane, int cell) noexcept;
     void beginSteadyGroup (Group& group, int firstTrack) noexcept;
     static bool updateHighCut (TapeChannel& channel, float cutOffHz) noexcept;
+    static void takeSums (TransportLanes& lanes, int lane, const TapeChannel& channel) noexcept;
+    template <typename Step>
+    void forReadingHalves (Step&& step) noexcept;
     void chooseKernels() noexcept;
     static void gather (BiquadLanes& lanes, int lane, const TapeBiquad& f) noexcept;
     static void scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) noexcept;
