@@ -7,16 +7,20 @@
 
 /** Runs the tracks of a reel side by side: once per sample it does for every
     track what TapeTrack::processSample does, with the serial filter chains of
-    eight tracks at a time in the lanes of one vector register. The tape
-    writes, positions, defect cells and ramps stay per track and run in passes
-    between the vector ones; the random draws, the read between two tape
-    samples and everything after the play head run in the lanes.
+    eight tracks at a time in the lanes of one vector register. The random
+    draws, the read between two tape samples and everything after the play
+    head run in the lanes. When all eight tracks of a group only play this
+    block (no ramp moving, no recording, no hiss or cut-off glide), their
+    positions, defect cells and the play heads' shifts run in double-precision
+    lanes too; otherwise the tape writes, positions, defect cells and ramps
+    run in passes per track between the vector ones.
 
     The tracks stay the owners of their state. beginBlock copies their filter
     coefficients and states into lanes, endBlock copies the states back; in
     between, the tracks in the bank must not be processed or reconfigured by
-    anyone else. Ramps, positions, defect readings and the tape itself live in
-    the tracks throughout, so those getters stay valid during a block.
+    anyone else. Ramps, defect readings, track 1's drag and the tape itself
+    live in the tracks throughout; the positions, flutter clocks and head
+    shifts of a group in lanes reach the tracks in endBlock.
 
     The numbers equal TapeTrack::processSample's: the same operations in the
     same order, without fused multiply-adds. One difference is deliberate: the
