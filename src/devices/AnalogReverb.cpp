@@ -25,6 +25,9 @@ TypeBases basesFor (int type) noexcept
     }
 }
 
+// How long the framework reverb glides to new parameters.
+constexpr double frameworkGlideSeconds = 0.01;
+
 float clampedOr (float value, float lowest, float highest, float previous) noexcept
 {
     return std::isnan (value) ? previous : juce::jlimit (lowest, highest, value);
@@ -56,12 +59,17 @@ void AnalogReverb::prepare (double newSampleRate, int maximumBlockSize)
     scratch.clear();
     springKernel.prepare (sampleRate, samples);
 
+    // Setting the rate empties the framework reverb and ends its glides.
+    frameworkSilent = true;
+    frameworkGlideSamples = 0;
+
     mix.reset (sampleRate, 0.05);
 }
 
 void AnalogReverb::reset() noexcept
 {
     reverb.reset();
+    frameworkSilent = true;
     springKernel.reset();
     mix.setCurrentAndTargetValue (mix.getTargetValue());
 }
@@ -86,6 +94,7 @@ void AnalogReverb::setParameters (int newType, float newDecay, float newDamping,
     {
         frameworkParameters = settings;
         reverb.setParameters (settings);
+        frameworkGlideSamples = (int) std::ceil (frameworkGlideSeconds * sampleRate) + 1;
     }
 
     if (type == spring)
@@ -108,6 +117,16 @@ void AnalogReverb::limitInput (float* samples, int numSamples, bool isClear) noe
         samples[i] =
             isClear || ! std::isfinite (x) ? 0.0f : juce::jlimit (-inputLimit, inputLimit, x);
     }
+}
+
+bool AnalogReverb::isSilent (const float* left, const float* right, int numSamples) noexcept
+{
+    auto any = false;
+
+    for (int i = 0; i < numSamples; ++i)
+        any |= (left[i] != 0.0f) | (right[i] != 0.0f);
+
+    return ! any;
 }
 
 void AnalogReverb::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -138,8 +157,17 @@ void AnalogReverb::process (juce::AudioBuffer<float>& buffer) noexcept
         {
             springKernel.process (in0, in1, wet0, wet1, n);
         }
+        else if (frameworkSilent && frameworkGlideSamples == 0 && isSilent (in0, in1, n))
+        {
+            // Silence into an empty reverb with settled parameters is silence
+            // out; its delay lines are all zeros, so where they stand does not matter.
+            std::fill (wet0, wet0 + n, 0.0f);
+            std::fill (wet1, wet1 + n, 0.0f);
+        }
         else
         {
+            frameworkSilent = frameworkSilent && isSilent (in0, in1, n);
+            frameworkGlideSamples = std::max (0, frameworkGlideSamples - n);
             std::copy (in0, in0 + n, wet0);
             if (stereo)
             {

@@ -61,6 +61,7 @@ public:
 
 private:
     static void limitInput (float* samples, int numSamples, bool isClear) noexcept;
+    static bool isSilent (const float* left, const float* right, int numSamples) noexcept;
 
     juce::Reverb reverb;
     juce::Reverb::Parameters frameworkParameters;
@@ -70,6 +71,12 @@ private:
 
     double sampleRate = 44100.0;
     bool prepared = false;
+
+    // The framework reverb holds only zeros until it hears something, and its
+    // parameter glides are at rest once this many samples have run through it.
+    bool frameworkSilent = true;
+    int frameworkGlideSamples = 0;
+
     int type = plate;
     float decay = 0.5f, damping = 0.5f, pan = 0.0f;
     float leftGain = 1.0f, rightGain = 1.0f;

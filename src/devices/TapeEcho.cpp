@@ -48,6 +48,7 @@ void TapeEcho::reset() noexcept
         delayBuffer.clear();
 
     writePosition = 0;
+    quietWrites = delayBuffer.getNumSamples();
     wowClockSeconds = 0.0;
     toneState.fill (0.0f);
     delayMs.setCurrentAndTargetValue (delayMs.getTargetValue());
@@ -95,6 +96,35 @@ void TapeEcho::process (juce::AudioBuffer<float>& buffer) noexcept
         io[(size_t) ch] = buffer.getWritePointer (ch);
         tape[(size_t) ch] = delayBuffer.getWritePointer (ch);
     }
+
+    // An idle echo (nothing on the tape, nothing coming in) only moves its
+    // clocks; the tone memory may hold a value too small to change (its step
+    // flushes to zero), which then stays the whole block.
+    if (numChannels == 2 && quietWrites >= length
+        && isSilent (io, numChannels, buffer.getNumSamples(), isClear))
+    {
+        std::array<float, 2> held{};
+        auto idle = true;
+
+        for (size_t ch = 0; ch < 2; ++ch)
+        {
+            const auto y =
+                age != clean ? toneState[ch] + (0.0f - toneState[ch]) * toneCoefficient : 0.0f;
+            idle = idle && (age == clean || y == toneState[ch]) && y * feedback == 0.0f;
+            held[ch] = y;
+        }
+
+        if (idle)
+        {
+            if (age != clean)
+                toneState = held;
+
+            skipSilence (io, held, wet, dry, gains, buffer.getNumSamples(), isClear, clockStep);
+            return;
+        }
+    }
+
+    auto quiet = quietWrites;
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {
@@ -148,10 +178,64 @@ void TapeEcho::process (juce::AudioBuffer<float>& buffer) noexcept
                 toneState[ch] = y;
             }
 
-            tape[ch][writePosition] = SynthFastMath::tanh (y * feedback + x);
+            const auto written = SynthFastMath::tanh (y * feedback + x);
+            tape[ch][writePosition] = written;
             io[ch][i] = y * wet * gains[ch] + x * dry;
+            quiet = written != 0.0f ? -1 : quiet;
         }
 
+        quiet = std::min (quiet + 1, length);
         writePosition = writePosition + 1 < length ? writePosition + 1 : 0;
+    }
+
+    // A mono block leaves the right line as it was, so it proves nothing about it.
+    quietWrites = numChannels == 2 ? quiet : 0;
+}
+
+bool TapeEcho::isSilent (const std::array<float*, 2>& io, int numChannels, int numSamples,
+                         bool isClear) noexcept
+{
+    if (isClear)
+        return true;
+
+    // Any sample that is not exactly zero (NaN included) takes the full loop.
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto any = false;
+        const auto* samples = io[(size_t) ch];
+
+        for (int i = 0; i < numSamples; ++i)
+            any |= samples[i] != 0.0f;
+
+        if (any)
+            return false;
+    }
+
+    return true;
+}
+
+void TapeEcho::skipSilence (const std::array<float*, 2>& io, const std::array<float, 2>& held,
+                            float wet, float dry, const std::array<float, 2>& gains, int numSamples,
+                            bool isClear, double clockStep) noexcept
+{
+    // The glide and the wow clock step exactly as they would sample by sample.
+    if (delayMs.isSmoothing())
+        for (int i = 0; i < numSamples; ++i)
+            delayMs.getNextValue();
+
+    for (int i = 0; i < numSamples; ++i)
+        wowClockSeconds += clockStep;
+
+    const auto length = delayBuffer.getNumSamples();
+    writePosition = (int) (((juce::int64) writePosition + numSamples) % length);
+
+    // The loop's output formula, with an input that is +-0.
+    for (size_t ch = 0; ch < 2; ++ch)
+    {
+        const auto wetPart = held[ch] * wet * gains[ch];
+        auto* samples = io[ch];
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = wetPart + (isClear ? 0.0f : samples[i]) * driveGain * dry;
     }
 }

@@ -59,6 +59,12 @@ public:
     float getRightGain() const noexcept { return rightGain; }
 
 private:
+    static bool isSilent (const std::array<float*, 2>& io, int numChannels, int numSamples,
+                          bool isClear) noexcept;
+    void skipSilence (const std::array<float*, 2>& io, const std::array<float, 2>& held, float wet,
+                      float dry, const std::array<float, 2>& gains, int numSamples, bool isClear,
+                      double clockStep) noexcept;
+
     juce::AudioBuffer<float> delayBuffer;
     int writePosition = 0;
     double sampleRate = 44100.0;
@@ -67,6 +73,7 @@ private:
     int age = clean;
     double wowClockSeconds = 0.0;
     std::array<float, 2> toneState{};
+    int quietWrites = 0; // zeros written in a row; the line is all zeros from its length on
     float unsyncedTimeMs = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> delayMs;
 };

@@ -396,26 +396,30 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                 for (int j = 0; j < trackCount; ++j)
                 {
                     const auto jj = (size_t) j;
-                    const auto& s = strips[jj];
+                    const auto* y = chunkOutputs.data() + j;
+                    const auto* x = chunkInputs.data() + j;
                     auto* out = outputSamples[jj] + (i - row);
 
-                    for (int r = 0; r < rows; ++r)
+                    // Times -1 is the exact negation, so the phase switch folds into a factor.
+                    const auto sign = strips[jj].phase ? -1.0f : 1.0f;
+
+                    if (strips[jj].mon != 1)
                     {
-                        const auto cell = (size_t) (r * maxRoutedTracks + j);
-                        auto y = chunkOutputs[cell];
+                        for (int r = 0; r < rows; ++r)
+                            out[r] = y[r * maxRoutedTracks] * sign;
+                    }
+                    else if (punchMonitor[jj] && tracks[jj]->isArmed())
+                    {
+                        const auto p = punchMonitorSigned[jj];
 
-                        if (s.phase)
-                            y = -y;
-
-                        if (s.mon == 1)
-                        {
-                            y *= chunkMonitorGain[(size_t) r];
-
-                            if (punchMonitor[jj] && tracks[jj]->isArmed())
-                                y += punchMonitorSigned[jj] * chunkInputs[cell];
-                        }
-
-                        out[r] = y;
+                        for (int r = 0; r < rows; ++r)
+                            out[r] = y[r * maxRoutedTracks] * sign * chunkMonitorGain[(size_t) r]
+                                     + p * x[r * maxRoutedTracks];
+                    }
+                    else
+                    {
+                        for (int r = 0; r < rows; ++r)
+                            out[r] = y[r * maxRoutedTracks] * sign * chunkMonitorGain[(size_t) r];
                     }
                 }
         }

@@ -282,6 +282,73 @@ TEST (AnalogReverb, BlockSizeDoesNotChangeTheOutput)
     }
 }
 
+TEST (AnalogReverb, SilenceIntoAnEmptyReverbChangesNothingThatFollows)
+{
+    // An empty reverb given silence skips its delay lines; whatever comes
+    // after must sound as it would from a freshly prepared reverb.
+    for (const auto type : { AnalogReverb::plate, AnalogReverb::hall, AnalogReverb::dream })
+    {
+        for (const auto blockSize : { 1, 64, 0 })
+        {
+            SCOPED_TRACE (type);
+            SCOPED_TRACE (blockSize);
+            constexpr int silence = 12000, sound = 20000;
+
+            auto fresh = burst (2, sound, 48000.0, 4);
+            AnalogReverb reference;
+            reference.setParameters (type, 0.6f, 0.3f, 0.8f, -0.2f);
+            reference.prepare (48000.0, 512);
+            runInBlocks (reference, fresh, blockSize, type, 0.6f, 0.3f, 0.8f, -0.2f);
+
+            auto waited = burst (2, sound, 48000.0, 4);
+            juce::AudioBuffer<float> quiet (2, silence);
+            quiet.clear();
+            AnalogReverb reverb;
+            reverb.setParameters (type, 0.6f, 0.3f, 0.8f, -0.2f);
+            reverb.prepare (48000.0, 512);
+            runInBlocks (reverb, quiet, blockSize, type, 0.6f, 0.3f, 0.8f, -0.2f);
+            EXPECT_EQ (peakOf (quiet, 0) + peakOf (quiet, 1), 0.0f);
+            runInBlocks (reverb, waited, blockSize, type, 0.6f, 0.3f, 0.8f, -0.2f);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < sound; ++i)
+                    ASSERT_EQ (waited.getSample (ch, i), fresh.getSample (ch, i)) << ch << " " << i;
+        }
+    }
+}
+
+TEST (AnalogReverb, SettingsChangedWhileIdleGlideAsTheyWouldWhileRunning)
+{
+    // The first settings after preparation glide inside the framework reverb
+    // (from its own default levels). Silence in a block of its own must move
+    // the glide on just as silence at the head of a block that carries sound.
+    constexpr int silence = 300, sound = 20000;
+    auto joined = burst (2, silence + sound, 48000.0, 6);
+    joined.clear (0, silence);
+    joined.clear (1, silence);
+    auto tail = burst (2, sound, 48000.0, 6);
+    for (int ch = 0; ch < 2; ++ch)
+        tail.copyFrom (ch, 0, joined, ch, silence, sound);
+
+    AnalogReverb apart, together;
+    for (auto* r : { &apart, &together })
+    {
+        r->prepare (48000.0, 512);
+        r->setParameters (AnalogReverb::hall, 0.9f, 0.3f, 1.0f, 0.0f);
+    }
+
+    juce::AudioBuffer<float> quiet (2, silence);
+    quiet.clear();
+    apart.process (quiet);
+    runInBlocks (apart, tail, 512, AnalogReverb::hall, 0.9f, 0.3f, 1.0f, 0.0f);
+    runInBlocks (together, joined, 512, AnalogReverb::hall, 0.9f, 0.3f, 1.0f, 0.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < sound; ++i)
+            ASSERT_EQ (tail.getSample (ch, i), joined.getSample (ch, silence + i))
+                << ch << " " << i;
+}
+
 TEST (AnalogReverb, TailDiesAwayWithoutDenormals)
 {
     // The spring's memories all reach 0; the framework reverb's rounding

@@ -394,6 +394,58 @@ TEST (TapeEcho, BlockSizeDoesNotChangeTheOutput)
     }
 }
 
+TEST (TapeEcho, SilenceOnAnEmptyTapeGivesTheNumbersOfTheFullLoop)
+{
+    // Silent input reaches the loop as 0 whether it arrives as 0 or as NaN,
+    // but only exact zeros let an idle echo skip its loop. Both runs must
+    // match sample for sample: the skipped stretch moves the wow clock, the
+    // time glide and the tape position as the loop does.
+    constexpr double rate = 8000.0;
+    Settings s;
+    s.age = TapeEcho::worn;
+    s.timeMs = 250.0f;
+    const auto signalSamples = 4000, silenceSamples = 36000;
+    const auto total = signalSamples + silenceSamples + 8000;
+
+    for (const auto blockSize : { 1, 64, 0 })
+    {
+        SCOPED_TRACE (blockSize);
+        std::vector<float> outputs[2];
+
+        for (const auto quiet : { 0.0f, std::numeric_limits<float>::quiet_NaN() })
+        {
+            auto buffer = noise (2, total, 5, 0.5f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = signalSamples; i < signalSamples + silenceSamples; ++i)
+                    buffer.setSample (ch, i, quiet);
+
+            TapeEcho echo;
+            prepareWith (echo, s, rate);
+            juce::AudioBuffer<float> first (buffer.getArrayOfWritePointers(), 2, 0,
+                                            signalSamples + 30000);
+            runInBlocks (echo, first, s, blockSize);
+
+            // The time glides while the echo idles.
+            auto later = s;
+            later.timeMs = 400.0f;
+            juce::AudioBuffer<float> rest (buffer.getArrayOfWritePointers(), 2,
+                                           signalSamples + 30000, total - signalSamples - 30000);
+            runInBlocks (echo, rest, later, blockSize);
+
+            auto& out = outputs[quiet == 0.0f ? 0 : 1];
+            for (int ch = 0; ch < 2; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch),
+                            buffer.getReadPointer (ch) + total);
+        }
+
+        ASSERT_EQ (outputs[0].size(), outputs[1].size());
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            ASSERT_EQ (outputs[0][i], outputs[1][i]) << i;
+
+        EXPECT_GT (std::abs (outputs[0][(size_t) (total - 100)]), 0.0f) << "the echo woke up";
+    }
+}
+
 TEST (TapeEcho, MonoUsesTheLeftLineAndMoreChannelsPassUntouched)
 {
     Settings s;
