@@ -590,6 +590,7 @@ void TapeTrackBank::beginBlock() noexcept
         g.anyPost = g.anyPost || g.postEq[l] != 0;
 
         pass.cell = -1;
+        pass.cellBase = 0.0;
         g.fadeActive[l] = 0;
         g.thumping[l] = 0;
 
@@ -729,6 +730,7 @@ void TapeTrackBank::beginSteadyGroup (Group& g, int first) noexcept
         t.fadeSamples[j] = t.fadeEnd[j] = 0.0;
         t.looping[j] = t.mapped[j] = 0;
         t.cellCount[j] = 0.0;
+        t.cellBase[j] = 0.0;
         t.sampleRate[j] = 1.0;
         t.cell[j] = -1;
         t.lastIndex[j] = -1;
@@ -1007,11 +1009,13 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
     // TapeChannel::readHead up to the tape sample, with its position in seconds and the speed.
     const auto readPositionSeconds = p / track.sampleRate;
     const auto cellPosition = readPositionSeconds * TapeChannel::cellsPerSecond;
-    // TapeChannel::cellIndexFor's first case inline: the head is nearly always on the first pass.
+    // TapeChannel::cellIndexFor on the pass of the map the head was last on;
+    // past the map's first pass a division every sample would cost a good deal.
+    const auto onPass = cellPosition - pass.cellBase;
     const auto m = ch.cellCount <= 0 ? 0
-                   : cellPosition >= 0.0 && cellPosition < (double) ch.cellCount
-                       ? (int) cellPosition
-                       : TapeChannel::cellIndexFor (cellPosition, ch.cellCount);
+                   : onPass >= 0.0 && onPass < (double) ch.cellCount
+                       ? (int) onPass
+                       : cellOnNewPass (cellPosition, ch.cellCount, pass.cellBase);
     ch.flutterClock += ch.secondsPerSample;
 
     if (ch.flutterClock > 1000.0)
@@ -1087,6 +1091,21 @@ void TapeTrackBank::readCell (int k, Group& g, int l, int m) noexcept
 
     // The transport reads track 1's drag every sample; the sums change only here.
     ch.dragAmount = ch.cellSums.drag;
+}
+
+/** TapeChannel::cellIndexFor, and the first cell position of the pass of the
+    map it lies on. Positions on that pass then give their cell by a
+    subtraction: for whole multiples of the cell count up to 2^31 below a
+    position of up to 2^31, both the difference and its truncation are exact,
+    so the cell is the same. Negative positions truncate towards zero before
+    the modulo and keep the general case. */
+int TapeTrackBank::cellOnNewPass (double cellPosition, int cellCount, double& base) noexcept
+{
+    const auto cell = TapeChannel::cellIndexFor (cellPosition, cellCount);
+    base = cellPosition >= 0.0 && cellPosition < 2.0e9
+               ? (double) ((juce::int64) cellPosition - (juce::int64) cell)
+               : 0.0;
+    return cell;
 }
 
 /** The sums of the defect cell under a channel's head, into lane j. */
@@ -1263,8 +1282,9 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (double readOffset, doub
             const auto readingWide = t.readingWide;
             const auto reading = narrow (readingWide);
             const auto cellPosition = p / t.sampleRate * (double) TapeChannel::cellsPerSecond;
-            const auto inMap = (cellPosition >= 0.0) & (cellPosition < t.cellCount);
-            auto cell = __builtin_convertvector(select (inMap, cellPosition, Doubles{}), HalfMasks);
+            const auto onPass = cellPosition - t.cellBase;
+            const auto inMap = (onPass >= 0.0) & (onPass < t.cellCount);
+            auto cell = __builtin_convertvector(select (inMap, onPass, Doubles{}), HalfMasks);
             auto clock = t.flutterClock + t.secondsPerSample;
             clock = select (clock > 1000.0, clock - 1000.0, clock);
             t.flutterClock = select (readingWide, clock, t.flutterClock);
@@ -1288,7 +1308,8 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (double readOffset, doub
                                            : (float) ((t.length[j] - p[j]) / t.fadeSamples[j]);
 
                     if (offMap[j] != 0)
-                        cell[j] = TapeChannel::cellIndexFor (cellPosition[j], (int) t.cellCount[j]);
+                        cell[j] =
+                            cellOnNewPass (cellPosition[j], (int) t.cellCount[j], t.cellBase[j]);
 
                     if (cell[j] != t.cell[j])
                     {

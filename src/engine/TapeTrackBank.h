@@ -121,6 +121,7 @@ public:
     {
         Doubles position, loopStart, loopEnd, gapSamples, length, fadeSamples, fadeEnd;
         Doubles sampleRate, cellCount, flutterClock, secondsPerSample, spliceShift, dropoutShift;
+        Doubles cellBase; // the first cell position of the map's pass under the head
         DoubleMasks looping, mapped;
         HalfMasks cell, lastIndex, readLine, recorded;
         HalfFloats sumFlutter, sumCrinkle, sumDrag, sumSplice, sumDropout;
@@ -197,6 +198,7 @@ private:
         double playPosition = 0.0;
         juce::int64 readLine = -1, writeLine = -1; // the cache lines last fetched ahead
         int cell = -1;                             // the defect cell last read under the play head
+        double cellBase = 0.0; // the first cell position of the map's pass under the play head
         bool active = false, recording = false;
         bool steadyRamps = false; // head gap, output gain, drive and monitor blend
         bool steady = false;      // steady ramps, not recording: the transport can run in lanes
@@ -222,6 +224,7 @@ private:
     void readCell (int track, Group& group, int lane, int cell) noexcept;
     void beginSteadyGroup (Group& group, int firstTrack) noexcept;
     static bool updateHighCut (TapeChannel& channel, float cutOffHz) noexcept;
+    static int cellOnNewPass (double cellPosition, int cellCount, double& base) noexcept;
     static void takeSums (TransportLanes& lanes, int lane, const TapeChannel& channel) noexcept;
     template <typename Step>
     void forReadingHalves (Step&& step) noexcept;

@@ -12,7 +12,6 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr double rate = 48000.0;
-constexpr double tapeSeconds = 2.0;
 
 // Built as here the bank gives the very same bits; the margin is for compilers
 // that fuse multiply-adds in the tracks' own code.
@@ -40,6 +39,7 @@ struct Case
     bool offGrid = false;     // tracks apart by fractions of a sample, so no two write alike
     double sampleRate = rate; // other rates put the defect cells' edges between samples
     int settingsEvery = 1; // blocks between changes of the settings; steady stretches run in lanes
+    double startSeconds = 0.3; // past 30 s the heads run on the defect map's later passes
 };
 
 /** Two identical sets of tracks: one run by TapeTrack::processSample, one by the bank. */
@@ -53,7 +53,7 @@ struct TrackSet
 
             if (! (c.unpreparedTrack && k == 5))
             {
-                track->prepare (c.sampleRate, tapeSeconds);
+                track->prepare (c.sampleRate, c.startSeconds + 1.7);
                 auto& tape = track->getTapeBuffer();
                 juce::Random noise (100 + k);
 
@@ -66,7 +66,8 @@ struct TrackSet
                     track->setRecordedExtent (tape.getNumSamples() - 1);
                 }
 
-                track->setPositionSeconds (0.3 + 0.05 * k + (c.offGrid ? 0.37 * k / rate : 0.0));
+                track->setPositionSeconds (c.startSeconds + 0.05 * k
+                                           + (c.offGrid ? 0.37 * k / rate : 0.0));
                 track->setArmed (k % 4 != 3);
 
                 auto& channel = track->getChannel();
@@ -122,7 +123,7 @@ void setBlock (TapeTrack& track, const Case& c, int k, int blockIndex)
     const auto eq = k % 4 == 1 ? 1.0f + 0.05f * (float) block : 1.0f;
     track.setStripEq (track.getSampleRate(), eq, k % 4 == 2 ? 2.0f : 1.0f,
                       1000.0f + 50.0f * (float) k, 1.0f / eq);
-    track.setLoop (0.2, 0.9, c.loop);
+    track.setLoop (c.startSeconds - 0.1, c.startSeconds + 0.6, c.loop);
     track.setRecordRamp (c.punchDuck, k % 2 == 0, 10.0f);
     track.setDrive (block % 3 == 0 ? 1.5f : 2.0f);
 }
@@ -269,6 +270,10 @@ const Case cases[] = {
       rate, 40 },
     { "WindPastTheEndSteadyAt44100", false, true, false, false, true, false, 2, 3, false, 1.6f,
       true, 44100.0, 40 },
+    { "LoopAcrossTheDefectMapsEnd", false, true, true, false, false, true, 0, 2, false, 1.0f, true,
+      22050.0, 40, 29.7 },
+    { "RecordPastTheDefectMapsEnd", true, true, true, false, false, false, 1, 1, false, 1.0f, true,
+      22050.0, 1, 29.9 },
 };
 } // namespace
 
@@ -283,7 +288,7 @@ TEST (TapeTrackBank, GivesEveryTrackWhatItsOwnStepGives)
 
 TEST (TapeTrackBank, PlainSse2LanesGiveTheSameNumbers)
 {
-    for (const auto& c : { cases[0], cases[2], cases[5], cases[10], cases[12] })
+    for (const auto& c : { cases[0], cases[2], cases[5], cases[10], cases[12], cases[13] })
     {
         SCOPED_TRACE (c.name);
         runBoth (c, 9, TapeTrackBank::InstructionSet::baseline);
@@ -296,7 +301,7 @@ TEST (TapeTrackBank, Avx2LanesGiveTheSameNumbers)
     if (! __builtin_cpu_supports ("avx2"))
         GTEST_SKIP() << "no AVX2 on this processor";
 
-    for (const auto& c : { cases[0], cases[3], cases[10], cases[11] })
+    for (const auto& c : { cases[0], cases[3], cases[10], cases[11], cases[13] })
     {
         SCOPED_TRACE (c.name);
         runBoth (c, 9, TapeTrackBank::InstructionSet::avx2);
