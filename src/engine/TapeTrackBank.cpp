@@ -54,68 +54,17 @@ TAMBERLO_LANE_INLINE Floats absolute (Floats x) noexcept
     return (Floats) ((Masks) x & 0x7fffffff);
 }
 
-using Doubles = TapeTrackBank::Doubles;
-using DoubleMasks = TapeTrackBank::DoubleMasks;
-using HalfFloats = TapeTrackBank::HalfFloats;
-using HalfMasks = TapeTrackBank::HalfMasks;
-
-TAMBERLO_LANE_INLINE Doubles select (DoubleMasks m, Doubles a, Doubles b) noexcept
-{
-    return m ? a : b;
-}
-
-TAMBERLO_LANE_INLINE DoubleMasks widen (HalfMasks m) noexcept
-{
-    return __builtin_convertvector(m, DoubleMasks);
-}
-
-TAMBERLO_LANE_INLINE HalfMasks narrow (DoubleMasks m) noexcept
-{
-    return __builtin_convertvector(m, HalfMasks);
-}
-
-TAMBERLO_LANE_INLINE Doubles widen (HalfFloats x) noexcept
-{
-    return __builtin_convertvector(x, Doubles);
-}
-
-/** Whether any of four lanes is set: one sign-bit gather where the processor has it. */
-TAMBERLO_LANE_INLINE bool anyLane (HalfMasks m) noexcept
+/** Whether any of eight lanes is set: one sign-bit gather where the processor has it. */
+TAMBERLO_LANE_INLINE bool anyLane (Masks m) noexcept
 {
 #if defined(__SSE2__)
-    __m128 v;
-    std::memcpy (&v, &m, sizeof (v));
-    return _mm_movemask_ps (v) != 0;
-#else
-    return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
-#endif
-}
-
-TAMBERLO_LANE_INLINE bool anyLane (DoubleMasks m) noexcept
-{
-#if defined(__SSE2__)
-    __m128d low, high;
+    __m128 low, high;
     std::memcpy (&low, &m, sizeof (low));
     std::memcpy (&high, reinterpret_cast<const char*> (&m) + sizeof (low), sizeof (high));
-    return _mm_movemask_pd (_mm_or_pd (low, high)) != 0;
+    return _mm_movemask_ps (_mm_or_ps (low, high)) != 0;
 #else
-    return ((m[0] | m[1]) | (m[2] | m[3])) != 0;
+    return ((m[0] | m[1]) | (m[2] | m[3]) | (m[4] | m[5]) | (m[6] | m[7])) != 0;
 #endif
-}
-
-/** flushTiny in the lanes. */
-TAMBERLO_LANE_INLINE Doubles flushTinyLanes (Doubles x) noexcept
-{
-    const auto magnitude = (Doubles) ((DoubleMasks) x & 0x7fffffffffffffffLL);
-    return select (magnitude < 1.0e-30, Doubles{}, x);
-}
-
-/** Half h (four lanes) of eight lanes. */
-template <typename Half, typename Full>
-TAMBERLO_LANE_INLINE void storeHalf (Full& full, int h, Half x) noexcept
-{
-    static_assert (sizeof (Full) == 2 * sizeof (Half));
-    std::memcpy (reinterpret_cast<char*> (&full) + h * (int) sizeof (Half), &x, sizeof (Half));
 }
 
 /** What a lane without a track reads: two silent samples. */
@@ -721,8 +670,8 @@ void TapeTrackBank::beginSteadyGroup (Group& g, int first) noexcept
     {
         const auto k = first + l;
         const auto* pass = k < numTracks ? &passes[(size_t) k] : nullptr;
-        auto& t = g.transport[l / 4];
-        const auto j = l % 4;
+        auto& t = g.transport;
+        const auto j = l;
 
         // A lane without a track has no tape: it never reads, loops or thumps.
         t.position[j] = 0.0;
@@ -790,8 +739,8 @@ void TapeTrackBank::endBlock() noexcept
 
         if (g.steady)
         {
-            const auto& t = g.transport[l / 4];
-            const auto j = l % 4;
+            const auto& t = g.transport;
+            const auto j = l;
             track.position = t.position[j];
             ch.flutterClock = t.flutterClock[j];
             ch.spliceShift = t.spliceShift[j];
@@ -1085,9 +1034,7 @@ void TapeTrackBank::readCell (int k, Group& g, int l, int m) noexcept
         }
     }
 
-    auto& t = g.transport[l / 4];
-    const auto j = l % 4;
-    takeSums (t, j, ch);
+    takeSums (g.transport, l, ch);
 
     // The transport reads track 1's drag every sample; the sums change only here.
     ch.dragAmount = ch.cellSums.drag;
@@ -1193,277 +1140,50 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassRead (int k) noexcept
     prefetch<0> (pass.tape, n, index, v, pass.readLine);
 }
 
-/** Runs step (group, half, half index, first track of the group) for each half
-    of a steady group with a head on the tape. */
-template <typename Step>
-TAMBERLO_LANE_INLINE void TapeTrackBank::forReadingHalves (Step&& step) noexcept
-{
-    for (int i = 0; i < 2 * numGroups; ++i)
-    {
-        auto& g = groups[(size_t) (i / 2)];
-        auto& t = g.transport[i % 2];
-
-        if (g.steady && t.anyReading)
-            step (g, t, i % 2, (i / 2) * laneCount);
-    }
-}
-
-/** For the steady groups: trackPassAtTape and trackPassRead for their tracks,
-    four at a time with the positions and the head's shifts in double-precision
-    lanes. Each stage runs over every half group before the next stage: the
-    halves' chains of dependent steps then overlap. Loop wraps, the loop thump,
-    the fades at the tape's ends, a new defect cell, flutter and a head moved
-    off the tape go lane by lane, as the passes do them. */
-TAMBERLO_LANE_INLINE void TapeTrackBank::transportLanes (double readOffset, double v) noexcept
-{
-    const auto sign = v >= 0.0 ? 1.0 : -1.0;
-    const auto absSpeed = std::abs (v);
-    const auto u2 = juce::jmax (absSpeed, 0.1);
-    const auto halves = 2 * numGroups;
-
-    // The positions, loop wraps, the play heads' points and which heads are on the tape.
-    for (int i = 0; i < halves; ++i)
-    {
-        auto& g = groups[(size_t) (i / 2)];
-
-        if (! g.steady)
-            continue;
-
-        const auto h = i % 2;
-        auto& t = g.transport[h];
-        const auto lane0 = 4 * h;
-        const auto first = (i / 2) * laneCount;
-
-        if (h == 0)
-        {
-            g.hissSpeed = splat ((float) juce::jmin (1.0, absSpeed));
-            g.thumping = Masks{};
-            g.endFade = splat (1.0f);
-        }
-
-        auto position = t.position + v;
-        const auto wraps = t.looping & ((position >= t.loopEnd) | (position < t.loopStart));
-
-        if (anyLane (wraps))
-            for (int j = 0; j < 4; ++j)
-            {
-                if (wraps[j] == 0)
-                    continue;
-
-                const auto l = lane0 + j;
-                const auto loopStart = t.loopStart[j], loopEnd = t.loopEnd[j];
-                const auto x = position[j];
-                position[j] = x >= loopEnd
-                                  ? loopStart + std::fmod (x - loopEnd, loopEnd - loopStart)
-                                  : loopEnd - std::fmod (loopStart - x, loopEnd - loopStart);
-                g.fadeFrom[l] = g.lastOutput[l];
-                tracks[(size_t) (first + l)]->channel.triggerLoopThump();
-                g.fadeActive[l] = -1;
-                g.fadeCount[l] = 0;
-                g.anyThump = true;
-            }
-
-        t.position = position;
-        t.p = position - t.gapSamples * sign + readOffset;
-        t.readingWide = (t.p >= 0.0) & (t.p < t.length);
-        const auto reading = narrow (t.readingWide);
-        storeHalf (g.reading, h, reading);
-        storeHalf (g.hasRecording, h, reading & t.recorded);
-        t.anyReading = anyLane (reading);
-        g.anyReading = g.anyReading || t.anyReading;
-    }
-
-    // The defect cell under each head and the flutter clock.
-    forReadingHalves (
-        [&] (Group& g, TransportLanes& t, int h, int first)
-        {
-            const auto lane0 = 4 * h;
-            const auto p = t.p;
-            const auto readingWide = t.readingWide;
-            const auto reading = narrow (readingWide);
-            const auto cellPosition = p / t.sampleRate * (double) TapeChannel::cellsPerSecond;
-            const auto onPass = cellPosition - t.cellBase;
-            const auto inMap = (onPass >= 0.0) & (onPass < t.cellCount);
-            auto cell = __builtin_convertvector(select (inMap, onPass, Doubles{}), HalfMasks);
-            auto clock = t.flutterClock + t.secondsPerSample;
-            clock = select (clock > 1000.0, clock - 1000.0, clock);
-            t.flutterClock = select (readingWide, clock, t.flutterClock);
-
-            // Rare: a head near an end of the tape, off the defect map's first pass,
-            // or in another cell.
-            const auto nearEnds = readingWide & ((p < t.fadeSamples) | (p > t.fadeEnd));
-            const auto offMap = readingWide & ~inMap & t.mapped;
-
-            if (anyLane (nearEnds | offMap | widen (reading & (cell != t.cell))))
-                for (int j = 0; j < 4; ++j)
-                {
-                    if (reading[j] == 0)
-                        continue;
-
-                    const auto l = lane0 + j;
-
-                    if (nearEnds[j] != 0)
-                        g.endFade[l] = p[j] < t.fadeSamples[j]
-                                           ? (float) (p[j] / t.fadeSamples[j])
-                                           : (float) ((t.length[j] - p[j]) / t.fadeSamples[j]);
-
-                    if (offMap[j] != 0)
-                        cell[j] =
-                            cellOnNewPass (cellPosition[j], (int) t.cellCount[j], t.cellBase[j]);
-
-                    if (cell[j] != t.cell[j])
-                    {
-                        t.cell[j] = cell[j];
-                        readCell (first + l, g, l, cell[j]);
-                    }
-                }
-        });
-
-    // trackPassRead: the heads moved by flutter, crinkle, drag, splices and
-    // dropouts, and the tape samples around them.
-    forReadingHalves (
-        [&] (Group& g, TransportLanes& t, int h, int)
-        {
-            const auto p = t.p;
-            const auto readingWide = t.readingWide;
-            const auto reading = narrow (readingWide);
-            const auto fluttering = reading & (t.sumFlutter > 0.001f);
-            const auto crinkled = widen (~fluttering & (t.sumCrinkle > 0.001f));
-            const auto dragged = widen (t.sumDrag > 0.001f);
-            auto shift = select (crinkled, -(u2 * widen (t.sumCrinkle) * 2.5), Doubles{});
-
-            if (anyLane (fluttering))
-                for (int j = 0; j < 4; ++j)
-                    if (fluttering[j] != 0)
-                        shift[j] = std::sin (t.flutterClock[j] * 6.28318 * 28.0) * t.sumFlutter[j]
-                                   * 10.0 * u2;
-
-            shift = select (dragged, -(u2 * widen (t.sumDrag) * 1.5), shift);
-
-            const auto spliceTarget =
-                select (~dragged & widen (t.sumSplice < -0.5f), Doubles{} + 4.0, Doubles{});
-            const auto dropoutTarget =
-                select (widen (t.sumDropout > 0.0f), 2.0 * widen (t.sumDropout), Doubles{});
-            const auto splice =
-                flushTinyLanes (t.spliceShift + (spliceTarget - t.spliceShift) * 0.05);
-            const auto dropout =
-                flushTinyLanes (t.dropoutShift + (dropoutTarget - t.dropoutShift) * 0.0005);
-            t.spliceShift = select (readingWide, splice, t.spliceShift);
-            t.dropoutShift = select (readingWide, dropout, t.dropoutShift);
-
-            auto point = shift + splice - dropout * 20.0 + p;
-            point = select (point < -1.0e15, Doubles{} - 1.0e15,
-                            select (1.0e15 < point, Doubles{} + 1.0e15, point));
-            const auto onTape = (point >= 0.0) & (point < t.length);
-            auto index = __builtin_convertvector(select (onTape, point, Doubles{}), HalfMasks);
-            auto frac = __builtin_convertvector(point - __builtin_convertvector(index, Doubles),
-                                                HalfFloats);
-            const auto offTape = readingWide & ~onTape;
-
-            if (anyLane (offTape))
-                for (int j = 0; j < 4; ++j)
-                    if (offTape[j] != 0)
-                    {
-                        // Moved off the tape's ends: read round it, as trackPassRead does.
-                        const auto n = (juce::int64) t.length[j];
-                        auto k = (juce::int64) point[j];
-                        frac[j] = (float) (point[j] - (double) k);
-                        k %= n;
-                        index[j] = (int) (k < 0 ? k + n : k);
-                    }
-
-            t.index = index;
-            storeHalf (g.tapeFrac, h, frac);
-        });
-
-    // The tape samples, and the tapes asked for ahead of the heads.
-    forReadingHalves (
-        [&] (Group& g, TransportLanes& t, int h, int)
-        {
-            // Every lane reads: a lane off the tape or without a track reads sample 0.
-            const auto index = t.index;
-            const auto next = (index == t.lastIndex) ? HalfMasks{} : index + 1;
-            const HalfFloats a{ t.tapes[0][index[0]], t.tapes[1][index[1]], t.tapes[2][index[2]],
-                                t.tapes[3][index[3]] };
-            const HalfFloats b{ t.tapes[0][next[0]], t.tapes[1][next[1]], t.tapes[2][next[2]],
-                                t.tapes[3][next[3]] };
-            storeHalf (g.tapeA, h, a);
-            storeHalf (g.tapeB, h, b);
-
-            // Two dozen tapes are more streams than the processor's prefetcher
-            // follows: each head asks for its tape a few cache lines ahead, once a line.
-            const auto ahead = index + (v < 0.0 ? -(int) prefetchSamples : (int) prefetchSamples);
-            auto wanted = ahead < 0 ? HalfMasks{} : ahead;
-            wanted = wanted > t.lastIndex ? t.lastIndex : wanted;
-            const auto line = wanted >> 4;
-            const auto fetch = narrow (t.readingWide) & (line != t.readLine);
-            t.readLine = fetch ? line : t.readLine;
-
-            if (anyLane (fetch))
-                for (int j = 0; j < 4; ++j)
-                    if (fetch[j] != 0)
-                        __builtin_prefetch (t.tapes[j] + wanted[j], 0);
-        });
-
-    // The play heads' end: the loop thump, for a while after a wrap.
-    for (int gi = 0; gi < numGroups; ++gi)
-    {
-        auto& g = groups[(size_t) gi];
-
-        if (! g.steady || ! g.anyThump)
-            continue;
-
-        const auto first = gi * laneCount;
-        auto stillThumping = false;
-
-        for (int l = 0; l < laneCount && first + l < numTracks; ++l)
-        {
-            if (! passes[(size_t) (first + l)].active)
-                continue;
-
-            auto& ch = tracks[(size_t) (first + l)]->channel;
-
-            if (g.reading[l] != 0 && ch.loopThump > 0.001f)
-            {
-                g.thumping[l] = -1;
-                g.thumpGain[l] =
-                    juce::jmax (0.0f, 1.0f - ch.loopThump * ch.loopThump * ch.loopThump);
-                g.thumpAdd[l] = std::sin (ch.loopThump * 3.14159f) * 0.05f;
-                ch.loopThump *= 0.992f;
-            }
-
-            stillThumping = stillThumping || ch.loopThump > 0.001f;
-        }
-
-        g.anyThump = stillThumping;
-    }
-}
-
-void TapeTrackBank::transportLanesBaseline (double readOffset, double speed) noexcept
-{
-    transportLanes (readOffset, speed);
-}
+// The transport lanes work on eight doubles at a time. Written in a function
+// of the plain instruction set and inlined into a wider one, such comparisons
+// and conversions fall back to one lane at a time; so the body and its helpers
+// are compiled once per set. Without 512-bit registers the comparisons go by
+// halves, which the compiler keeps in vector registers.
+#define TAMBERLO_TRANSPORT_LANES transportLanesBaseline
+#define TAMBERLO_TRANSPORT_HELPERS baselineLanes
+#define TAMBERLO_TRANSPORT_WHOLE_COMPARES 0
+#include "TapeTrackBankTransportLanes.inl"
+#undef TAMBERLO_TRANSPORT_LANES
+#undef TAMBERLO_TRANSPORT_HELPERS
+#undef TAMBERLO_TRANSPORT_WHOLE_COMPARES
 
 #if TAMBERLO_LANES_AVX2
-__attribute__ ((target ("avx2"))) void TapeTrackBank::transportLanesAvx2 (double readOffset,
-                                                                          double speed) noexcept
-{
-    transportLanes (readOffset, speed);
-}
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#define TAMBERLO_TRANSPORT_LANES transportLanesAvx2
+#define TAMBERLO_TRANSPORT_HELPERS avx2Lanes
+#define TAMBERLO_TRANSPORT_WHOLE_COMPARES 0
+#include "TapeTrackBankTransportLanes.inl"
+#undef TAMBERLO_TRANSPORT_LANES
+#undef TAMBERLO_TRANSPORT_HELPERS
+#undef TAMBERLO_TRANSPORT_WHOLE_COMPARES
+#pragma GCC pop_options
 
-__attribute__ ((target (TAMBERLO_AVX512))) void
-TapeTrackBank::transportLanesAvx512 (double readOffset, double speed) noexcept
-{
-    transportLanes (readOffset, speed);
-}
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512vl,avx512dq,avx512bw") // TAMBERLO_AVX512
+#define TAMBERLO_TRANSPORT_LANES transportLanesAvx512
+#define TAMBERLO_TRANSPORT_HELPERS avx512Lanes
+#define TAMBERLO_TRANSPORT_WHOLE_COMPARES 1
+#include "TapeTrackBankTransportLanes.inl"
+#undef TAMBERLO_TRANSPORT_LANES
+#undef TAMBERLO_TRANSPORT_HELPERS
+#undef TAMBERLO_TRANSPORT_WHOLE_COMPARES
+#pragma GCC pop_options
 #else
 void TapeTrackBank::transportLanesAvx2 (double readOffset, double speed) noexcept
 {
-    transportLanes (readOffset, speed);
+    transportLanesBaseline (readOffset, speed);
 }
+
 void TapeTrackBank::transportLanesAvx512 (double readOffset, double speed) noexcept
 {
-    transportLanes (readOffset, speed);
+    transportLanesBaseline (readOffset, speed);
 }
 #endif
 

@@ -110,27 +110,26 @@ public:
     using Seeds = std::uint64_t __attribute__ ((vector_size (64)));
     using WideMasks = std::int64_t __attribute__ ((vector_size (64)));
 
-    using Doubles = double __attribute__ ((vector_size (32)));
-    using DoubleMasks = std::int64_t __attribute__ ((vector_size (32)));
-    using HalfFloats = float __attribute__ ((vector_size (16)));
-    using HalfMasks = std::int32_t __attribute__ ((vector_size (16)));
+    // Eight doubles: one 512-bit register where the processor has them, two or four otherwise.
+    using Doubles = double __attribute__ ((vector_size (64)));
+    using DoubleMasks = std::int64_t __attribute__ ((vector_size (64)));
 
-    /** The transport of four tracks: positions, head gaps, defect cells and
+    /** The transport of eight tracks: positions, head gaps, defect cells and
         the shifts of the play head. */
-    struct TransportLanes
+    struct alignas (64) TransportLanes
     {
         Doubles position, loopStart, loopEnd, gapSamples, length, fadeSamples, fadeEnd;
         Doubles sampleRate, cellCount, flutterClock, secondsPerSample, spliceShift, dropoutShift;
         Doubles cellBase; // the first cell position of the map's pass under the head
         DoubleMasks looping, mapped;
-        HalfMasks cell, lastIndex, readLine, recorded;
-        HalfFloats sumFlutter, sumCrinkle, sumDrag, sumSplice, sumDropout;
-        const float* tapes[4];
+        Masks cell, lastIndex, readLine, recorded;
+        Floats sumFlutter, sumCrinkle, sumDrag, sumSplice, sumDropout;
+        const float* tapes[laneCount];
 
         // Between the stages of a sample.
         Doubles p;
         DoubleMasks readingWide;
-        HalfMasks index;
+        Masks index;
         bool anyReading = false;
     };
 
@@ -144,7 +143,7 @@ public:
     };
 
     /** The filter state and the per-sample values of eight tracks. */
-    struct alignas (32) Group
+    struct alignas (64) Group
     {
         BiquadLanes eqHigh, eqMid, eqLow, preEmphasis, dcBlock;
         BiquadLanes deEmphasis, lowCut, lowShelf, midPeak, highShelf;
@@ -182,11 +181,10 @@ public:
         bool lossBusy = false; // some band of some track has a defect's loss this block
 
         // The transport in lanes, for a group whose tracks all play steadily
-        // this block (see TapeTrackBank::transportLanes), in two halves of four
-        // lanes: a double fills a 256-bit register four at a time.
+        // this block (see TapeTrackBankTransportLanes.inl).
         bool steady = false;
         bool anyThump = false;
-        TransportLanes transport[2];
+        TransportLanes transport;
     };
 
 private:
@@ -217,7 +215,6 @@ private:
     void trackPassBeforeTape (int track) noexcept;
     void trackPassAtTape (int track, double readOffset, double speed) noexcept;
     void trackPassRead (int track) noexcept;
-    void transportLanes (double readOffset, double speed) noexcept;
     void transportLanesBaseline (double readOffset, double speed) noexcept;
     void transportLanesAvx2 (double readOffset, double speed) noexcept;
     void transportLanesAvx512 (double readOffset, double speed) noexcept;
@@ -226,8 +223,6 @@ private:
     static bool updateHighCut (TapeChannel& channel, float cutOffHz) noexcept;
     static int cellOnNewPass (double cellPosition, int cellCount, double& base) noexcept;
     static void takeSums (TransportLanes& lanes, int lane, const TapeChannel& channel) noexcept;
-    template <typename Step>
-    void forReadingHalves (Step&& step) noexcept;
     void chooseKernels() noexcept;
     static void gather (BiquadLanes& lanes, int lane, const TapeBiquad& f) noexcept;
     static void scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) noexcept;
