@@ -11,14 +11,17 @@ namespace
 {
 constexpr double tapeSeconds = 30.0;
 
+// Past the defect map's first pass (30 s of tape) the heads find their cells another way.
+constexpr double laterPassSeconds = 35.0;
+
 /** Tracks as the engine holds them: prepared, half a minute of noise on the tape,
     defects from a moderately old tape, per-block settings as the audio callback
     gives them for the default parameters (1/4 inch tape, flat strip EQ, drive 2,
     200 ms head gap), and the transport's wow and flutter on speed and play head. */
 struct TrackSet
 {
-    TrackSet (int count, double sampleRate, int blockSize, bool withWow)
-        : rate (sampleRate), wow (withWow), speeds ((size_t) blockSize),
+    TrackSet (int count, double sampleRate, int blockSize, bool withWow, double start = 0.0)
+        : rate (sampleRate), wow (withWow), startSeconds (start), speeds ((size_t) blockSize),
           offsets ((size_t) blockSize)
     {
         juce::Random noise (7);
@@ -26,14 +29,14 @@ struct TrackSet
         for (int i = 0; i < count; ++i)
         {
             auto track = std::make_unique<TapeTrack>();
-            track->prepare (rate, tapeSeconds);
+            track->prepare (rate, startSeconds + tapeSeconds);
             auto& tape = track->getTapeBuffer();
 
             for (int s = 0; s < tape.getNumSamples(); ++s)
                 tape.setSample (0, s, 0.5f * (noise.nextFloat() - 0.5f));
 
             track->setRecordedExtent (tape.getNumSamples() - 1);
-            track->setPositionSeconds (2.0);
+            track->setPositionSeconds (startSeconds + 2.0);
             track->setArmed (true);
             track->getChannel().setParameters (2.67f, 0.3f, 18000.0f, true);
             track->getChannel().updateDefectMap();
@@ -56,7 +59,7 @@ struct TrackSet
             track->setOutputGain (1.0f);
             track->setGains (1.0f, 0.2f, 0.0f);
             track->setStripEq (rate, 1.0f, 1.0f, 1000.0f, 1.0f);
-            track->setLoop (1.0, tapeSeconds - 1.0, true);
+            track->setLoop (startSeconds + 1.0, startSeconds + tapeSeconds - 1.0, true);
             track->setRecordRamp (false, false, 10.0f);
             track->setDrive (2.0f);
         }
@@ -124,6 +127,7 @@ struct TrackSet
 
     double rate;
     bool wow;
+    double startSeconds;
     std::vector<float> inputs, outputs;
     std::vector<double> speeds, offsets;
     std::vector<std::unique_ptr<TapeTrack>> tracks;
@@ -152,7 +156,8 @@ void runBank (benchmark::State& state, bool record, bool elastic)
     const auto count = (int) state.range (0);
     const auto rate = (double) state.range (1);
     const auto blockSize = (int) state.range (2);
-    TrackSet set (count, rate, blockSize, state.range (3) != 0);
+    TrackSet set (count, rate, blockSize, state.range (3) != 0,
+                  state.range (4) != 0 ? laterPassSeconds : 0.0);
     TapeTrackBank bank;
     bank.prepare (count);
     std::vector<TapeTrack*> pointers;
@@ -204,7 +209,8 @@ void BM_RecordTracksPlain (benchmark::State& state)
 }
 } // namespace
 
-// Arguments: tracks, sample rate, block size, wow and flutter on (1) or a steady tape (0).
+// Arguments: tracks, sample rate, block size, wow and flutter on (1) or a steady tape (0);
+// for the bank also whether the heads run past the defect map's first pass (1).
 BENCHMARK (BM_PlayTracks)->Args ({ 1, 48000, 256, 1 })->Args ({ 24, 48000, 256, 1 })->UseRealTime();
 BENCHMARK (BM_RecordTracksElastic)
     ->Args ({ 1, 48000, 256, 1 })
@@ -213,10 +219,12 @@ BENCHMARK (BM_RecordTracksElastic)
     ->UseRealTime();
 BENCHMARK (BM_RecordTracksPlain)->Args ({ 24, 48000, 256, 1 })->UseRealTime();
 BENCHMARK (BM_PlayTracksBank)
-    ->Args ({ 8, 48000, 256, 1 })
-    ->Args ({ 24, 48000, 256, 1 })
+    ->Args ({ 8, 48000, 256, 1, 0 })
+    ->Args ({ 24, 48000, 256, 1, 0 })
+    ->Args ({ 24, 48000, 256, 1, 1 })
     ->UseRealTime();
 BENCHMARK (BM_RecordTracksElasticBank)
-    ->Args ({ 24, 48000, 256, 1 })
-    ->Args ({ 24, 48000, 256, 0 })
+    ->Args ({ 24, 48000, 256, 1, 0 })
+    ->Args ({ 24, 48000, 256, 0, 0 })
+    ->Args ({ 24, 48000, 256, 1, 1 })
     ->UseRealTime();
