@@ -671,19 +671,18 @@ void TapeTrackBank::beginSteadyGroup (Group& g, int first) noexcept
         const auto k = first + l;
         const auto* pass = k < numTracks ? &passes[(size_t) k] : nullptr;
         auto& t = g.transport;
-        const auto j = l;
 
         // A lane without a track has no tape: it never reads, loops or thumps.
-        t.position[j] = 0.0;
-        t.length[j] = 0.0;
-        t.fadeSamples[j] = t.fadeEnd[j] = 0.0;
-        t.looping[j] = t.mapped[j] = 0;
-        t.cellCount[j] = 0.0;
-        t.cellBase[j] = 0.0;
-        t.sampleRate[j] = 1.0;
-        t.cell[j] = -1;
-        t.lastIndex[j] = -1;
-        t.tapes[j] = silentTape;
+        t.position[l] = 0.0;
+        t.length[l] = 0.0;
+        t.fadeSamples[l] = t.fadeEnd[l] = 0.0;
+        t.looping[l] = t.mapped[l] = 0;
+        t.cellCount[l] = 0.0;
+        t.cellBase[l] = 0.0;
+        t.sampleRate[l] = 1.0;
+        t.cell[l] = -1;
+        t.lastIndex[l] = -1;
+        t.tapes[l] = silentTape;
 
         if (pass == nullptr || ! pass->active)
             continue;
@@ -692,29 +691,29 @@ void TapeTrackBank::beginSteadyGroup (Group& g, int first) noexcept
         auto& ch = track.channel;
         const auto& c = controls[(size_t) k];
 
-        t.position[j] = track.position;
-        t.loopStart[j] = track.loopStart;
-        t.loopEnd[j] = track.loopEnd;
-        t.looping[j] = track.loopActive && track.loopStart < track.loopEnd ? -1 : 0;
-        t.gapSamples[j] = pass->gap / 1000.0 * track.sampleRate;
-        t.length[j] = (double) pass->length;
-        t.lastIndex[j] = (int) pass->length - 1;
-        t.fadeSamples[j] = pass->fadeSamples;
-        t.fadeEnd[j] = (double) pass->length - pass->fadeSamples;
-        t.sampleRate[j] = track.sampleRate;
-        t.cellCount[j] = ch.cellCount;
-        t.mapped[j] = ch.cellCount > 0 ? -1 : 0;
-        t.flutterClock[j] = ch.flutterClock;
-        t.secondsPerSample[j] = ch.secondsPerSample;
-        t.spliceShift[j] = ch.spliceShift;
-        t.dropoutShift[j] = ch.dropoutShift;
-        takeSums (t, j, ch);
-        t.readLine[j] = (int) pass->readLine;
-        t.tapes[j] = pass->tape;
+        t.position[l] = track.position;
+        t.loopStart[l] = track.loopStart;
+        t.loopEnd[l] = track.loopEnd;
+        t.looping[l] = track.loopActive && track.loopStart < track.loopEnd ? -1 : 0;
+        t.gapSamples[l] = pass->gap / 1000.0 * track.sampleRate;
+        t.length[l] = (double) pass->length;
+        t.lastIndex[l] = (int) pass->length - 1;
+        t.fadeSamples[l] = pass->fadeSamples;
+        t.fadeEnd[l] = (double) pass->length - pass->fadeSamples;
+        t.sampleRate[l] = track.sampleRate;
+        t.cellCount[l] = ch.cellCount;
+        t.mapped[l] = ch.cellCount > 0 ? -1 : 0;
+        t.flutterClock[l] = ch.flutterClock;
+        t.secondsPerSample[l] = ch.secondsPerSample;
+        t.spliceShift[l] = ch.spliceShift;
+        t.dropoutShift[l] = ch.dropoutShift;
+        takeSums (t, l, ch);
+        t.readLine[l] = (int) pass->readLine;
+        t.tapes[l] = pass->tape;
         g.anyThump = g.anyThump || ch.loopThump > 0.001f;
 
         // Without recording these hold all block long.
-        t.recorded[j] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
+        t.recorded[l] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
         const auto b = track.recordGain.getTargetValue();
         g.duck[l] = c.punchDuck && ! c.soundOnSound ? 1.0f - b : 1.0f;
         g.recordHiss[l] = ch.hissLevel.getTargetValue();
@@ -740,12 +739,11 @@ void TapeTrackBank::endBlock() noexcept
         if (g.steady)
         {
             const auto& t = g.transport;
-            const auto j = l;
-            track.position = t.position[j];
-            ch.flutterClock = t.flutterClock[j];
-            ch.spliceShift = t.spliceShift[j];
-            ch.dropoutShift = t.dropoutShift[j];
-            passes[(size_t) k].readLine = t.readLine[j];
+            track.position = t.position[l];
+            ch.flutterClock = t.flutterClock[l];
+            ch.spliceShift = t.spliceShift[l];
+            ch.dropoutShift = t.dropoutShift[l];
+            passes[(size_t) k].readLine = t.readLine[l];
         }
 
         scatter (g.eqHigh, l, track.eqHigh);
@@ -1055,14 +1053,14 @@ int TapeTrackBank::cellOnNewPass (double cellPosition, int cellCount, double& ba
     return cell;
 }
 
-/** The sums of the defect cell under a channel's head, into lane j. */
-void TapeTrackBank::takeSums (TransportLanes& t, int j, const TapeChannel& ch) noexcept
+/** The sums of the defect cell under a channel's head, into lane l. */
+void TapeTrackBank::takeSums (TransportLanes& t, int l, const TapeChannel& ch) noexcept
 {
-    t.sumFlutter[j] = ch.cellSums.flutter;
-    t.sumCrinkle[j] = ch.cellSums.crinkle;
-    t.sumDrag[j] = ch.cellSums.drag;
-    t.sumSplice[j] = ch.cellSums.splice;
-    t.sumDropout[j] = ch.cellSums.dropout;
+    t.sumFlutter[l] = ch.cellSums.flutter;
+    t.sumCrinkle[l] = ch.cellSums.crinkle;
+    t.sumDrag[l] = ch.cellSums.drag;
+    t.sumSplice[l] = ch.cellSums.splice;
+    t.sumDropout[l] = ch.cellSums.dropout;
 }
 
 /** The high cut's coefficient for the cut-off hz; false when it stays. */
