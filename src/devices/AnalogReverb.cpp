@@ -1,4 +1,5 @@
 #include "devices/AnalogReverb.h"
+#include "devices/SilenceCheck.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,16 +120,6 @@ void AnalogReverb::limitInput (float* samples, int numSamples, bool isClear) noe
     }
 }
 
-bool AnalogReverb::isSilent (const float* left, const float* right, int numSamples) noexcept
-{
-    auto any = false;
-
-    for (int i = 0; i < numSamples; ++i)
-        any |= (left[i] != 0.0f) | (right[i] != 0.0f);
-
-    return ! any;
-}
-
 void AnalogReverb::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto numChannels = buffer.getNumChannels();
@@ -157,7 +148,8 @@ void AnalogReverb::process (juce::AudioBuffer<float>& buffer) noexcept
         {
             springKernel.process (in0, in1, wet0, wet1, n);
         }
-        else if (frameworkSilent && frameworkGlideSamples == 0 && isSilent (in0, in1, n))
+        else if (frameworkSilent && frameworkGlideSamples == 0 && isAllZero (in0, n)
+                 && isAllZero (in1, n))
         {
             // Silence into an empty reverb with settled parameters is silence
             // out; its delay lines are all zeros, so where they stand does not matter.
@@ -166,7 +158,7 @@ void AnalogReverb::process (juce::AudioBuffer<float>& buffer) noexcept
         }
         else
         {
-            frameworkSilent = frameworkSilent && isSilent (in0, in1, n);
+            frameworkSilent = frameworkSilent && isAllZero (in0, n) && isAllZero (in1, n);
             frameworkGlideSamples = std::max (0, frameworkGlideSamples - n);
             std::copy (in0, in0 + n, wet0);
             if (stereo)

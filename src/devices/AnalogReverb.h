@@ -61,7 +61,6 @@ public:
 
 private:
     static void limitInput (float* samples, int numSamples, bool isClear) noexcept;
-    static bool isSilent (const float* left, const float* right, int numSamples) noexcept;
 
     juce::Reverb reverb;
     juce::Reverb::Parameters frameworkParameters;

@@ -1,4 +1,5 @@
 #include "devices/TapeEcho.h"
+#include "devices/SilenceCheck.h"
 #include "devices/SynthFastMath.h"
 
 #include <algorithm>
@@ -101,7 +102,9 @@ void TapeEcho::process (juce::AudioBuffer<float>& buffer) noexcept
     // clocks; the tone memory may hold a value too small to change (its step
     // flushes to zero), which then stays the whole block.
     if (numChannels == 2 && quietWrites >= length
-        && isSilent (io, numChannels, buffer.getNumSamples(), isClear))
+        && (isClear
+            || (isAllZero (io[0], buffer.getNumSamples())
+                && isAllZero (io[1], buffer.getNumSamples()))))
     {
         std::array<float, 2> held{};
         auto idle = true;
@@ -190,28 +193,6 @@ void TapeEcho::process (juce::AudioBuffer<float>& buffer) noexcept
 
     // A mono block leaves the right line as it was, so it proves nothing about it.
     quietWrites = numChannels == 2 ? quiet : 0;
-}
-
-bool TapeEcho::isSilent (const std::array<float*, 2>& io, int numChannels, int numSamples,
-                         bool isClear) noexcept
-{
-    if (isClear)
-        return true;
-
-    // Any sample that is not exactly zero (NaN included) takes the full loop.
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto any = false;
-        const auto* samples = io[(size_t) ch];
-
-        for (int i = 0; i < numSamples; ++i)
-            any |= samples[i] != 0.0f;
-
-        if (any)
-            return false;
-    }
-
-    return true;
 }
 
 void TapeEcho::skipSilence (const std::array<float*, 2>& io, const std::array<float, 2>& held,

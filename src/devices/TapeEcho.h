@@ -59,8 +59,6 @@ public:
     float getRightGain() const noexcept { return rightGain; }
 
 private:
-    static bool isSilent (const std::array<float*, 2>& io, int numChannels, int numSamples,
-                          bool isClear) noexcept;
     void skipSilence (const std::array<float*, 2>& io, const std::array<float, 2>& held, float wet,
                       float dry, const std::array<float, 2>& gains, int numSamples, bool isClear,
                       double clockStep) noexcept;

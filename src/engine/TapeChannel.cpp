@@ -386,6 +386,34 @@ void TapeChannel::classifyCell (const float* cell) noexcept
     cellCacheValid = true;
 }
 
+/** Takes defect cell m (a blank cell without a map) as the one under the
+    play head. Its sums and band losses are worked out again only when its
+    values change: along the tape a cell lasts 2.5 ms, and most cells hold the
+    same values as the last. Returns whether they changed. */
+bool TapeChannel::takeCell (int m) noexcept
+{
+    std::uint32_t changed = cellCacheValid ? 0u : 1u;
+
+    // Compared as bits in registers: gathering them in memory and loading
+    // them as a vector stalls on store forwarding.
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto value = cellCount > 0 ? defects[(size_t) m].get (i) : 0.0f;
+        std::uint32_t bits;
+        std::memcpy (&bits, &value, sizeof (bits));
+        changed |= bits ^ cachedCellBits[i];
+        cachedCellBits[i] = bits;
+    }
+
+    if (changed == 0)
+        return false;
+
+    float cell[numBands];
+    std::memcpy (cell, cachedCellBits, sizeof (cell));
+    classifyCell (cell);
+    return true;
+}
+
 float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPositionSamples,
                              double readPositionSeconds, double speed, int recordedExtent) noexcept
 {
@@ -401,26 +429,7 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
     if (flutterClock > 1000.0)
         flutterClock -= 1000.0;
 
-    float cell[numBands]{};
-
-    if (cellCount > 0)
-        for (int i = 0; i < numBands; ++i)
-            cell[i] = defects[(size_t) m].get (i);
-
-    // The sums and band losses of a cell change only when its values do: along
-    // the tape a cell lasts 2.5 ms, and most cells hold the same values as the last.
-    std::uint32_t changed = cellCacheValid ? 0u : 1u;
-
-    for (int i = 0; i < numBands; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, cell + i, sizeof (bits));
-        changed |= bits ^ cachedCellBits[i];
-        cachedCellBits[i] = bits;
-    }
-
-    if (changed != 0)
-        classifyCell (cell);
+    takeCell (m);
 
     const auto dragSum = cellSums.drag, crinkleSum = cellSums.crinkle,
                flutterSum = cellSums.flutter, spliceSum = cellSums.splice,
@@ -514,15 +523,7 @@ float TapeChannel::readHead (const juce::AudioBuffer<float>& tape, double readPo
         midPeak.process (lowShelf.process (lowCut.process (deEmphasis.process (sum)))));
 
     // High-frequency loss of the head and tape: a one-pole low-pass.
-    const auto fc = juce::jmax (2000.0f, highCutHz.getNextValue());
-
-    if (fc != highCutCoeffHz || calibration != highCutCoeffCalibration)
-    {
-        highCutCoeffHz = fc;
-        highCutCoeffCalibration = calibration;
-        highCutCoeff = calibration == 2 ? juce::jmin (0.8f, (float) (fc * 6.28318 / sampleRate))
-                                        : (float) (1.0 - std::exp (-6.28318 * fc / sampleRate));
-    }
+    updateHighCutCoeff (highCutHz.getNextValue());
 
     const auto lowPassed = highCutState + (y - highCutState) * highCutCoeff;
     highCutState = flushTiny (lowPassed);

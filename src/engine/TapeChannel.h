@@ -5,6 +5,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -144,6 +145,23 @@ private:
 
     void designBands() noexcept;
     void classifyCell (const float* cell) noexcept;
+    bool takeCell (int cell) noexcept;
+
+    /** The high cut's one-pole coefficient for a cut-off (at least 2 kHz) and
+        the calibration; returns whether it changed. Inline: every sample asks. */
+    bool updateHighCutCoeff (float cutOffHz) noexcept
+    {
+        const auto fc = juce::jmax (2000.0f, cutOffHz);
+
+        if (fc == highCutCoeffHz && calibration == highCutCoeffCalibration)
+            return false;
+
+        highCutCoeffHz = fc;
+        highCutCoeffCalibration = calibration;
+        highCutCoeff = calibration == 2 ? juce::jmin (0.8f, (float) (fc * 6.28318 / sampleRate))
+                                        : (float) (1.0 - std::exp (-6.28318 * fc / sampleRate));
+        return true;
+    }
 
     /** The framework's 48-bit generator and its float draw, inline on the audio path. */
     float nextRandomFloat() noexcept

@@ -719,7 +719,7 @@ void TapeTrackBank::beginSteadyGroup (Group& g, int first) noexcept
         g.recordHiss[l] = ch.hissLevel.getTargetValue();
         g.headHiss[l] = ch.hissLevel.getTargetValue();
         g.printing[l] = 0;
-        updateHighCut (ch, ch.highCutHz.getTargetValue());
+        ch.updateHighCutCoeff (ch.highCutHz.getTargetValue());
         g.highCutCoeff[l] = ch.highCutCoeff;
     }
 }
@@ -813,6 +813,21 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassBeforeTape (int k) noexcept
 }
 
 /** The write, the transport of the tape and the play head's scalar part. */
+/** The loop thump of lane l's reading head, as factors for the output stage. */
+TAMBERLO_LANE_INLINE void TapeTrackBank::stepLoopThump (Group& g, int l, TapeChannel& ch) noexcept
+{
+    if (ch.loopThump <= 0.001f)
+    {
+        g.thumping[l] = 0;
+        return;
+    }
+
+    g.thumping[l] = -1;
+    g.thumpGain[l] = juce::jmax (0.0f, 1.0f - ch.loopThump * ch.loopThump * ch.loopThump);
+    g.thumpAdd[l] = std::sin (ch.loopThump * 3.14159f) * 0.05f;
+    ch.loopThump *= 0.992f;
+}
+
 TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffset,
                                                           double speed) noexcept
 {
@@ -933,17 +948,7 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
 
     // The play head's end: the loop thump, the fades at both ends of the tape
     // (50 ms) and the punch duck, as factors for the output stage.
-    if (ch.loopThump > 0.001f)
-    {
-        g.thumping[l] = -1;
-        g.thumpGain[l] = juce::jmax (0.0f, 1.0f - ch.loopThump * ch.loopThump * ch.loopThump);
-        g.thumpAdd[l] = std::sin (ch.loopThump * 3.14159f) * 0.05f;
-        ch.loopThump *= 0.992f;
-    }
-    else
-    {
-        g.thumping[l] = 0;
-    }
+    stepLoopThump (g, l, ch);
 
     const auto fadeSamples = pass.fadeSamples;
     g.endFade[l] = p < fadeSamples                ? (float) (p / fadeSamples)
@@ -980,7 +985,7 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
     pass.playPosition = p;
     g.hasRecording[l] = track.recordedExtent.load (std::memory_order_relaxed) >= 1 ? -1 : 0;
 
-    if (updateHighCut (ch, ch.highCutHz.getNextValue()))
+    if (ch.updateHighCutCoeff (ch.highCutHz.getNextValue()))
         g.highCutCoeff[l] = ch.highCutCoeff;
 
     g.headHiss[l] = ch.noisePrint ? ch.hissLevel.getCurrentValue() : ch.hissLevel.getNextValue();
@@ -992,45 +997,13 @@ TAMBERLO_LANE_INLINE void TapeTrackBank::trackPassAtTape (int k, double readOffs
 void TapeTrackBank::readCell (int k, Group& g, int l, int m) noexcept
 {
     auto& ch = tracks[(size_t) k]->channel;
-    constexpr int numBands = TapeChannel::numBands;
-    std::uint32_t changed = ch.cellCacheValid ? 0u : 1u;
 
-    if (ch.cellCount > 0)
-    {
-        const auto& source = ch.defects[(size_t) m];
-
-        // Compared as bits in registers: gathering them in memory and loading
-        // them as a vector stalls on store forwarding.
-        for (int i = 0; i < numBands; ++i)
-        {
-            const auto value = source.get (i);
-            std::uint32_t bits;
-            std::memcpy (&bits, &value, sizeof (bits));
-            changed |= bits ^ ch.cachedCellBits[i];
-            ch.cachedCellBits[i] = bits;
-        }
-    }
-    else
-    {
-        for (int i = 0; i < numBands; ++i)
-        {
-            changed |= ch.cachedCellBits[i];
-            ch.cachedCellBits[i] = 0u;
-        }
-    }
-
-    if (changed != 0)
-    {
-        float cell[numBands];
-        std::memcpy (cell, ch.cachedCellBits, sizeof (cell));
-        ch.classifyCell (cell);
-
-        for (int i = 0; i < numBands; ++i)
+    if (ch.takeCell (m))
+        for (int i = 0; i < TapeChannel::numBands; ++i)
         {
             g.lossInput[i][l] = ch.cellLossInput[i];
             g.lossBusy = g.lossBusy || ch.cellLossInput[i] != 0.0f;
         }
-    }
 
     takeSums (g.transport, l, ch);
 
@@ -1061,22 +1034,6 @@ void TapeTrackBank::takeSums (TransportLanes& t, int l, const TapeChannel& ch) n
     t.sumDrag[l] = ch.cellSums.drag;
     t.sumSplice[l] = ch.cellSums.splice;
     t.sumDropout[l] = ch.cellSums.dropout;
-}
-
-/** The high cut's coefficient for the cut-off hz; false when it stays. */
-bool TapeTrackBank::updateHighCut (TapeChannel& ch, float hz) noexcept
-{
-    const auto fc = juce::jmax (2000.0f, hz);
-
-    if (fc == ch.highCutCoeffHz && ch.calibration == ch.highCutCoeffCalibration)
-        return false;
-
-    ch.highCutCoeffHz = fc;
-    ch.highCutCoeffCalibration = ch.calibration;
-    ch.highCutCoeff = ch.calibration == 2
-                          ? juce::jmin (0.8f, (float) (fc * 6.28318 / ch.sampleRate))
-                          : (float) (1.0 - std::exp (-6.28318 * fc / ch.sampleRate));
-    return true;
 }
 
 /** The play head's point on the tape, moved by the defects under it, and

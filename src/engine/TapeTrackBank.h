@@ -219,8 +219,8 @@ private:
     void transportLanesAvx2 (double readOffset, double speed) noexcept;
     void transportLanesAvx512 (double readOffset, double speed) noexcept;
     void readCell (int track, Group& group, int lane, int cell) noexcept;
+    static void stepLoopThump (Group& group, int lane, TapeChannel& channel) noexcept;
     void beginSteadyGroup (Group& group, int firstTrack) noexcept;
-    static bool updateHighCut (TapeChannel& channel, float cutOffHz) noexcept;
     static int cellOnNewPass (double cellPosition, int cellCount, double& base) noexcept;
     static void takeSums (TransportLanes& lanes, int lane, const TapeChannel& channel) noexcept;
     void chooseKernels() noexcept;

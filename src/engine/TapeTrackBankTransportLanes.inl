@@ -310,14 +310,8 @@ void TapeTrackBank::TAMBERLO_TRANSPORT_LANES (double readOffset, double v) noexc
 
             auto& ch = tracks[(size_t) (first + l)]->channel;
 
-            if (g.reading[l] != 0 && ch.loopThump > 0.001f)
-            {
-                g.thumping[l] = -1;
-                g.thumpGain[l] =
-                    juce::jmax (0.0f, 1.0f - ch.loopThump * ch.loopThump * ch.loopThump);
-                g.thumpAdd[l] = std::sin (ch.loopThump * 3.14159f) * 0.05f;
-                ch.loopThump *= 0.992f;
-            }
+            if (g.reading[l] != 0)
+                stepLoopThump (g, l, ch);
 
             stillThumping = stillThumping || ch.loopThump > 0.001f;
         }
