@@ -111,6 +111,12 @@ public:
     /** Audio thread. */
     float getDriftForce() const noexcept { return driftForce; }
 
+    /** Restarts every generator of the tape's sound from one seed: wear and
+        drift, then each reel track's and the click track's tape noise, so that
+        a render can be repeated sample for sample. Message thread, before the
+        device starts or with processing suspended. */
+    void seedRandomGenerators (juce::int64 seed) noexcept;
+
     //==============================================================================
     // Transport and punch-in (BrevoxaAudioProcessor_Transport.cpp)
 

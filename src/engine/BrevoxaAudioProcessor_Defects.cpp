@@ -64,6 +64,17 @@ void BrevoxaAudioProcessor::paintTapeDefect (float position, int band, int kind,
     }
 }
 
+void BrevoxaAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept
+{
+    wearRandom.setSeed (seed);
+
+    for (int i = 0; i < trackCount; ++i)
+        tracks[(size_t) i]->getChannel().setRandomSeed (seed + 1 + i);
+
+    if (clickTrack != nullptr)
+        clickTrack->getChannel().setRandomSeed (seed + 1 + EngineParameters::numTracks);
+}
+
 void BrevoxaAudioProcessor::applyRandomWear (float amount) noexcept
 {
     if (! std::isfinite (amount))

@@ -16,7 +16,9 @@ target_sources (tamberlo_tests PRIVATE
     engine/SoundVoiceTest.cpp
     engine/TapeBiquadTest.cpp
     engine/TapeChannelTest.cpp
+    engine/TapeSoundGoldenTest.cpp
     engine/TapeTrackBankTest.cpp
     engine/TapeTrackTest.cpp
     engine/TapeTransportTest.cpp
-    support/EngineFixture.cpp)
+    support/EngineFixture.cpp
+    support/GoldenAudio.cpp)
