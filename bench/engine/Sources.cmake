@@ -1,5 +1,5 @@
 target_sources (tamberlo_bench PRIVATE
     engine/ClickBench.cpp
     engine/EngineBench.cpp
-    engine/TapeTrackBench.cpp
-    engine/TapeTransportBench.cpp)
+    engine/tape/TapeTrackBench.cpp
+    engine/tape/TapeTransportBench.cpp)

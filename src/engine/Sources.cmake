@@ -12,23 +12,23 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Parameters.cpp
     engine/BrevoxaAudioProcessor_Reel.cpp
     engine/BrevoxaAudioProcessor_Transport.cpp
-    engine/ElasticWriteKernel.cpp
+    engine/tape/ElasticWriteKernel.cpp
     engine/EngineFolders.cpp
     engine/EngineParameters.cpp
     engine/EnginePostBox.cpp
     engine/SoundVoice.cpp
-    engine/TapeChannel.cpp
-    engine/TapeTrack.cpp
-    engine/TapeTrackBank.cpp
-    engine/TapeTransport.cpp)
+    engine/tape/TapeChannel.cpp
+    engine/tape/TapeTrack.cpp
+    engine/tape/TapeTrackBank.cpp
+    engine/tape/TapeTransport.cpp)
 
 # The tape model's per-sample loops select with comparisons; without trapping
 # maths (which nothing here uses) the compiler turns them into vector code.
-set_source_files_properties (engine/TapeChannel.cpp engine/TapeTrack.cpp engine/ElasticWriteKernel.cpp
+set_source_files_properties (engine/tape/TapeChannel.cpp engine/tape/TapeTrack.cpp engine/tape/ElasticWriteKernel.cpp
     PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-fno-trapping-math>")
 
 # The bank must give the tracks' numbers in its vector lanes: no fused
 # multiply-adds in the clones for newer processors. Its lane types are only
 # passed between inlined functions, so the ABI note on them does not apply.
-set_source_files_properties (engine/TapeTrackBank.cpp
+set_source_files_properties (engine/tape/TapeTrackBank.cpp
     PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-fno-trapping-math;-ffp-contract=off;-Wno-psabi>")

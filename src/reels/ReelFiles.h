@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TapeTrack.h"
+#include "engine/tape/TapeTrack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -14,11 +14,11 @@ target_sources (tamberlo_tests PRIVATE
     engine/EnginePostBoxTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/SoundVoiceTest.cpp
-    engine/TapeBiquadTest.cpp
-    engine/TapeChannelTest.cpp
+    engine/tape/TapeBiquadTest.cpp
+    engine/tape/TapeChannelTest.cpp
     engine/TapeSoundGoldenTest.cpp
-    engine/TapeTrackBankTest.cpp
-    engine/TapeTrackTest.cpp
-    engine/TapeTransportTest.cpp
+    engine/tape/TapeTrackBankTest.cpp
+    engine/tape/TapeTrackTest.cpp
+    engine/tape/TapeTransportTest.cpp
     support/EngineFixture.cpp
     support/GoldenAudio.cpp)

@@ -1,6 +1,6 @@
 #include "support/AllocationGuard.h"
 
-#include "engine/TapeTrack.h"
+#include "engine/tape/TapeTrack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/AllocationGuard.h"
 
-#include "engine/TapeChannel.h"
+#include "engine/tape/TapeChannel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/TapeTrack.h"
-#include "engine/TapeTrackBank.h"
+#include "engine/tape/TapeTrack.h"
+#include "engine/tape/TapeTrackBank.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "support/AllocationGuard.h"
 
-#include "engine/TapeBiquad.h"
+#include "engine/tape/TapeBiquad.h"
 
 #include <gtest/gtest.h>
 

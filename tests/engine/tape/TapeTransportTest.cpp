@@ -1,4 +1,4 @@
-#include "engine/TapeTransport.h"
+#include "engine/tape/TapeTransport.h"
 
 #include "support/AllocationGuard.h"
 

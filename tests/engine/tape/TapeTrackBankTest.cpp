@@ -1,6 +1,6 @@
 #include "support/AllocationGuard.h"
 
-#include "engine/TapeTrackBank.h"
+#include "engine/tape/TapeTrackBank.h"
 
 #include <gtest/gtest.h>
 
