@@ -1,6 +1,5 @@
 #pragma once
 
-#include "EngineFolders.h"
 #include "EngineNotices.h"
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
@@ -18,6 +17,7 @@
 #include "devices/StageKeyboard.h"
 #include "devices/TapeEcho.h"
 #include "devices/TannerinSynth.h"
+#include "reels/EngineFolders.h"
 #include "reels/ReelFiles.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>

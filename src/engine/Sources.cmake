@@ -13,7 +13,6 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Reel.cpp
     engine/BrevoxaAudioProcessor_Transport.cpp
     engine/tape/ElasticWriteKernel.cpp
-    engine/EngineFolders.cpp
     engine/EngineParameters.cpp
     engine/EnginePostBox.cpp
     engine/SoundVoice.cpp

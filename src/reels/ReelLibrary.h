@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/EngineFolders.h"
+#include "reels/EngineFolders.h"
 
 #include <juce_core/juce_core.h>
 

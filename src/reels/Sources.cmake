@@ -1,5 +1,6 @@
 target_sources (tamberlo_core PRIVATE
     reels/AutomationFile.cpp
+    reels/EngineFolders.cpp
     reels/ReelFiles.cpp
     reels/ReelLibrary.cpp
     reels/ReelName.cpp
