@@ -1,4 +1,4 @@
-target_sources (tamberlo_core PRIVATE
+target_sources (tamberlo_gui PRIVATE
     app/AlertEngineNotices.cpp
     app/AudioDeviceStartup.cpp
     app/BrevoxaApp.cpp
