@@ -2,6 +2,7 @@
 
 #include "AlertEngineNotices.h"
 #include "AudioDeviceStartup.h"
+#include "BlankMachineEditor.h"
 #include "MainWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
@@ -28,6 +29,8 @@ void BrevoxaApp::initialise (const juce::String&)
 
     engine = std::make_unique<BrevoxaAudioProcessor> (folders);
     engine->setAudioDeviceManager (&deviceManager);
+    engine->setEditorFactory ([] (BrevoxaAudioProcessor& machine) -> juce::AudioProcessorEditor*
+                              { return new BlankMachineEditor (machine); });
 
     // Lives as long as the program, so it outlasts the engine.
     static AlertEngineNotices notices;

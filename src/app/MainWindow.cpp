@@ -4,21 +4,6 @@
 
 namespace
 {
-// Shown in the window while the engine offers no editor of its own.
-class BlankMachineContent : public juce::Component
-{
-public:
-    BlankMachineContent() { setSize (1360, 906); }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colour (0xff1e1e1e));
-        g.setColour (juce::Colours::lightgrey);
-        g.setFont (28.0f);
-        g.drawFittedText ("KVL Tamberlo", getLocalBounds(), juce::Justification::centred, 1);
-    }
-};
-
 bool isOtherTopLevelWindow (const juce::Component* window, const juce::Component* mainWindow)
 {
     return window != nullptr && window != mainWindow;
@@ -32,17 +17,15 @@ MainWindow::MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine
     setUsingNativeTitleBar (true);
     setResizable (true, true);
 
-    if (auto* editor = engine.createEditor())
+    // The engine makes the editor through the factory the application installed;
+    // without one the window stays empty.
+    if (auto* editor = engine.createEditorIfNeeded())
     {
         setContentOwned (editor, true);
 
         if (auto* limits = editor->getConstrainer())
             setResizeLimits (limits->getMinimumWidth(), limits->getMinimumHeight(),
                              limits->getMaximumWidth(), limits->getMaximumHeight());
-    }
-    else
-    {
-        setContentOwned (new BlankMachineContent(), true);
     }
 
     fillMainDisplayWorkArea();

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -59,8 +60,20 @@ public:
     bool producesMidi() const override { return true; }
     bool isMidiEffect() const override { return false; }
 
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    /** Makes the engine's editor. The GUI installs it, so that the engine holds
+        no window code. */
+    using EditorFactory = std::function<juce::AudioProcessorEditor* (BrevoxaAudioProcessor&)>;
+
+    /** Installs the function that createEditor() calls; with none (or an empty
+        one) the engine has no editor. Message thread, before any editor is made. */
+    void setEditorFactory (EditorFactory factory) { editorFactory = std::move (factory); }
+
+    /** Message thread. */
+    juce::AudioProcessorEditor* createEditor() override
+    {
+        return editorFactory != nullptr ? editorFactory (*this) : nullptr;
+    }
+    bool hasEditor() const override { return editorFactory != nullptr; }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -868,6 +881,7 @@ private:
 
     EngineFolders folders;
     juce::AudioDeviceManager* deviceManager = nullptr;
+    EditorFactory editorFactory;
 
     std::atomic<bool> reelChanged{ false };
     juce::String currentReelName{ "Untitled" };

@@ -10,6 +10,44 @@ TEST_F (EngineLifecycle, CreatesItsApplicationDataFolder)
     EXPECT_FALSE (engine->hasUnsavedChanges());
 }
 
+// The engine holds no window code: its editor comes from a factory that the
+// GUI installs, and without one there is none.
+TEST_F (EngineLifecycle, MakesItsEditorOnlyThroughAnInstalledFactory)
+{
+    EXPECT_FALSE (engine->hasEditor());
+    EXPECT_EQ (engine->createEditorIfNeeded(), nullptr);
+
+    struct TinyEditor : juce::AudioProcessorEditor
+    {
+        explicit TinyEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
+        {
+            setSize (40, 30);
+        }
+    };
+
+    BrevoxaAudioProcessor* madeFor = nullptr;
+    engine->setEditorFactory (
+        [&madeFor] (BrevoxaAudioProcessor& e) -> juce::AudioProcessorEditor*
+        {
+            madeFor = &e;
+            return new TinyEditor (e);
+        });
+
+    EXPECT_TRUE (engine->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (engine->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_NE (dynamic_cast<TinyEditor*> (editor.get()), nullptr);
+    EXPECT_EQ (madeFor, engine.get());
+    EXPECT_EQ (engine->getActiveEditor(), editor.get());
+
+    editor.reset();
+    EXPECT_EQ (engine->getActiveEditor(), nullptr);
+
+    engine->setEditorFactory (nullptr);
+    EXPECT_FALSE (engine->hasEditor());
+    EXPECT_EQ (engine->createEditorIfNeeded(), nullptr);
+}
+
 TEST_F (EngineLifecycle, AcceptsAnyDeviceThatHasOutputs)
 {
     for (int channels : { 0, 1, 2, 8, 24, 32 })
