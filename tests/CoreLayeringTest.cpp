@@ -1,0 +1,464 @@
+// The core folders (src/engine with its tape model, src/devices, src/reels)
+// build a GUI-free library and include one another only downwards. The
+// compiler cannot hold that line: every folder sees the whole framework
+// through juce_audio_processors and every other folder through src/. So this
+// test reads the sources themselves.
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <cctype>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+enum class Layer
+{
+    tape,    // src/engine/tape: the tape model
+    devices, // src/devices: DSP devices
+    reels,   // src/reels: file formats and folders
+    engine,  // src/engine: the engine over all of them
+    gui,     // any other folder under src: screens
+    outside  // not ours to place: the framework, the library, generated headers
+};
+
+const char* layerName (Layer layer)
+{
+    switch (layer)
+    {
+    case Layer::tape:
+        return "engine/tape";
+    case Layer::devices:
+        return "devices";
+    case Layer::reels:
+        return "reels";
+    case Layer::engine:
+        return "engine";
+    case Layer::gui:
+        return "a GUI folder";
+    case Layer::outside:
+        return "outside src";
+    }
+    return "";
+}
+
+// Each core layer and the layers it may include, itself among them.
+bool mayInclude (Layer from, Layer to)
+{
+    switch (from)
+    {
+    case Layer::tape:
+        return to == Layer::tape || to == Layer::devices;
+    case Layer::devices:
+        return to == Layer::devices;
+    case Layer::reels:
+        return to == Layer::reels || to == Layer::tape || to == Layer::devices;
+    case Layer::engine:
+        return to != Layer::gui;
+    case Layer::gui:
+    case Layer::outside:
+        return true;
+    }
+    return true;
+}
+
+// A path relative to src/ ("engine/tape/TapeTrack.h").
+Layer layerOf (const std::string& path)
+{
+    const auto startsWith = [&path] (const char* prefix) { return path.rfind (prefix, 0) == 0; };
+
+    if (startsWith ("engine/tape/"))
+        return Layer::tape;
+    if (startsWith ("engine/"))
+        return Layer::engine;
+    if (startsWith ("devices/"))
+        return Layer::devices;
+    if (startsWith ("reels/"))
+        return Layer::reels;
+    return path.find ('/') != std::string::npos ? Layer::gui : Layer::outside;
+}
+
+/** The text with comments and string and character literals blanked, newlines
+    kept, so that prose ("a Component would...") and parameter names ("Disable
+    Button Sounds") are not taken for code. */
+std::string codeOnly (const std::string& text)
+{
+    auto blanked = text;
+    enum class In
+    {
+        code,
+        lineComment,
+        blockComment,
+        string,
+        character
+    } in = In::code;
+
+    for (size_t i = 0; i < blanked.size(); ++i)
+    {
+        const auto c = text[i];
+        const auto next = i + 1 < text.size() ? text[i + 1] : '\0';
+        const auto blank = [&] (size_t at)
+        {
+            if (blanked[at] != '\n')
+                blanked[at] = ' ';
+        };
+
+        switch (in)
+        {
+        case In::code:
+            if (c == '/' && next == '/')
+                in = In::lineComment;
+            else if (c == '/' && next == '*')
+                in = In::blockComment;
+            else if (c == '"')
+                in = In::string;
+            else if (c == '\'' && ! (i > 0 && std::isdigit ((unsigned char) text[i - 1])))
+                in = In::character; // after a digit it separates digits
+            else
+                continue;
+            blank (i);
+            break;
+
+        case In::lineComment:
+            if (c == '\n')
+                in = In::code;
+            blank (i);
+            break;
+
+        case In::blockComment:
+            blank (i);
+            if (c == '*' && next == '/')
+            {
+                blank (++i);
+                in = In::code;
+            }
+            break;
+
+        case In::string:
+        case In::character:
+            blank (i);
+            if (c == '\\')
+                blank (++i);
+            else if ((in == In::string && c == '"') || (in == In::character && c == '\''))
+                in = In::code;
+            break;
+        }
+    }
+
+    return blanked;
+}
+
+// Framework modules that hold windows and widgets. juce_audio_processors pulls
+// some of them in by itself; including that is fine, naming these is not.
+const std::regex guiModuleInclude{
+    R"(^(juce_gui_basics|juce_gui_extra|juce_audio_utils|juce_opengl)/|^JuceHeader\.h$)"
+};
+
+// Framework classes that only a screen needs. The distinctive names count with
+// or without juce:: (a .cpp may use the namespace); the common words only with it.
+const std::set<std::string> guiClasses{ "Component",
+                                        "ComponentPeer",
+                                        "LookAndFeel",
+                                        "LookAndFeel_V2",
+                                        "LookAndFeel_V3",
+                                        "LookAndFeel_V4",
+                                        "AlertWindow",
+                                        "NativeMessageBox",
+                                        "MessageBoxOptions",
+                                        "ScopedMessageBox",
+                                        "DocumentWindow",
+                                        "DialogWindow",
+                                        "ResizableWindow",
+                                        "TopLevelWindow",
+                                        "Desktop",
+                                        "Graphics",
+                                        "FileChooser",
+                                        "PopupMenu",
+                                        "GenericAudioProcessorEditor" };
+
+const std::set<std::string> guiClassesWithNamespace{ "Button",     "TextButton", "ToggleButton",
+                                                     "Slider",     "Label",      "ComboBox",
+                                                     "TextEditor", "Viewport",   "MouseEvent",
+                                                     "KeyPress",   "ImageCache" };
+
+/** The first GUI class that a line of code names, or an empty string. */
+std::string guiClassIn (const std::string& code)
+{
+    const auto isWordChar = [] (char c) { return std::isalnum ((unsigned char) c) || c == '_'; };
+
+    for (size_t i = 0; i < code.size();)
+    {
+        if (! isWordChar (code[i]))
+        {
+            ++i;
+            continue;
+        }
+
+        auto end = i;
+        while (end < code.size() && isWordChar (code[end]))
+            ++end;
+
+        const auto word = code.substr (i, end - i);
+        const auto qualified = i >= 6 && code.compare (i - 6, 6, "juce::") == 0;
+
+        if (guiClasses.count (word) > 0 || (qualified && guiClassesWithNamespace.count (word) > 0))
+            return word;
+
+        i = end;
+    }
+
+    return {};
+}
+
+// Blanking the strings blanks a quoted include's name too: the directive is
+// found in the code (not in a comment) and its name read from the text.
+bool isIncludeDirective (const std::string& code)
+{
+    const auto hash = code.find_first_not_of (" \t");
+
+    if (hash == std::string::npos || code[hash] != '#')
+        return false;
+
+    const auto word = code.find_first_not_of (" \t", hash + 1);
+    return word != std::string::npos && code.compare (word, 7, "include") == 0;
+}
+
+const std::regex includeName{ R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])" };
+
+/** One source file of the core: its path relative to src/ and its text. */
+struct SourceFile
+{
+    std::string path;
+    std::string text;
+};
+
+/** One line of a source file: its number, its code (comments and literals
+    blanked) and its text. */
+struct SourceLine
+{
+    int number;
+    std::string code, text;
+};
+
+std::vector<SourceLine> linesOf (const SourceFile& file)
+{
+    std::vector<SourceLine> lines;
+    std::istringstream code (codeOnly (file.text)), text (file.text);
+    SourceLine line{ 1, {}, {} };
+
+    while (std::getline (code, line.code) && std::getline (text, line.text))
+    {
+        lines.push_back (line);
+        ++line.number;
+    }
+
+    return lines;
+}
+
+/** The layer a quoted include of `file` reaches. The name is looked up beside
+    the file first, then under src/, as the compiler does; a name found in
+    neither place is placed by its own path. */
+Layer includedLayer (const SourceFile& file, const std::string& name, const juce::File& src)
+{
+    const auto besideFile = file.path.substr (0, file.path.rfind ('/') + 1) + name;
+    return layerOf (src.getChildFile (besideFile).existsAsFile() ? besideFile : name);
+}
+
+/** Each line of `file` that includes a GUI module or folder, or uses a GUI
+    class, as "path:line: what". */
+std::vector<std::string> guiUses (const SourceFile& file, const juce::File& src)
+{
+    std::vector<std::string> found;
+
+    for (const auto& line : linesOf (file))
+    {
+        const auto where = file.path + ":" + std::to_string (line.number) + ": ";
+        std::smatch match;
+
+        if (isIncludeDirective (line.code))
+        {
+            if (std::regex_search (line.text, match, includeName))
+            {
+                const auto name = match[2].str();
+                const auto gui = match[1].str() == "\""
+                                     ? includedLayer (file, name, src) == Layer::gui
+                                     : std::regex_search (name, guiModuleInclude);
+                if (gui)
+                    found.push_back (where + "includes " + name);
+            }
+        }
+        else if (const auto name = guiClassIn (line.code); ! name.empty())
+        {
+            found.push_back (where + "uses " + name);
+        }
+    }
+
+    return found;
+}
+
+/** Each quoted include of `file` that reaches a layer its own may not, as
+    "path:line: what". */
+std::vector<std::string> layeringBreaches (const SourceFile& file, const juce::File& src)
+{
+    std::vector<std::string> found;
+    const auto from = layerOf (file.path);
+
+    for (const auto& line : linesOf (file))
+    {
+        std::smatch match;
+
+        if (! isIncludeDirective (line.code) || ! std::regex_search (line.text, match, includeName)
+            || match[1].str() != "\"")
+            continue;
+
+        const auto name = match[2].str();
+        const auto to = includedLayer (file, name, src);
+
+        if (! mayInclude (from, to))
+            found.push_back (file.path + ":" + std::to_string (line.number) + ": includes " + name
+                             + " from " + layerName (to) + ", which " + layerName (from)
+                             + " may not");
+    }
+
+    return found;
+}
+
+juce::File sourceFolder()
+{
+    return juce::File (TAMBERLO_SOURCE_DIR);
+}
+
+/** Every C++ file under the core folders. */
+std::vector<SourceFile> coreSources()
+{
+    std::vector<SourceFile> files;
+    const auto src = sourceFolder();
+
+    for (const auto* folder : { "engine", "devices", "reels" })
+        for (const auto& f : src.getChildFile (folder).findChildFiles (
+                 juce::File::findFiles, true, "*.h;*.cpp;*.inl;*.hpp;*.ipp"))
+            files.push_back (
+                { f.getRelativePathFrom (src).replaceCharacter ('\\', '/').toStdString(),
+                  f.loadFileAsString().toStdString() });
+
+    return files;
+}
+
+std::string joined (const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+TEST (CoreLayering, FindsGuiCodeButNotGuiWordsInProseOrText)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        const char* text;
+        bool isGui;
+    };
+
+    const Case cases[] = {
+        { "gui module", "devices/X.cpp", "#include <juce_gui_basics/juce_gui_basics.h>\n", true },
+        { "utils module", "engine/X.h", "#  include <juce_audio_utils/juce_audio_utils.h>\n",
+          true },
+        { "gui folder", "engine/X.cpp", "#include \"editor/MachineEditor.h\"\n", true },
+        { "component base", "reels/X.h", "class Meter : public juce::Component\n{\n};\n", true },
+        { "look", "devices/X.cpp", "static juce::LookAndFeel_V4 look;\n", true },
+        { "alert", "engine/X.cpp", "    juce::AlertWindow::showMessageBoxAsync (icon, t, m);\n",
+          true },
+        { "message box", "reels/X.cpp", "NativeMessageBox::showAsync (options, nullptr);\n", true },
+        { "painting", "devices/X.h", "void paint (juce::Graphics& g);\n", true },
+        { "widget", "engine/X.h", "std::unique_ptr<juce::Slider> knob;\n", true },
+        { "engine's tape folder", "engine/X.h", "#include \"tape/TapeTrack.h\"\n", false },
+        { "processors module", "engine/X.h",
+          "#include <juce_audio_processors/juce_audio_processors.h>\n", false },
+        { "prose", "engine/X.cpp", "// a Component would repaint here\n/* Graphics */\n", false },
+        { "parameter name", "engine/X.cpp", "addBool (l, \"SFX\", \"Disable Button Sounds\");\n",
+          false },
+        { "escaped quote", "engine/X.cpp", "auto s = \"\\\" Graphics\"; int x;\n", false },
+        { "desktop folder", "reels/X.cpp", "F::getSpecialLocation (F::userDesktopDirectory);\n",
+          false },
+        { "editor pointer", "engine/X.h", "juce::AudioProcessorEditor* createEditor() override;\n",
+          false },
+        { "own widget word", "devices/X.h", "int Button = 0;\n", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (guiUses ({ c.path, c.text }, sourceFolder()).size(), c.isGui ? 1u : 0u);
+    }
+}
+
+TEST (CoreLayering, TellsIncludesThatGoUpFromThoseThatGoDown)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        const char* include;
+        bool allowed;
+    };
+
+    const Case cases[] = {
+        { "engine uses reels", "engine/E.h", "reels/ReelFiles.h", true },
+        { "engine uses its tape model", "engine/E.h", "tape/TapeTrack.h", true },
+        { "engine uses resources", "engine/E.cpp", "TamberloResources.h", true },
+        { "reels uses the tape model", "reels/R.h", "engine/tape/TapeTrack.h", true },
+        { "reels uses the engine", "reels/R.h", "engine/BrevoxaAudioProcessor.h", false },
+        { "tape model uses the engine", "engine/tape/T.h", "engine/EngineNotices.h", false },
+        { "tape model uses reels", "engine/tape/T.cpp", "reels/ReelName.h", false },
+        { "tape model uses a neighbour", "engine/tape/T.h", "TapeBiquad.h", true },
+        { "devices uses the tape model", "devices/D.h", "engine/tape/TapeBiquad.h", false },
+        { "devices uses reels", "devices/D.cpp", "reels/ReelName.h", false },
+        { "devices uses a neighbour", "devices/D.cpp", "SynthBlocks.h", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = std::string ("#include \"") + c.include + "\"\n";
+        EXPECT_EQ (layeringBreaches ({ c.path, text }, sourceFolder()).empty(), c.allowed);
+    }
+}
+
+TEST (CoreLayering, CoreFoldersHoldNoGuiCode)
+{
+    const auto files = coreSources();
+    std::set<Layer> layersSeen;
+    std::vector<std::string> found;
+
+    for (const auto& f : files)
+    {
+        layersSeen.insert (layerOf (f.path));
+        const auto uses = guiUses (f, sourceFolder());
+        found.insert (found.end(), uses.begin(), uses.end());
+    }
+
+    // An empty scan (a moved folder, a wrong path) would pass anything.
+    EXPECT_EQ (layersSeen.size(), 4u) << "read " << files.size() << " files";
+    EXPECT_TRUE (found.empty()) << joined (found);
+}
+
+TEST (CoreLayering, CoreFoldersIncludeOnlyTheLayersBelow)
+{
+    std::vector<std::string> found;
+
+    for (const auto& f : coreSources())
+    {
+        const auto breaches = layeringBreaches (f, sourceFolder());
+        found.insert (found.end(), breaches.begin(), breaches.end());
+    }
+
+    EXPECT_TRUE (found.empty()) << joined (found);
+}
+} // namespace
