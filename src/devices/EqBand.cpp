@@ -1,23 +1,16 @@
 #include "devices/EqBand.h"
 
+#include "devices/NumericGuards.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
-} // namespace
-
 void EqBand::setParameters (double sampleRate, float frequencyHz, float q, float gainDb,
                             int type) noexcept
 {
-    if (! std::isfinite (sampleRate))
-        sampleRate = 0.0;
+    sampleRate = finiteOrZero (sampleRate);
 
     // Above 0.45 x rate the cookbook shapes fold over; below 10 Hz the float
     // coefficients put the poles too close to the unit circle.

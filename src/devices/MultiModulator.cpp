@@ -1,5 +1,7 @@
 #include "devices/MultiModulator.h"
 
+#include "devices/NumericGuards.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,12 +14,7 @@ constexpr float syncedCyclesPerBeat[] = { 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f };
 
 float unitOrZero (float value) noexcept
 {
-    return std::isfinite (value) ? std::clamp (value, 0.0f, 1.0f) : 0.0f;
-}
-
-float finiteOrZero (float value) noexcept
-{
-    return std::isfinite (value) ? value : 0.0f;
+    return std::clamp (finiteOrZero (value), 0.0f, 1.0f);
 }
 } // namespace
 
@@ -25,8 +22,7 @@ MultiModulator::MultiModulator() = default;
 
 void MultiModulator::prepare (double newSampleRate, int)
 {
-    sampleRate =
-        std::isfinite (newSampleRate) ? std::clamp (newSampleRate, 1000.0, 1.0e6) : 44100.0;
+    sampleRate = std::clamp (finiteOr (newSampleRate, 44100.0), 1000.0, 1.0e6);
 
     // One second plus slack: the longest read is 30 ms, so rate changes never
     // need a shrink.
@@ -59,7 +55,7 @@ void MultiModulator::setParameters (int newMode, float p1, float p2, bool sync,
 {
     p1 = unitOrZero (p1);
     p2 = unitOrZero (p2);
-    tempoBpm = std::isfinite (tempoBpm) ? std::clamp (tempoBpm, 0.0, 1000.0) : 0.0;
+    tempoBpm = std::clamp (finiteOrZero (tempoBpm), 0.0, 1000.0);
 
     amount = p1;
     mode = newMode;

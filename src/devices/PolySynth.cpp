@@ -1,5 +1,6 @@
 #include "PolySynth.h"
 
+#include "devices/NumericGuards.h"
 #include "devices/SynthFastMath.h"
 
 #include <algorithm>
@@ -10,11 +11,6 @@ namespace
 {
 // Settings arrive unchecked from presets and the rack state. Only what would
 // make the render non-finite is mended; every in-range value passes unchanged.
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
-
 float safeTime (float ms, float fallback) noexcept
 {
     return juce::jmin (finiteOr (ms, fallback), 1.0e6f);

@@ -2,6 +2,7 @@
 
 #include "ReelName.h"
 #include "TrackWavFile.h"
+#include "devices/NumericGuards.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -416,7 +417,7 @@ void readDefects (ReelFiles::TrackList& tracks, const juce::File& file)
                 float value;
                 memcpy (&value, &v, sizeof (value));
                 // A damaged map must not feed NaN into the play head.
-                cell.set (b, std::isfinite (value) ? value : 0.0f);
+                cell.set (b, finiteOrZero (value));
             }
         }
 
@@ -432,11 +433,6 @@ double slotAttributeDouble (const juce::XmlElement& root, const juce::Identifier
                             double fallback)
 {
     return root.hasAttribute (id.toString()) ? root.getDoubleAttribute (id) : fallback;
-}
-
-double finiteOrZero (double x)
-{
-    return std::isfinite (x) ? x : 0.0;
 }
 
 /** A refusal when the reel's tracks could never fit in this machine. */
