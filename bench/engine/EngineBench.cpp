@@ -127,27 +127,27 @@ void runTracks (benchmark::State& state, bool record)
 }
 
 // Goal: at least 40 times real time on one core while 24 tracks play.
-void BM_PlayTracks (benchmark::State& state)
+void BM_EnginePlayTracks (benchmark::State& state)
 {
     runTracks (state, false);
 }
 
 // 24 tracks recording their inputs while monitoring them.
-void BM_RecordTracks (benchmark::State& state)
+void BM_EngineRecordTracks (benchmark::State& state)
 {
     runTracks (state, true);
 }
 } // namespace
 
 BENCHMARK (BM_EngineBlock)->Arg (64)->Arg (256)->Arg (1024)->UseRealTime();
-BENCHMARK (BM_PlayTracks)
+BENCHMARK (BM_EnginePlayTracks)
     ->Args ({ 1, 48000, 256 })
     ->Args ({ 8, 48000, 256 })
     ->Args ({ 24, 48000, 64 })
     ->Args ({ 24, 48000, 256 })
     ->Args ({ 24, 48000, 1024 })
     ->UseRealTime();
-BENCHMARK (BM_RecordTracks)
+BENCHMARK (BM_EngineRecordTracks)
     ->Args ({ 24, 48000, 64 })
     ->Args ({ 24, 48000, 256 })
     ->Args ({ 24, 48000, 1024 })
