@@ -1,6 +1,7 @@
 #include "devices/FetCompressor.h"
 #include "devices/LineAmp.h"
 #include "devices/OptoCompressor.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,21 +35,32 @@ struct Rig
     juce::AudioBuffer<float> source, work;
 };
 
+/** A device prepared at the case's rate and block size, with its noise. */
+template <typename Device>
+struct DeviceRig
+{
+    DeviceRig (double sampleRate, int blockSize) : noise (blockSize)
+    {
+        device.prepare (sampleRate, blockSize);
+    }
+
+    Device device;
+    Rig noise;
+};
+
 // Goal: at least 100x real time on one core in limit mode at full reduction
 // and full gain, so that the detector is reducing on every sample.
 void BM_OptoCompressor (benchmark::State& state)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
-    OptoCompressor opto;
-    opto.prepare (sampleRate, blockSize);
-    Rig rig (blockSize);
+    auto& rig = caseRig<DeviceRig<OptoCompressor>> (sampleRate, blockSize);
 
     for (auto _ : state)
     {
-        opto.setParameters (100.0f, 100.0f, true);
-        auto& buffer = rig.next();
-        opto.process (buffer);
+        rig.device.setParameters (100.0f, 100.0f, true);
+        auto& buffer = rig.noise.next();
+        rig.device.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportRealtime (state, blockSize, sampleRate);
@@ -61,16 +73,14 @@ void BM_FetCompressor (benchmark::State& state)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
-    FetCompressor fet;
-    fet.prepare (sampleRate, blockSize);
-    Rig rig (blockSize);
+    auto& rig = caseRig<DeviceRig<FetCompressor>> (sampleRate, blockSize);
     auto flip = false;
 
     for (auto _ : state)
     {
-        fet.setParameters (24.0f, (flip = ! flip) ? -6.0f : 6.0f, 0.02f, 50.0f, 4);
-        auto& buffer = rig.next();
-        fet.process (buffer);
+        rig.device.setParameters (24.0f, (flip = ! flip) ? -6.0f : 6.0f, 0.02f, 50.0f, 4);
+        auto& buffer = rig.noise.next();
+        rig.device.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportRealtime (state, blockSize, sampleRate);
@@ -82,16 +92,14 @@ void BM_LineAmp (benchmark::State& state)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
-    LineAmp amp;
-    amp.prepare (sampleRate, blockSize);
-    Rig rig (blockSize);
+    auto& rig = caseRig<DeviceRig<LineAmp>> (sampleRate, blockSize);
     auto flip = false;
 
     for (auto _ : state)
     {
-        amp.setGainDecibels ((flip = ! flip) ? -6.0f : 6.0f);
-        auto& buffer = rig.next();
-        amp.process (buffer);
+        rig.device.setGainDecibels ((flip = ! flip) ? -6.0f : 6.0f);
+        auto& buffer = rig.noise.next();
+        rig.device.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     reportRealtime (state, blockSize, sampleRate);

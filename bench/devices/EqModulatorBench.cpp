@@ -1,5 +1,6 @@
 #include "devices/FiveBandEqualizer.h"
 #include "devices/MultiModulator.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,22 @@ void refill (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& i
         buffer.copyFrom (ch, 0, input, ch, 0, buffer.getNumSamples());
 }
 
+/** A device prepared at the case's rate and block size, its input noise and
+    the block it works on. */
+template <typename Device>
+struct DeviceRig
+{
+    DeviceRig (double sampleRate, int blockSize)
+        : input (makeNoise (blockSize)), buffer (2, blockSize)
+    {
+        device.prepare (sampleRate, blockSize);
+    }
+
+    Device device;
+    const juce::AudioBuffer<float> input;
+    juce::AudioBuffer<float> buffer;
+};
+
 // Goal: at least 100x real time on one core with all five bands boosting or
 // cutting. The third argument 1 changes every band's gain before every block,
 // so each block remakes all the coefficients (a knob swept on every band).
@@ -32,14 +49,10 @@ void BM_FiveBandEqualizer (benchmark::State& state)
     const auto blockSize = (int) state.range (1);
     const auto changeEveryBlock = state.range (2) != 0;
 
-    FiveBandEqualizer eq;
-    eq.prepare (sampleRate, blockSize);
+    auto& rig = caseRig<DeviceRig<FiveBandEqualizer>> (sampleRate, blockSize);
     const float frequencies[] = { 80.0f, 300.0f, 1200.0f, 5000.0f, 10000.0f };
     float gains[] = { 6.0f, -4.0f, 3.0f, -8.0f, 5.0f };
     const float qs[] = { 0.7f, 2.0f, 0.8f, 4.0f, 0.7f };
-
-    const auto input = makeNoise (blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
     auto step = 0.01f;
 
     for (auto _ : state)
@@ -50,10 +63,10 @@ void BM_FiveBandEqualizer (benchmark::State& state)
                 g += step;
             step = -step;
         }
-        refill (buffer, input);
-        eq.setParameters (frequencies, gains, qs);
-        eq.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        refill (rig.buffer, rig.input);
+        rig.device.setParameters (frequencies, gains, qs);
+        rig.device.process (rig.buffer);
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
     }
 
     state.counters["x_realtime"] =
@@ -68,17 +81,14 @@ void BM_MultiModulator (benchmark::State& state)
     const auto sampleRate = (double) state.range (1);
     const auto blockSize = (int) state.range (2);
 
-    MultiModulator fx;
-    fx.prepare (sampleRate, blockSize);
-    const auto input = makeNoise (blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    auto& rig = caseRig<DeviceRig<MultiModulator>> (sampleRate, blockSize);
 
     for (auto _ : state)
     {
-        refill (buffer, input);
-        fx.setParameters (mode, 1.0f, 1.0f, false, 120.0);
-        fx.process (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        refill (rig.buffer, rig.input);
+        rig.device.setParameters (mode, 1.0f, 1.0f, false, 120.0);
+        rig.device.process (rig.buffer);
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
     }
 
     state.counters["x_realtime"] =

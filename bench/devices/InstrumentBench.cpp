@@ -1,6 +1,7 @@
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
 #include "devices/TannerinSynth.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,32 +13,64 @@ void reportRealtime (benchmark::State& state, int blockSize, double sampleRate)
         benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+/** The synth prepared with the gate open, both oscillators, vibrato and the
+    filter envelope. */
+struct TannerinRig
+{
+    TannerinRig (double sampleRate, int blockSize) : buffer (2, blockSize)
+    {
+        synth.prepare (sampleRate, blockSize);
+        synth.osc1Wave = 1;
+        synth.osc2Wave = 2;
+        synth.lfoAmount = 0.5f;
+        synth.filterEnvAmountHz = 3000.0f;
+        synth.resonance = 0.7f;
+        synth.gateOn();
+    }
+
+    TannerinSynth synth;
+    juce::AudioBuffer<float> buffer;
+};
+
 // Goal: at least 50x real time on one core with the gate open, both
 // oscillators, vibrato and the filter envelope running.
 void BM_TannerinSynth (benchmark::State& state)
 {
     const auto sampleRate = (double) state.range (0);
     const auto blockSize = (int) state.range (1);
+    auto& rig = caseRig<TannerinRig> (sampleRate, blockSize);
 
-    TannerinSynth synth;
-    synth.prepare (sampleRate, blockSize);
-    synth.osc1Wave = 1;
-    synth.osc2Wave = 2;
-    synth.lfoAmount = 0.5f;
-    synth.filterEnvAmountHz = 3000.0f;
-    synth.resonance = 0.7f;
-    synth.gateOn();
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
     for (auto _ : state)
     {
-        buffer.clear();
-        synth.processBlock (buffer, {});
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        rig.buffer.clear();
+        rig.synth.processBlock (rig.buffer, {});
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
     }
 
     reportRealtime (state, blockSize, sampleRate);
 }
+
+/** The keyboard prepared as `model` with every voice held. */
+struct StageKeyboardRig
+{
+    StageKeyboardRig (int model, double sampleRate, int blockSize) : buffer (2, blockSize)
+    {
+        keyboard.prepare (sampleRate, blockSize);
+        keyboard.model = model;
+        keyboard.tremoloDepth = 0.5f;
+        keyboard.bass = 0.3f;
+        keyboard.treble = -0.2f;
+
+        juce::MidiBuffer chord;
+        for (int i = 0; i < StageKeyboard::numVoices; ++i)
+            chord.addEvent (juce::MidiMessage::noteOn (1, 36 + 2 * i, (juce::uint8) 100), 0);
+
+        keyboard.processBlock (buffer, chord);
+    }
+
+    StageKeyboard keyboard;
+    juce::AudioBuffer<float> buffer;
+};
 
 // Goal: at least 50x real time on one core for every model with all 24 voices
 // held.
@@ -46,57 +79,59 @@ void BM_StageKeyboard (benchmark::State& state)
     const auto model = (int) state.range (0);
     const auto sampleRate = (double) state.range (1);
     const auto blockSize = (int) state.range (2);
-
-    StageKeyboard keyboard;
-    keyboard.prepare (sampleRate, blockSize);
-    keyboard.model = model;
-    keyboard.tremoloDepth = 0.5f;
-    keyboard.bass = 0.3f;
-    keyboard.treble = -0.2f;
-
-    juce::MidiBuffer chord;
-    for (int i = 0; i < StageKeyboard::numVoices; ++i)
-        chord.addEvent (juce::MidiMessage::noteOn (1, 36 + 2 * i, (juce::uint8) 100), 0);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    keyboard.processBlock (buffer, chord);
+    auto& rig = caseRig<StageKeyboardRig> (model, sampleRate, blockSize);
 
     for (auto _ : state)
     {
-        buffer.clear();
-        keyboard.processBlock (buffer, {});
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        rig.buffer.clear();
+        rig.keyboard.processBlock (rig.buffer, {});
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
     }
 
     auto busy = 0;
-    for (const auto& voice : keyboard.getVoices())
+    for (const auto& voice : rig.keyboard.getVoices())
         busy += voice.state != StageKeyboardVoice::free ? 1 : 0;
     state.counters["voices"] = busy;
     reportRealtime (state, blockSize, sampleRate);
 }
 
-// Goal: at least 50x real time on one core with all ten pads sounding: each
-// struck by MIDI every block and by the sequencer on every sixteenth at
-// 240 BPM; argument 0 plays the synthesized voices, 1 ten pad samples.
-void BM_RhythmMachine (benchmark::State& state)
+/** The machine at 240 BPM with every pad on every step: the synthesized
+    voices, or ten pad samples of two seconds of noise (longer than a step, so
+    every pad keeps playing). */
+struct RhythmRig
 {
-    const auto useSamples = state.range (0) != 0;
-    const auto sampleRate = (double) state.range (1);
-    const auto blockSize = (int) state.range (2);
-
-    RhythmMachine machine;
-    machine.prepare (sampleRate, blockSize);
-    machine.tempoBpm = 240.0f;
-    machine.playing = true;
-
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("tamberlo-bench-pad.wav");
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-
-    if (useSamples)
+    RhythmRig (bool useSamples, double sampleRate, int blockSize) : buffer (2, blockSize)
     {
-        // Two seconds of noise: longer than a step, so every pad keeps playing.
+        machine.prepare (sampleRate, blockSize);
+        machine.tempoBpm = 240.0f;
+        machine.playing = true;
+
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("tamberlo-bench-pad.wav");
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+
+        if (useSamples)
+            loaded = writeNoise (file, sampleRate);
+
+        for (int pad = 0; pad < RhythmMachine::numPads; ++pad)
+        {
+            machine.setRow (pad, 0xffff);
+            machine.padLength[(size_t) pad] = useSamples ? 0.5f : 1.0f;
+            machine.padTune[(size_t) pad] = useSamples ? 0.3f * (float) pad : 0.0f;
+            if (useSamples)
+                loaded =
+                    machine.loadPadSample (pad, file.getFullPathName(), formats).wasOk() && loaded;
+        }
+
+        file.deleteFile();
+
+        for (auto note : { 36, 37, 38, 40, 41, 42, 46, 50, 56, 75 })
+            allPads.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    }
+
+    static bool writeNoise (const juce::File& file, double sampleRate)
+    {
         juce::AudioBuffer<float> audio (1, (int) sampleRate * 2);
         juce::Random random (3);
         for (int i = 0; i < audio.getNumSamples(); ++i)
@@ -107,39 +142,46 @@ void BM_RhythmMachine (benchmark::State& state)
         auto* stream = file.createOutputStream().release();
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (stream, sampleRate, 1, 16, {}, 0));
+
         if (writer == nullptr)
         {
             delete stream;
-            state.SkipWithError ("cannot write the pad sample");
-            return;
+            return false;
         }
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-        writer.reset();
+
+        return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
     }
 
-    for (int pad = 0; pad < RhythmMachine::numPads; ++pad)
-    {
-        machine.setRow (pad, 0xffff);
-        machine.padLength[(size_t) pad] = useSamples ? 0.5f : 1.0f;
-        machine.padTune[(size_t) pad] = useSamples ? 0.3f * (float) pad : 0.0f;
-        if (useSamples)
-            machine.loadPadSample (pad, file.getFullPathName(), formats);
-    }
-
+    RhythmMachine machine;
     juce::MidiBuffer allPads;
-    for (auto note : { 36, 37, 38, 40, 41, 42, 46, 50, 56, 75 })
-        allPads.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    juce::AudioBuffer<float> buffer;
+    bool loaded = true;
+};
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
+// Goal: at least 50x real time on one core with all ten pads sounding: each
+// struck by MIDI every block and by the sequencer on every sixteenth at
+// 240 BPM; argument 0 plays the synthesized voices, 1 ten pad samples.
+void BM_RhythmMachine (benchmark::State& state)
+{
+    const auto useSamples = state.range (0) != 0;
+    const auto sampleRate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
+    auto& rig = caseRig<RhythmRig> (useSamples, sampleRate, blockSize);
+
+    if (! rig.loaded)
+    {
+        state.SkipWithError ("cannot write or load the pad sample");
+        return;
+    }
+
     for (auto _ : state)
     {
-        buffer.clear();
-        machine.processBlock (buffer, allPads, 120.0, true, 0.0);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        rig.buffer.clear();
+        rig.machine.processBlock (rig.buffer, rig.allPads, 120.0, true, 0.0);
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
     }
 
     reportRealtime (state, blockSize, sampleRate);
-    file.deleteFile();
 }
 } // namespace
 

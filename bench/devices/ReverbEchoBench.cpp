@@ -1,5 +1,6 @@
 #include "devices/AnalogReverb.h"
 #include "devices/TapeEcho.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +31,19 @@ struct NoiseSource
     int offset = 0;
 };
 
+/** A device prepared at the case's rate and block size, with its noise. */
+template <typename Device>
+struct DeviceRig
+{
+    DeviceRig (double sampleRate, int blockSize) : noise (blockSize)
+    {
+        device.prepare (sampleRate, blockSize);
+    }
+
+    Device device;
+    NoiseSource noise;
+};
+
 // Goal: at least 100x real time on one core for every type at its heaviest
 // (full decay, no damping, half mix), parameters set every block as the
 // engine does. Args: type, rate, block size.
@@ -39,15 +53,13 @@ void BM_AnalogReverb (benchmark::State& state)
     const auto sampleRate = (double) state.range (1);
     const auto blockSize = (int) state.range (2);
 
-    AnalogReverb reverb;
-    reverb.prepare (sampleRate, blockSize);
-    NoiseSource noise (blockSize);
+    auto& rig = caseRig<DeviceRig<AnalogReverb>> (sampleRate, blockSize);
 
     for (auto _ : state)
     {
-        auto& buffer = noise.next();
-        reverb.setParameters (type, 1.0f, 0.0f, 0.5f, 0.2f);
-        reverb.process (buffer);
+        auto& buffer = rig.noise.next();
+        rig.device.setParameters (type, 1.0f, 0.0f, 0.5f, 0.2f);
+        rig.device.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -63,15 +75,13 @@ void BM_TapeEcho (benchmark::State& state)
     const auto sampleRate = (double) state.range (1);
     const auto blockSize = (int) state.range (2);
 
-    TapeEcho echo;
-    echo.prepare (sampleRate, blockSize);
-    NoiseSource noise (blockSize);
+    auto& rig = caseRig<DeviceRig<TapeEcho>> (sampleRate, blockSize);
 
     for (auto _ : state)
     {
-        auto& buffer = noise.next();
-        echo.setParameters (400.0f, 1.2f, age, 0.5f, 0.2f, true, 120.0, 2.0f);
-        echo.process (buffer);
+        auto& buffer = rig.noise.next();
+        rig.device.setParameters (400.0f, 1.2f, age, 0.5f, 0.2f, true, 120.0, 2.0f);
+        rig.device.process (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 

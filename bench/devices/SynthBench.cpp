@@ -1,32 +1,74 @@
 #include "devices/MonoSynth.h"
 #include "devices/PolySynth.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
+/** Prepares `synth` and holds `numNotes` notes through its first block. */
 template <typename Synth>
-void renderHeldNotes (benchmark::State& state, Synth& synth, int numNotes)
+void holdNotes (Synth& synth, juce::AudioBuffer<float>& buffer, int numNotes, double sampleRate,
+                int blockSize)
 {
-    const auto sampleRate = (double) state.range (1);
-    const auto blockSize = (int) state.range (2);
-
     synth.prepare (sampleRate, blockSize);
 
-    juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer notes;
     for (int i = 0; i < numNotes; ++i)
         notes.addEvent (juce::MidiMessage::noteOn (1, 48 + 3 * i, (juce::uint8) 100), 0);
 
     buffer.clear();
     synth.processBlock (buffer, notes);
+}
+
+struct MonoSynthRig
+{
+    MonoSynthRig (int numNotes, double sampleRate, int blockSize) : buffer (2, blockSize)
+    {
+        synth.settings.noiseLevel = 0.2f;
+        synth.settings.lfoAmount = 0.3f;
+        holdNotes (synth, buffer, numNotes, sampleRate, blockSize);
+    }
+
+    MonoSynth synth;
+    juce::AudioBuffer<float> buffer;
+};
+
+struct PolySynthRig
+{
+    PolySynthRig (int numNotes, double sampleRate, int blockSize, bool wideVectors)
+        : buffer (2, blockSize)
+    {
+        synth.allowWideVectors (wideVectors);
+        auto& s = synth.settings;
+        s.noiseLevel = 0.2f;
+        s.polyModOsc2ToOsc1 = 3.0f;
+        s.polyModFilterEnvToOsc1 = 5.0f;
+        s.polyModOsc2ToCutoff = 0.3f;
+        s.polyModOsc2ToPulseWidth = 0.5f;
+        s.osc1Wave = 1;
+        s.sync = true;
+        s.lfoAmount = 0.5f;
+        s.lfoTarget = 2;
+        holdNotes (synth, buffer, numNotes, sampleRate, blockSize);
+    }
+
+    PolySynth synth;
+    juce::AudioBuffer<float> buffer;
+};
+
+template <typename Rig>
+void renderHeldNotes (benchmark::State& state, Rig& rig)
+{
+    const auto sampleRate = (double) state.range (1);
+    const auto blockSize = (int) state.range (2);
     const juce::MidiBuffer none;
 
     for (auto _ : state)
     {
-        buffer.clear();
-        synth.processBlock (buffer, none);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        rig.buffer.clear();
+        rig.synth.processBlock (rig.buffer, none);
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
     }
 
     state.counters["x_realtime"] =
@@ -37,10 +79,8 @@ void renderHeldNotes (benchmark::State& state, Synth& synth, int numNotes)
 // and noise in the mix.
 void BM_MonoSynth (benchmark::State& state)
 {
-    MonoSynth synth;
-    synth.settings.noiseLevel = 0.2f;
-    synth.settings.lfoAmount = 0.3f;
-    renderHeldNotes (state, synth, (int) state.range (0));
+    renderHeldNotes (state, caseRig<MonoSynthRig> ((int) state.range (0), (double) state.range (1),
+                                                   (int) state.range (2)));
 }
 
 // Goal: at least 50x real time on one core with all ten voices sounding,
@@ -48,19 +88,8 @@ void BM_MonoSynth (benchmark::State& state)
 // allows the AVX2 variant (1) or keeps to plain x86-64 vectors (0).
 void BM_PolySynth (benchmark::State& state)
 {
-    PolySynth synth;
-    synth.allowWideVectors (state.range (3) != 0);
-    auto& s = synth.settings;
-    s.noiseLevel = 0.2f;
-    s.polyModOsc2ToOsc1 = 3.0f;
-    s.polyModFilterEnvToOsc1 = 5.0f;
-    s.polyModOsc2ToCutoff = 0.3f;
-    s.polyModOsc2ToPulseWidth = 0.5f;
-    s.osc1Wave = 1;
-    s.sync = true;
-    s.lfoAmount = 0.5f;
-    s.lfoTarget = 2;
-    renderHeldNotes (state, synth, (int) state.range (0));
+    renderHeldNotes (state, caseRig<PolySynthRig> ((int) state.range (0), (double) state.range (1),
+                                                   (int) state.range (2), state.range (3) != 0));
 }
 } // namespace
 

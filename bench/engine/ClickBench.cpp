@@ -1,4 +1,5 @@
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,44 @@ struct ClickRig
     juce::MidiBuffer midi;
 };
 
+/** One track of `seconds` with the click on at 120 BPM in 4/4, sixteenths. */
+struct RenderClickRig : ClickRig
+{
+    RenderClickRig (double seconds, double rate) : ClickRig (1, seconds, rate, 256)
+    {
+        engine.setClickEnabled (true, 120.0, 4, 4, 2);
+    }
+};
+
+/** Two minutes of reel, rolling with MIDI clock out, the click on or off. */
+struct PlayClickRig : ClickRig
+{
+    PlayClickRig (int tracks, double rate, int blockSize, bool withClick)
+        : ClickRig (tracks, 120.0, rate, blockSize), clickOn (withClick)
+    {
+        engine.parameters.getParameter ("MIDI_CLOCK")->setValueNotifyingHost (1.0f);
+
+        if (clickOn)
+            engine.setClickEnabled (true, 120.0, 4, 4, 2);
+
+        engine.setTransportState (BrevoxaAudioProcessor::playing);
+    }
+
+    /** The tapes back at their start, the click track with them (turning the
+        click on again places it with track 1), so that each trial plays the
+        same stretch of the reel however many trials ran before. */
+    void startFromTop()
+    {
+        for (int t = 0; t < engine.getNumTapeTracks(); ++t)
+            engine.getTapeTrack (t)->setPositionSeconds (0.0);
+
+        if (clickOn)
+            engine.setClickEnabled (true, 120.0, 4, 4, 2);
+    }
+
+    const bool clickOn;
+};
+
 // Rendering the click for the whole tape stalls the message thread (a tempo or
 // subdivision change). Goal: an hour of tape in under a second.
 void BM_RenderClickTrack (benchmark::State& state)
@@ -41,9 +80,7 @@ void BM_RenderClickTrack (benchmark::State& state)
     const auto seconds = (double) state.range (0);
     const auto rate = (double) state.range (1);
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    ClickRig rig (1, seconds, rate, 256);
-    rig.engine.setClickEnabled (true, 120.0, 4, 4, 2);
+    auto& rig = caseRig<RenderClickRig> (seconds, rate);
 
     for (auto _ : state)
     {
@@ -64,14 +101,8 @@ void BM_PlayWithClick (benchmark::State& state)
     const auto blockSize = (int) state.range (2);
     const auto clickOn = state.range (3) != 0;
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    ClickRig rig (tracks, 120.0, rate, blockSize);
-    rig.engine.parameters.getParameter ("MIDI_CLOCK")->setValueNotifyingHost (1.0f);
-
-    if (clickOn)
-        rig.engine.setClickEnabled (true, 120.0, 4, 4, 2);
-
-    rig.engine.setTransportState (BrevoxaAudioProcessor::playing);
+    auto& rig = caseRig<PlayClickRig> (tracks, rate, blockSize, clickOn);
+    rig.startFromTop();
 
     for (auto _ : state)
     {

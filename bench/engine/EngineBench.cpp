@@ -1,4 +1,5 @@
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,25 +13,34 @@ juce::File benchFolder (const char* name)
     return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
 }
 
+/** A new engine prepared on a stereo device. */
+struct BlockRig
+{
+    BlockRig (double sampleRate, int blockSize)
+        : engine (
+            { benchFolder ("tamberlo-bench-appdata"), benchFolder ("tamberlo-bench-library") }),
+          buffer (2, blockSize)
+    {
+        engine.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+        engine.prepareToPlay (sampleRate, blockSize);
+    }
+
+    BrevoxaAudioProcessor engine;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
 // The whole engine callback on a stereo device.
 void BM_EngineBlock (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
     constexpr double sampleRate = 48000.0;
-
-    juce::ScopedJuceInitialiser_GUI juce;
-    BrevoxaAudioProcessor engine (
-        { benchFolder ("tamberlo-bench-appdata"), benchFolder ("tamberlo-bench-library") });
-    engine.setPlayConfigDetails (2, 2, sampleRate, blockSize);
-    engine.prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
+    auto& rig = caseRig<BlockRig> (sampleRate, blockSize);
 
     for (auto _ : state)
     {
-        engine.processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        rig.engine.processBlock (rig.buffer, rig.midi);
+        benchmark::DoNotOptimize (rig.buffer.getReadPointer (0));
     }
 
     state.counters["x_realtime"] =
@@ -91,6 +101,15 @@ struct TrackRig
                 input.push_back (0.25f * std::sin (0.03f * (float) i + (float) ch));
     }
 
+    /** Every tape back at its start, as a new rig starts, so that each trial
+        plays the same stretch of tone however many trials ran before. The
+        engine's own loop wrap moves the tracks the same way. */
+    void startFromTop()
+    {
+        for (int t = 0; t < engine.getNumTapeTracks(); ++t)
+            engine.getTapeTrack (t)->setPositionSeconds (0.0);
+    }
+
     void processBlock()
     {
         for (int ch = 0; ch < 2; ++ch)
@@ -113,8 +132,8 @@ void runTracks (benchmark::State& state, bool record)
     const auto rate = (double) state.range (1);
     const auto blockSize = (int) state.range (2);
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    TrackRig rig (tracks, rate, blockSize, record);
+    auto& rig = caseRig<TrackRig> (tracks, rate, blockSize, record);
+    rig.startFromTop();
 
     for (auto _ : state)
     {

@@ -1,4 +1,5 @@
 #include "reels/AutomationFile.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,6 +20,19 @@ struct Lanes
                 curves.setSample (lane, i, random.nextFloat());
     }
 };
+
+/** The lanes and their element as a save of `tracks` tracks writes it. */
+struct LanesElement
+{
+    explicit LanesElement (int tracks)
+        : element (AutomationFile::createElement (lanes.curves, lanes.modes, tracks,
+                                                  AutomationFile::PauseBetweenLanes::no))
+    {
+    }
+
+    Lanes lanes;
+    const std::unique_ptr<juce::XmlElement> element;
+};
 } // namespace
 
 // Goal: a save of a 24-track reel (26 lanes) spends well under a second encoding
@@ -26,7 +40,7 @@ struct Lanes
 static void BM_WriteAutomation (benchmark::State& state)
 {
     const auto tracks = (int) state.range (0);
-    Lanes lanes;
+    auto& lanes = caseRig<Lanes>();
 
     for (auto _ : state)
     {
@@ -44,16 +58,14 @@ BENCHMARK (BM_WriteAutomation)->Arg (8)->Arg (24)->Unit (benchmark::kMillisecond
 static void BM_ReadAutomation (benchmark::State& state)
 {
     const auto tracks = (int) state.range (0);
-    Lanes lanes;
-    const auto element = AutomationFile::createElement (lanes.curves, lanes.modes, tracks,
-                                                        AutomationFile::PauseBetweenLanes::no);
+    auto& rig = caseRig<LanesElement> (tracks);
 
     for (auto _ : state)
     {
-        const auto ok = AutomationFile::validate (*element).wasOk();
-        AutomationFile::apply (*element, lanes.curves, lanes.modes);
+        const auto ok = AutomationFile::validate (*rig.element).wasOk();
+        AutomationFile::apply (*rig.element, rig.lanes.curves, rig.lanes.modes);
         benchmark::DoNotOptimize (ok);
-        benchmark::DoNotOptimize (lanes.curves.getReadPointer (0));
+        benchmark::DoNotOptimize (rig.lanes.curves.getReadPointer (0));
     }
 
     state.counters["lanes_per_s"] = benchmark::Counter (

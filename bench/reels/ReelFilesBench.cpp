@@ -1,5 +1,6 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "reels/ReelFiles.h"
+#include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +82,63 @@ juce::int64 tapeBytes (const ReelFiles::TrackList& tracks)
     return bytes;
 }
 
+/** An engine over a bench library that the rig removes when it goes. */
+struct LibraryRig
+{
+    LibraryRig() : engine ({ benchFolder ("tamberlo-bench-appdata"), library }) {}
+    ~LibraryRig() { library.deleteRecursively(); }
+
+    const juce::File library = benchFolder ("tamberlo-bench-reels");
+    BrevoxaAudioProcessor engine;
+};
+
+/** Recorded tracks to save, and the slot they go to. */
+struct WriteRig : LibraryRig
+{
+    WriteRig (int count, double rate, double seconds)
+        : tracks (recordedTracks (count, rate, seconds))
+    {
+        ReelFiles::slotFolder (library, "Bench", 2, slot);
+    }
+
+    const ReelFiles::TrackList tracks;
+    juce::File slot;
+};
+
+/** A stored reel, with a reel a tenth shorter beside it when `alternate`, and
+    the first of them loaded. */
+struct ReadRig : LibraryRig
+{
+    ReadRig (int count, double rate, double seconds, bool alternate)
+    {
+        writeBenchReel (library, engine, count, rate, seconds);
+
+        if (alternate)
+            writeBenchReel (library, engine, count, rate, seconds * 0.9, "Other");
+
+        ReelFiles::readReelFiles (library, alternate ? "Other" : "Bench", loaded, engine.parameters,
+                                  rate, 2, results);
+    }
+
+    ReelFiles::TrackList loaded;
+    ReelFiles::ReadResults results;
+};
+
+/** A stored reel, its slot, and where the copy goes. */
+struct CopyRig : LibraryRig
+{
+    CopyRig (int count, double rate, double seconds)
+    {
+        writeBenchReel (library, engine, count, rate, seconds);
+        ReelFiles::slotFolder (library, "Bench", 2, slot);
+    }
+
+    ~CopyRig() { copy.deleteRecursively(); }
+
+    juce::File slot;
+    const juce::File copy = benchFolder ("tamberlo-bench-reels-copy");
+};
+
 // A user state save (every track rewritten) over the slot's old files, or into
 // an empty slot as the copy below writes into an empty folder:
 // tracks/rate/recorded seconds/empty slot.
@@ -95,28 +153,23 @@ void BM_WriteReelSlot (benchmark::State& state)
     const auto seconds = (double) state.range (2);
     const auto intoEmptySlot = state.range (3) != 0;
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto library = benchFolder ("tamberlo-bench-reels");
-    BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
-    const auto tracks = recordedTracks (count, rate, seconds);
-    juce::File slot;
-    ReelFiles::slotFolder (library, "Bench", 2, slot);
+    auto& rig = caseRig<WriteRig> (count, rate, seconds);
 
     for (auto _ : state)
     {
         if (intoEmptySlot)
         {
             state.PauseTiming();
-            slot.deleteRecursively();
+            rig.slot.deleteRecursively();
             state.ResumeTiming();
         }
 
-        const auto r = ReelFiles::writeReelFiles (library, "Bench", tracks, engine.parameters, 0.0,
-                                                  0.0, rate, nullptr, nullptr, 2);
+        const auto r =
+            ReelFiles::writeReelFiles (rig.library, "Bench", rig.tracks, rig.engine.parameters, 0.0,
+                                       0.0, rate, nullptr, nullptr, 2);
         benchmark::DoNotOptimize (r.wasOk());
     }
 
-    library.deleteRecursively();
     state.counters["x_realtime"] =
         benchmark::Counter (count * (seconds + 1.0), benchmark::Counter::kIsIterationInvariantRate);
 }
@@ -136,18 +189,8 @@ void BM_ReadReelSlot (benchmark::State& state)
     const auto seconds = (double) state.range (2);
     const auto alternate = state.range (3) != 0;
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto library = benchFolder ("tamberlo-bench-reels");
-    BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
-    writeBenchReel (library, engine, count, rate, seconds);
-
-    if (alternate)
-        writeBenchReel (library, engine, count, rate, seconds * 0.9, "Other");
-
-    ReelFiles::TrackList loaded;
-    ReelFiles::ReadResults results;
-    ReelFiles::readReelFiles (library, alternate ? "Other" : "Bench", loaded, engine.parameters,
-                              rate, 2, results);
+    auto& rig = caseRig<ReadRig> (count, rate, seconds, alternate);
+    auto& loaded = rig.loaded;
     double worstRatio = 0.0;
     juce::int64 worstBytes = 0;
     int n = 0;
@@ -164,8 +207,8 @@ void BM_ReadReelSlot (benchmark::State& state)
         state.ResumeTiming();
 
         const auto r =
-            ReelFiles::readReelFiles (library, alternate && (n++ % 2) ? "Other" : "Bench", loaded,
-                                      engine.parameters, rate, 2, results);
+            ReelFiles::readReelFiles (rig.library, alternate && (n++ % 2) ? "Other" : "Bench",
+                                      loaded, rig.engine.parameters, rate, 2, rig.results);
         benchmark::DoNotOptimize (r.wasOk());
 
         state.PauseTiming();
@@ -176,7 +219,6 @@ void BM_ReadReelSlot (benchmark::State& state)
         state.ResumeTiming();
     }
 
-    library.deleteRecursively();
     state.counters["x_realtime"] =
         benchmark::Counter (count * (seconds + 1.0), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["peak_bytes"] = (double) worstBytes;
@@ -194,14 +236,8 @@ void BM_CopyReelSlotWithCp (benchmark::State& state)
     const auto seconds = (double) state.range (2);
     const auto synced = state.range (3) != 0;
 
-    juce::ScopedJuceInitialiser_GUI juce;
-    const auto library = benchFolder ("tamberlo-bench-reels");
-    const auto copy = benchFolder ("tamberlo-bench-reels-copy");
-    BrevoxaAudioProcessor engine ({ benchFolder ("tamberlo-bench-appdata"), library });
-    writeBenchReel (library, engine, count, rate, seconds);
-
-    juce::File slot;
-    ReelFiles::slotFolder (library, "Bench", 2, slot);
+    auto& rig = caseRig<CopyRig> (count, rate, seconds);
+    const auto& copy = rig.copy;
 
     for (auto _ : state)
     {
@@ -210,7 +246,8 @@ void BM_CopyReelSlotWithCp (benchmark::State& state)
         state.ResumeTiming();
 
         juce::ChildProcess cp;
-        cp.start (juce::StringArray{ "cp", "-r", slot.getFullPathName(), copy.getFullPathName() });
+        cp.start (
+            juce::StringArray{ "cp", "-r", rig.slot.getFullPathName(), copy.getFullPathName() });
         cp.waitForProcessToFinish (600000);
 
         if (synced)
@@ -227,7 +264,6 @@ void BM_CopyReelSlotWithCp (benchmark::State& state)
     }
 
     copy.deleteRecursively();
-    library.deleteRecursively();
     state.counters["x_realtime"] =
         benchmark::Counter (count * (seconds + 1.0), benchmark::Counter::kIsIterationInvariantRate);
 }
