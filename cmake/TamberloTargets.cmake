@@ -7,7 +7,9 @@ function (tamberlo_target_options target)
         target_link_options (${target} PRIVATE -fsanitize=address,undefined)
     endif()
     if (TAMBERLO_TSAN)
-        target_compile_options (${target} PRIVATE -fsanitize=thread)
+        # Line tables (-g1) still give the reports' file:line and inlined
+        # frames; full debug info would only slow that build.
+        target_compile_options (${target} PRIVATE -fsanitize=thread -g1)
         tamberlo_tsan_resolvers_unhooked (${target})
     endif()
 endfunction()
