@@ -48,6 +48,14 @@ target_compile_definitions (tamberlo_juce
 
 # The framework is not ours to debug: no debug info, which halves its build time.
 target_compile_options (tamberlo_juce PRIVATE -g0 -w)
+
+# ThreadSanitizer sees a lock or a thread only in instrumented code, so the
+# framework is built with it too; line tables (-g1) let its reports name the
+# framework's lines. Whatever links the framework links the runtime.
+if (TAMBERLO_TSAN)
+    target_compile_options (tamberlo_juce PRIVATE -fsanitize=thread -g1)
+    target_link_options (tamberlo_juce INTERFACE -fsanitize=thread)
+endif()
 set_target_properties (tamberlo_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 target_compile_definitions (tamberlo_juce INTERFACE

@@ -79,13 +79,18 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     engine.setTransportState (BrevoxaAudioProcessor::stopped);
     waitWhileRunning (300);
 
-    const auto recorded = track->getRecordedExtent();
-    EXPECT_GT (recorded, 48000) << "about two seconds of tape are recorded";
-    ASSERT_GT (recorded, 0);
-    const auto& tape = track->getTapeBuffer();
-    EXPECT_GT (tape.getRMSLevel (0, recorded / 2, juce::jmin (24000, recorded / 2)), 0.01f)
-        << "what came back through the server is on the tape";
-    EXPECT_TRUE (track->isDirty());
+    {
+        // The callback goes on touching every tape buffer while stopped; with the
+        // slot lock held its blocks are silent and leave the tape alone.
+        const juce::ScopedLock slots (engine.slotLock);
+        const auto recorded = track->getRecordedExtent();
+        EXPECT_GT (recorded, 48000) << "about two seconds of tape are recorded";
+        ASSERT_GT (recorded, 0);
+        const auto& tape = track->getTapeBuffer();
+        EXPECT_GT (tape.getRMSLevel (0, recorded / 2, juce::jmin (24000, recorded / 2)), 0.01f)
+            << "what came back through the server is on the tape";
+        EXPECT_TRUE (track->isDirty());
+    }
 
     // The loopback measurement hears its burst come back through the server.
     setParameter (engine, "REC_OFFSET", 4999.0f);
