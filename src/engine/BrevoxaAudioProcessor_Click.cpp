@@ -254,16 +254,15 @@ void BrevoxaAudioProcessor::runClickForBlock (float age, int format, float noise
     const auto lowCut = format == 0 ? 40.0f : format == 1 ? 50.0f : format == 2 ? 60.0f : 80.0f;
     auto& channel = clickTrack->getChannel();
     channel.setParameters (reelMechanics.getHissAmount() / 0.00015f * noise, age,
-                           reelMechanics.getHighCut(),
-                           params.disableNoise == nullptr || params.disableNoise->load() <= 0.5f);
-    channel.setCalibration (params.calibration != nullptr ? (int) params.calibration->load() : 0);
+                           reelMechanics.getHighCut(), ! EngineValues::isOn (params.disableNoise));
+    channel.setCalibration ((int) EngineValues::valueOr (params.calibration, 0.0f));
     channel.setLowCut (lowCut);
     channel.setTapeFormat (format);
     clickTrack->setStripEq (sampleRate, 1.0f, 1.0f, 1000.0f, 1.0f);
     clickTrack->setLoop (getLoopStart(), getLoopEnd(), isLoopActive());
 
     clickGapMs = recordEngaged || punchMode ? 0.0f : headGapMs;
-    clickVolume = params.clickVol != nullptr ? params.clickVol->load() : 0.0f;
+    clickVolume = EngineValues::valueOr (params.clickVol, 0.0f);
 }
 
 void BrevoxaAudioProcessor::addClickSample (int i, double flutterOffset, double speed,

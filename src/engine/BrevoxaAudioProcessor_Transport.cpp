@@ -1,6 +1,7 @@
 #include "BrevoxaAudioProcessor.h"
 
 #include "TamberloResources.h"
+#include "devices/NumericGuards.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,19 +27,12 @@ constexpr float returnToZeroGain = 0.6f;
 constexpr float startSoundShare = 0.4f; // a transport key's start sound is quieter
 constexpr int shuttleIdleBlocks = 10;
 
-bool isOn (const std::atomic<float>* value) noexcept
-{
-    return value->load() > 0.5f;
-}
+using EngineValues::isOn;
+using EngineValues::valueOr;
 
 bool isRolling (int state) noexcept
 {
     return state == BrevoxaAudioProcessor::playing || state == BrevoxaAudioProcessor::recording;
-}
-
-double finiteOrZero (double x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0;
 }
 
 void decodeSound (juce::AudioFormatManager& formats, const char* name,
@@ -229,7 +223,8 @@ void BrevoxaAudioProcessor::changeTransportState (int newState, DisarmAfterRecor
 
             if (autoPunch && recordReady.load() && isOn (params.preRoll))
                 placeTracksAt (
-                    juce::jmax (0.0, loopStart.load() - (double) params.rollTime->load()), true);
+                    juce::jmax (0.0, loopStart.load() - (double) valueOr (params.rollTime, 0.0f)),
+                    true);
 
             transportState.store (recordReady.load() && ! autoPunch ? recording : playing);
         }
@@ -451,7 +446,7 @@ void BrevoxaAudioProcessor::decideBlockSpeed (double mechanicsSpeed) noexcept
     const auto v = finiteOrZero (mechanicsSpeed);
 
     // The shuttle knob: its travel wraps, so a step across its end is a small move.
-    const auto scrub = params.scrub->load();
+    const auto scrub = valueOr (params.scrub, 0.0f);
 
     if (shuttleResync.exchange (false))
         scrubLast = scrub;
@@ -524,7 +519,7 @@ void BrevoxaAudioProcessor::decideBlockSpeed (double mechanicsSpeed) noexcept
         {
         case playing:
         case recording:
-            command = (double) params.varispeed->load() * (reverse ? -1.0 : 1.0);
+            command = (double) valueOr (params.varispeed, 0.0f) * (reverse ? -1.0 : 1.0);
             break;
         case rewinding:
             command = -windSpeed;
@@ -641,7 +636,7 @@ bool BrevoxaAudioProcessor::runPunchForBlock (double mechanicsSpeed) noexcept
                 recordReady.store (false);
 
             if (isOn (params.postRoll))
-                punchStopAt.store (p + (double) params.rollTime->load());
+                punchStopAt.store (p + (double) valueOr (params.rollTime, 0.0f));
             else if (punchLoop)
                 punchStopAt.store (p + loopRepeatDelay);
         }
@@ -653,10 +648,11 @@ bool BrevoxaAudioProcessor::runPunchForBlock (double mechanicsSpeed) noexcept
     if (stopAt > 0.0 && (p >= stopAt || state == stopped))
     {
         if (punchLoop && state == playing)
-            placeTracksAt (
-                juce::jmax (
-                    0.0, start - (isOn (params.preRoll) ? (double) params.rollTime->load() : 0.0)),
-                true);
+            placeTracksAt (juce::jmax (0.0, start
+                                                - (isOn (params.preRoll)
+                                                       ? (double) valueOr (params.rollTime, 0.0f)
+                                                       : 0.0)),
+                           true);
         else
             setTransportState (stopped);
 
