@@ -5,9 +5,6 @@
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
 #include "SoundVoice.h"
-#include "tape/TapeTrack.h"
-#include "tape/TapeTrackBank.h"
-#include "tape/TapeTransport.h"
 #include "devices/AnalogReverb.h"
 #include "devices/FetCompressor.h"
 #include "devices/FiveBandEqualizer.h"
@@ -16,9 +13,12 @@
 #include "devices/OptoCompressor.h"
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
-#include "devices/TapeEcho.h"
 #include "devices/TannerinSynth.h"
+#include "devices/TapeEcho.h"
 #include "reels/ReelFiles.h"
+#include "tape/TapeTrack.h"
+#include "tape/TapeTrackBank.h"
+#include "tape/TapeTransport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -295,10 +295,17 @@ public:
         juce::String presetName{ "Default" };
     };
 
-    /** One input, track or master insert. The panels write the parameter fields
-        without a lock; the callback reads them each block. */
+    /** One input, track or master insert. The panels write the effect values
+        from the message thread without a lock while the callback runs, so each
+        is an atomic (relaxed: a value stands alone); the callback copies them
+        once per block. The effect objects and the type change only under the
+        slot lock with processing suspended. */
     struct InsertPlugin
     {
+        using Float = std::atomic<float>;
+        using Int = std::atomic<int>;
+        using Bool = std::atomic<bool>;
+
         std::unique_ptr<juce::AudioPluginInstance> instance;
         std::atomic<int> targetTrack{ -1 };
         juce::String name;
@@ -309,27 +316,31 @@ public:
         std::unique_ptr<TapeEcho> tapeEcho;
         std::unique_ptr<OptoCompressor> optoCompressor;
         std::unique_ptr<FetCompressor> fetCompressor;
-        int revType = 1;
-        float revDecay = 0.5f, revDamp = 0.5f, revMix = 0.5f, revPan = 0.0f;
-        float echoTime = 300.0f, echoFb = 0.4f;
-        int echoAge = 1;
-        float echoMix = 0.5f, echoPan = 0.0f;
-        bool echoSync = false;
-        float echoDrive = -6.0f;
-        float laGain = 50.0f, laReduction = 0.0f;
-        int laMode = 0;
-        float fetInput = 0.0f, fetOutput = 0.0f, fetAttack = 0.8f, fetRelease = 500.0f;
-        int fetRatio = 0;
-        float gainLevel = 0.0f;
-        float eqFreq[5]{ 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
-        float eqGain[5]{};
-        float eqQ[5]{ 0.7f, 1.0f, 1.0f, 1.0f, 0.7f };
+        Int revType{ 1 };
+        Float revDecay{ 0.5f }, revDamp{ 0.5f }, revMix{ 0.5f }, revPan{ 0.0f };
+        Float echoTime{ 300.0f }, echoFb{ 0.4f };
+        Int echoAge{ 1 };
+        Float echoMix{ 0.5f }, echoPan{ 0.0f };
+        Bool echoSync{ false };
+        Float echoDrive{ -6.0f };
+        Float laGain{ 50.0f }, laReduction{ 0.0f };
+        Int laMode{ 0 };
+        Float fetInput{ 0.0f }, fetOutput{ 0.0f }, fetAttack{ 0.8f }, fetRelease{ 500.0f };
+        Int fetRatio{ 0 };
+        Float gainLevel{ 0.0f };
+        Float eqFreq[5]{ 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
+        Float eqGain[5]{ 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+        Float eqQ[5]{ 0.7f, 1.0f, 1.0f, 1.0f, 0.7f };
         std::unique_ptr<LineAmp> lineAmp;
         std::unique_ptr<FiveBandEqualizer> equalizer;
-        int mfxType = 0;
-        float mfxP1 = 0.5f, mfxP2 = 0.5f;
-        bool mfxSync = false;
+        Int mfxType{ 0 };
+        Float mfxP1{ 0.5f }, mfxP2{ 0.5f };
+        Bool mfxSync{ false };
         std::unique_ptr<MultiModulator> multiModulator;
+
+        static_assert (Float::is_always_lock_free && Int::is_always_lock_free
+                           && Bool::is_always_lock_free,
+                       "the callback reads the effect values lock-free");
     };
 
     /** The listening room's player, attached by its screen; adds the room's

@@ -137,30 +137,33 @@ void BrevoxaAudioProcessor::addBuiltInEffect (int type, int targetTrack, int lis
 void BrevoxaAudioProcessor::processBuiltInInsert (InsertPlugin& slot,
                                                   juce::AudioBuffer<float>& buffer) noexcept
 {
+    // The panels write the values while blocks run: each is read once here.
+    const auto get = [] (const auto& value) { return value.load (std::memory_order_relaxed); };
+    const auto tempo = projectTempo.load (std::memory_order_relaxed);
+
     switch (slot.type)
     {
     case analogReverbType:
         if (auto* reverb = slot.analogReverb.get())
         {
-            reverb->setParameters (slot.revType + 1, slot.revDecay, slot.revDamp, slot.revMix,
-                                   slot.revPan);
+            reverb->setParameters (get (slot.revType) + 1, get (slot.revDecay), get (slot.revDamp),
+                                   get (slot.revMix), get (slot.revPan));
             reverb->process (buffer);
         }
         break;
     case tapeEchoType:
         if (auto* echo = slot.tapeEcho.get())
         {
-            echo->setParameters (slot.echoTime, slot.echoFb, slot.echoAge + 1, slot.echoMix,
-                                 slot.echoPan, slot.echoSync,
-                                 projectTempo.load (std::memory_order_relaxed),
-                                 echoDriveGain (slot.echoDrive));
+            echo->setParameters (get (slot.echoTime), get (slot.echoFb), get (slot.echoAge) + 1,
+                                 get (slot.echoMix), get (slot.echoPan), get (slot.echoSync), tempo,
+                                 echoDriveGain (get (slot.echoDrive)));
             echo->process (buffer);
         }
         break;
     case optoCompressorType:
         if (auto* opto = slot.optoCompressor.get())
         {
-            opto->setParameters (slot.laGain, slot.laReduction, slot.laMode != 0);
+            opto->setParameters (get (slot.laGain), get (slot.laReduction), get (slot.laMode) != 0);
             opto->process (buffer);
         }
         break;
@@ -168,30 +171,39 @@ void BrevoxaAudioProcessor::processBuiltInInsert (InsertPlugin& slot,
         // The amp glides to a new gain so a moved knob does not click.
         if (auto* amp = slot.lineAmp.get())
         {
-            amp->setGainDecibels (slot.gainLevel);
+            amp->setGainDecibels (get (slot.gainLevel));
             amp->process (buffer);
         }
         break;
     case equalizerType:
         if (auto* eq = slot.equalizer.get())
         {
-            eq->setParameters (slot.eqFreq, slot.eqGain, slot.eqQ);
+            float freq[5], gain[5], q[5];
+
+            for (size_t band = 0; band < 5; ++band)
+            {
+                freq[band] = get (slot.eqFreq[band]);
+                gain[band] = get (slot.eqGain[band]);
+                q[band] = get (slot.eqQ[band]);
+            }
+
+            eq->setParameters (freq, gain, q);
             eq->process (buffer);
         }
         break;
     case multiModulatorType:
         if (auto* mfx = slot.multiModulator.get())
         {
-            mfx->setParameters (slot.mfxType, slot.mfxP1, slot.mfxP2, slot.mfxSync,
-                                projectTempo.load (std::memory_order_relaxed));
+            mfx->setParameters (get (slot.mfxType), get (slot.mfxP1), get (slot.mfxP2),
+                                get (slot.mfxSync), tempo);
             mfx->process (buffer);
         }
         break;
     case fetCompressorType:
         if (auto* fet = slot.fetCompressor.get())
         {
-            fet->setParameters (slot.fetInput, slot.fetOutput, slot.fetAttack, slot.fetRelease,
-                                slot.fetRatio);
+            fet->setParameters (get (slot.fetInput), get (slot.fetOutput), get (slot.fetAttack),
+                                get (slot.fetRelease), get (slot.fetRatio));
             fet->process (buffer);
         }
         break;

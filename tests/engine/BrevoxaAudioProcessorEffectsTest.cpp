@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -184,6 +186,39 @@ TEST_F (BrevoxaAudioProcessorEffects, InputAndTrackInsertsActOnTheirTargetTrackO
         const auto heard = settledOutput (0.1f, 0.5);
         EXPECT_NEAR (heard, 0.1f * toMasterInsert * c.gain, 1.0e-5f);
     }
+}
+
+// The panels write the effect values on the message thread while the callback
+// reads them: every one of them must be a lock-free atomic.
+static_assert (
+    std::is_same_v<
+        decltype (Slot::revDecay),
+        std::
+            atomic<float>> && std::is_same_v<decltype (Slot::revType), std::atomic<int>> && std::is_same_v<decltype (Slot::echoSync), std::atomic<bool>> && std::is_same_v<std::remove_all_extents_t<decltype (Slot::eqGain)>, std::atomic<float>> && std::is_same_v<decltype (Slot::fetRatio), std::atomic<int>> && std::is_same_v<decltype (Slot::mfxP2), std::atomic<float>>,
+    "the insert's effect values are shared with the callback");
+
+TEST_F (BrevoxaAudioProcessorEffects, APanelMayTurnAnInsertWhileBlocksRun)
+{
+    engine->addBuiltInEffect (4, -1, BrevoxaAudioProcessor::masterInsertList);
+    auto& slot = *engine->masterInserts.back();
+    prepare();
+
+    // A panel thread turns the amp up and down while the callback runs; the
+    // value it leaves is the one heard once the amp has glided there.
+    std::atomic<bool> done{ false };
+    std::thread panel (
+        [&]
+        {
+            for (int k = 0; ! done.load(); ++k)
+                slot.gainLevel = (k % 2 == 0) ? 12.0f : -12.0f;
+        });
+
+    settledOutput (0.1f, 0.1);
+    done = true;
+    panel.join();
+
+    slot.gainLevel = 6.0f;
+    EXPECT_NEAR (settledOutput (0.1f, 0.5), 0.1f * toMasterInsert * 1.9953f, 1.0e-5f);
 }
 
 TEST_F (BrevoxaAudioProcessorEffects, PreparingAtANewRateRetunesTheEffects)
