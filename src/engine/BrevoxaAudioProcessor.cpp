@@ -21,12 +21,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
       folders (std::move (foldersToUse))
 {
     folders.appData.createDirectory();
-    tapeBank.prepare (EngineParameters::numTracks);
     createTapeTracks (8);
-    resetRoutingAndLanes();
-    initialiseGroupsAndLanes(); // Groups, automation lanes and track swap
-    cacheLaneParameters();      // Fader groups and automation in the callback
-    initialiseTransport();
 }
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
@@ -36,17 +31,13 @@ BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 
 bool BrevoxaAudioProcessor::hasUnsavedChanges() const
 {
-    if (reelChanged.load())
-        return true;
+    return reelChanged.load() || tape.hasDirtyTrack();
+}
 
-    // The track list is replaced only under the save lock.
-    const juce::ScopedLock lock (saveLock);
-
-    for (int t = 0; t < trackCount; ++t)
-        if (tracks[(size_t) t] != nullptr && tracks[(size_t) t]->isDirty())
-            return true;
-
-    return false;
+void BrevoxaAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept
+{
+    tape.seedRandomGenerators (seed);
+    click.seed (seed + 1 + EngineParameters::numTracks);
 }
 
 bool BrevoxaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

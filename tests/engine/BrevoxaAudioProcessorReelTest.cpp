@@ -107,7 +107,7 @@ TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
             {
                 {
                     // A minute of recorded tape on every track, so each copy takes a while.
-                    const juce::ScopedLock sl (engine->saveLock);
+                    const auto sl = engine->getTape().holdSaveLock();
 
                     for (int t = 0; t < engine->getNumTapeTracks(); ++t)
                     {

@@ -384,16 +384,17 @@ TEST_F (BrevoxaAudioProcessorTransport, ShuttleWrapsAcrossItsEndAndStopsWhenLeft
     engine->decideBlockSpeed (0.0);
 
     EXPECT_EQ (engine->getTransportState(), State::hand);
-    EXPECT_NEAR (engine->shuttleSpeed.load(), (0.02f * 20000.0f + 150.0f) * 0.02f, 1.0e-3f)
+    EXPECT_NEAR (engine->getTransport().shuttleSpeed.load(), (0.02f * 20000.0f + 150.0f) * 0.02f,
+                 1.0e-3f)
         << "a small forward move";
-    EXPECT_NEAR (engine->getCommandedSpeed(), engine->shuttleSpeed.load(), 1.0e-6);
+    EXPECT_NEAR (engine->getCommandedSpeed(), engine->getTransport().shuttleSpeed.load(), 1.0e-6);
 
-    engine->handOnReel = true;
+    engine->getTransport().handOnReel = true;
     for (int i = 0; i < 20; ++i)
         engine->decideBlockSpeed (0.0);
     EXPECT_EQ (engine->getTransportState(), State::hand) << "a hand on the reel holds it";
 
-    engine->handOnReel = false;
+    engine->getTransport().handOnReel = false;
     for (int i = 0; i < 10; ++i)
         engine->decideBlockSpeed (0.0);
     EXPECT_EQ (engine->getTransportState(), State::hand);
@@ -418,11 +419,11 @@ TEST_F (BrevoxaAudioProcessorTransport, ShuttleKnobFoundElsewhereAfterAResyncDoe
 TEST_F (BrevoxaAudioProcessorTransport, ShuttleStopsAtTheTapeEnds)
 {
     engine->setTransportState (State::hand);
-    engine->shuttleSpeed = -20.0f;
+    engine->getTransport().shuttleSpeed = -20.0f;
     moveTo (-0.01);
     engine->decideBlockSpeed (0.0);
     EXPECT_EQ (engine->getCommandedSpeed(), 0.0);
-    EXPECT_EQ (engine->shuttleSpeed.load(), 0.0f);
+    EXPECT_EQ (engine->getTransport().shuttleSpeed.load(), 0.0f);
     EXPECT_EQ (position(), 0.0);
 }
 
