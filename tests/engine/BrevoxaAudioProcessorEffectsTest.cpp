@@ -192,12 +192,15 @@ TEST_F (BrevoxaAudioProcessorEffects, InputAndTrackInsertsActOnTheirTargetTrackO
 
 // The panels write the effect values on the message thread while the callback
 // reads them: every one of them must be a lock-free atomic.
-static_assert (
-    std::is_same_v<
-        decltype (Slot::revDecay),
-        std::
-            atomic<float>> && std::is_same_v<decltype (Slot::revType), std::atomic<int>> && std::is_same_v<decltype (Slot::echoSync), std::atomic<bool>> && std::is_same_v<std::remove_all_extents_t<decltype (Slot::eqGain)>, std::atomic<float>> && std::is_same_v<decltype (Slot::fetRatio), std::atomic<int>> && std::is_same_v<decltype (Slot::mfxP2), std::atomic<float>>,
-    "the insert's effect values are shared with the callback");
+template <typename Field, typename Value>
+constexpr bool isAtomic = std::is_same_v<std::remove_all_extents_t<Field>, std::atomic<Value>>;
+
+static_assert (isAtomic<decltype (Slot::revDecay), float>);
+static_assert (isAtomic<decltype (Slot::revType), int>);
+static_assert (isAtomic<decltype (Slot::echoSync), bool>);
+static_assert (isAtomic<decltype (Slot::eqGain), float>);
+static_assert (isAtomic<decltype (Slot::fetRatio), int>);
+static_assert (isAtomic<decltype (Slot::mfxP2), float>);
 
 TEST_F (BrevoxaAudioProcessorEffects, APanelMayTurnAnInsertWhileBlocksRun)
 {
