@@ -156,7 +156,8 @@ public:
                                     hand = Transport::hand;
 
     /** The transport keys' state machine: sounds, record-ready, punch-out
-        disarming, pre-roll placement. Message or audio thread. */
+        disarming, pre-roll placement (the callback moves the heads at its next
+        block unless called on the audio thread). Message or audio thread. */
     void setTransportState (int newState) { transport.setTransportState (newState); }
     int getTransportState() const noexcept { return transport.getTransportState(); }
 

@@ -66,6 +66,7 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 {
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     processedBlocks.fetch_add (1, std::memory_order_relaxed);
+    const Transport::CallbackScope onAudioThread;
 
     // 1. A busy slot list or suspended processing gives a silent block; the
     //    incoming MIDI goes back out untouched.
@@ -76,6 +77,10 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         buffer.clear();
         return;
     }
+
+    // The heads go where a key pressed off the audio thread asked, before
+    // anything reads a position.
+    transport.applyPendingPlacement();
 
     // 2. Fader groups and automation.
     runFaderGroupsAndAutomation (buffer.getNumSamples());

@@ -38,6 +38,9 @@ bool isRolling (int state) noexcept
     return state == Transport::playing || state == Transport::recording;
 }
 
+// Set while the calling thread runs the callback.
+thread_local bool inCallback = false;
+
 void decodeSound (juce::AudioFormatManager& formats, const char* name,
                   juce::AudioBuffer<float>& target)
 {
@@ -83,12 +86,28 @@ Transport::Transport (const juce::AudioProcessor& hostToUse,
         monitorParameters[(size_t) t] = parameters.getParameter ("MON_" + juce::String (t + 1));
 }
 
+Transport::CallbackScope::CallbackScope() noexcept : wasInCallback (inCallback)
+{
+    inCallback = true;
+}
+
+Transport::CallbackScope::~CallbackScope()
+{
+    inCallback = wasInCallback;
+}
+
 void Transport::prepare (double sampleRate)
 {
     reelMechanics.prepare (sampleRate);
     commandedSpeed = 0.0;
     currentSpeed = 0.0;
     resyncShuttle();
+}
+
+void Transport::applyPendingPlacement() noexcept
+{
+    if (const auto seconds = pendingPlacement.exchange (-1.0); seconds >= 0.0)
+        placeTracksAt (seconds);
 }
 
 void Transport::showReadOnlyNotice() noexcept
@@ -223,8 +242,17 @@ void Transport::changeTransportState (int newState, DisarmAfterRecording disarm)
             const auto autoPunch = isOn (params.autoPunch);
 
             if (autoPunch && recordReady.load() && isOn (params.preRoll))
-                placeTracksAt (
-                    juce::jmax (0.0, loopStart.load() - (double) valueOr (params.rollTime, 0.0f)));
+            {
+                const auto preRollStart =
+                    juce::jmax (0.0, loopStart.load() - (double) valueOr (params.rollTime, 0.0f));
+
+                // The callback advances the heads: only the audio thread may move
+                // them, so a key from any other thread leaves it to the next block.
+                if (inCallback)
+                    placeTracksAt (preRollStart);
+                else
+                    pendingPlacement.store (preRollStart);
+            }
 
             transportState.store (recordReady.load() && ! autoPunch ? recording : playing);
         }
@@ -239,6 +267,7 @@ void Transport::changeTransportState (int newState, DisarmAfterRecording disarm)
 
     case stopped:
         punchStopAt.store (-1.0);
+        pendingPlacement.store (-1.0);
 
         if (current == recording)
             disarmAfterRecording();

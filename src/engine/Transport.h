@@ -20,8 +20,11 @@ class TapeSection;
 
     Thread contract: the keys (setTransportState, recordButtonPressed, ...) may
     be pressed on the message thread or the audio thread (a learned MIDI
-    button, the punch); everything both threads write is atomic. The
-    per-block functions, the mechanics and the speeds are the audio thread's. */
+    button, the punch); everything both threads write is atomic. The callback
+    alone moves the tape: a key pressed off the audio thread that has to move
+    the heads (pre-roll) leaves the move for the next block, which applies it
+    before anything reads a position. The per-block functions, the mechanics
+    and the speeds are the audio thread's. */
 class Transport
 {
 public:
@@ -42,6 +45,19 @@ public:
     Transport (const juce::AudioProcessor& host, juce::AudioProcessorValueTreeState& parameters,
                const EngineParameters& params, TapeSection& tape, ClickTrack& click,
                AutomationLanes& lanes, EnginePostBox& postBox);
+
+    /** Marks the calling thread as the audio thread for the scope's life: the
+        callback makes one at its start. Audio thread. */
+    struct CallbackScope
+    {
+        CallbackScope() noexcept;
+        ~CallbackScope();
+        CallbackScope (const CallbackScope&) = delete;
+        CallbackScope& operator= (const CallbackScope&) = delete;
+
+    private:
+        bool wasInCallback;
+    };
 
     //==============================================================================
     // The keys. Message or audio thread.
@@ -98,6 +114,10 @@ public:
         move. Message thread, while no block runs. */
     void prepare (double sampleRate);
 
+    /** A placement asked for off the audio thread, applied now. Audio thread,
+        at the start of a block before anything reads a position. */
+    void applyPendingPlacement() noexcept;
+
     void decideBlockSpeed (double mechanicsSpeed) noexcept;
     bool runPunchForBlock (double mechanicsSpeed) noexcept;
     double nextCurrentSpeed() noexcept;
@@ -143,6 +163,10 @@ private:
     std::atomic<bool> readOnlyReel{ false };
     std::atomic<juce::int64> sfxSeed{ juce::Random().nextInt64() }; // the sound gains' generator
     std::atomic<bool> shuttleResync{ true };
+
+    // Where the next block puts the heads (pre-roll asked for off the audio
+    // thread), s; below 0 none.
+    std::atomic<double> pendingPlacement{ -1.0 };
 
     // Audio thread only.
     float scrubLast = 0.5f;

@@ -49,6 +49,7 @@ protected:
     bool block()
     {
         AllocationGuard guard;
+        engine->getTransport().applyPendingPlacement();
         engine->decideBlockSpeed (reelSpeed);
         const auto engaged = engine->runPunchForBlock (reelSpeed);
         double moved = 0.0;
@@ -182,10 +183,76 @@ TEST_F (BrevoxaAudioProcessorTransport, PreRollStartsRollTimeBeforeTheLoopButNev
         moveTo (20.0);
         engine->recordButtonPressed();
         engine->setTransportState (State::playing);
+        engine->getTransport().applyPendingPlacement(); // the next block's start
         EXPECT_DOUBLE_EQ (position(), c.expected);
         EXPECT_EQ (engine->getTransportState(), State::playing);
         engine->setTransportState (State::stopped);
     }
+}
+
+TEST_F (BrevoxaAudioProcessorTransport, OnlyTheAudioThreadMovesTheHeadsForPreRoll)
+{
+    // The callback advances the tracks' positions without a lock, so a key
+    // pressed on another thread leaves the pre-roll move to the next block.
+    struct Case
+    {
+        const char* name;
+        bool onAudioThread, stopBeforeTheBlock;
+        double beforeTheBlock, afterTheBlock;
+    };
+
+    for (const auto& c : { Case{ "message thread", false, false, 20.0, 3.0 },
+                           Case{ "audio thread", true, false, 3.0, 3.0 },
+                           Case{ "stopped before the block", false, true, 20.0, 20.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        set ("AUTO_PUNCH", 1.0f);
+        set ("PRE_ROLL", 1.0f);
+        set ("ROLL_TIME", 2.0f);
+        engine->setLoopPoints (5.0, 6.0, false);
+        moveTo (20.0);
+        engine->recordButtonPressed();
+
+        if (c.onAudioThread)
+        {
+            const Transport::CallbackScope audioThread;
+            engine->setTransportState (State::playing);
+        }
+        else
+        {
+            engine->setTransportState (State::playing);
+        }
+
+        if (c.stopBeforeTheBlock)
+            engine->setTransportState (State::stopped);
+
+        EXPECT_DOUBLE_EQ (position(), c.beforeTheBlock);
+        engine->getTransport().applyPendingPlacement();
+        EXPECT_DOUBLE_EQ (position(), c.afterTheBlock);
+        EXPECT_DOUBLE_EQ (track (1).getPositionSeconds(), c.afterTheBlock);
+        engine->setTransportState (State::stopped);
+    }
+}
+
+TEST_F (BrevoxaAudioProcessorTransport, APreRollAskedForBetweenBlocksIsInPlaceForTheWholeBlock)
+{
+    set ("AUTO_PUNCH", 1.0f);
+    set ("PRE_ROLL", 1.0f);
+    set ("ROLL_TIME", 2.0f);
+    set ("DISABLE_SFX", 1.0f);
+    engine->setLoopPoints (5.0, 6.0, false);
+    prepare ({ rate, blockSize, 2, 2 });
+
+    for (int t = 0; t < 2; ++t)
+        track (t).setPositionSeconds (20.0);
+
+    engine->recordButtonPressed();
+    engine->setTransportState (State::playing);
+    run (blockSize);
+
+    // Placed at the block's start, then one block from rest.
+    EXPECT_GE (position(), 3.0);
+    EXPECT_LT (position(), 3.0 + blockSeconds);
 }
 
 TEST_F (BrevoxaAudioProcessorTransport, PostRollStopsRollTimeAfterThePunchOut)
