@@ -1,5 +1,7 @@
 #include "BrevoxaAudioProcessor.h"
 
+#include <utility>
+
 namespace
 {
 // Both buses carry up to 24 discrete channels so that the engine can follow
@@ -32,6 +34,23 @@ BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 bool BrevoxaAudioProcessor::hasUnsavedChanges() const
 {
     return reelChanged.load() || tape.hasDirtyTrack();
+}
+
+juce::String BrevoxaAudioProcessor::getCurrentReelName() const
+{
+    const juce::SpinLock::ScopedLockType lock (reelNameLock);
+    return currentReelName;
+}
+
+void BrevoxaAudioProcessor::setCurrentReelName (const juce::String& name)
+{
+    // The old text is released after the lock, so no free happens under it.
+    juce::String old (name);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (reelNameLock);
+        std::swap (old, currentReelName);
+    }
 }
 
 void BrevoxaAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept

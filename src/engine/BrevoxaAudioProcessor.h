@@ -382,8 +382,9 @@ public:
     /** Track 1's play position minus the zero mark, in seconds. Audio thread. */
     double getCounterSeconds() const noexcept;
 
-    /** Names the loaded reel; the reel code calls it on load and save. Message thread. */
-    void setCurrentReelName (const juce::String& name) { currentReelName = name; }
+    /** Names the loaded reel; the reel code calls it on load and save. Message
+        thread; the name has a lock of its own, so a saving thread reads it whole. */
+    void setCurrentReelName (const juce::String& name);
 
     /** The reel mechanics (tape speed, flutter, reels). Audio thread; the editor
         reads its angles from any thread. */
@@ -553,8 +554,9 @@ public:
     // ... library folder
     juce::File getLibraryFolder() const { return folders.library; }
 
-    /** The loaded reel's name, "Untitled" when none. Message thread. */
-    const juce::String& getCurrentReelName() const noexcept { return currentReelName; }
+    /** The loaded reel's name, "Untitled" when none. Any thread but the audio
+        thread (the name's own lock). */
+    juce::String getCurrentReelName() const;
 
     /** The reel-changed flag or any track's dirty flag. Message thread or the
         auto-save thread (it takes the save lock); never the audio thread. */
@@ -625,7 +627,10 @@ private:
 
     std::atomic<bool> reelChanged{ false };
 
+    // The reel's name: set on the message thread, read whole by a saving
+    // thread; the audio thread never touches it.
     juce::String currentReelName{ "Untitled" };
+    juce::SpinLock reelNameLock;
 
     std::atomic<juce::int64> processedBlocks{ 0 };
 
