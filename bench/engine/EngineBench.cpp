@@ -70,7 +70,7 @@ struct TrackRig
         {
             set ("MON_" + juce::String (t + 1), record ? 0.0f : 1.0f);
             set ("PAN_" + juce::String (t + 1), (float) (t % 3) * 0.5f - 0.5f);
-            engine.inputSource[(size_t) t] = t % 2;
+            engine.getConsole().inputSource[(size_t) t] = t % 2;
         }
 
         engine.setPlayConfigDetails (2, 2, rate, blockSize);

@@ -1,5 +1,7 @@
 #include "BrevoxaAudioProcessor.h"
 
+#include <utility>
+
 namespace
 {
 // Both buses carry up to 24 discrete channels so that the engine can follow
@@ -21,12 +23,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
       folders (std::move (foldersToUse))
 {
     folders.appData.createDirectory();
-    tapeBank.prepare (EngineParameters::numTracks);
     createTapeTracks (8);
-    resetRoutingAndLanes();
-    initialiseGroupsAndLanes(); // Groups, automation lanes and track swap
-    cacheLaneParameters();      // Fader groups and automation in the callback
-    initialiseTransport();
 }
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
@@ -36,17 +33,30 @@ BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 
 bool BrevoxaAudioProcessor::hasUnsavedChanges() const
 {
-    if (reelChanged.load())
-        return true;
+    return reelChanged.load() || tape.hasDirtyTrack();
+}
 
-    // The track list is replaced only under the save lock.
-    const juce::ScopedLock lock (saveLock);
+juce::String BrevoxaAudioProcessor::getCurrentReelName() const
+{
+    const juce::SpinLock::ScopedLockType lock (reelNameLock);
+    return currentReelName;
+}
 
-    for (int t = 0; t < trackCount; ++t)
-        if (tracks[(size_t) t] != nullptr && tracks[(size_t) t]->isDirty())
-            return true;
+void BrevoxaAudioProcessor::setCurrentReelName (const juce::String& name)
+{
+    // The old text is released after the lock, so no free happens under it.
+    juce::String old (name);
 
-    return false;
+    {
+        const juce::SpinLock::ScopedLockType lock (reelNameLock);
+        std::swap (old, currentReelName);
+    }
+}
+
+void BrevoxaAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept
+{
+    tape.seedRandomGenerators (seed);
+    click.seed (seed + 1 + EngineParameters::numTracks);
 }
 
 bool BrevoxaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,77 +1,31 @@
 #include "BrevoxaAudioProcessor.h"
 
 #include <cmath>
-#include <vector>
 
 namespace
 {
 constexpr double lowestTempo = 20.0, highestTempo = 300.0;
 constexpr double sameTempo = 0.001;            // BPM
-constexpr double clickSeconds = 0.05;          // every click sound
 constexpr double clicklessTapeSeconds = 600.0; // a reel without audio yet
-constexpr double longestGridSeconds = 1.0e6;   // beyond any tape; keeps sample counts finite
-
-struct ClickSound
-{
-    float frequencyHz;
-    float gain;
-};
-
-// Bar, beat and subdivision: higher and louder on the strong beats.
-constexpr ClickSound barClick{ 1600.0f, 2.0f };
-constexpr ClickSound beatClick{ 800.0f, 1.5f };
-constexpr ClickSound subdivisionClick{ 600.0f, 0.8f };
-
-/** A decaying sine burst of n samples, in single precision like the rest of the tape. */
-std::vector<float> renderClickSound (ClickSound sound, double sampleRate, int n)
-{
-    std::vector<float> samples ((size_t) n);
-    const auto fs = (float) sampleRate;
-    const auto twoPi = juce::MathConstants<float>::twoPi;
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto envelope = std::exp (-15.0f * (float) i / (float) n);
-        samples[(size_t) i] =
-            std::sin (twoPi * (float) i * sound.frequencyHz / fs) * envelope * sound.gain;
-    }
-
-    return samples;
-}
-
-/** Whole samples of a length in seconds, 0 for anything not positive. */
-juce::int64 samplesOf (double seconds, double sampleRate) noexcept
-{
-    const auto samples = seconds * sampleRate;
-    return std::isfinite (samples) && samples > 0.0
-               ? (juce::int64) juce::jmin (samples, longestGridSeconds * sampleRate)
-               : 0;
-}
-
-juce::int64 positiveModulo (juce::int64 x, juce::int64 m) noexcept
-{
-    const auto r = x % m;
-    return r < 0 ? r + m : r;
-}
 } // namespace
 
 //==============================================================================
 void BrevoxaAudioProcessor::setProjectTempo (double bpm, int beatsPerBar, int beatUnit)
 {
     if (! std::isfinite (bpm))
-        bpm = projectTempo.load();
+        bpm = click.getTempo();
 
     bpm = juce::jlimit (lowestTempo, highestTempo, bpm);
     beatsPerBar = juce::jmax (1, beatsPerBar);
     beatUnit = juce::jmax (1, beatUnit);
 
-    if (std::abs (projectTempo.load() - bpm) < sameTempo && projectBeatsPerBar.load() == beatsPerBar
-        && projectBeatUnit.load() == beatUnit)
+    if (std::abs (click.getTempo() - bpm) < sameTempo && click.getBeatsPerBar() == beatsPerBar
+        && click.getBeatUnit() == beatUnit)
         return;
 
     storeTempo (bpm, beatsPerBar, beatUnit);
 
-    if (clickTrack != nullptr)
+    if (click.isEnabled())
         renderClickTrack (bpm, beatsPerBar, beatUnit, getStoredClickSubdivision());
 
     reelChanged.store (true);
@@ -79,12 +33,16 @@ void BrevoxaAudioProcessor::setProjectTempo (double bpm, int beatsPerBar, int be
 
 void BrevoxaAudioProcessor::storeTempo (double bpm, int beatsPerBar, int beatUnit)
 {
-    projectTempo.store (bpm);
-    projectBeatsPerBar.store (beatsPerBar);
-    projectBeatUnit.store (beatUnit);
+    click.setTempo (bpm, beatsPerBar, beatUnit);
     setStoredBpm (bpm);
     setStoredBeatsPerBar (beatsPerBar);
     setStoredBeatUnit (beatUnit);
+}
+
+double BrevoxaAudioProcessor::clickTapeSeconds (double rate, double trackOneRate) const noexcept
+{
+    const auto length = tape.trackOneLengthSamples();
+    return length > 0 && rate > 0.0 ? length / trackOneRate : clicklessTapeSeconds;
 }
 
 void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBar, int beatUnit,
@@ -97,10 +55,7 @@ void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBa
     if (auto* mm = juce::MessageManager::getInstanceWithoutCreating();
         mm != nullptr && ! mm->isThisTheMessageThread())
     {
-        postedClickBpm.store (bpm);
-        postedClickBeatsPerBar.store (beatsPerBar);
-        postedClickBeatUnit.store (beatUnit);
-        postedClickSubdivision.store (subdivision);
+        click.setPostedChange ({ bpm, beatsPerBar, beatUnit, subdivision });
         postBox.post (EnginePostBox::Kind::clickEnabled, on ? 1.0f : 0.0f);
         return;
     }
@@ -115,26 +70,14 @@ void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBa
 
     if (on)
     {
-        const juce::ScopedLock slots (slotLock);
+        const auto holdSlots = slots.hold();
+        const auto rate = preparedSampleRate;
 
-        if (clickTrack == nullptr)
-        {
-            const auto rate = preparedSampleRate;
-            auto seconds = clicklessTapeSeconds;
+        if (! click.isEnabled())
+            click.create (rate, clickTapeSeconds (rate, rate));
 
-            if (auto* first = getTapeTrack (0);
-                first != nullptr && first->getTapeBuffer().getNumSamples() > 0 && rate > 0.0)
-                seconds = first->getTapeBuffer().getNumSamples() / rate;
-
-            auto track = std::make_unique<TapeTrack>();
-            track->prepare (rate, seconds);
-            clickTrack = std::move (track);
-        }
-
-        clickTrack->setPositionSeconds (trackOnePositionSeconds());
-        clickTrack->setOutputGain (1.0f);
-
-        renderClickTrack (projectTempo.load(), projectBeatsPerBar.load(), projectBeatUnit.load(),
+        click.placeAt (tape.trackOnePositionSeconds());
+        renderClickTrack (click.getTempo(), click.getBeatsPerBar(), click.getBeatUnit(),
                           subdivision);
         suspendProcessing (false);
     }
@@ -149,19 +92,16 @@ void BrevoxaAudioProcessor::restoreTempoFromState()
 {
     // Stored values come back as they were written; the renderer and the clock
     // cope with any that a hand-edited reel might carry.
-    projectTempo.store (getStoredBpm());
-    projectBeatsPerBar.store (getStoredBeatsPerBar());
-    projectBeatUnit.store (getStoredBeatUnit());
+    click.setTempo (getStoredBpm(), getStoredBeatsPerBar(), getStoredBeatUnit());
 }
 
 void BrevoxaAudioProcessor::releaseClickTrack()
 {
-    std::unique_ptr<TapeTrack> old;
-
+    auto old = [this]
     {
-        const juce::ScopedLock slots (slotLock);
-        old = std::move (clickTrack);
-    }
+        const auto holdSlots = slots.hold();
+        return click.release();
+    }();
 
     // Freed outside the lock: up to an hour of tape.
     old.reset();
@@ -169,111 +109,24 @@ void BrevoxaAudioProcessor::releaseClickTrack()
 
 void BrevoxaAudioProcessor::prepareClickTrack()
 {
-    if (clickTrack == nullptr)
+    if (! click.isEnabled())
         return;
 
     const auto rate = preparedSampleRate;
-    auto seconds = clicklessTapeSeconds;
-
-    if (auto* first = getTapeTrack (0);
-        first != nullptr && first->getTapeBuffer().getNumSamples() > 0 && rate > 0.0)
-        seconds = first->getTapeBuffer().getNumSamples() / first->getSampleRate();
+    const auto seconds = clickTapeSeconds (rate, tape.trackOneSampleRate());
 
     {
-        const juce::ScopedLock slots (slotLock);
-        clickTrack->prepare (rate, seconds);
-        clickTrack->setPositionSeconds (trackOnePositionSeconds());
-        clickTrack->setOutputGain (1.0f);
+        const auto holdSlots = slots.hold();
+        click.prepare (rate, seconds);
+        click.placeAt (tape.trackOnePositionSeconds());
     }
 
-    renderClickTrack (projectTempo.load(), projectBeatsPerBar.load(), projectBeatUnit.load(),
+    renderClickTrack (click.getTempo(), click.getBeatsPerBar(), click.getBeatUnit(),
                       getStoredClickSubdivision());
 }
 
 void BrevoxaAudioProcessor::renderClickTrack (double bpm, int beatsPerBar, int beatUnit,
                                               int subdivision)
 {
-    if (clickTrack == nullptr)
-        return;
-
-    auto& tape = clickTrack->getTapeBuffer();
-    tape.clear();
-
-    const auto fs = preparedSampleRate;
-
-    // A signature of 0 has no beats; the track stays silent like one without a rate.
-    if (! (fs > 0.0) || ! std::isfinite (bpm) || bpm <= 0.0 || beatsPerBar <= 0 || beatUnit <= 0
-        || tape.getNumChannels() < 1)
-        return;
-
-    const auto beatSeconds = 4.0 / beatUnit * 60.0 / bpm;
-    const auto gridSeconds = subdivision == 1   ? beatSeconds / 2.0
-                             : subdivision == 2 ? beatSeconds / 4.0
-                                                : beatSeconds;
-
-    const auto beat = samplesOf (beatSeconds, fs);
-    const auto bar = (juce::int64) juce::jmin ((double) beatsPerBar * (double) beat, 1.0e15);
-    const auto grid = samplesOf (gridSeconds, fs);
-    const auto n = (int) samplesOf (clickSeconds, fs);
-
-    if (bar <= 0 || grid <= 0 || n <= 0)
-        return;
-
-    const auto bars = renderClickSound (barClick, fs, n);
-    const auto beats = renderClickSound (beatClick, fs, n);
-    const auto subdivisions = renderClickSound (subdivisionClick, fs, n);
-
-    // The grid runs through the zero mark and on to both ends of the tape.
-    const auto zero = (juce::int64) (fs * getZeroOffset());
-    const auto length = (juce::int64) tape.getNumSamples();
-    const auto halfGrid = grid / 2;
-    auto* samples = tape.getWritePointer (0);
-
-    for (auto w = positiveModulo (zero, grid); w < length; w += grid)
-    {
-        const auto p = w - zero;
-        const auto& sound = positiveModulo (p, bar) < halfGrid    ? bars
-                            : positiveModulo (p, beat) < halfGrid ? beats
-                                                                  : subdivisions;
-        const auto count = (int) juce::jmin ((juce::int64) n, length - w);
-        std::copy (sound.begin(), sound.begin() + count, samples + w);
-    }
-
-    clickTrack->setRecordedExtent (tape.getNumSamples());
-}
-
-//==============================================================================
-void BrevoxaAudioProcessor::runClickForBlock (float age, int format, float noise, double sampleRate,
-                                              bool recordEngaged, bool punchMode,
-                                              float headGapMs) noexcept
-{
-    if (clickTrack == nullptr)
-        return;
-
-    // The click sounds through the same tape as the reel, with flat EQ.
-    const auto lowCut = format == 0 ? 40.0f : format == 1 ? 50.0f : format == 2 ? 60.0f : 80.0f;
-    auto& channel = clickTrack->getChannel();
-    channel.setParameters (reelMechanics.getHissAmount() / 0.00015f * noise, age,
-                           reelMechanics.getHighCut(),
-                           params.disableNoise == nullptr || params.disableNoise->load() <= 0.5f);
-    channel.setCalibration (params.calibration != nullptr ? (int) params.calibration->load() : 0);
-    channel.setLowCut (lowCut);
-    channel.setTapeFormat (format);
-    clickTrack->setStripEq (sampleRate, 1.0f, 1.0f, 1000.0f, 1.0f);
-    clickTrack->setLoop (getLoopStart(), getLoopEnd(), isLoopActive());
-
-    clickGapMs = recordEngaged || punchMode ? 0.0f : headGapMs;
-    clickVolume = params.clickVol != nullptr ? params.clickVol->load() : 0.0f;
-}
-
-void BrevoxaAudioProcessor::addClickSample (int i, double flutterOffset, double speed,
-                                            bool elastic) noexcept
-{
-    if (clickTrack == nullptr)
-        return;
-
-    const auto y = clickTrack->processSample (0.0f, flutterOffset, speed, clickGapMs, false, 1, 0,
-                                              false, elastic, false, false, false);
-    masterPair.addSample (0, i, y * clickVolume);
-    masterPair.addSample (1, i, y * clickVolume);
+    click.render (preparedSampleRate, getZeroOffset(), bpm, beatsPerBar, beatUnit, subdivision);
 }

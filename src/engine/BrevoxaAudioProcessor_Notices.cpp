@@ -9,22 +9,9 @@ const char* const readOnlyText =
     "and choosing 'Save As...'";
 } // namespace
 
-void BrevoxaAudioProcessor::showReadOnlyNotice() noexcept
-{
-    postBox.post (EnginePostBox::Kind::readOnlyNotice);
-}
-
 void BrevoxaAudioProcessor::postNotice (const juce::String& title, const juce::String& text)
 {
     postBox.postNotice (title, text);
-}
-
-void BrevoxaAudioProcessor::postMeasuredLatency (float measuredSamples) noexcept
-{
-    // A full ring would lose the result and leave the measurement running for
-    // good; end it here instead, without a result.
-    if (! postBox.post (EnginePostBox::Kind::measuredLatency, measuredSamples))
-        latencyMeasureActive.store (false);
 }
 
 void BrevoxaAudioProcessor::postLoopCut() noexcept
@@ -50,13 +37,16 @@ void BrevoxaAudioProcessor::handlePostedWork (const EnginePostBox::Work& work)
         break;
 
     case EnginePostBox::Kind::monitorToTape:
-        switchMonitorToTape ((int) work.value);
+        transport.switchMonitorToTape ((int) work.value);
         break;
 
     case EnginePostBox::Kind::clickEnabled:
-        setClickEnabled (work.value > 0.5f, postedClickBpm.load(), postedClickBeatsPerBar.load(),
-                         postedClickBeatUnit.load(), postedClickSubdivision.load());
+    {
+        const auto change = click.getPostedChange();
+        setClickEnabled (work.value > 0.5f, change.bpm, change.beatsPerBar, change.beatUnit,
+                         change.subdivision);
         break;
+    }
     }
 }
 
@@ -66,5 +56,5 @@ void BrevoxaAudioProcessor::applyMeasuredLatency (float measuredSamples)
         offset != nullptr && std::isfinite (measuredSamples))
         offset->setValueNotifyingHost (offset->convertTo0to1 (measuredSamples));
 
-    latencyMeasureActive.store (false);
+    console.latencyMeasureActive.store (false);
 }

@@ -16,28 +16,29 @@ juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElem
 {
     // Held for the whole write: no preparation, load or track swap may replace
     // a buffer while it is being copied to disk.
-    const juce::ScopedLock sl (saveLock);
+    const auto saving = tape.holdSaveLock();
 
     auto rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
 
-    if (auto* first = getTapeTrack (0); first != nullptr && first->getSampleRate() > 0.0)
-        rate = first->getSampleRate();
+    if (tape.trackOneSampleRate() > 0.0)
+        rate = tape.trackOneSampleRate();
 
-    return ReelFiles::writeReelFiles (getLibraryFolder(), ReelName::folderNameOf (currentReelName),
-                                      tracks, parameters, trackOnePositionSeconds(),
-                                      zeroOffset.load(), rate, rackState, automation, slot);
+    return ReelFiles::writeReelFiles (
+        getLibraryFolder(), ReelName::folderNameOf (getCurrentReelName()), tape.getTrackList(),
+        parameters, tape.trackOnePositionSeconds(), getZeroOffset(), rate, rackState, automation,
+        slot);
 }
 
 juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int slot,
                                                   ReelFiles::ReadResults& results)
 {
-    const juce::ScopedLock sl (saveLock);
+    const auto saving = tape.holdSaveLock();
     suspendProcessing (true);
 
     const auto deviceRate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
-    auto result = ReelFiles::readReelFiles (getLibraryFolder(), name, tracks, parameters,
-                                            deviceRate, slot, results);
-    trackCount = (int) tracks.size();
+    auto result = ReelFiles::readReelFiles (getLibraryFolder(), name, tape.getTrackList(),
+                                            parameters, deviceRate, slot, results);
+    tape.trackListReplaced();
 
     // The old reel is gone and some of the new one is missing from memory: a
     // save would overwrite the good files on disk with silence, so the reel

@@ -50,11 +50,11 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     auto slot = std::make_shared<BrevoxaAudioProcessor::InstrumentPlugin>();
     slot->type = BrevoxaAudioProcessor::tannerinType;
     slot->tannerinSynth = std::make_unique<TannerinSynth>();
-    engine.instrumentSlots.push_back (slot);
-    engine.inputSource[0] = 0;
-    engine.outputMap[0] = 0;
-    engine.inputSource[1] = 100;
-    engine.outputMap[1] = 3;
+    engine.getSlots().instrumentSlots.push_back (slot);
+    engine.getConsole().inputSource[0] = 0;
+    engine.getConsole().outputMap[0] = 0;
+    engine.getConsole().inputSource[1] = 100;
+    engine.getConsole().outputMap[1] = 3;
 
     juce::AudioProcessorPlayer player;
     player.setProcessor (&engine);
@@ -67,7 +67,7 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     const auto connections = JackTestDevice::runTool ({ "jack_lsp", "-c", "Tamberlo:in_1" });
     ASSERT_TRUE (connections.contains ("Tamberlo:out_1")) << connections;
 
-    engine.keyboardCollector.addMessageToQueue (
+    engine.getSlots().keyboardCollector.addMessageToQueue (
         juce::MidiMessage::noteOn (1, 57, 1.0f)
             .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
     waitWhileRunning (500); // past the fade-in
@@ -80,9 +80,9 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     waitWhileRunning (300);
 
     {
-        // The callback goes on touching every tape buffer while stopped; with the
-        // slot lock held its blocks are silent and leave the tape alone.
-        const juce::ScopedLock slots (engine.slotLock);
+        // The callback goes on running while stopped; with the slot lock held
+        // its blocks are silent and leave the tape alone.
+        const auto slots = engine.getSlots().hold();
         const auto recorded = track->getRecordedExtent();
         EXPECT_GT (recorded, 48000) << "about two seconds of tape are recorded";
         ASSERT_GT (recorded, 0);
@@ -96,10 +96,10 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     setParameter (engine, "REC_OFFSET", 4999.0f);
     engine.startLoopbackMeasurement();
 
-    for (int i = 0; i < 60 && engine.latencyMeasureActive.load(); ++i)
+    for (int i = 0; i < 60 && engine.getConsole().latencyMeasureActive.load(); ++i)
         waitWhileRunning (50);
 
-    EXPECT_FALSE (engine.latencyMeasureActive.load());
+    EXPECT_FALSE (engine.getConsole().latencyMeasureActive.load());
     const auto measured = engine.parameters.getRawParameterValue ("REC_OFFSET")->load();
     const auto loopSamples = measured + (float) engine.getDeviceLatencySamples();
     EXPECT_NE (measured, 4999.0f) << "a result was posted";

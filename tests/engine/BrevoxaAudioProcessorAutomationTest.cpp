@@ -42,11 +42,11 @@ protected:
         std::fill (curve, curve + engine->getAutomationLaneLength(), value);
     }
 
-    float pending (int lane) { return engine->pendingFaderValue[(size_t) lane].load(); }
+    float pending (int lane) { return engine->getLanes().pendingFaderValue[(size_t) lane].load(); }
 
     void clearPending()
     {
-        for (auto& p : engine->pendingFaderValue)
+        for (auto& p : engine->getLanes().pendingFaderValue)
             p = -1.0f;
     }
 
@@ -101,7 +101,7 @@ TEST_F (BrevoxaAudioProcessorAutomation, EachModeReadsOrWritesAsTheFaderIsHeld)
         roll();
 
         engine->setAutomationMode (laneA, c.mode);
-        engine->laneTouched[(size_t) laneA] = c.touched;
+        engine->getLanes().laneTouched[(size_t) laneA] = c.touched;
         runBlocks (1);
         const auto p = point();
         runBlocks (1);
@@ -128,7 +128,7 @@ TEST_F (BrevoxaAudioProcessorAutomation, EachModeReadsOrWritesAsTheFaderIsHeld)
 
         // The lane ahead of the tape is untouched.
         EXPECT_FLOAT_EQ (curve[p + 200], lane);
-        engine->laneTouched[(size_t) laneA] = false;
+        engine->getLanes().laneTouched[(size_t) laneA] = false;
     }
 }
 
@@ -139,9 +139,9 @@ TEST_F (BrevoxaAudioProcessorAutomation, LatchKeepsWritingAfterReleaseUntilTheTr
     roll();
     engine->setAutomationMode (laneA, BrevoxaAudioProcessor::automationLatch);
 
-    engine->laneTouched[(size_t) laneA] = true;
+    engine->getLanes().laneTouched[(size_t) laneA] = true;
     runBlocks (2);
-    engine->laneTouched[(size_t) laneA] = false;
+    engine->getLanes().laneTouched[(size_t) laneA] = false;
     setFader (laneA, 0.3f);
     runBlocks (2);
 
@@ -215,10 +215,10 @@ TEST_F (BrevoxaAudioProcessorAutomation, AGroupFollowsTheFaderBeingMoved)
     {
         SCOPED_TRACE (c.name);
         engine->resetGroups();
-        engine->groupEnabled[3] = c.enabled;
+        engine->getLanes().groupEnabled[3] = c.enabled;
 
         for (auto lane : { laneA, laneB, laneC })
-            engine->laneGroup[(size_t) lane] = 3;
+            engine->getLanes().laneGroup[(size_t) lane] = 3;
 
         setFader (laneA, c.leaderFrom);
         setFader (laneB, c.follower);
@@ -227,8 +227,8 @@ TEST_F (BrevoxaAudioProcessorAutomation, AGroupFollowsTheFaderBeingMoved)
         runBlocks (1);
         clearPending();
 
-        engine->laneTouched[(size_t) laneA] = true;
-        engine->laneTouched[(size_t) laneB] = c.followerTouched;
+        engine->getLanes().laneTouched[(size_t) laneA] = true;
+        engine->getLanes().laneTouched[(size_t) laneB] = c.followerTouched;
         setFader (laneA, c.leaderTo);
         runBlocks (1);
 
@@ -241,8 +241,8 @@ TEST_F (BrevoxaAudioProcessorAutomation, AGroupFollowsTheFaderBeingMoved)
             EXPECT_NEAR (pending (laneC), 0.5f + c.leaderTo - c.leaderFrom, 1.0e-6f);
         }
 
-        engine->laneTouched[(size_t) laneA] = false;
-        engine->laneTouched[(size_t) laneB] = false;
+        engine->getLanes().laneTouched[(size_t) laneA] = false;
+        engine->getLanes().laneTouched[(size_t) laneB] = false;
     }
 }
 
@@ -260,7 +260,7 @@ TEST_F (BrevoxaAudioProcessorAutomation, ABusyAutomationLockSkipsTheBlock)
     std::thread holder (
         [&]
         {
-            const juce::ScopedLock sl (engine->automationLock);
+            const auto sl = engine->getLanes().holdLock();
             std::unique_lock<std::mutex> lock (m);
             held = true;
             cv.notify_all();

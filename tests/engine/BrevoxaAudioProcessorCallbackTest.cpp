@@ -101,7 +101,7 @@ TEST_F (BrevoxaAudioProcessorCallback, PansWithTheRoundedQuarterTurnUnderTheHead
     {
         SCOPED_TRACE (c.name);
         setParameter (e(), "PAN_1", c.pan);
-        e().outputMap[0] = c.outputMap;
+        e().getConsole().outputMap[0] = c.outputMap;
         prepare();
         const auto out = settle (0.25f);
 
@@ -140,9 +140,9 @@ TEST_F (BrevoxaAudioProcessorCallback, MuteSoloAndDirectOutputsBeforeAndAfterThe
         setParameter (e(), "VOL_1", 0.5f);
         setParameter (e(), "MUTE_1", c.mute ? 1.0f : 0.0f);
         setParameter (e(), "SOLO_2", c.soloOther ? 1.0f : 0.0f);
-        e().outputMap[0] = 3 | (1 << 5);
-        e().preMap[0] = c.preFader ? (1 << 5) : 0;
-        e().outputMap[1] = 0;
+        e().getConsole().outputMap[0] = 3 | (1 << 5);
+        e().getConsole().preMap[0] = c.preFader ? (1 << 5) : 0;
+        e().getConsole().outputMap[1] = 0;
         prepare ({ 48000.0, 256, 2, 8 });
 
         const auto out = settle (0.2f);
@@ -160,8 +160,8 @@ TEST_F (BrevoxaAudioProcessorCallback, TapeMonitoringIsSilentWhenStoppedAndThinW
     setParameter (e(), "DISABLE_NOISE", 1.0f);
     setParameter (e(), "NOISE", 0.0f);
     setParameter (e(), "DISABLE_SFX", 1.0f);
-    e().inputSource[0] = -1;
-    e().inputSource[1] = -1;
+    e().getConsole().inputSource[0] = -1;
+    e().getConsole().inputSource[1] = -1;
     prepare();
 
     // A low tone all along the tape, still well inside the band when wound at 45 times speed.
@@ -183,13 +183,13 @@ TEST_F (BrevoxaAudioProcessorCallback, TapeMonitoringIsSilentWhenStoppedAndThinW
     auto levelWhile = [this] (int state)
     {
         e().getTapeTrack (0)->setPositionSeconds (100.0);
-        e().handOnReel = state == BrevoxaAudioProcessor::hand;
-        e().shuttleSpeed = 45.0f;
+        e().getTransport().handOnReel = state == BrevoxaAudioProcessor::hand;
+        e().getTransport().shuttleSpeed = 45.0f;
         e().setTransportState (state);
         run (96000); // the reels come up to speed
         const auto out = run (4800);
         e().setTransportState (BrevoxaAudioProcessor::stopped);
-        e().handOnReel = false;
+        e().getTransport().handOnReel = false;
         run (96000);
         return out.getRMSLevel (0, 0, 4800);
     };
@@ -238,7 +238,7 @@ TEST_F (BrevoxaAudioProcessorCallback, IsSilentAndPassesMidiThroughWhileTheSlotL
     std::thread holder (
         [&]
         {
-            const juce::ScopedLock sl (e().slotLock);
+            const auto sl = e().getSlots().hold();
             std::unique_lock<std::mutex> lock (m);
             locked = true;
             cv.notify_all();
@@ -328,9 +328,9 @@ TEST_F (BrevoxaAudioProcessorCallback, BouncesATrackFromAnotherTrackButNeverFrom
         e().createTapeTracks (2);
         setParameter (e(), "VOL_1", c.volumeOne);
         setParameter (e(), "MUTE_1", c.muteTrackOne ? 1.0f : 0.0f);
-        e().outputMap[0] = 1 << 3;
-        e().outputMap[1] = 1 << 2;
-        e().inputSource[1] = c.source;
+        e().getConsole().outputMap[0] = 1 << 3;
+        e().getConsole().outputMap[1] = 1 << 2;
+        e().getConsole().inputSource[1] = c.source;
         prepare ({ 48000.0, 256, 2, 4 });
 
         const auto out = settle (0.1f, 0.3f);
@@ -360,13 +360,13 @@ TEST_F (BrevoxaAudioProcessorCallback, RendersABuiltInInstrumentOnItsMidiChannel
         slot->stageKeyboard = std::make_unique<StageKeyboard>();
         slot->midiChannel = c.slotChannel;
         {
-            const juce::ScopedLock sl (e().slotLock);
-            e().instrumentSlots.push_back (slot);
+            const auto sl = e().getSlots().hold();
+            e().getSlots().instrumentSlots.push_back (slot);
         }
 
-        e().inputSource[0] = 100; // slot 0, left
-        e().inputSource[1] = -1;
-        e().keyboardTargetSlot = -2; // no on-screen keyboard notes
+        e().getConsole().inputSource[0] = 100; // slot 0, left
+        e().getConsole().inputSource[1] = -1;
+        e().getSlots().keyboardTargetSlot = -2; // no on-screen keyboard notes
         prepare();
         run (fadeSamples());
 
@@ -398,15 +398,15 @@ TEST_F (BrevoxaAudioProcessorCallback, LatencyMeasurementGivesUpAfterSeventyTwoT
 {
     prepare();
     setParameter (e(), "REC_OFFSET", 123.0f);
-    e().inputSource[0] = -1; // nothing comes back
+    e().getConsole().inputSource[0] = -1; // nothing comes back
     e().startLoopbackMeasurement();
 
     const auto out = run (72000);
     EXPECT_GT (out.getMagnitude (0, 0, 4000), 0.01f) << "the burst is sent";
-    EXPECT_TRUE (e().latencyMeasureActive.load());
+    EXPECT_TRUE (e().getConsole().latencyMeasureActive.load());
 
     run (shape.blockSize);
-    EXPECT_FALSE (e().latencyMeasureActive.load());
+    EXPECT_FALSE (e().getConsole().latencyMeasureActive.load());
     runMessageLoop (50);
     EXPECT_EQ (parameterValue (e(), "REC_OFFSET"), 123.0f);
 }
@@ -422,11 +422,11 @@ TEST_F (BrevoxaAudioProcessorCallback, LatencyMeasurementPostsWhereTheBurstComes
         e().startLoopbackMeasurement();
         run (8192, [=] (int ch, int i) { return ch == 0 && i >= arrival - 1 ? 0.5f : 0.0f; });
         // The result arrives through posted work; a busy machine may deliver it late.
-        for (int wait = 0; wait < 40 && e().latencyMeasureActive.load(); ++wait)
+        for (int wait = 0; wait < 40 && e().getConsole().latencyMeasureActive.load(); ++wait)
             runMessageLoop (50);
 
         EXPECT_EQ (parameterValue (e(), "REC_OFFSET"), (float) arrival);
-        EXPECT_FALSE (e().latencyMeasureActive.load());
+        EXPECT_FALSE (e().getConsole().latencyMeasureActive.load());
     }
 }
 
@@ -435,10 +435,10 @@ TEST_F (BrevoxaAudioProcessorCallback, ATrackFedFromAnAuxReturnHearsItOneBlockLa
     // Track 1 sends 0.1 x drive to aux 1 and nowhere else; track 2 takes aux
     // return 1's left side and plays it on output 3.
     setParameter (e(), "AUX1_1", 1.0f);
-    e().aux1BuiltIn = 0; // a return without an effect passes its bus
-    e().outputMap[0] = 0;
-    e().outputMap[1] = 1 << 2;
-    e().inputSource[1] = 300;
+    e().getSlots().aux1BuiltIn = 0; // a return without an effect passes its bus
+    e().getConsole().outputMap[0] = 0;
+    e().getConsole().outputMap[1] = 1 << 2;
+    e().getConsole().inputSource[1] = 300;
     prepare ({ 48000.0, 256, 2, 4 });
     run (fadeSamples());
 

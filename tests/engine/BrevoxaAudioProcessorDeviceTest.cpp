@@ -162,9 +162,9 @@ TEST_F (BrevoxaAudioProcessorDevice, SparseInputsAndOutputsRouteThroughTheMaps)
                            Case{ "input 1", 0, false } })
     {
         SCOPED_TRACE (c.name);
-        engine->inputSource[0] = c.source;
-        engine->inputSource[1] = -1;
-        engine->outputMap[0] = 1 << 5;
+        engine->getConsole().inputSource[0] = c.source;
+        engine->getConsole().inputSource[1] = -1;
+        engine->getConsole().outputMap[0] = 1 << 5;
         openDevice ({ 0, 2 }, { 0, 1, 5 });
 
         run ((int) (shape.sampleRate * 0.3));
@@ -261,11 +261,11 @@ TEST_F (BrevoxaAudioProcessorDevice, MeasuredLatencyBelowMinusTwoThousandIsPoste
 
         run (8192, [&] (int ch, int i) { return ch == 0 && i >= c.heardAt - 1 ? 0.5f : 0.0f; });
         // The result arrives through posted work; a busy machine may deliver it late.
-        for (int wait = 0; wait < 40 && (*engine).latencyMeasureActive.load(); ++wait)
+        for (int wait = 0; wait < 40 && engine->getConsole().latencyMeasureActive.load(); ++wait)
             runMessageLoop (50);
 
         EXPECT_EQ (engine->parameters.getRawParameterValue ("REC_OFFSET")->load(), c.posted);
-        EXPECT_FALSE (engine->latencyMeasureActive.load());
+        EXPECT_FALSE (engine->getConsole().latencyMeasureActive.load());
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
+#include <type_traits>
 
 namespace
 {
@@ -42,7 +44,7 @@ protected:
         setParameter (*engine, "TAPE_LENGTH", 0.0f);
         setParameter (*engine, "DISABLE_SFX", 1.0f);
         engine->createTapeTracks (2);
-        engine->outputMap[1] = 0;
+        engine->getConsole().outputMap[1] = 0;
     }
 
     /** The master output after `seconds` of a constant input on input 1. */
@@ -77,8 +79,8 @@ TEST_F (BrevoxaAudioProcessorEffects, AddsEachBuiltInEffectWithItsNameAndState)
     {
         SCOPED_TRACE (c.name);
         engine->addBuiltInEffect (c.type, 1, BrevoxaAudioProcessor::trackInsertList);
-        ASSERT_FALSE (engine->trackInserts.empty());
-        const auto& slot = *engine->trackInserts.back();
+        ASSERT_FALSE (engine->getSlots().trackInserts.empty());
+        const auto& slot = *engine->getSlots().trackInserts.back();
         EXPECT_EQ (slot.type, c.type);
         EXPECT_EQ (slot.name, c.name);
         EXPECT_EQ (slot.targetTrack.load(), 1);
@@ -86,14 +88,16 @@ TEST_F (BrevoxaAudioProcessorEffects, AddsEachBuiltInEffectWithItsNameAndState)
     }
 
     engine->addBuiltInEffect (5, 3, BrevoxaAudioProcessor::masterInsertList);
-    EXPECT_EQ (engine->masterInserts.back()->targetTrack.load(), -1)
+    EXPECT_EQ (engine->getSlots().masterInserts.back()->targetTrack.load(), -1)
         << "master inserts have no track";
 
-    const auto before = engine->trackInserts.size() + engine->inputInserts.size();
+    const auto before =
+        engine->getSlots().trackInserts.size() + engine->getSlots().inputInserts.size();
     engine->addBuiltInEffect (0, 0, BrevoxaAudioProcessor::trackInsertList);
     engine->addBuiltInEffect (8, 0, BrevoxaAudioProcessor::trackInsertList);
     engine->addBuiltInEffect (4, 0, 2);
-    EXPECT_EQ (engine->trackInserts.size() + engine->inputInserts.size(), before)
+    EXPECT_EQ (engine->getSlots().trackInserts.size() + engine->getSlots().inputInserts.size(),
+               before)
         << "unknown types and list codes add nothing";
 }
 
@@ -139,13 +143,13 @@ TEST_F (BrevoxaAudioProcessorEffects, MasterInsertsSettleWhereTheEffectAloneSett
         SCOPED_TRACE (c.name);
         SetUp(); // a new engine
         engine->addBuiltInEffect (c.type, -1, BrevoxaAudioProcessor::masterInsertList);
-        c.set (*engine->masterInserts.back());
+        c.set (*engine->getSlots().masterInserts.back());
         prepare();
         const auto heard = settledOutput (input, seconds);
 
         // A second slot of the same effect, run alone on the level the master insert sees.
         engine->addBuiltInEffect (c.type, -1, BrevoxaAudioProcessor::masterInsertList);
-        auto* slot = engine->masterInserts.back().get();
+        auto* slot = engine->getSlots().masterInserts.back().get();
         c.set (*slot);
         const auto expected = settleAlone (*engine, *slot, input * toMasterInsert, shape.sampleRate,
                                            shape.blockSize, seconds);
@@ -175,8 +179,8 @@ TEST_F (BrevoxaAudioProcessorEffects, InputAndTrackInsertsActOnTheirTargetTrackO
         SetUp(); // a new engine
         engine->addBuiltInEffect (4, c.targetTrack, c.listCode);
         auto& slot = c.listCode == BrevoxaAudioProcessor::inputInsertList
-                         ? *engine->inputInserts.back()
-                         : *engine->trackInserts.back();
+                         ? *engine->getSlots().inputInserts.back()
+                         : *engine->getSlots().trackInserts.back();
         slot.gainLevel = 6.0f;
         slot.bypass = c.bypass;
         prepare();
@@ -186,13 +190,49 @@ TEST_F (BrevoxaAudioProcessorEffects, InputAndTrackInsertsActOnTheirTargetTrackO
     }
 }
 
+// The panels write the effect values on the message thread while the callback
+// reads them: every one of them must be a lock-free atomic.
+template <typename Field, typename Value>
+constexpr bool isAtomic = std::is_same_v<std::remove_all_extents_t<Field>, std::atomic<Value>>;
+
+static_assert (isAtomic<decltype (Slot::revDecay), float>);
+static_assert (isAtomic<decltype (Slot::revType), int>);
+static_assert (isAtomic<decltype (Slot::echoSync), bool>);
+static_assert (isAtomic<decltype (Slot::eqGain), float>);
+static_assert (isAtomic<decltype (Slot::fetRatio), int>);
+static_assert (isAtomic<decltype (Slot::mfxP2), float>);
+
+TEST_F (BrevoxaAudioProcessorEffects, APanelMayTurnAnInsertWhileBlocksRun)
+{
+    engine->addBuiltInEffect (4, -1, BrevoxaAudioProcessor::masterInsertList);
+    auto& slot = *engine->getSlots().masterInserts.back();
+    prepare();
+
+    // A panel thread turns the amp up and down while the callback runs; the
+    // value it leaves is the one heard once the amp has glided there.
+    std::atomic<bool> done{ false };
+    std::thread panel (
+        [&]
+        {
+            for (int k = 0; ! done.load(); ++k)
+                slot.gainLevel = (k % 2 == 0) ? 12.0f : -12.0f;
+        });
+
+    settledOutput (0.1f, 0.1);
+    done = true;
+    panel.join();
+
+    slot.gainLevel = 6.0f;
+    EXPECT_NEAR (settledOutput (0.1f, 0.5), 0.1f * toMasterInsert * 1.9953f, 1.0e-5f);
+}
+
 TEST_F (BrevoxaAudioProcessorEffects, PreparingAtANewRateRetunesTheEffects)
 {
     engine->addBuiltInEffect (5, -1, BrevoxaAudioProcessor::masterInsertList);
     prepare ({ 96000.0, 512, 2, 2 });
-    EXPECT_EQ (engine->masterInserts.back()->equalizer->getSampleRate(), 96000.0);
+    EXPECT_EQ (engine->getSlots().masterInserts.back()->equalizer->getSampleRate(), 96000.0);
     prepare ({ 44100.0, 128, 2, 2 });
-    EXPECT_EQ (engine->masterInserts.back()->equalizer->getSampleRate(), 44100.0);
+    EXPECT_EQ (engine->getSlots().masterInserts.back()->equalizer->getSampleRate(), 44100.0);
 }
 
 TEST_F (BrevoxaAudioProcessorEffects, AuxReturnsRingThroughTheirBuiltInReverbAndEcho)
@@ -209,15 +249,16 @@ TEST_F (BrevoxaAudioProcessorEffects, AuxReturnsRingThroughTheirBuiltInReverbAnd
                            Case{ "no effect", 1, BrevoxaAudioProcessor::hostedEffect } })
     {
         SCOPED_TRACE (c.name);
-        SetUp();                  // a new engine
-        engine->outputMap[0] = 0; // the track reaches the master through its send only
+        SetUp(); // a new engine
+        // The track reaches the master through its send only.
+        engine->getConsole().outputMap[0] = 0;
         setParameter (*engine, c.aux == 1 ? "AUX1_1" : "AUX2_1", 1.0f);
         setParameter (*engine, "INT_REV_MIX", 1.0f);
         setParameter (*engine, "INT_ECHO_MIX", 1.0f);
         setParameter (*engine, "INT_ECHO_FB", 0.0f);
         setParameter (*engine, "INT_ECHO_TIME", 100.0f);
         setParameter (*engine, "INT_ECHO_AGE", 0.0f); // clean tape: no wow
-        (c.aux == 1 ? engine->aux1BuiltIn : engine->aux2BuiltIn) = c.builtIn;
+        (c.aux == 1 ? engine->getSlots().aux1BuiltIn : engine->getSlots().aux2BuiltIn) = c.builtIn;
         prepare();
         run ((int) shape.sampleRate / 2);
 
@@ -255,7 +296,7 @@ TEST_F (BrevoxaAudioProcessorEffects, AnEchoInsertTakesItsTimeFromTheSlot)
     prepare();
     engine->addBuiltInEffect (BrevoxaAudioProcessor::tapeEchoType, 0,
                               BrevoxaAudioProcessor::trackInsertList);
-    auto& slot = *engine->trackInserts.back();
+    auto& slot = *engine->getSlots().trackInserts.back();
     slot.echoTime = 50.0f;
     slot.echoFb = 0.0f;
     slot.echoMix = 1.0f;

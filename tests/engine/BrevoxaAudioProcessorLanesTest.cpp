@@ -59,11 +59,11 @@ protected:
         m.audio.assign (tape.getReadPointer (0), tape.getReadPointer (0) + tape.getNumSamples());
         m.extent = track->getRecordedExtent();
         m.positionSeconds = track->getPositionSeconds();
-        m.input = engine->inputSource[(size_t) t];
-        m.output = engine->outputMap[(size_t) t];
-        m.pre = engine->preMap[(size_t) t];
+        m.input = engine->getConsole().inputSource[(size_t) t];
+        m.output = engine->getConsole().outputMap[(size_t) t];
+        m.pre = engine->getConsole().preMap[(size_t) t];
         m.mode = engine->getAutomationMode (t);
-        m.group = engine->laneGroup[(size_t) t];
+        m.group = engine->getLanes().laneGroup[(size_t) t];
         const auto* curve = engine->getAutomationCurve (t);
         m.curve.assign (curve, curve + engine->getAutomationLaneLength());
         for (auto* family : stripFamilies)
@@ -76,7 +76,8 @@ protected:
     Kept kept (int t)
     {
         auto* track = engine->getTapeTrack (t);
-        return { track->getSampleRate(), track->isArmed(), engine->laneTouched[(size_t) t].load(),
+        return { track->getSampleRate(), track->isArmed(),
+                 engine->getLanes().laneTouched[(size_t) t].load(),
                  track->getChannel().getDefectCell (40).get (2) };
     }
 
@@ -121,12 +122,12 @@ protected:
         track->setArmed (seed > 0.5f);
         track->setDirty (false);
 
-        engine->inputSource[(size_t) t] = (int) (seed * 100.0f);
-        engine->outputMap[(size_t) t] = 1 << (int) (seed * 10.0f);
-        engine->preMap[(size_t) t] = (int) (seed * 10.0f);
+        engine->getConsole().inputSource[(size_t) t] = (int) (seed * 100.0f);
+        engine->getConsole().outputMap[(size_t) t] = 1 << (int) (seed * 10.0f);
+        engine->getConsole().preMap[(size_t) t] = (int) (seed * 10.0f);
         engine->setAutomationMode (t, 1 + (int) (seed * 3.0f));
-        engine->laneGroup[(size_t) t] = (int) (seed * 12.0f);
-        engine->laneTouched[(size_t) t] = seed > 0.5f;
+        engine->getLanes().laneGroup[(size_t) t] = (int) (seed * 12.0f);
+        engine->getLanes().laneTouched[(size_t) t] = seed > 0.5f;
 
         auto* curve = engine->getAutomationCurve (t);
         for (int i = 0; i < engine->getAutomationLaneLength(); i += 1000)
@@ -152,16 +153,16 @@ TEST_F (BrevoxaAudioProcessorLanes, GroupsStartFreeLinkingMuteAndSolo)
         SCOPED_TRACE (g);
         EXPECT_EQ (engine->getGroupName (g), "Group " + juce::String (g));
         EXPECT_FALSE (engine->isGroupEnabled (g));
-        EXPECT_TRUE (engine->groupLinkMuteSolo[(size_t) g].load());
-        EXPECT_FALSE (engine->groupLinkPan[(size_t) g].load());
-        EXPECT_FALSE (engine->groupLinkEqTrim[(size_t) g].load());
+        EXPECT_TRUE (engine->getLanes().groupLinkMuteSolo[(size_t) g].load());
+        EXPECT_FALSE (engine->getLanes().groupLinkPan[(size_t) g].load());
+        EXPECT_FALSE (engine->getLanes().groupLinkEqTrim[(size_t) g].load());
     }
 
     for (int lane = 0; lane < 26; ++lane)
     {
-        EXPECT_EQ (engine->laneGroup[(size_t) lane].load(), 0);
+        EXPECT_EQ (engine->getLanes().laneGroup[(size_t) lane].load(), 0);
         EXPECT_EQ (engine->getAutomationMode (lane), 0);
-        EXPECT_EQ (engine->pendingFaderValue[(size_t) lane].load(), -1.0f);
+        EXPECT_EQ (engine->getLanes().pendingFaderValue[(size_t) lane].load(), -1.0f);
     }
 }
 
@@ -177,13 +178,13 @@ TEST_F (BrevoxaAudioProcessorLanes, CreateGroupTakesTheLowestFreeNumber)
     EXPECT_EQ (engine->getGroupName (12), "Drums 12");
 
     // A freed group keeps its name and links until it is taken again.
-    engine->groupLinkPan[5] = true;
-    engine->groupEnabled[5] = false;
+    engine->getLanes().groupLinkPan[5] = true;
+    engine->getLanes().groupEnabled[5] = false;
     EXPECT_FALSE (engine->isGroupEnabled (5));
     EXPECT_EQ (engine->createGroup ({}), 5);
     EXPECT_EQ (engine->getGroupName (5), "Drums 5");
-    EXPECT_TRUE (engine->groupLinkPan[5].load());
-    EXPECT_TRUE (engine->groupLinkMuteSolo[5].load());
+    EXPECT_TRUE (engine->getLanes().groupLinkPan[5].load());
+    EXPECT_TRUE (engine->getLanes().groupLinkMuteSolo[5].load());
 }
 
 TEST_F (BrevoxaAudioProcessorLanes, OutOfRangeNumbersChangeNothing)
@@ -234,7 +235,7 @@ TEST_F (BrevoxaAudioProcessorLanes, ResetsClearWhatTheySay)
             std::fill (engine->getAutomationCurve (lane),
                        engine->getAutomationCurve (lane) + 360000, 0.77f);
             engine->setAutomationMode (lane, 2);
-            engine->laneTouched[(size_t) lane] = true;
+            engine->getLanes().laneTouched[(size_t) lane] = true;
         }
     };
 
@@ -294,7 +295,7 @@ TEST_F (BrevoxaAudioProcessorLanes, ResetsClearWhatTheySay)
                 std::all_of (curve, curve + 360000, [value] (float p) { return p == value; }))
                 << lane;
             EXPECT_EQ (engine->getAutomationMode (lane), c.modesStay ? 2 : 0) << lane;
-            EXPECT_EQ (engine->laneTouched[(size_t) lane].load(), c.modesStay) << lane;
+            EXPECT_EQ (engine->getLanes().laneTouched[(size_t) lane].load(), c.modesStay) << lane;
             EXPECT_FALSE (engine->isLaneLatched (lane));
         }
 
@@ -304,7 +305,7 @@ TEST_F (BrevoxaAudioProcessorLanes, ResetsClearWhatTheySay)
             EXPECT_TRUE (std::all_of (curve, curve + 360000, [] (float p) { return p == 0.0f; }))
                 << lane;
             EXPECT_EQ (engine->getAutomationMode (lane), 0) << lane;
-            EXPECT_FALSE (engine->laneTouched[(size_t) lane].load()) << lane;
+            EXPECT_FALSE (engine->getLanes().laneTouched[(size_t) lane].load()) << lane;
         }
 
         for (auto lane : c.untouched)
@@ -348,7 +349,7 @@ TEST_F (BrevoxaAudioProcessorLanes, SwapMovesEveryTrackItemAndSwapsBack)
     {
         auto insert = std::make_shared<BrevoxaAudioProcessor::InsertPlugin>();
         insert->targetTrack = target;
-        engine->trackInserts.push_back (insert);
+        engine->getSlots().trackInserts.push_back (insert);
     }
 
     const Moved before[] = { moved (0), moved (1), moved (2) };
@@ -371,7 +372,7 @@ TEST_F (BrevoxaAudioProcessorLanes, SwapMovesEveryTrackItemAndSwapsBack)
 
     const int targetsAfter[] = { 2, 0, 1, -1 };
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (engine->trackInserts[i]->targetTrack.load(), targetsAfter[i]);
+        EXPECT_EQ (engine->getSlots().trackInserts[i]->targetTrack.load(), targetsAfter[i]);
 
     EXPECT_TRUE (engine->getTapeTrack (0)->isDirty());
     EXPECT_TRUE (engine->getTapeTrack (2)->isDirty());
@@ -387,7 +388,7 @@ TEST_F (BrevoxaAudioProcessorLanes, SwapMovesEveryTrackItemAndSwapsBack)
     }
     const int targetsBack[] = { 0, 2, 1, -1 };
     for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ (engine->trackInserts[i]->targetTrack.load(), targetsBack[i]);
+        EXPECT_EQ (engine->getSlots().trackInserts[i]->targetTrack.load(), targetsBack[i]);
 }
 
 TEST_F (BrevoxaAudioProcessorLanes, InvalidSwapsDoNothing)
@@ -416,7 +417,7 @@ TEST_F (BrevoxaAudioProcessorLanes, SwapWaitsForARunningSave)
     std::thread saver (
         [&]
         {
-            const juce::ScopedLock sl (engine->saveLock);
+            const auto sl = engine->getTape().holdSaveLock();
             saving.signal();
             release.wait();
         });
@@ -454,7 +455,7 @@ TEST_F (BrevoxaAudioProcessorLanes, AutomationRoundTripsThroughTheFileText)
 
     // Groups travel in the rack state: reading automation leaves them.
     engine->createGroup ("Keys");
-    engine->laneGroup[3] = 1;
+    engine->getLanes().laneGroup[3] = 1;
     engine->resetAutomation();
 
     const auto result = engine->readAutomation (*juce::parseXML (text));
@@ -477,7 +478,7 @@ TEST_F (BrevoxaAudioProcessorLanes, AutomationRoundTripsThroughTheFileText)
     }
 
     EXPECT_TRUE (engine->isGroupEnabled (1));
-    EXPECT_EQ (engine->laneGroup[3].load(), 1);
+    EXPECT_EQ (engine->getLanes().laneGroup[3].load(), 1);
 }
 
 TEST_F (BrevoxaAudioProcessorLanes, MalformedAutomationLeavesTheLanesAsTheyWere)
@@ -506,7 +507,7 @@ TEST_F (BrevoxaAudioProcessorLanes, MalformedAutomationLeavesTheLanesAsTheyWere)
         SCOPED_TRACE (c.name);
         engine->setAutomationMode (2, 3);
         engine->getAutomationCurve (2)[7] = 0.66f;
-        engine->laneTouched[2] = true;
+        engine->getLanes().laneTouched[2] = true;
 
         juce::XmlElement element ("AUTOMATION");
         auto* fine = element.createNewChildElement ("TRACK");
@@ -523,6 +524,6 @@ TEST_F (BrevoxaAudioProcessorLanes, MalformedAutomationLeavesTheLanesAsTheyWere)
         EXPECT_TRUE (result.getErrorMessage().contains ("lane 5")) << result.getErrorMessage();
         EXPECT_EQ (engine->getAutomationMode (2), 3);
         EXPECT_EQ (engine->getAutomationCurve (2)[7], 0.66f);
-        EXPECT_TRUE (engine->laneTouched[2].load());
+        EXPECT_TRUE (engine->getLanes().laneTouched[2].load());
     }
 }

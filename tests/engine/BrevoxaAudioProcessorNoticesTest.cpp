@@ -106,13 +106,14 @@ TEST_F (BrevoxaAudioProcessorNotices, MeasuredLatencySetsTheRecordOffsetAndEndsT
            Case{ "not a number", std::nanf (""), -300.0f } })
     {
         SCOPED_TRACE (c.name);
-        engine->latencyMeasureActive = true;
+        engine->getConsole().latencyMeasureActive = true;
         EXPECT_EQ (onAudioThread ([&] { engine->postMeasuredLatency (c.measured); }), 0u);
-        EXPECT_TRUE (engine->latencyMeasureActive.load()) << "until the message thread acts";
+        EXPECT_TRUE (engine->getConsole().latencyMeasureActive.load())
+            << "until the message thread acts";
 
-        deliverUntil ([&] { return ! engine->latencyMeasureActive.load(); });
+        deliverUntil ([&] { return ! engine->getConsole().latencyMeasureActive.load(); });
         EXPECT_EQ (recOffset(), c.expected);
-        EXPECT_FALSE (engine->latencyMeasureActive.load());
+        EXPECT_FALSE (engine->getConsole().latencyMeasureActive.load());
     }
 }
 

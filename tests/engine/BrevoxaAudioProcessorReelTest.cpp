@@ -107,7 +107,7 @@ TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
             {
                 {
                     // A minute of recorded tape on every track, so each copy takes a while.
-                    const juce::ScopedLock sl (engine->saveLock);
+                    const auto sl = engine->getTape().holdSaveLock();
 
                     for (int t = 0; t < engine->getNumTapeTracks(); ++t)
                     {
@@ -131,3 +131,29 @@ TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
     EXPECT_EQ (failedWrites.load(), 0);
 }
 } // namespace
+
+TEST_F (EngineReelSlots, ASavingThreadReadsTheReelNameWhole)
+{
+    // The message thread renames the reel while a saving thread reads the
+    // name: every read is one of the names, never a torn or freed text.
+    const juce::String first ("A reel whose name is long enough to live on the heap, first");
+    const juce::String second ("A reel whose name is long enough to live on the heap, second");
+    std::atomic<bool> done{ false };
+
+    std::thread saver (
+        [&]
+        {
+            while (! done.load())
+            {
+                const auto name = engine->getCurrentReelName();
+                EXPECT_TRUE (name == first || name == second || name == "Untitled") << name;
+            }
+        });
+
+    for (int i = 0; i < 20000; ++i)
+        engine->setCurrentReelName (i % 2 == 0 ? first : second);
+
+    done = true;
+    saver.join();
+    EXPECT_EQ (engine->getCurrentReelName(), second);
+}

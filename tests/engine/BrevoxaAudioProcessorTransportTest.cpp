@@ -49,6 +49,7 @@ protected:
     bool block()
     {
         AllocationGuard guard;
+        engine->getTransport().applyPendingPlacement();
         engine->decideBlockSpeed (reelSpeed);
         const auto engaged = engine->runPunchForBlock (reelSpeed);
         double moved = 0.0;
@@ -182,10 +183,76 @@ TEST_F (BrevoxaAudioProcessorTransport, PreRollStartsRollTimeBeforeTheLoopButNev
         moveTo (20.0);
         engine->recordButtonPressed();
         engine->setTransportState (State::playing);
+        engine->getTransport().applyPendingPlacement(); // the next block's start
         EXPECT_DOUBLE_EQ (position(), c.expected);
         EXPECT_EQ (engine->getTransportState(), State::playing);
         engine->setTransportState (State::stopped);
     }
+}
+
+TEST_F (BrevoxaAudioProcessorTransport, OnlyTheAudioThreadMovesTheHeadsForPreRoll)
+{
+    // The callback advances the tracks' positions without a lock, so a key
+    // pressed on another thread leaves the pre-roll move to the next block.
+    struct Case
+    {
+        const char* name;
+        bool onAudioThread, stopBeforeTheBlock;
+        double beforeTheBlock, afterTheBlock;
+    };
+
+    for (const auto& c : { Case{ "message thread", false, false, 20.0, 3.0 },
+                           Case{ "audio thread", true, false, 3.0, 3.0 },
+                           Case{ "stopped before the block", false, true, 20.0, 20.0 } })
+    {
+        SCOPED_TRACE (c.name);
+        set ("AUTO_PUNCH", 1.0f);
+        set ("PRE_ROLL", 1.0f);
+        set ("ROLL_TIME", 2.0f);
+        engine->setLoopPoints (5.0, 6.0, false);
+        moveTo (20.0);
+        engine->recordButtonPressed();
+
+        if (c.onAudioThread)
+        {
+            const Transport::CallbackScope audioThread;
+            engine->setTransportState (State::playing);
+        }
+        else
+        {
+            engine->setTransportState (State::playing);
+        }
+
+        if (c.stopBeforeTheBlock)
+            engine->setTransportState (State::stopped);
+
+        EXPECT_DOUBLE_EQ (position(), c.beforeTheBlock);
+        engine->getTransport().applyPendingPlacement();
+        EXPECT_DOUBLE_EQ (position(), c.afterTheBlock);
+        EXPECT_DOUBLE_EQ (track (1).getPositionSeconds(), c.afterTheBlock);
+        engine->setTransportState (State::stopped);
+    }
+}
+
+TEST_F (BrevoxaAudioProcessorTransport, APreRollAskedForBetweenBlocksIsInPlaceForTheWholeBlock)
+{
+    set ("AUTO_PUNCH", 1.0f);
+    set ("PRE_ROLL", 1.0f);
+    set ("ROLL_TIME", 2.0f);
+    set ("DISABLE_SFX", 1.0f);
+    engine->setLoopPoints (5.0, 6.0, false);
+    prepare ({ rate, blockSize, 2, 2 });
+
+    for (int t = 0; t < 2; ++t)
+        track (t).setPositionSeconds (20.0);
+
+    engine->recordButtonPressed();
+    engine->setTransportState (State::playing);
+    run (blockSize);
+
+    // Placed at the block's start, then one block from rest.
+    EXPECT_GE (position(), 3.0);
+    EXPECT_LT (position(), 3.0 + blockSeconds);
 }
 
 TEST_F (BrevoxaAudioProcessorTransport, PostRollStopsRollTimeAfterThePunchOut)
@@ -384,16 +451,17 @@ TEST_F (BrevoxaAudioProcessorTransport, ShuttleWrapsAcrossItsEndAndStopsWhenLeft
     engine->decideBlockSpeed (0.0);
 
     EXPECT_EQ (engine->getTransportState(), State::hand);
-    EXPECT_NEAR (engine->shuttleSpeed.load(), (0.02f * 20000.0f + 150.0f) * 0.02f, 1.0e-3f)
+    EXPECT_NEAR (engine->getTransport().shuttleSpeed.load(), (0.02f * 20000.0f + 150.0f) * 0.02f,
+                 1.0e-3f)
         << "a small forward move";
-    EXPECT_NEAR (engine->getCommandedSpeed(), engine->shuttleSpeed.load(), 1.0e-6);
+    EXPECT_NEAR (engine->getCommandedSpeed(), engine->getTransport().shuttleSpeed.load(), 1.0e-6);
 
-    engine->handOnReel = true;
+    engine->getTransport().handOnReel = true;
     for (int i = 0; i < 20; ++i)
         engine->decideBlockSpeed (0.0);
     EXPECT_EQ (engine->getTransportState(), State::hand) << "a hand on the reel holds it";
 
-    engine->handOnReel = false;
+    engine->getTransport().handOnReel = false;
     for (int i = 0; i < 10; ++i)
         engine->decideBlockSpeed (0.0);
     EXPECT_EQ (engine->getTransportState(), State::hand);
@@ -418,11 +486,11 @@ TEST_F (BrevoxaAudioProcessorTransport, ShuttleKnobFoundElsewhereAfterAResyncDoe
 TEST_F (BrevoxaAudioProcessorTransport, ShuttleStopsAtTheTapeEnds)
 {
     engine->setTransportState (State::hand);
-    engine->shuttleSpeed = -20.0f;
+    engine->getTransport().shuttleSpeed = -20.0f;
     moveTo (-0.01);
     engine->decideBlockSpeed (0.0);
     EXPECT_EQ (engine->getCommandedSpeed(), 0.0);
-    EXPECT_EQ (engine->shuttleSpeed.load(), 0.0f);
+    EXPECT_EQ (engine->getTransport().shuttleSpeed.load(), 0.0f);
     EXPECT_EQ (position(), 0.0);
 }
 

@@ -127,7 +127,7 @@ TEST_F (TapeSoundGolden, AutoPunchRecordingWithElasticWriteAndCrossfade)
     setParameter (*engine, "PUNCH_XFADE_MS", 20.0f);
     setParameter (*engine, "MON_1", 1.0f);
     setParameter (*engine, "MON_2", 1.0f);
-    engine->inputSource[2] = 1;
+    engine->getConsole().inputSource[2] = 1;
     engine->getTapeTrack (0)->setArmed (true);
     engine->getTapeTrack (2)->setArmed (true);
     engine->setLoopPoints (1.0, 1.8, false);
@@ -170,13 +170,13 @@ TEST_F (TapeSoundGolden, TwentyFourTracksThroughTheWholeConsole)
         setParameter (*engine, "EQ_MID_GAIN_" + n, 1.4f - 0.04f * (float) (t % 9));
         setParameter (*engine, "EQ_MID_FREQ_" + n, 400.0f + 150.0f * (float) t);
         setParameter (*engine, "EQ_LOW_" + n, 0.8f + 0.03f * (float) (t % 11));
-        engine->inputSource[(size_t) t] = t % 4;
+        engine->getConsole().inputSource[(size_t) t] = t % 4;
     }
 
     setParameter (*engine, "MUTE_4", 1.0f);
-    engine->outputMap[6] = (1 << 0) | (1 << 1) | (1 << 2);
-    engine->outputMap[7] = 1 << 3;
-    engine->preMap[7] = 1 << 3;
+    engine->getConsole().outputMap[6] = (1 << 0) | (1 << 1) | (1 << 2);
+    engine->getConsole().outputMap[7] = 1 << 3;
+    engine->getConsole().preMap[7] = 1 << 3;
 
     engine->addBuiltInEffect (BrevoxaAudioProcessor::fetCompressorType, 2,
                               BrevoxaAudioProcessor::trackInsertList);
@@ -186,7 +186,7 @@ TEST_F (TapeSoundGolden, TwentyFourTracksThroughTheWholeConsole)
                               BrevoxaAudioProcessor::inputInsertList);
     engine->addBuiltInEffect (BrevoxaAudioProcessor::optoCompressorType, -1,
                               BrevoxaAudioProcessor::masterInsertList);
-    engine->trackInserts[1]->eqGain[2] = 6.0f;
+    engine->getSlots().trackInserts[1]->eqGain[2] = 6.0f;
 
     place (0.5);
     engine->setTransportState (BrevoxaAudioProcessor::playing);
@@ -195,7 +195,7 @@ TEST_F (TapeSoundGolden, TwentyFourTracksThroughTheWholeConsole)
     // Solo two tracks, and feed track 10 from track 1: a bounce block.
     setParameter (*engine, "SOLO_3", 1.0f);
     setParameter (*engine, "SOLO_12", 1.0f);
-    engine->inputSource[9] = 200;
+    engine->getConsole().inputSource[9] = 200;
     const auto second = render (0.4);
 
     juce::AudioBuffer<float> out (first.getNumChannels(),

@@ -1,4 +1,4 @@
-#include "BrevoxaAudioProcessor.h"
+#include "MidiClockOut.h"
 
 #include <cmath>
 
@@ -34,7 +34,7 @@ using EngineValues::isOn;
 using EngineValues::valueOr;
 } // namespace
 
-int BrevoxaAudioProcessor::clockPulsesPerQuarter (int ppqnChoice) noexcept
+int MidiClockOut::clockPulsesPerQuarter (int ppqnChoice) noexcept
 {
     switch (ppqnChoice)
     {
@@ -49,9 +49,9 @@ int BrevoxaAudioProcessor::clockPulsesPerQuarter (int ppqnChoice) noexcept
     }
 }
 
-void BrevoxaAudioProcessor::sendTapePositionMessage (juce::MidiBuffer& midi) noexcept
+void MidiClockOut::sendTapePositionMessage (juce::MidiBuffer& midi, double counterSeconds) noexcept
 {
-    auto t = getCounterSeconds();
+    auto t = counterSeconds;
     t = std::isfinite (t) ? juce::jlimit (-largestCounterSeconds, largestCounterSeconds, t) : 0.0;
 
     const auto quarter = (int) std::floor (4.0 * t);
@@ -76,7 +76,7 @@ void BrevoxaAudioProcessor::sendTapePositionMessage (juce::MidiBuffer& midi) noe
     midi.addEvent (message, (int) sizeof (message), 0);
 }
 
-void BrevoxaAudioProcessor::runMidiClock (juce::MidiBuffer& midi, int numSamples) noexcept
+void MidiClockOut::run (juce::MidiBuffer& midi, int numSamples, const Tape& tape) noexcept
 {
     const auto lastSample = juce::jmax (0, numSamples - 1);
 
@@ -91,14 +91,13 @@ void BrevoxaAudioProcessor::runMidiClock (juce::MidiBuffer& midi, int numSamples
         return;
     }
 
-    const auto state = getTransportState();
-    const auto rolling = state == playing || state == recording;
+    const auto rolling = tape.rolling;
 
     // The clock follows what is heard: from the play head, or from the record
     // head while recording or punching.
     const auto punchMode = isOn (params.punchIn) || isOn (params.autoPunch);
     const auto headGapSeconds =
-        state == recording || punchMode ? 0.0 : valueOr (params.time, 0.0f) / 1000.0;
+        tape.recording || punchMode ? 0.0 : valueOr (params.time, 0.0f) / 1000.0;
 
     const auto offsetMs = valueOr (params.midiOffset, 0.0f);
     const auto offsetChanged = std::abs (offsetMs - lastMidiOffset) > offsetChangeMs;
@@ -106,13 +105,13 @@ void BrevoxaAudioProcessor::runMidiClock (juce::MidiBuffer& midi, int numSamples
     if (offsetChanged)
         lastMidiOffset = offsetMs;
 
-    auto step = numSamples / juce::jmax (preparedSampleRate, 1.0)
+    auto step = numSamples / juce::jmax (tape.sampleRate, 1.0)
                 * (rolling ? (double) valueOr (params.varispeed, 1.0f) : 0.0);
 
     if (isOn (params.reverse))
         step = -step;
 
-    auto now = getCounterSeconds() - headGapSeconds;
+    auto now = tape.counterSeconds - headGapSeconds;
     now = std::isfinite (now) ? juce::jlimit (-largestCounterSeconds, largestCounterSeconds, now)
                               : 0.0;
 
@@ -140,7 +139,7 @@ void BrevoxaAudioProcessor::runMidiClock (juce::MidiBuffer& midi, int numSamples
         return; // the clock waits until the tape passes the offset zero
 
     const auto m = clockPulsesPerQuarter ((int) valueOr (params.midiPpqn, 0.0f));
-    const auto tempo = juce::jlimit (0.0, 1.0e4, projectTempo.load (std::memory_order_relaxed));
+    const auto tempo = juce::jlimit (0.0, 1.0e4, tape.tempo);
     const auto beats = juce::jmin (tempo / 60.0 * p, largestCounterSeconds);
     const auto pulses = beats * m;
     const auto sixteenths = juce::jmax (0, (int) juce::jmin (beats * 4.0, 2.0e9));

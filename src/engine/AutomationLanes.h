@@ -1,0 +1,144 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** Fader groups and the automation lanes of the 24 track faders and the two
+    aux returns: group flags and names, touch flags, modes, the curves and the
+    callback's work on them (groups following a moved fader, lanes read or
+    written by their mode).
+
+    Thread contract: flags, modes and pending fader values are atomics any
+    thread may use. The curves are guarded by the automation lock, which the
+    message thread holds for every change and the callback only try-locks (a
+    busy lock skips the block's automation). Lock order: the save lock, then
+    the slot rack's lock, then this one. */
+class AutomationLanes
+{
+public:
+    static constexpr int numLanes = 26;
+    static constexpr int numGroups = 12;                // numbered 1-12; 0 is "no group"
+    static constexpr int automationLaneLength = 360000; // 100 points a second, one hour
+    static constexpr int firstAuxLane = 24;             // lanes 24, 25: AUX1_RETURN, AUX2_RETURN
+
+    /** Automation modes; stored in reels, never renumber. */
+    enum AutomationMode
+    {
+        automationOff = 0,
+        automationRead = 1,
+        automationTouch = 2,
+        automationLatch = 3,
+        automationWrite = 4
+    };
+
+    /** Caches the lanes' fader parameters. Message thread. */
+    explicit AutomationLanes (juce::AudioProcessorValueTreeState& parameters);
+
+    //==============================================================================
+    // Groups
+    int createGroup (const juce::String& name);              // Message thread.
+    void setGroupName (int group, const juce::String& name); // Message thread.
+    juce::String getGroupName (int group) const;             // Any thread.
+    bool isGroupEnabled (int group) const noexcept;          // Any thread.
+    void resetGroups();                                      // Message thread.
+
+    /** Group flags, index 0 unused: written by the group and strip menus, read by
+        the next block. Any thread. */
+    std::array<std::atomic<bool>, numGroups + 1> groupEnabled, groupLinkMuteSolo, groupLinkPan,
+        groupLinkEqTrim;
+
+    /** Fader touch flags and group numbers of the lanes, written by the
+        console. Any thread. */
+    std::array<std::atomic<bool>, numLanes> laneTouched;
+    std::array<std::atomic<int>, numLanes> laneGroup;
+
+    /** A value the editor's timer gives the lane's parameter; -1 none. Any thread. */
+    std::array<std::atomic<float>, numLanes> pendingFaderValue;
+
+    //==============================================================================
+    // Lanes
+    void setAutomationMode (int lane, int mode) noexcept; // Any thread.
+    int getAutomationMode (int lane) const noexcept;      // Any thread.
+
+    /** Message thread; take the automation lock. */
+    void resetFaderAutomation (int lane);
+    void resetAutomation();
+    void resetAutomationToFaders (int trackCount);
+
+    /** 0 until the first preparation, then automationLaneLength. Any thread. */
+    int getAutomationLaneLength() const noexcept { return automationCurves.getNumSamples(); }
+    /** Under the automation lock (or with processing suspended). */
+    float* getAutomationCurve (int lane) noexcept;
+    /** Audio thread; read by tests. */
+    bool isLaneLatched (int lane) const noexcept;
+
+    /** The "AUTOMATION" element of the reel. Any thread; takes no lock. */
+    std::unique_ptr<juce::XmlElement> writeAutomation (int trackCount) const;
+    /** Replaces every lane's mode and curve; takes the automation lock. Message thread. */
+    juce::Result readAutomation (const juce::XmlElement& element);
+
+    /** Exchanges two lanes' modes, groups and curves. Message thread, with
+        processing suspended. */
+    void swapLanes (int a, int b) noexcept;
+
+    /** Lanes writing automation switch to latch. Message or audio thread. */
+    void latchWriteLanes (int trackCount) noexcept;
+
+    /** The first preparation sizes the curves; every preparation retakes the
+        fader snapshot at the next block. Message thread, while no block runs. */
+    void prepare();
+
+    /** Holds the automation lock. Message thread (tests hold it to see the
+        callback skip). */
+    [[nodiscard]] juce::ScopedLock holdLock() const noexcept
+    {
+        return juce::ScopedLock (automationLock);
+    }
+
+    //==============================================================================
+    /** Where the tape is in this block, for the lanes. */
+    struct BlockPosition
+    {
+        int trackCount = 0;
+        bool rolling = false;
+        double sampleRate = 0.0; // the engine's prepared rate
+        double speed = 0.0;      // the reel mechanics' speed
+        double counterSeconds = 0.0;
+    };
+
+    /** Makes the faders of an enabled group follow the one being moved and reads
+        or writes every active lane by its mode; values for the faders are left in
+        pendingFaderValue. Skipped for the block when the automation lock is busy.
+        Audio thread, once per block with the slot lock held. */
+    void runFaderGroupsAndAutomation (int numSamples, const BlockPosition& position) noexcept;
+
+    /** Writes `value` at the block's points of one lane. Audio thread, under
+        the automation lock. */
+    void writeAutomationPoints (int lane, float value, int point, int numPoints,
+                                bool backwards) noexcept;
+
+private:
+    float laneParameterValue (int lane) const;
+    void fillLaneFromFader (int lane) noexcept;
+    void followFaderGroups (int trackCount) noexcept;
+    bool isFollowingGroupTouched (int lane, bool activeLanesOnly, int trackCount) const noexcept;
+
+    juce::AudioProcessorValueTreeState& parameters;
+
+    juce::AudioBuffer<float> automationCurves; // one channel per lane
+    std::array<std::atomic<int>, numLanes> automationModes{};
+    std::array<bool, numLanes> laneLatched{}; // audio thread's
+    std::array<juce::String, numGroups + 1> groupNames;
+    juce::CriticalSection groupNameLock; // the rack writer copies names off the message thread
+    juce::CriticalSection automationLock;
+
+    // Looked up once: the callback reads the faders without searching by ID.
+    std::array<juce::RangedAudioParameter*, numLanes> laneParameters{};
+    std::array<float, numLanes> faderSnapshot{}; // audio thread's
+    bool faderSnapshotTaken = false;             // cleared by every preparation
+
+    JUCE_DECLARE_NON_COPYABLE (AutomationLanes)
+};

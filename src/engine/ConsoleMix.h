@@ -1,0 +1,219 @@
+#pragma once
+
+#include "EngineParameters.h"
+#include "EnginePostBox.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class SlotRack;
+
+/** The console: routing tables, the strips as read each block, the tracks'
+    input and output buffers, sends and aux buses, aux return levels, the
+    master pair with its volume, meters and fade-in, the device's channel maps,
+    the loopback latency measurement and the live bounce.
+
+    Thread contract: the routing tables are atomics the console writes without
+    a lock and the next block reads. Meters and load are atomics the callback
+    writes and any thread reads. Buffers, strips and ramps are the audio
+    thread's, sized by prepare() while no block runs. The live bounce's writer
+    is swapped under its own lock, which the callback only try-locks. */
+class ConsoleMix
+{
+public:
+    static constexpr int maxRoutedTracks = 24; // routing tables and input buffers
+
+    /** Input source codes: -1 none, 0-23 device input, 100 + 2s / 101 + 2s
+        instrument slot s, 200 + t track t + 1, 300-303 the aux returns. */
+    static constexpr int firstInstrumentCode = 100, lastInstrumentCode = 115;
+    static constexpr int firstTrackCode = 200, firstAuxCode = 300;
+    static constexpr bool isHardwareSource (int code) noexcept { return code >= 0 && code < 100; }
+
+    /** The listening room's player, attached by its screen; adds the room's
+        stream into the master pair. Audio thread. */
+    struct ListeningRoom
+    {
+        virtual ~ListeningRoom() = default;
+        virtual void addPlaybackToBuffer (juce::AudioBuffer<float>& masterPair) = 0;
+    };
+
+    /** A track's strip controls as read at the start of a block. */
+    struct StripValues
+    {
+        float vol = 1.0f, pan = 0.0f, trim = 1.0f, aux1 = 0.0f, aux2 = 0.0f;
+        bool muted = false, soloed = false, phase = false, eqPre = false;
+        int mon = 0;
+        bool audible = true; // not muted and not excluded by another track's solo
+    };
+
+    /** `postBox` carries the loopback measurement's result. Message thread. */
+    ConsoleMix (const EngineParameters& params, EnginePostBox& postBox);
+
+    //==============================================================================
+    // Routing, written by the console without a lock and read by the next block.
+
+    /** Input source per track (codes above); output map bit b: output b
+        (masterL/masterR feed the panned master pair); pre map bit b: direct
+        output b before the fader. Any thread. */
+    std::array<std::atomic<int>, maxRoutedTracks> inputSource, outputMap, preMap;
+    std::atomic<int> masterL{ 0 }, masterR{ 1 };
+
+    /** Routing defaults: inputs 1 and 2 on tracks 1 and 2, every track to the
+        master pair, no device channels mapped. Message thread. */
+    void resetRouting() noexcept;
+
+    /** Device channel number -> channel of the callback's buffer (-1 inactive), as of
+        the last preparation. Message thread. */
+    int getInputChannelMapping (int deviceChannel) const noexcept;
+    int getOutputChannelMapping (int deviceChannel) const noexcept;
+    int getDeviceLatencySamples() const noexcept { return deviceLatencySamples; }
+
+    /** Sizes the buffers for `maxBlock`, starts the ramps at the parameters'
+        values and maps the device's active channels (every channel to itself
+        without a device). Message thread, while no block runs. */
+    void prepare (double rate, int maxBlock, juce::AudioDeviceManager* deviceManager);
+
+    //==============================================================================
+    // Loopback latency measurement
+
+    /** Starts a measurement: the callback emits a burst of noise on the master
+        pair and listens for it on track 1's input. Message thread. */
+    void startLoopbackMeasurement() noexcept;
+    /** Set while a measurement runs; the posted result clears it. Any thread. */
+    std::atomic<bool> latencyMeasureActive{ false };
+    bool isMeasuringLatency() const noexcept
+    {
+        return latencyMeasureActive.load (std::memory_order_relaxed);
+    }
+    /** Posts the result, or ends the measurement when the post box is full.
+        Audio thread; lock- and allocation-free. */
+    void postMeasuredLatency (float measuredSamples) noexcept;
+    /** One sample of the measurement; the burst's noise comes from `noise`. Audio thread. */
+    void runLatencyMeasurement (int sample, int trackCount, juce::Random& noise) noexcept;
+
+    //==============================================================================
+    // Live bounce, listening room, meters
+
+    /** Records the master pair into a 24-bit stereo WAV file at `rate`, written
+        by a background thread. Returns false (and stays off) when the file
+        cannot be written. Message thread. */
+    bool startLiveBounce (const juce::File& file, double rate);
+    /** Flushes and closes the live bounce, if one runs. Message thread. */
+    void stopLiveBounce();
+    bool isLiveBouncing() const noexcept { return liveBounceActive.load(); }
+
+    /** Attaches the listening room (nullptr detaches). Message thread. */
+    void setListeningRoom (ListeningRoom* room) noexcept { listeningRoom.store (room); }
+
+    /** Any thread. */
+    float getMasterPeakLeft() const noexcept { return masterPeakLeft.load(); }
+    float getMasterPeakRight() const noexcept { return masterPeakRight.load(); }
+    bool isMasterClipping() const noexcept { return masterClip.load(); }
+    float getDspLoadPercent() const noexcept { return dspLoadPercent.load(); }
+
+    //==============================================================================
+    // The callback, in its order. Audio thread.
+
+    /** The aux buses keep last block's content for tracks fed from a return,
+        then are cleared for this block. */
+    void beginAuxBuses (int numSamples) noexcept;
+
+    /** The strips of the reel's tracks, read once through the cached pointers. */
+    void readStrips (int trackCount) noexcept;
+    const StripValues& getStrip (int track) const noexcept { return strips[(size_t) track]; }
+
+    /** Each track's input from the device or an instrument, through its input inserts. */
+    void buildTrackInputs (const juce::AudioBuffer<float>& device, int numSamples, int trackCount,
+                           SlotRack& slots, double tempo) noexcept;
+
+    /** The master pair sized for the block and silent. */
+    void clearMasterPair (int numSamples) noexcept;
+
+    /** Relaxed: the console writes it without a lock. */
+    int getInputSource (int track) const noexcept
+    {
+        return inputSource[(size_t) track].load (std::memory_order_relaxed);
+    }
+    const juce::AudioBuffer<float>& getTrackInput (int track) const noexcept
+    {
+        return trackInputs[(size_t) track];
+    }
+    juce::AudioBuffer<float>& getTrackOutput (int track) noexcept
+    {
+        return trackOutputs[(size_t) track];
+    }
+    /** Aux return 1 (which 0) or 2's bus of the last block, nullptr when shorter than n. */
+    const juce::AudioBuffer<float>* getAuxPrevious (int which, int numSamples) const noexcept;
+    juce::AudioBuffer<float>& getMasterPair() noexcept { return masterPair; }
+
+    /** The tracks into the master pair, the aux buses and the direct outputs. */
+    void mixTracks (juce::AudioBuffer<float>& device, int numSamples, int trackCount) noexcept;
+
+    /** Both aux returns: their effects, level and pan, into the master pair. */
+    void processAuxReturns (SlotRack& slots, juce::MidiBuffer& midi, int numSamples,
+                            double tempo) noexcept;
+
+    /** The master pair's headroom before the master inserts. */
+    void applyHeadroom (int numSamples) noexcept;
+    void applyMasterVolume (int numSamples) noexcept;
+    /** Peaks from every 16th sample and the clip flag. */
+    void updateMeters (int numSamples) noexcept;
+    /** The fade-in after preparation, over the master pair and the device buffer. */
+    void applyFadeIn (juce::AudioBuffer<float>& device, int numSamples, double sampleRate) noexcept;
+    void addListeningRoom() noexcept;
+    /** A busy lock only loses this block from the file. */
+    void writeLiveBounce (int numSamples) noexcept;
+    /** The master pair to its device outputs, then nothing unsafe reaches the device. */
+    void routeMasterToDevice (juce::AudioBuffer<float>& device, int numSamples) noexcept;
+    /** The smoothed share of the block's time spent since `startMs`. */
+    void measureLoad (double startMs, int blockSamples, double sampleRate) noexcept;
+
+private:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void processAuxReturn (int aux, SlotRack& slots, juce::AudioBuffer<float>& auxBus,
+                           Ramp& levelRamp, float level, bool muted, Ramp& panRamp, float pan,
+                           juce::MidiBuffer& midi, int numSamples, double tempo) noexcept;
+
+    const EngineParameters& params;
+    EnginePostBox& postBox;
+
+    std::array<int, maxRoutedTracks> inputChannelMap{}, outputChannelMap{};
+    int deviceLatencySamples = 0;
+
+    std::atomic<int> latencyCounter{ 0 }, latencyPhase{ 0 };
+    float fadeInGain = 0.0f;
+
+    std::atomic<float> masterPeakLeft{ 0.0f }, masterPeakRight{ 0.0f };
+    std::atomic<bool> masterClip{ false };
+    std::atomic<float> dspLoadPercent{ 0.0f };
+    std::atomic<ListeningRoom*> listeningRoom{ nullptr };
+
+    std::array<StripValues, maxRoutedTracks> strips;
+    bool anySolo = false;
+
+    // Sized by prepare; the callback only shrinks them within their allocation.
+    std::vector<juce::AudioBuffer<float>> trackInputs, trackOutputs;
+    juce::AudioBuffer<float> masterPair;
+    juce::AudioBuffer<float> aux1Bus, aux2Bus, aux1Previous, aux2Previous;
+
+    std::array<Ramp, maxRoutedTracks> gainRamps, panRamps, aux1SendRamps, aux2SendRamps;
+    Ramp masterRamp, aux1LevelRamp, aux1PanRamp, aux2LevelRamp, aux2PanRamp;
+
+    // Live bounce: the thread is declared before the writer so that the writer,
+    // which flushes through it, goes first.
+    juce::TimeSliceThread liveBounceThread{ "Live Bounce Thread" };
+    juce::CriticalSection bounceLock;
+    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> liveBounceWriter;
+    std::atomic<bool> liveBounceActive{ false };
+
+    static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");
+    static_assert (std::atomic<int>::is_always_lock_free, "routing is read lock-free");
+
+    JUCE_DECLARE_NON_COPYABLE (ConsoleMix)
+};
