@@ -21,7 +21,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
       folders (std::move (foldersToUse))
 {
     folders.appData.createDirectory();
-    tapeBank.prepare (EngineParameters::numTracks);
+    tapeBank.prepare (clickLane + 1);
     createTapeTracks (8);
     resetRoutingAndLanes();
     initialiseGroupsAndLanes(); // Groups, automation lanes and track swap

@@ -5,9 +5,6 @@
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
 #include "SoundVoice.h"
-#include "tape/TapeTrack.h"
-#include "tape/TapeTrackBank.h"
-#include "tape/TapeTransport.h"
 #include "devices/AnalogReverb.h"
 #include "devices/FetCompressor.h"
 #include "devices/FiveBandEqualizer.h"
@@ -16,9 +13,12 @@
 #include "devices/OptoCompressor.h"
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
-#include "devices/TapeEcho.h"
 #include "devices/TannerinSynth.h"
+#include "devices/TapeEcho.h"
 #include "reels/ReelFiles.h"
+#include "tape/TapeTrack.h"
+#include "tape/TapeTrackBank.h"
+#include "tape/TapeTransport.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -255,6 +255,11 @@ public:
     static constexpr int maxInstrumentSlots = 8; // the instrument bus carries 16 channels
     static constexpr int numAutomationLanes = 26;
 
+    /** The tape bank's lanes: the reel's tracks, then the click track. */
+    static constexpr int clickLane = maxRoutedTracks;
+    static constexpr int bankLanes =
+        (clickLane + TapeLanes::groupSize) / TapeLanes::groupSize * TapeLanes::groupSize;
+
     /** Built-in instrument types of an instrument slot; stored in reels: never renumber. */
     enum BuiltInInstrumentType
     {
@@ -445,8 +450,9 @@ public:
         reads its angles from any thread. */
     TapeTransport reelMechanics;
 
-    /** Runs the reel's tracks side by side in vector lanes, sized once for 24
-        tracks. Audio thread. */
+    /** Holds the tape model's state of the reel's tracks and the click track
+        and runs them side by side, sized once for 24 tracks and the click.
+        Audio thread; the tracks are handles onto its lanes. */
     TapeTrackBank tapeBank;
     //==============================================================================
 
@@ -837,7 +843,6 @@ private:
     // Click and tempo
     void runClickForBlock (float age, int format, float noise, double sampleRate,
                            bool recordEngaged, bool punchMode, float headGapMs) noexcept;
-    void addClickSample (int sample, double flutterOffset, double speed, bool elastic) noexcept;
 
     std::atomic<double> projectTempo{ 120.0 }; // the rhythm machine, echo and clock follow it
     std::atomic<int> projectBeatsPerBar{ 4 }, projectBeatUnit{ 4 };

@@ -229,11 +229,16 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         trackOutputs[(size_t) t].clear();
     }
 
-    // Per-track constants of the sample loop.
-    std::array<float, maxRoutedTracks> gapMs{};
+    // Per-track constants of the sample loop: how each lane of the tape bank runs.
     std::array<int, maxRoutedTracks> sourceCode{};
-    std::array<int, maxRoutedTracks> trackRecordOffset{};
     std::array<bool, maxRoutedTracks> tapeOnly{};
+    std::array<const float*, maxRoutedTracks> inputSamples{};
+    std::array<float*, maxRoutedTracks> outputSamples{};
+    std::array<bool, maxRoutedTracks> punchMonitor{};
+    std::array<float, maxRoutedTracks> punchMonitorSigned{};
+
+    const auto* auxPrevious1 = aux1Previous.getNumSamples() >= n ? &aux1Previous : nullptr;
+    const auto* auxPrevious2 = aux2Previous.getNumSamples() >= n ? &aux2Previous : nullptr;
 
     for (int t = 0; t < trackCount; ++t)
     {
@@ -242,7 +247,6 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         const auto hardware = isHardwareSource (code);
         sourceCode[i] = code;
         tapeOnly[i] = hardware && directMonitoring;
-        trackRecordOffset[i] = hardware ? recordOffset : 0;
 
         auto gap = punchMode ? 0.0f : headGapParam;
 
@@ -251,98 +255,69 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
                       ? (punchMode ? 1.5f : (headGapParam < 0.1f ? 2.5f : headGapParam))
                       : 0.0f;
 
-        gapMs[i] = gap;
-    }
+        TapeTrack::Controls controls;
+        controls.headGapMs = gap;
+        controls.recordEnable = recordEngaged;
+        controls.monitorMode = strips[i].mon;
+        controls.recordOffset = hardware ? recordOffset : 0;
+        controls.tapeOnly = tapeOnly[i];
+        controls.elastic = elastic;
+        controls.eqPreTape = strips[i].eqPre;
+        controls.soundOnSound = soundOnSound;
+        controls.punchDuck = punchMode;
+        tapeBank.setControls (t, controls);
 
-    const auto* auxPrevious1 = aux1Previous.getNumSamples() >= n ? &aux1Previous : nullptr;
-    const auto* auxPrevious2 = aux2Previous.getNumSamples() >= n ? &aux2Previous : nullptr;
-
-    // The bank takes every track's input before any track runs, so a track fed
-    // from an earlier track would hear it one sample late: blocks with a track
-    // bounce run the tracks one by one instead.
-    auto anyTrackBounce = false;
-
-    for (int t = 0; t < trackCount; ++t)
-        anyTrackBounce =
-            anyTrackBounce
-            || (sourceCode[(size_t) t] >= firstTrackCode && sourceCode[(size_t) t] < firstAuxCode);
-
-    const auto useBank = ! anyTrackBounce && trackCount > 0;
-
-    if (useBank)
-    {
-        std::array<TapeTrack*, maxRoutedTracks> trackPointers{};
-
-        for (int t = 0; t < trackCount; ++t)
-            trackPointers[(size_t) t] = tracks[(size_t) t].get();
-
-        tapeBank.setTracks (trackPointers.data(), trackCount);
-
-        for (int t = 0; t < trackCount; ++t)
-        {
-            const auto i = (size_t) t;
-            TapeTrackBank::Controls controls;
-            controls.headGapMs = gapMs[i];
-            controls.recordEnable = recordEngaged;
-            controls.monitorMode = strips[i].mon;
-            controls.recordOffset = trackRecordOffset[i];
-            controls.tapeOnly = tapeOnly[i];
-            controls.elastic = elastic;
-            controls.eqPreTape = strips[i].eqPre;
-            controls.soundOnSound = soundOnSound;
-            controls.punchDuck = punchMode;
-            tapeBank.setControls (t, controls);
-        }
-
-        tapeBank.beginBlock();
-    }
-
-    std::array<float, maxRoutedTracks> sampleInputs{};
-    std::array<float, maxRoutedTracks> sampleOutputs{};
-
-    // Where each track's input comes from and its output goes, found once per
-    // block: a track bounce reads its source track sample by sample, any other
-    // source is a block buffer (or silence).
-    std::array<const float*, maxRoutedTracks> inputSamples{};
-    std::array<bool, maxRoutedTracks> bounceInput{};
-    std::array<float*, maxRoutedTracks> outputSamples{};
-    std::array<bool, maxRoutedTracks> punchMonitor{};
-    std::array<float, maxRoutedTracks> punchMonitorSigned{};
-
-    for (int t = 0; t < trackCount; ++t)
-    {
-        const auto j = (size_t) t;
-        const auto code = sourceCode[j];
+        // A track bounce hears its source track's output of the same instant
+        // (the bank runs the source first), through the source's fader.
+        auto bounceSource = -1;
 
         if (code >= firstAuxCode)
         {
             const auto* prev = code < firstAuxCode + 2   ? auxPrevious1
                                : code < firstAuxCode + 4 ? auxPrevious2
                                                          : nullptr;
-            inputSamples[j] =
+            inputSamples[i] =
                 prev != nullptr ? prev->getReadPointer ((code - firstAuxCode) & 1) : nullptr;
         }
         else if (code >= firstTrackCode)
         {
-            bounceInput[j] = true;
+            const auto u = code - firstTrackCode;
+
+            if (u != t && juce::isPositiveAndBelow (u, trackCount) && strips[(size_t) u].audible)
+                bounceSource = u;
         }
         else
         {
-            inputSamples[j] = trackInputs[j].getReadPointer (0);
+            inputSamples[i] = trackInputs[i].getReadPointer (0);
         }
 
-        outputSamples[j] = trackOutputs[j].getWritePointer (0);
-        punchMonitor[j] = strips[j].mon == 1 && punchMode && ! tapeOnly[j] && ! punchMuteMonitor;
-        punchMonitorSigned[j] = strips[j].phase ? -punchMonitorGain : punchMonitorGain;
+        tapeBank.setBounce (t, bounceSource,
+                            bounceSource >= 0 ? strips[(size_t) bounceSource].vol : 0.0f);
+
+        outputSamples[i] = trackOutputs[i].getWritePointer (0);
+        punchMonitor[i] = strips[i].mon == 1 && punchMode && ! tapeOnly[i] && ! punchMuteMonitor;
+        punchMonitorSigned[i] = strips[i].phase ? -punchMonitorGain : punchMonitorGain;
     }
 
-    // Bank blocks run in chunks of samples: the inputs of a chunk are gathered
+    if (clickTrack != nullptr)
+    {
+        // The click sounds through the same tape as the reel, with flat EQ and no input.
+        TapeTrack::Controls controls;
+        controls.headGapMs = clickGapMs;
+        controls.monitorMode = 1;
+        controls.elastic = elastic;
+        tapeBank.setControls (clickLane, controls);
+    }
+
+    tapeBank.beginBlock();
+
+    // The bank runs in chunks of samples: the inputs of a chunk are gathered
     // into one row per sample first and its outputs written track by track
     // after it. Two dozen block buffers read and written at the same offset
     // every sample lie a power of two apart and fight over the same cache sets.
     constexpr int chunkSamples = 32;
-    std::array<float, chunkSamples * maxRoutedTracks> chunkInputs{};
-    std::array<float, chunkSamples * maxRoutedTracks> chunkOutputs{};
+    std::array<float, chunkSamples * bankLanes> chunkInputs{};
+    std::array<float, chunkSamples * bankLanes> chunkOutputs{};
     std::array<float, chunkSamples> chunkMonitorGain{};
 
     // 9. Samples.
@@ -373,110 +348,68 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         else if (state != hand)
             tapeMonitorGain = absSpeed < 1.0 ? (float) absSpeed * 0.3f : 0.3f;
 
-        if (useBank)
-        {
-            const auto row = i % chunkSamples;
-            const auto rows = juce::jmin (chunkSamples, n - (i - row));
+        const auto row = i % chunkSamples;
+        const auto rows = juce::jmin (chunkSamples, n - (i - row));
 
-            if (row == 0)
-                for (int j = 0; j < trackCount; ++j)
-                {
-                    const auto* source = inputSamples[(size_t) j];
-
-                    for (int r = 0; r < rows; ++r)
-                        chunkInputs[(size_t) (r * maxRoutedTracks + j)] =
-                            source != nullptr ? source[i + r] : 0.0f;
-                }
-
-            tapeBank.processSample (chunkInputs.data() + row * maxRoutedTracks, flutterOffset,
-                                    speed, chunkOutputs.data() + row * maxRoutedTracks);
-            chunkMonitorGain[(size_t) row] = tapeMonitorGain;
-
-            if (row == rows - 1)
-                for (int j = 0; j < trackCount; ++j)
-                {
-                    const auto jj = (size_t) j;
-                    const auto* y = chunkOutputs.data() + j;
-                    const auto* x = chunkInputs.data() + j;
-                    auto* out = outputSamples[jj] + (i - row);
-
-                    // Times -1 is the exact negation, so the phase switch folds into a factor.
-                    const auto sign = strips[jj].phase ? -1.0f : 1.0f;
-
-                    if (strips[jj].mon != 1)
-                    {
-                        for (int r = 0; r < rows; ++r)
-                            out[r] = y[r * maxRoutedTracks] * sign;
-                    }
-                    else if (punchMonitor[jj] && tracks[jj]->isArmed())
-                    {
-                        const auto p = punchMonitorSigned[jj];
-
-                        for (int r = 0; r < rows; ++r)
-                            out[r] = y[r * maxRoutedTracks] * sign * chunkMonitorGain[(size_t) r]
-                                     + p * x[r * maxRoutedTracks];
-                    }
-                    else
-                    {
-                        for (int r = 0; r < rows; ++r)
-                            out[r] = y[r * maxRoutedTracks] * sign * chunkMonitorGain[(size_t) r];
-                    }
-                }
-        }
-        else
-        {
+        if (row == 0)
             for (int j = 0; j < trackCount; ++j)
             {
-                const auto jj = (size_t) j;
-                float x = 0.0f;
+                const auto* source = inputSamples[(size_t) j];
 
-                if (bounceInput[jj])
-                {
-                    const auto u = sourceCode[jj] - firstTrackCode;
-
-                    if (u != j && juce::isPositiveAndBelow (u, trackCount)
-                        && strips[(size_t) u].audible)
-                        x = tracks[(size_t) u]->getLastOutput() * strips[(size_t) u].vol;
-                }
-                else if (inputSamples[jj] != nullptr)
-                {
-                    x = inputSamples[jj][i];
-                }
-
-                sampleInputs[jj] = x;
-
-                const auto& s = strips[jj];
-                sampleOutputs[jj] = tracks[jj]->processSample (
-                    x, flutterOffset, speed, gapMs[jj], recordEngaged, s.mon, trackRecordOffset[jj],
-                    tapeOnly[jj], elastic, s.eqPre, soundOnSound, punchMode);
+                for (int r = 0; r < rows; ++r)
+                    chunkInputs[(size_t) (r * bankLanes + j)] =
+                        source != nullptr ? source[i + r] : 0.0f;
             }
 
-            for (int j = 0; j < trackCount; ++j)
+        tapeBank.processSample (chunkInputs.data() + row * bankLanes, flutterOffset, speed,
+                                chunkOutputs.data() + row * bankLanes);
+        chunkMonitorGain[(size_t) row] = tapeMonitorGain;
+
+        if (row != rows - 1)
+            continue;
+
+        const auto first = i - row;
+
+        for (int j = 0; j < trackCount; ++j)
+        {
+            const auto jj = (size_t) j;
+            const auto* y = chunkOutputs.data() + j;
+            const auto* x = chunkInputs.data() + j;
+            auto* out = outputSamples[jj] + first;
+
+            // Times -1 is the exact negation, so the phase switch folds into a factor.
+            const auto sign = strips[jj].phase ? -1.0f : 1.0f;
+
+            if (strips[jj].mon != 1)
             {
-                const auto jj = (size_t) j;
-                const auto& s = strips[jj];
-                auto y = sampleOutputs[jj];
+                for (int r = 0; r < rows; ++r)
+                    out[r] = y[r * bankLanes] * sign;
+            }
+            else if (punchMonitor[jj] && tracks[jj]->isArmed())
+            {
+                const auto p = punchMonitorSigned[jj];
 
-                if (s.phase)
-                    y = -y;
-
-                if (s.mon == 1)
-                {
-                    y *= tapeMonitorGain;
-
-                    if (punchMonitor[jj] && tracks[jj]->isArmed())
-                        y += punchMonitorSigned[jj] * sampleInputs[jj];
-                }
-
-                outputSamples[jj][i] = y;
+                for (int r = 0; r < rows; ++r)
+                    out[r] = y[r * bankLanes] * sign * chunkMonitorGain[(size_t) r]
+                             + p * x[r * bankLanes];
+            }
+            else
+            {
+                for (int r = 0; r < rows; ++r)
+                    out[r] = y[r * bankLanes] * sign * chunkMonitorGain[(size_t) r];
             }
         }
 
-        addClickSample (i, flutterOffset, speed, elastic);
+        if (clickTrack != nullptr)
+            for (int r = 0; r < rows; ++r)
+            {
+                const auto y = chunkOutputs[(size_t) (r * bankLanes + clickLane)] * clickVolume;
+                masterPair.addSample (0, first + r, y);
+                masterPair.addSample (1, first + r, y);
+            }
     }
 
-    if (useBank)
-        tapeBank.endBlock();
+    tapeBank.endBlock();
 
     // 10. Track inserts.
     runTrackInserts (n);

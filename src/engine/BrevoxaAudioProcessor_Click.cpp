@@ -126,7 +126,7 @@ void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBa
                 first != nullptr && first->getTapeBuffer().getNumSamples() > 0 && rate > 0.0)
                 seconds = first->getTapeBuffer().getNumSamples() / rate;
 
-            auto track = std::make_unique<TapeTrack>();
+            auto track = std::make_unique<TapeTrack> (tapeBank, clickLane);
             track->prepare (rate, seconds);
             clickTrack = std::move (track);
         }
@@ -156,15 +156,18 @@ void BrevoxaAudioProcessor::restoreTempoFromState()
 
 void BrevoxaAudioProcessor::releaseClickTrack()
 {
-    std::unique_ptr<TapeTrack> old;
+    juce::AudioBuffer<float> oldTape;
 
     {
+        // The track leaves its lane of the bank under the lock, so no block runs it
+        // half gone; its tape, up to an hour of it, is freed outside.
         const juce::ScopedLock slots (slotLock);
-        old = std::move (clickTrack);
-    }
 
-    // Freed outside the lock: up to an hour of tape.
-    old.reset();
+        if (clickTrack != nullptr)
+            std::swap (oldTape, clickTrack->getTapeBuffer());
+
+        clickTrack.reset();
+    }
 }
 
 void BrevoxaAudioProcessor::prepareClickTrack()
@@ -264,16 +267,4 @@ void BrevoxaAudioProcessor::runClickForBlock (float age, int format, float noise
 
     clickGapMs = recordEngaged || punchMode ? 0.0f : headGapMs;
     clickVolume = params.clickVol != nullptr ? params.clickVol->load() : 0.0f;
-}
-
-void BrevoxaAudioProcessor::addClickSample (int i, double flutterOffset, double speed,
-                                            bool elastic) noexcept
-{
-    if (clickTrack == nullptr)
-        return;
-
-    const auto y = clickTrack->processSample (0.0f, flutterOffset, speed, clickGapMs, false, 1, 0,
-                                              false, elastic, false, false, false);
-    masterPair.addSample (0, i, y * clickVolume);
-    masterPair.addSample (1, i, y * clickVolume);
 }

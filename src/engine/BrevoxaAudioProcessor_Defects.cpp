@@ -12,18 +12,18 @@ constexpr float maximumRadiusSeconds = 30.0f;
 void BrevoxaAudioProcessor::createTapeTracks (int count)
 {
     count = juce::jlimit (0, maximumTrackCount, count);
-    std::vector<std::unique_ptr<TapeTrack>> newTracks;
-    newTracks.reserve ((size_t) count);
+
+    // Reel folder: no save copies a buffer while it goes. The old tracks free
+    // their lanes of the bank before the new ones take them.
+    const juce::ScopedLock sl (saveLock);
+    tracks.clear();
+    trackCount = 0;
+    tracks.reserve ((size_t) count);
 
     for (int i = 0; i < count; ++i)
-        newTracks.push_back (std::make_unique<TapeTrack>());
+        tracks.push_back (std::make_unique<TapeTrack> (tapeBank, i));
 
-    {
-        // Reel folder: no save copies a buffer while it goes.
-        const juce::ScopedLock sl (saveLock);
-        tracks.swap (newTracks);
-        trackCount = count;
-    }
+    trackCount = count;
 }
 
 TapeTrack* BrevoxaAudioProcessor::getTapeTrack (int index) noexcept

@@ -14,11 +14,11 @@ target_sources (tamberlo_tests PRIVATE
     engine/EnginePostBoxTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/SoundVoiceTest.cpp
-    engine/tape/TapeBiquadTest.cpp
     engine/tape/TapeChannelTest.cpp
-    engine/TapeSoundGoldenTest.cpp
+    engine/tape/TapeModelTest.cpp
     engine/tape/TapeTrackBankTest.cpp
     engine/tape/TapeTrackTest.cpp
+    engine/TapeSoundGoldenTest.cpp
     engine/tape/TapeTransportTest.cpp
     support/EngineFixture.cpp
     support/GoldenAudio.cpp)
