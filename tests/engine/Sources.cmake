@@ -22,3 +22,6 @@ target_sources (tamberlo_tests PRIVATE
     engine/tape/TapeTransportTest.cpp
     support/EngineFixture.cpp
     support/GoldenAudio.cpp)
+
+# The model's lane types only pass between inlined functions of one file.
+set_source_files_properties (engine/tape/TapeModelTest.cpp PROPERTIES COMPILE_OPTIONS -Wno-psabi)

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 namespace
 {
 constexpr double tapeSeconds = 30.0;
+constexpr size_t chunkSamples = 32; // rows gathered at once, as in the audio callback
 
 // Past the defect map's first pass (30 s of tape) the heads find their cells another way.
 constexpr double laterPassSeconds = 35.0;
@@ -46,8 +48,8 @@ struct TrackSet
             tracks.push_back (std::move (track));
         }
 
-        inputs.assign ((size_t) bank.getNumLanes(), 0.0f);
-        outputs.assign ((size_t) bank.getNumLanes(), 0.0f);
+        inputs.assign ((size_t) bank.getNumLanes() * chunkSamples, 0.0f);
+        outputs.assign ((size_t) bank.getNumLanes() * chunkSamples, 0.0f);
         rewind();
     }
 
@@ -111,17 +113,25 @@ struct TrackSet
 
         bank.beginBlock();
 
-        for (size_t i = 0; i < speeds.size(); ++i)
+        // The inputs in rows, a chunk of samples at a time, as the audio
+        // callback gathers them ahead of the samples.
+        const auto lanes = (size_t) bank.getNumLanes();
+
+        for (size_t first = 0; first < speeds.size(); first += chunkSamples)
         {
-            const auto in = 0.1f * (float) ((i * 37) % 101) / 101.0f;
+            const auto rows = std::min (chunkSamples, speeds.size() - first);
 
-            for (size_t t = 0; t < tracks.size(); ++t)
-                inputs[t] = in;
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t t = 0; t < tracks.size(); ++t)
+                    inputs[r * lanes + t] = 0.1f * (float) (((first + r) * 37) % 101) / 101.0f;
 
-            bank.processSample (inputs.data(), offsets[i], speeds[i], outputs.data());
+            for (size_t r = 0; r < rows; ++r)
+                bank.processSample (inputs.data() + r * lanes, offsets[first + r],
+                                    speeds[first + r], outputs.data() + r * lanes);
 
-            for (size_t t = 0; t < tracks.size(); ++t)
-                sum += outputs[t];
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t t = 0; t < tracks.size(); ++t)
+                    sum += outputs[r * lanes + t];
         }
 
         bank.endBlock();

@@ -2,6 +2,7 @@
 
 #include "TapeDefectCell.h"
 #include "TapeLaneState.h"
+#include "TapeLanes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -139,8 +140,10 @@ public:
     template <typename F>
     static F saturate (F x) noexcept
     {
+        using namespace TapeLanes;
         const F curve = x * (x * x + 27.0f) / (9.0f * x * x + 27.0f);
-        return x < -3.0f ? F{} - 1.0f : (x > 3.0f ? F{} + 1.0f : curve);
+        return select (below (x, -3.0f), asLanes<F> (-1.0f),
+                       select (above (x, 3.0f), asLanes<F> (1.0f), curve));
     }
 
 private:

@@ -59,6 +59,10 @@ enum class InstructionSet
 
 struct Table
 {
+    /** Whether sixteen lanes side by side run faster than two runs of eight:
+        they do where the registers hold eight floats or more. */
+    bool sixteenLanes;
+
     /** The flags of every unit after the block's settings. */
     void (*beginUnits) (TapeRun& run) noexcept;
 

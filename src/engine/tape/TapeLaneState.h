@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <limits>
 
 class TapeTrack;
 
@@ -121,6 +122,12 @@ struct TapeUnitFlags
     bool anyLoop = false, anyFade = false, anyThump = false, lossBusy = false;
     bool anyShift = false; // some head is moved by a defect or a splice or dropout still settling
     bool anyTapeOnly = false, anyDuck = false, anyNominalSpeed = false;
+
+    bool operator!= (const TapeUnitFlags& other) const noexcept
+    {
+        return anyShift != other.anyShift || lossBusy != other.lossBusy || anyFade != other.anyFade
+               || anyThump != other.anyThump;
+    }
 };
 
 /** The state of eight tracks' tape model, one array of eight per field. The
@@ -177,8 +184,11 @@ struct alignas (64) TapeLaneGroup
             highCutCoeffHz[i] = -1.0f;
             highCutCoeffCalibration[i] = -1;
             highCutCoeff[i] = 1.0f;
+            randomMultiplier[i] = 0x5deece66dULL; // the framework generator's
             tapFrac[i] = 2.0;
             cell[i] = -1;
+            cellFrom[i] = std::numeric_limits<double>::infinity();
+            cellTo[i] = -std::numeric_limits<double>::infinity();
             readLine[i] = writeLine[i] = -1;
             elastic[i] = -1;
 
@@ -249,8 +259,19 @@ struct alignas (64) TapeLaneGroup
     Lanes<float> lossInput[numBands];
     Lanes<std::uint32_t> cellBits[numBands];
     MaskLanes cellBitsValid;
-    Lanes<std::int32_t> cell; // -1: read it again
-    Lanes<double> cellBase;   // first cell position of the map's pass under the head
+    Lanes<std::int32_t> cell;       // -1: read it again
+    Lanes<double> cellBase;         // first cell position of the map's pass under the head
+    Lanes<double> cellFrom, cellTo; // play positions safely inside the cell, samples
+
+    // What the cell does to the head: a steady shift (drag, or crinkle without
+    // flutter) of -(speed x sum x scale), flutter's sine, and the targets the
+    // splice and dropout shifts settle towards.
+    MaskLanes steadyShift, flutterOnly;
+    Lanes<float> steadySum;
+    Lanes<double> steadyScale, spliceTarget, dropoutTarget;
+
+    // The random generator's multiplier, the same in every lane.
+    Lanes<std::uint64_t> randomMultiplier;
 
     // Cache lines last fetched ahead of the heads.
     Lanes<std::int32_t> readLine;
@@ -294,6 +315,8 @@ private:
         f (gs.highCutCoeffHz...), f (gs.highCutCoeff...), f (gs.highCutCoeffCalibration...);
         f (gs.sumDrag...), f (gs.sumCrinkle...), f (gs.sumFlutter...), f (gs.sumSplice...);
         f (gs.sumDropout...), f (gs.cellBitsValid...), f (gs.cell...), f (gs.cellBase...);
+        f (gs.cellFrom...), f (gs.cellTo...), f (gs.steadyShift...), f (gs.flutterOnly...);
+        f (gs.steadySum...), f (gs.steadyScale...), f (gs.spliceTarget...), f (gs.dropoutTarget...);
         f (gs.readLine...), f (gs.writeLine...);
 
         RampLanes::forEachField (f, gs.headGap...);

@@ -15,8 +15,6 @@
 #include <cstring>
 #include <limits>
 
-#pragma GCC diagnostic ignored "-Wpsabi" // lane types never cross a call: everything is inlined
-
 namespace TapeModel
 {
 using namespace TapeLanes;
@@ -44,19 +42,19 @@ TAMBERLO_LANE double flushTiny (double x) noexcept
 template <typename V>
 TAMBERLO_LANE V flushTinyLanes (V x) noexcept
 {
-    return select (absolute (x) < 1.0e-30, V{}, x);
+    return select (below (absolute (x), 1.0e-30), V{}, x);
 }
 
 template <>
-TAMBERLO_LANE Floats8 flushTinyLanes (Floats8 x) noexcept
+TAMBERLO_LANE Eight::F flushTinyLanes (Eight::F x) noexcept
 {
-    return select (absolute (x) < 1.0e-20f, Floats8{}, x);
+    return select (below (absolute (x), 1.0e-20f), Eight::F{}, x);
 }
 
 template <>
-TAMBERLO_LANE Floats16 flushTinyLanes (Floats16 x) noexcept
+TAMBERLO_LANE Sixteen::F flushTinyLanes (Sixteen::F x) noexcept
 {
-    return select (absolute (x) < 1.0e-20f, Floats16{}, x);
+    return select (below (absolute (x), 1.0e-20f), Sixteen::F{}, x);
 }
 
 template <>
@@ -71,43 +69,42 @@ TAMBERLO_LANE float flushTinyLanes (float x) noexcept
 /** The framework's 48-bit generator and its float draw in the lanes of `draw`;
     the other lanes keep their state. The top 32 bits of the state become a
     float in two exact halves and one rounding, as a direct conversion rounds. */
-template <typename L>
-TAMBERLO_LANE typename L::F nextRandom (G& g, int s, typename L::M draw) noexcept
+template <typename L, typename Mask>
+TAMBERLO_LANE typename L::F nextRandom (G& g, int s, Mask draw) noexcept
 {
     using F = typename L::F;
     using I = typename L::I;
     auto seeds = L::load (g.seed, s);
-    const auto next = (seeds * randomMultiplier + 11u) & 0xffffffffffffULL;
+
+    // The multiplier as a value loaded from memory: as a constant the compiler
+    // expands it into a long run of shifts and adds.
+    const typename L::W next = (seeds * L::load (g.randomMultiplier, s) + 11u) & 0xffffffffffffULL;
     seeds = select (L::widen (draw), next, seeds);
     L::store (g.seed, s, seeds);
 
-    I bits;
-
-    if constexpr (L::width == 1)
-        bits = (std::int32_t) (next >> 16);
-    else
-        bits = __builtin_convertvector(next >> 16, I);
+    const I bits = L::truncate (next >> 16);
 
     const auto high = L::toFloat ((bits >> 16) & 0xffff);
     const auto low = L::toFloat (bits & 0xffff);
     const F result = (high * 65536.0f + low) / 4294967296.0f;
-    return select (result == 1.0f, L::splat (1.0f - std::numeric_limits<float>::epsilon()), result);
+    return select (equals (result, 1.0f), L::splat (1.0f - std::numeric_limits<float>::epsilon()),
+                   result);
 }
 
 /** A ramp's next value in the lanes of `on`. A ramp that no lane moves this
     block holds its target all block long. */
-template <typename L>
-TAMBERLO_LANE typename L::F nextRampValue (RampLanes& r, int s, bool moving,
-                                           typename L::M on) noexcept
+template <typename L, typename Mask>
+TAMBERLO_LANE typename L::F nextRampValue (RampLanes& r, int s, bool moving, Mask on) noexcept
 {
     if (! moving)
         return L::load (r.target, s);
 
     const auto count = L::load (r.countdown, s);
     const auto current = L::load (r.current, s);
-    const auto smoothing = maskAnd (count > 0, on);
+    const auto smoothing = maskAnd (above (count, 0), on);
     const auto remaining = select (smoothing, count - 1, count);
-    const auto next = select (remaining > 0, current + L::load (r.step, s), L::load (r.target, s));
+    const auto next =
+        select (above (remaining, 0), current + L::load (r.step, s), L::load (r.target, s));
     const auto value = select (smoothing, next, current);
     L::store (r.countdown, s, remaining);
     L::store (r.current, s, value);
@@ -119,12 +116,12 @@ TAMBERLO_LANE typename L::F nextRampValue (RampLanes& r, int s, bool moving,
 template <typename F>
 TAMBERLO_LANE F peak (F level, F meter) noexcept
 {
-    return select (level > meter, level, flushTinyLanes (meter * 0.995f));
+    return select (above (level, meter), level, flushTinyLanes (meter * 0.995f));
 }
 
 /** One biquad in the lanes of `on`; the others keep their state. */
-template <typename L, bool masked = true>
-TAMBERLO_LANE typename L::F filter (BiquadLanes& f, int s, typename L::F in, typename L::M on,
+template <typename L, typename Mask>
+TAMBERLO_LANE typename L::F filter (BiquadLanes& f, int s, typename L::F in, Mask on,
                                     const TapeUnitFlags& flags, int index) noexcept
 {
     using F = typename L::F;
@@ -134,14 +131,14 @@ TAMBERLO_LANE typename L::F filter (BiquadLanes& f, int s, typename L::F in, typ
 
     const auto v1 = L::load (f.v1, s), v2 = L::load (f.v2, s);
     const F out = L::load (f.b0, s) * in + v1;
-    const auto snapped = select (absolute (out) > 1.0e-8f, out, F{});
+    const auto snapped = select (above (absolute (out), 1.0e-8f), out, F{});
     const F next1 = L::load (f.b1, s) * in - L::load (f.a1, s) * snapped + v2;
     const F next2 = L::load (f.b2, s) * in - L::load (f.a2, s) * snapped;
 
     if ((flags.plainFilters >> index) & 1u)
     {
-        L::store (f.v1, s, masked ? select (on, next1, v1) : next1);
-        L::store (f.v2, s, masked ? select (on, next2, v2) : next2);
+        L::store (f.v1, s, select (on, next1, v1));
+        L::store (f.v2, s, select (on, next2, v2));
         return out;
     }
 
@@ -149,7 +146,7 @@ TAMBERLO_LANE typename L::F filter (BiquadLanes& f, int s, typename L::F in, typ
     // -140 dB the filter stops computing.
     const auto pass = L::loadMask (f.passThrough, s);
     const auto settled =
-        maskAnd (L::loadMask (f.identity, s), absolute (next1) + absolute (next2) < 1.0e-7f);
+        maskAnd (L::loadMask (f.identity, s), below (absolute (next1) + absolute (next2), 1.0e-7f));
     const auto update = maskAnd (on, maskNot (pass));
     L::store (f.v1, s, select (update, select (settled, F{}, next1), v1));
     L::store (f.v2, s, select (update, select (settled, F{}, next2), v2));
@@ -158,10 +155,10 @@ TAMBERLO_LANE typename L::F filter (BiquadLanes& f, int s, typename L::F in, typ
 }
 
 /** The strip EQ: high shelf, mid peak, low shelf. */
-template <typename L>
-TAMBERLO_LANE typename L::F stripEq (G& g, int s, typename L::F x, typename L::M on) noexcept
+template <typename L, typename Mask>
+TAMBERLO_LANE typename L::F stripEq (G& g, int s, TapeUnitFlags& fl, typename L::F x,
+                                     Mask on) noexcept
 {
-    const auto& fl = g.flags[s];
     x = filter<L> (g.eqHigh, s, x, on, fl, G::eqHighFilter);
     x = filter<L> (g.eqMid, s, x, on, fl, G::eqMidFilter);
     return filter<L> (g.eqLow, s, x, on, fl, G::eqLowFilter);
@@ -228,6 +225,17 @@ inline void readCell (G& g, int k, int m) noexcept
     g.sumSplice[k] = splice;
     g.sumDropout[k] = dropout;
     g.dragAmount[k] = drag;
+
+    // Drag holds the head back and cancels a splice's jump; otherwise flutter
+    // wobbles it, else a crinkle holds it back.
+    const auto dragged = drag > 0.001f, fluttering = flutter > 0.001f;
+    const auto crinkled = ! fluttering && crinkle > 0.001f;
+    g.steadyShift[k] = dragged || crinkled ? -1 : 0;
+    g.flutterOnly[k] = ! dragged && fluttering ? -1 : 0;
+    g.steadySum[k] = dragged ? drag : crinkled ? crinkle : 0.0f;
+    g.steadyScale[k] = dragged ? 1.5 : 2.5;
+    g.spliceTarget[k] = ! dragged && splice < -0.5f ? 4.0 : 0.0;
+    g.dropoutTarget[k] = dropout > 0.0f ? 2.0 * (double) dropout : 0.0;
 }
 
 /** Whether a head over these sums is moved, or its splice or dropout shift
@@ -262,6 +270,47 @@ inline int cellOnNewPass (double cellPosition, int count, double& base) noexcept
                ? (double) ((juce::int64) cellPosition - (juce::int64) cell)
                : 0.0;
     return cell;
+}
+
+/** The cell under lane k's play head at p samples, t seconds; and the play
+    positions around p that surely lie in the same cell, a margin inside its
+    edges far wider than any rounding of the cell's position. */
+inline int findCell (G& g, int k, double p, double t) noexcept
+{
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    const auto count = (int) g.cellCount[k];
+
+    if (count <= 0)
+    {
+        g.cellFrom[k] = -infinity;
+        g.cellTo[k] = infinity;
+        return 0;
+    }
+
+    const auto cellPosition = t * (double) cellsPerSecond;
+    const auto onPass = cellPosition - g.cellBase[k];
+    const auto m = onPass >= 0.0 && onPass < (double) count
+                       ? (int) onPass
+                       : cellOnNewPass (cellPosition, count, g.cellBase[k]);
+
+    // Positions on the map's pass give their cell by the subtraction above;
+    // anywhere else (or with seconds that are not the position's) every
+    // sample works it out again.
+    const auto rate = g.sampleRate[k];
+
+    if (cellPosition >= 0.0 && cellPosition < 2.0e9 && t == p / rate)
+    {
+        const auto margin = 1.0e-9 * (std::abs (p) + rate);
+        g.cellFrom[k] = (g.cellBase[k] + m) * rate / (double) cellsPerSecond + margin;
+        g.cellTo[k] = (g.cellBase[k] + m + 1.0) * rate / (double) cellsPerSecond - margin;
+    }
+    else
+    {
+        g.cellFrom[k] = infinity;
+        g.cellTo[k] = -infinity;
+    }
+
+    return m;
 }
 
 /** Two dozen tapes are more streams than the processor's own prefetcher
@@ -397,60 +446,99 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
 //==============================================================================
 // The play head.
 
-/** The read head over the tape at p samples (t seconds), the tape moving v
-    samples per sample, in the lanes of `reading`; `withSound` are the lanes
-    whose tape has ever been recorded on. Returns what the head plays, before
-    the fades at the tape's ends and the punch duck. */
-template <typename L>
-TAMBERLO_LANE typename L::F playHead (G& g, int s, typename L::D p, typename L::D t,
-                                      typename L::D v, typename L::M reading,
+/** The eight calibration band-passes of the play head in the lanes of
+    `bandsOn`, each losing level to the defects under the head, summed. */
+template <typename L, typename Mask>
+TAMBERLO_LANE typename L::F calibrationBands (G& g, int s, TapeUnitFlags& fl, typename L::F x,
+                                              Mask bandsOn) noexcept
+{
+    using F = typename L::F;
+
+    // Even and odd bands wobble against each other, as a weaving tape would.
+    const auto wobble = L::load (g.wobble, s);
+    const auto even = absolute (wobble + 0.2f), odd = absolute (wobble - 0.2f);
+    F bandOut[G::numBands];
+
+#pragma GCC unroll 8
+    for (int i = 0; i < G::numBands; ++i)
+    {
+        // Without defects every band's loss is 0 and its gain exactly 1.
+        F gain = L::splat (1.0f);
+
+        if (fl.lossBusy)
+        {
+            const auto tilt = (i & 1) == 0 ? even : odd;
+            const auto oldLoss = L::load (g.bandLoss[i], s);
+            F loss = oldLoss * 0.98f + L::load (g.lossInput[i], s) * 0.02f;
+            loss *= select (atLeast (absolute (loss), 1.0e-20f), L::splat (1.0f), F{});
+            L::store (g.bandLoss[i], s, select (bandsOn, loss, oldLoss));
+
+            const F headroom = 1.0f - loss - tilt * loss * 2.0f;
+            gain = select (above (headroom, 0.0f), headroom, F{});
+        }
+
+        // The framework's snap to 0 feeds the state, as a factor.
+        const auto v1 = L::load (g.bandV1[i], s), v2 = L::load (g.bandV2[i], s);
+        const F out = L::load (g.bandB0[i], s) * x + v1;
+        const F snapped = out * select (above (absolute (out), 1.0e-8f), L::splat (1.0f), F{});
+        const F next1 = L::load (g.bandB1[i], s) * x - L::load (g.bandA1[i], s) * snapped + v2;
+        const F next2 = L::load (g.bandB2[i], s) * x - L::load (g.bandA2[i], s) * snapped;
+        L::store (g.bandV1[i], s, select (bandsOn, next1, v1));
+        L::store (g.bandV2[i], s, select (bandsOn, next2, v2));
+        bandOut[i] = out * gain;
+    }
+
+    // Summed in pairs: a shorter chain of additions.
+    const F sum = ((bandOut[0] + bandOut[1]) + (bandOut[2] + bandOut[3]))
+                  + ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
+    return select (bandsOn, sum * 0.5f, F{});
+}
+
+/** The read head over the tape at p samples (lane l at secondsOf (l)
+    seconds), the tape moving v samples per sample, in the lanes of `reading`;
+    `withSound` are the lanes whose tape has ever been recorded on. Returns
+    what the head plays, before the fades at the tape's ends and the punch duck. */
+template <typename L, typename Reading, typename Seconds>
+TAMBERLO_LANE typename L::F playHead (G& g, int s, TapeUnitFlags& fl, typename L::D p,
+                                      Seconds&& secondsOf, typename L::D v, Reading reading,
                                       typename L::M withSound) noexcept
 {
     using F = typename L::F;
     using D = typename L::D;
     using I = typename L::I;
-    auto& fl = g.flags[s];
     const auto readingWide = L::widen (reading);
-
-    // The defect cell under each head and the flutter clock.
-    const auto cellCount = L::load (g.cellCount, s);
-    const D cellPosition = t * (double) cellsPerSecond;
-    const D onPass = cellPosition - L::load (g.cellBase, s);
-    const auto inMap = maskAnd (onPass >= 0.0, onPass < cellCount);
-    auto cell = L::truncate (select (inMap, onPass, D{}));
 
     {
         auto clock = L::load (g.flutterClock, s) + L::load (g.secondsPerSample, s);
-        clock = select (clock > 1000.0, clock - 1000.0, clock);
+        clock = select (above (clock, 1000.0), clock - 1000.0, clock);
         L::store (g.flutterClock, s, select (readingWide, clock, L::load (g.flutterClock, s)));
     }
 
-    // Rare: a head off the defect map's pass, or in another cell.
-    const auto offMap =
-        maskAnd (L::narrow (maskAnd (readingWide, maskNot (inMap))), L::loadMask (g.mapped, s));
-    const auto newCell = maskOr (offMap, maskAnd (reading, cell != L::load (g.cell, s)));
+    // The defect cell under each head, worked out again only where a head
+    // nears the edge of the cell it was in (a cell lasts 2.5 ms of tape) and
+    // at the start of a block.
+    const auto inCell =
+        L::narrow (maskAnd (above (p, L::load (g.cellFrom, s)), below (p, L::load (g.cellTo, s))));
 
-    forEachLane<L> (newCell,
-                    [&] (int l)
-                    {
-                        const auto k = s + l;
-                        auto m = L::get (cell, l);
+    if (const auto nearEdge = L::bits (maskAnd (reading, maskNot (inCell))))
+    {
+        const auto at = L::spill (p);
 
-                        if (L::lane (offMap, l))
-                        {
-                            m = cellOnNewPass (L::get (cellPosition, l), (int) g.cellCount[k],
-                                               g.cellBase[k]);
-                            L::set (cell, l, m);
-                        }
+        for (auto lanes = nearEdge; lanes != 0; lanes &= lanes - 1)
+        {
+            const auto l = lowestLane (lanes);
+            const auto k = s + l;
+            const auto m = findCell (g, k, at[(size_t) l], secondsOf (l, at[(size_t) l]));
 
-                        if (m != g.cell[k])
-                        {
-                            g.cell[k] = m;
-                            readCell (g, k, m);
-                            fl.anyShift = fl.anyShift || headShifts (g, k);
-                            fl.lossBusy = fl.lossBusy || bandsLose (g, k);
-                        }
-                    });
+            if (m != g.cell[k])
+            {
+                g.cell[k] = m;
+                readCell (g, k, m);
+                fl.anyShift = fl.anyShift || headShifts (g, k);
+                fl.lossBusy = fl.lossBusy || bandsLose (g, k);
+            }
+        }
+    }
 
     // The heads moved by flutter, crinkle, drag, splices and dropouts.
     D point;
@@ -458,46 +546,38 @@ TAMBERLO_LANE typename L::F playHead (G& g, int s, typename L::D p, typename L::
     if (fl.anyShift)
     {
         const D u = largerOf (absolute (v), L::splat (0.1));
-        const auto sumFlutter = L::load (g.sumFlutter, s), sumCrinkle = L::load (g.sumCrinkle, s),
-                   sumDrag = L::load (g.sumDrag, s);
-        const auto fluttering = maskAnd (reading, sumFlutter > 0.001f);
-        const auto crinkled = L::widen (maskAnd (maskNot (fluttering), sumCrinkle > 0.001f));
-        const auto dragged = L::widen (sumDrag > 0.001f);
-        D shift = select (crinkled, -(u * L::toDouble (sumCrinkle) * 2.5), D{});
+        D shift = select (
+            L::widen (L::loadMask (g.steadyShift, s)),
+            -(u * L::toDouble (L::load (g.steadySum, s)) * L::load (g.steadyScale, s)), D{});
 
-        forEachLane<L> (fluttering,
-                        [&] (int l)
-                        {
-                            const auto k = s + l;
-                            L::set (shift, l,
-                                    std::sin (g.flutterClock[k] * 6.28318 * 28.0) * g.sumFlutter[k]
-                                        * 10.0 * L::get (u, l));
-                        });
+        if (const auto fluttering = L::bits (maskAnd (reading, L::loadMask (g.flutterOnly, s))))
+        {
+            auto shifts = L::spill (shift);
+            const auto speeds = L::spill (u);
 
-        shift = select (dragged, -(u * L::toDouble (sumDrag) * 1.5), shift);
+            for (auto lanes = fluttering; lanes != 0; lanes &= lanes - 1)
+            {
+                const auto l = (size_t) lowestLane (lanes);
+                const auto k = s + (int) l;
+                shifts[l] = std::sin (g.flutterClock[k] * 6.28318 * 28.0) * g.sumFlutter[k] * 10.0
+                            * speeds[l];
+            }
 
-        const auto spliceTarget =
-            select (maskAnd (maskNot (dragged), L::widen (L::load (g.sumSplice, s) < -0.5f)),
-                    L::splat (4.0), D{});
-        const auto sumDropout = L::load (g.sumDropout, s);
-        const auto dropoutTarget =
-            select (L::widen (sumDropout > 0.0f), 2.0 * L::toDouble (sumDropout), D{});
+            shift = L::fill (shifts);
+        }
+
         const auto oldSplice = L::load (g.spliceShift, s), oldDropout = L::load (g.dropoutShift, s);
-        const auto splice = flushTinyLanes (oldSplice + (spliceTarget - oldSplice) * 0.05);
-        const auto dropout = flushTinyLanes (oldDropout + (dropoutTarget - oldDropout) * 0.0005);
+        const auto splice =
+            flushTinyLanes (oldSplice + (L::load (g.spliceTarget, s) - oldSplice) * 0.05);
+        const auto dropout =
+            flushTinyLanes (oldDropout + (L::load (g.dropoutTarget, s) - oldDropout) * 0.0005);
         L::store (g.spliceShift, s, select (readingWide, splice, oldSplice));
         L::store (g.dropoutShift, s, select (readingWide, dropout, oldDropout));
         point = shift + splice - dropout * 20.0 + p;
-
-        // Once every head has settled on clean tape, the shifts stay exactly 0.
-        if (! L::any (maskOr (maskOr (L::narrow (maskOr (splice != 0.0, dropout != 0.0)),
-                                      maskOr (sumFlutter > 0.001f, sumCrinkle > 0.001f)),
-                              maskOr (maskOr (sumDrag > 0.001f, L::load (g.sumSplice, s) < -0.5f),
-                                      sumDropout > 0.0f))))
-            fl.anyShift = false;
     }
     else
     {
+        // Every head on clean tape with its shifts settled to exactly 0.
         point = D{} + p;
     }
 
@@ -505,23 +585,32 @@ TAMBERLO_LANE typename L::F playHead (G& g, int s, typename L::D p, typename L::
 
     // The tape samples around the point, read round the tape's ends.
     const auto length = L::load (g.length, s);
-    const auto onTape = maskAnd (point >= 0.0, point < length);
+    const auto onTape = maskAnd (atLeast (point, 0.0), below (point, length));
     auto index = L::truncate (select (onTape, point, D{}));
     auto frac = L::toFloat (point - L::toDouble (index));
 
-    forEachLane<L> (maskAnd (readingWide, maskNot (onTape)),
-                    [&] (int l)
-                    {
-                        const auto n = (juce::int64) g.length[s + l];
-                        const auto x = L::get (point, l);
-                        auto i = (juce::int64) x;
-                        L::set (frac, l, (float) (x - (double) i));
-                        i %= n;
-                        L::set (index, l, (int) (i < 0 ? i + n : i));
-                    });
+    if (const auto offTape = L::bits (maskAnd (readingWide, maskNot (onTape))))
+    {
+        const auto points = L::spill (point);
+        auto indices = L::spill (index);
+        auto fracs = L::spill (frac);
+
+        for (auto lanes = offTape; lanes != 0; lanes &= lanes - 1)
+        {
+            const auto l = (size_t) lowestLane (lanes);
+            const auto n = (juce::int64) g.length[s + (int) l];
+            auto i = (juce::int64) points[l];
+            fracs[l] = (float) (points[l] - (double) i);
+            i %= n;
+            indices[l] = (int) (i < 0 ? i + n : i);
+        }
+
+        index = L::fill (indices);
+        frac = L::fill (fracs);
+    }
 
     const auto lastIndex = L::load (g.lastIndex, s);
-    const I next = select (index == lastIndex, I{}, index + 1);
+    const I next = select (equals (index, lastIndex), I{}, index + 1);
     F a, b;
 
     if constexpr (L::width == 1)
@@ -531,30 +620,39 @@ TAMBERLO_LANE typename L::F playHead (G& g, int s, typename L::D p, typename L::
     }
     else
     {
+        // Built lane by lane in registers: stores of single samples read back
+        // as a vector would wait for every store.
         const auto* const* tapes = g.readTape.v + s;
-
-        for (int l = 0; l < L::width; ++l)
-        {
-            a[l] = tapes[l][index[l]];
-            b[l] = tapes[l][next[l]];
-        }
+        a = L::template make<F> ([ tapes, index ](auto lane) __attribute__ ((always_inline)) {
+            constexpr int l = decltype (lane)::value;
+            return tapes[l][L::template at<l> (index)];
+        });
+        b = L::template make<F> ([ tapes, next ](auto lane) __attribute__ ((always_inline)) {
+            constexpr int l = decltype (lane)::value;
+            return tapes[l][L::template at<l> (next)];
+        });
     }
 
     // Each head asks for its tape a few cache lines ahead, once a line.
     {
         const auto ahead =
             index + (L::get (v, 0) < 0.0 ? -(int) prefetchSamples : (int) prefetchSamples);
-        auto wanted = select (ahead < 0, I{}, ahead);
-        wanted = select (wanted > lastIndex, lastIndex, wanted);
+        auto wanted = select (below (ahead, 0), I{}, ahead);
+        wanted = select (above (wanted, lastIndex), lastIndex, wanted);
         const auto line = wanted >> 4;
 
-        forEachLane<L> (maskAnd (reading, line != L::load (g.readLine, s)),
-                        [&] (int l)
-                        {
-                            const auto k = s + l;
-                            g.readLine[k] = L::get (line, l);
-                            __builtin_prefetch (g.readTape[k] + L::get (wanted, l), 0);
-                        });
+        if (const auto fetch = L::bits (maskAnd (reading, differs (line, L::load (g.readLine, s)))))
+        {
+            const auto lines = L::spill (line), wants = L::spill (wanted);
+
+            for (auto lanes = fetch; lanes != 0; lanes &= lanes - 1)
+            {
+                const auto l = (size_t) lowestLane (lanes);
+                const auto k = s + (int) l;
+                g.readLine[k] = lines[l];
+                __builtin_prefetch (g.readTape[k] + wants[l], 0);
+            }
+        }
     }
 
     // The tape's weave: a slow random walk.
@@ -570,48 +668,20 @@ TAMBERLO_LANE typename L::F playHead (G& g, int s, typename L::D p, typename L::
     x = select (finite (x), x, F{});
     F y{};
 
-    const auto bandsOn = maskAnd (reading, withSound);
-
-    if (L::any (bandsOn))
+    // The calibration bands hear a tape that has ever been recorded on.
+    if constexpr (std::is_same_v<Reading, EveryLane>)
     {
-        // Even and odd bands wobble against each other, as a weaving tape would.
-        const auto wobble = L::load (g.wobble, s);
-        const auto even = absolute (wobble + 0.2f), odd = absolute (wobble - 0.2f);
-        F bandOut[G::numBands];
+        if (L::all (withSound))
+            y = calibrationBands<L> (g, s, fl, x, EveryLane{});
+        else if (L::any (withSound))
+            y = calibrationBands<L> (g, s, fl, x, withSound);
+    }
+    else
+    {
+        const auto bandsOn = maskAnd (reading, withSound);
 
-#pragma GCC unroll 8
-        for (int i = 0; i < G::numBands; ++i)
-        {
-            // Without defects every band's loss is 0 and its gain exactly 1.
-            F gain = L::splat (1.0f);
-
-            if (fl.lossBusy)
-            {
-                const auto tilt = (i & 1) == 0 ? even : odd;
-                const auto oldLoss = L::load (g.bandLoss[i], s);
-                F loss = oldLoss * 0.98f + L::load (g.lossInput[i], s) * 0.02f;
-                loss *= select (absolute (loss) >= 1.0e-20f, L::splat (1.0f), F{});
-                L::store (g.bandLoss[i], s, select (bandsOn, loss, oldLoss));
-
-                const F headroom = 1.0f - loss - tilt * loss * 2.0f;
-                gain = select (0.0f < headroom, headroom, F{});
-            }
-
-            // The framework's snap to 0 feeds the state, as a factor.
-            const auto v1 = L::load (g.bandV1[i], s), v2 = L::load (g.bandV2[i], s);
-            const F out = L::load (g.bandB0[i], s) * x + v1;
-            const F snapped = out * select (absolute (out) > 1.0e-8f, L::splat (1.0f), F{});
-            const F next1 = L::load (g.bandB1[i], s) * x - L::load (g.bandA1[i], s) * snapped + v2;
-            const F next2 = L::load (g.bandB2[i], s) * x - L::load (g.bandA2[i], s) * snapped;
-            L::store (g.bandV1[i], s, select (bandsOn, next1, v1));
-            L::store (g.bandV2[i], s, select (bandsOn, next2, v2));
-            bandOut[i] = out * gain;
-        }
-
-        // Summed in pairs: a shorter chain of additions.
-        const F sum = ((bandOut[0] + bandOut[1]) + (bandOut[2] + bandOut[3]))
-                      + ((bandOut[4] + bandOut[5]) + (bandOut[6] + bandOut[7]));
-        y = select (bandsOn, sum * 0.5f, F{});
+        if (L::any (bandsOn))
+            y = calibrationBands<L> (g, s, fl, x, bandsOn);
     }
 
     y = filter<L> (g.deEmphasis, s, y, reading, fl, G::deEmphasisFilter);
@@ -627,22 +697,27 @@ TAMBERLO_LANE typename L::F playHead (G& g, int s, typename L::D p, typename L::
             nextRampValue<L> (g.highCut, s, (fl.movingRamps >> G::highCutRamp) & 1u, reading);
         const auto fc = largerOf (L::splat (2000.0f), cutOff);
         const auto changed = maskAnd (
-            reading, maskOr (fc != L::load (g.highCutCoeffHz, s),
-                             L::load (g.calibration, s) != L::load (g.highCutCoeffCalibration, s)));
+            reading,
+            maskOr (differs (fc, L::load (g.highCutCoeffHz, s)),
+                    differs (L::load (g.calibration, s), L::load (g.highCutCoeffCalibration, s))));
 
-        forEachLane<L> (changed,
-                        [&] (int l)
-                        {
-                            const auto k = s + l;
-                            const auto hz = L::get (fc, l);
-                            const auto rate = g.sampleRate[k];
-                            g.highCutCoeffHz[k] = hz;
-                            g.highCutCoeffCalibration[k] = g.calibration[k];
-                            g.highCutCoeff[k] =
-                                g.calibration[k] == 2
-                                    ? juce::jmin (0.8f, (float) (hz * 6.28318 / rate))
-                                    : (float) (1.0 - std::exp (-6.28318 * hz / rate));
-                        });
+        if (const auto moved = L::bits (changed))
+        {
+            const auto cutOffs = L::spill (fc);
+
+            for (auto lanes = moved; lanes != 0; lanes &= lanes - 1)
+            {
+                const auto l = (size_t) lowestLane (lanes);
+                const auto k = s + (int) l;
+                const auto hz = cutOffs[l];
+                const auto rate = g.sampleRate[k];
+                g.highCutCoeffHz[k] = hz;
+                g.highCutCoeffCalibration[k] = g.calibration[k];
+                g.highCutCoeff[k] = g.calibration[k] == 2
+                                        ? juce::jmin (0.8f, (float) (hz * 6.28318 / rate))
+                                        : (float) (1.0 - std::exp (-6.28318 * hz / rate));
+            }
+        }
     }
 
     const auto state = L::load (g.highCutState, s);
@@ -661,21 +736,24 @@ TAMBERLO_LANE typename L::F playHead (G& g, int s, typename L::D p, typename L::
     if (fl.anyThump)
     {
         auto still = false;
+        auto outs = L::spill (out);
+        const auto heads = L::bits (reading);
 
-        for (int l = 0; l < L::width; ++l)
+        for (size_t l = 0; l < (size_t) L::width; ++l)
         {
-            auto& thump = g.loopThump[s + l];
+            auto& thump = g.loopThump[s + (int) l];
 
-            if (L::lane (reading, l) && thump > 0.001f)
+            if ((heads >> l) & 1u && thump > 0.001f)
             {
-                L::set (out, l,
-                        juce::jmax (0.0f, 1.0f - thump * thump * thump) * L::get (out, l)
-                            + std::sin (thump * 3.14159f) * 0.05f);
+                outs[l] = juce::jmax (0.0f, 1.0f - thump * thump * thump) * outs[l]
+                          + std::sin (thump * 3.14159f) * 0.05f;
                 thump *= 0.992f;
             }
 
             still = still || thump > 0.001f;
         }
+
+        out = L::fill (outs);
 
         fl.anyThump = still;
     }
@@ -691,13 +769,13 @@ TAMBERLO_LANE typename L::F playHead (G& g, int s, typename L::D p, typename L::
 /** The record path up to the tape: input guard, printed noise, pre-emphasis,
     bias, saturation and the 10 Hz high-pass. */
 template <typename L>
-TAMBERLO_LANE typename L::F recordPath (G& g, int s, typename L::F x, typename L::F drive) noexcept
+TAMBERLO_LANE typename L::F recordPath (G& g, int s, TapeUnitFlags& fl, typename L::F x,
+                                        typename L::F drive) noexcept
 {
     using F = typename L::F;
-    const auto& fl = g.flags[s];
-    const auto all = L::every(); // every lane runs its record path
+    const EveryLane all; // every lane runs its record path
 
-    auto in = select (absolute (x) >= 1.0e-15f, x, F{}); // tiny, or not a number
+    auto in = select (atLeast (absolute (x), 1.0e-15f), x, F{}); // tiny, or not a number
     in = limit (L::splat (-1.0e6f), L::splat (1.0e6f), in);
     drive = select (finite (drive), limit (L::splat (-1.0e6f), L::splat (1.0e6f), drive), F{});
     const auto hiss = nextRampValue<L> (g.hiss, s, (fl.movingRamps >> G::hissRamp) & 1u, all);
@@ -709,9 +787,8 @@ TAMBERLO_LANE typename L::F recordPath (G& g, int s, typename L::F x, typename L
 
     // 0.05 is the bias: it tilts the curve so the saturation is asymmetric.
     const F shaped =
-        (filter<L, false> (g.preEmphasis, s, in, all, fl, G::preEmphasisFilter) + 0.05f) * drive;
-    auto out =
-        filter<L, false> (g.dcBlock, s, TapeChannel::saturate (shaped), all, fl, G::dcBlockFilter);
+        (filter<L> (g.preEmphasis, s, in, all, fl, G::preEmphasisFilter) + 0.05f) * drive;
+    auto out = filter<L> (g.dcBlock, s, TapeChannel::saturate (shaped), all, fl, G::dcBlockFilter);
 
     if (fl.anyPrinting)
         out = select (printing,
@@ -730,6 +807,47 @@ namespace TapeModel
 //==============================================================================
 // A whole sample of a track, and the block's flags.
 
+/** What the play head gives in the lanes of `reading`, with the fades at the
+    tape's ends and the punch duck. */
+template <typename L, typename Reading>
+TAMBERLO_LANE typename L::F headOnTape (G& g, int s, TapeUnitFlags& fl, typename L::D p,
+                                        typename L::D rate, typename L::D v, typename L::F b,
+                                        Reading reading) noexcept
+{
+    using F = typename L::F;
+    const auto readingWide = L::widen (reading);
+    const auto seconds = [&g, s] (int l, double at) { return at / g.sampleRate[s + l]; };
+    auto head = playHead<L> (g, s, fl, p, seconds, v, reading, L::loadMask (g.hasRecording, s));
+
+    // 50 ms fades at both ends of the tape.
+    F endFade = L::splat (1.0f);
+    const auto nearEnds = maskAnd (readingWide, maskOr (below (p, L::load (g.fadeSamples, s)),
+                                                        above (p, L::load (g.fadeEnd, s))));
+    if (const auto ends = L::bits (nearEnds))
+    {
+        const auto at = L::spill (p);
+        auto fades = L::spill (endFade);
+
+        for (auto lanes = ends; lanes != 0; lanes &= lanes - 1)
+        {
+            const auto l = (size_t) lowestLane (lanes);
+            const auto k = s + (int) l;
+            fades[l] = at[l] < g.fadeSamples[k]
+                           ? (float) (at[l] / g.fadeSamples[k])
+                           : (float) ((g.length[k] - at[l]) / g.fadeSamples[k]);
+        }
+
+        endFade = L::fill (fades);
+    }
+
+    head = head * endFade;
+
+    if (fl.anyDuck)
+        head = select (L::loadMask (g.duck, s), head * (1.0f - b), head);
+
+    return head;
+}
+
 /** One sample for the lanes of a unit: records the input when asked and
     writes what the tracks play to the output row. */
 template <typename L>
@@ -738,8 +856,10 @@ TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
 {
     using F = typename L::F;
     using D = typename L::D;
-    auto& fl = g.flags[s];
-    const auto every = L::every();
+
+    // The block's flags in a local copy: stores to the lanes cannot change them.
+    auto fl = g.flags[s];
+    const EveryLane every;
     const auto moving = [&fl] (int ramp) { return ((fl.movingRamps >> ramp) & 1u) != 0; };
 
     auto input = L::loadRow (inputRow);
@@ -756,10 +876,10 @@ TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
     if (fl.anyPreEq)
     {
         const auto pre = L::loadMask (g.preEq, s);
-        x = select (pre, stripEq<L> (g, s, x, pre), x);
+        x = select (pre, stripEq<L> (g, s, fl, x, pre), x);
     }
 
-    const auto u = recordPath<L> (g, s, x, drive);
+    const auto u = recordPath<L> (g, s, fl, x, drive);
     const auto b = nextRampValue<L> (g.recordGain, s, moving (G::recordGainRamp), every);
 
     // Without elastic writing the tape records at nominal speed in the direction of travel.
@@ -770,24 +890,39 @@ TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
                     L::splat (context.speed >= 0.0 ? 1.0 : -1.0), v);
 
     if (fl.anyWriting)
-        forEachLane<L> (
-            b > 0.0001f, [&] (int l)
-            { writeTape (g, s + l, L::get (u, l), L::get (b, l), L::get (v, l), context); });
+        if (const auto writing = L::bits (above (b, 0.0001f)))
+        {
+            const auto signals = L::spill (u), gains = L::spill (b);
+            const auto speeds = L::spill (v);
+
+            for (auto lanes = writing; lanes != 0; lanes &= lanes - 1)
+            {
+                const auto l = (size_t) lowestLane (lanes);
+                writeTape (g, s + (int) l, signals[l], gains[l], speeds[l], context);
+            }
+        }
 
     D position = L::load (g.position, s) + v;
 
     if (fl.anyLoop)
     {
-        const auto wraps = maskAnd (
-            L::widen (L::loadMask (g.looping, s)),
-            maskOr (position >= L::load (g.loopEnd, s), position < L::load (g.loopStart, s)));
-        forEachLane<L> (wraps,
-                        [&] (int l)
-                        {
-                            L::set (position, l, wrapLoop (g, s + l, L::get (position, l)));
-                            fl.anyFade = true;
-                            fl.anyThump = true;
-                        });
+        const auto wraps = maskAnd (L::widen (L::loadMask (g.looping, s)),
+                                    maskOr (atLeast (position, L::load (g.loopEnd, s)),
+                                            below (position, L::load (g.loopStart, s))));
+        if (const auto wrapping = L::bits (wraps))
+        {
+            auto positions = L::spill (position);
+
+            for (auto lanes = wrapping; lanes != 0; lanes &= lanes - 1)
+            {
+                const auto l = (size_t) lowestLane (lanes);
+                positions[l] = wrapLoop (g, s + (int) l, positions[l]);
+            }
+
+            position = L::fill (positions);
+            fl.anyFade = true;
+            fl.anyThump = true;
+        }
     }
 
     L::store (g.position, s, position);
@@ -796,38 +931,16 @@ TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
     const auto rate = L::load (g.sampleRate, s);
     const D gapSamples =
         moving (G::headGapRamp) ? L::toDouble (gapMs) / 1000.0 * rate : L::load (g.gapSamples, s);
-    const D p = position - gapSamples * select (v >= 0.0, L::splat (1.0), L::splat (-1.0))
+    const D p = position - gapSamples * select (atLeast (v, 0.0), L::splat (1.0), L::splat (-1.0))
                 + context.readOffset;
-    const auto readingWide = maskAnd (p >= 0.0, p < L::load (g.length, s));
+    const auto readingWide = maskAnd (atLeast (p, 0.0), below (p, L::load (g.length, s)));
     const auto reading = L::narrow (readingWide);
     F t = L::splat (1.0e-15f);
 
-    if (L::any (reading))
-    {
-        auto head = playHead<L> (g, s, p, p / rate, v, reading, L::loadMask (g.hasRecording, s));
-
-        // 50 ms fades at both ends of the tape.
-        F endFade = L::splat (1.0f);
-        const auto nearEnds =
-            maskAnd (readingWide, maskOr (p<L::load (g.fadeSamples, s), p> L::load (g.fadeEnd, s)));
-        forEachLane<L> (nearEnds,
-                        [&] (int l)
-                        {
-                            const auto k = s + l;
-                            const auto at = L::get (p, l);
-                            L::set (endFade, l,
-                                    at < g.fadeSamples[k]
-                                        ? (float) (at / g.fadeSamples[k])
-                                        : (float) ((g.length[k] - at) / g.fadeSamples[k]));
-                        });
-
-        head = head * endFade;
-
-        if (fl.anyDuck)
-            head = select (L::loadMask (g.duck, s), head * (1.0f - b), head);
-
-        t = select (reading, head, t);
-    }
+    if (L::all (reading))
+        t = headOnTape<L> (g, s, fl, p, rate, v, b, EveryLane{});
+    else if (L::any (reading))
+        t = select (reading, headOnTape<L> (g, s, fl, p, rate, v, b, reading), t);
 
     const auto m = nextRampValue<L> (g.monitorBlend, s, moving (G::monitorRamp), every);
 
@@ -837,14 +950,14 @@ TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
     if (fl.anyPostEq)
     {
         const auto post = L::loadMask (g.postEq, s);
-        y = select (post, stripEq<L> (g, s, y, post), y);
+        y = select (post, stripEq<L> (g, s, fl, y, post), y);
     }
 
     {
         const auto level = absolute (y);
         auto meter = L::load (g.trackMeter, s);
-        meter = select (level > meter, level, meter * 0.995f);
-        L::store (g.trackMeter, s, select (meter < 0.0001f, F{}, meter));
+        meter = select (above (level, meter), level, meter * 0.995f);
+        L::store (g.trackMeter, s, select (below (meter, 0.0001f), F{}, meter));
     }
 
     if (fl.anyTapeOnly)
@@ -860,7 +973,7 @@ TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
         out = select (fading, (1.0f - f) * L::load (g.fadeFrom, s) + f * out, out);
         const auto counted = select (fading, count + 1, count);
         L::store (g.fadeCount, s, counted);
-        const auto still = maskAnd (fading, counted < fadeLength);
+        const auto still = maskAnd (fading, below (counted, fadeLength));
         L::storeMask (g.fadeActive, s, still);
         fl.anyFade = L::any (still);
     }
@@ -869,6 +982,8 @@ TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
     L::store (g.aux1Out, s, out * L::load (g.aux1Send, s));
     L::store (g.aux2Out, s, out * L::load (g.aux2Send, s));
     L::storeRow (outputRow, out);
+
+    g.flags[s] = fl;
 }
 
 /** The block's flags of a unit of `width` lanes from `s`, from the lanes'
@@ -924,6 +1039,8 @@ inline void beginUnit (G& g, int s, int width) noexcept
         // stroke painted meanwhile arrives within a block, as it would arrive
         // at some sample anyway.
         g.cell[k] = -1;
+        g.cellFrom[k] = std::numeric_limits<double>::infinity();
+        g.cellTo[k] = -std::numeric_limits<double>::infinity();
         g.gapSamples[k] = g.headGap.target[k] / 1000.0 * g.sampleRate[k];
     }
 }

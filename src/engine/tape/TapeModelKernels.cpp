@@ -48,13 +48,17 @@ void processSample (TapeRun& run, float* inputs, float* outputs) noexcept
 
         if (unit.kind == TapeUnit::sixteen)
         {
-            step<Sixteen> (*unit.laneGroup, unit.slot, inputs + first, outputs + first, context);
+            step<Sixteen> (*unit.laneGroup, 0, inputs + first, outputs + first, context);
             continue;
         }
 
         if (unit.kind == TapeUnit::eight)
         {
-            step<Eight> (*unit.laneGroup, unit.slot, inputs + first, outputs + first, context);
+            // The slot as a constant: every field's address becomes a fixed offset.
+            if (unit.slot == 0)
+                step<Eight> (*unit.laneGroup, 0, inputs + first, outputs + first, context);
+            else
+                step<Eight> (*unit.laneGroup, 8, inputs + first, outputs + first, context);
             continue;
         }
 
@@ -84,18 +88,25 @@ float runLane (TapeLaneGroup& group, int slot, float input, TapeSampleContext& c
 float recordPathAlone (TapeLaneGroup& group, int slot, float input, float drive) noexcept
 {
     beginUnit (group, slot, 1);
-    return recordPath<One> (group, slot, input, drive);
+    return recordPath<One> (group, slot, group.flags[slot], input, drive);
 }
 
 float playHeadAlone (TapeLaneGroup& group, int slot, double position, double seconds, double speed,
                      bool withSound) noexcept
 {
     beginUnit (group, slot, 1);
-    return playHead<One> (group, slot, position, seconds, speed, true, withSound);
+    return playHead<One> (
+        group, slot, group.flags[slot], position, [seconds] (int, double) { return seconds; },
+        speed, true, withSound);
 }
 } // namespace
 
 extern const Table table;
-const Table table{ beginUnits, processSample, runLane, recordPathAlone, playHeadAlone };
+const Table table{ TapeLanes::registerBytes >= 32,
+                   beginUnits,
+                   processSample,
+                   runLane,
+                   recordPathAlone,
+                   playHeadAlone };
 } // namespace TAMBERLO_TAPE_SET
 } // namespace TapeKernels

@@ -190,16 +190,17 @@ void TapeTrackBank::planUnits() noexcept
             unit.kind = kind;
         };
 
-        // Eight lanes cost not much more than one, and sixteen side by side keep
-        // more of the processor busy than eight: a group runs whole when more
-        // than half of it holds tracks, its halves run as eight lanes when they
-        // hold at least two, and a lone track runs as one lane. A track without
-        // a tape always runs alone, so that the lanes around it never move it.
+        // Eight lanes cost not much more than one, and where the registers are
+        // wide sixteen side by side keep more of the processor busy than two
+        // runs of eight: a group runs whole when more than half of it holds
+        // tracks, its halves run as eight lanes when they hold at least two,
+        // and a lone track runs as one lane. A track without a tape always
+        // runs alone, so that the lanes around it never move it.
         bool wholeReady = false, lowReady = false, highReady = false;
         const auto whole = count (0, TapeLanes::groupSize, wholeReady);
         constexpr int half = TapeLanes::groupSize / 2;
 
-        if (wholeReady && whole > half)
+        if (wholeReady && whole > half && kernels->sixteenLanes)
         {
             addUnit (0, TapeUnit::sixteen);
             continue;

@@ -201,16 +201,20 @@ TEST (TapeModel, RandomDrawsAreTheFrameworksGenerator)
 
     // Lanes outside the mask keep their generator.
     auto mask = TapeLanes::Sixteen::every();
-    mask[5] = 0;
+    mask.set (5, 0);
 
     for (int i = 0; i < 5000; ++i)
     {
         const auto many = TapeModel::nextRandom<TapeLanes::Sixteen> (group, 0, mask);
 
         for (int k = 0; k < TapeLanes::groupSize; ++k)
+        {
             if (k != 5)
+            {
                 ASSERT_TRUE (sameBits (many[k], theirs[k].nextFloat()))
                     << "lane " << k << " draw " << i;
+            }
+        }
     }
 
     EXPECT_EQ (group.seed[5], (std::uint64_t) theirs[5].getSeed());
