@@ -417,8 +417,8 @@ TEST (CoreLayering, TellsIncludesThatGoUpFromThoseThatGoDown)
         { "reels uses the engine", "reels/R.h", "engine/BrevoxaAudioProcessor.h", false },
         { "tape model uses the engine", "engine/tape/T.h", "engine/EngineNotices.h", false },
         { "tape model uses reels", "engine/tape/T.cpp", "reels/ReelName.h", false },
-        { "tape model uses a neighbour", "engine/tape/T.h", "TapeBiquad.h", true },
-        { "devices uses the tape model", "devices/D.h", "engine/tape/TapeBiquad.h", false },
+        { "tape model uses a neighbour", "engine/tape/T.h", "TapeChannel.h", true },
+        { "devices uses the tape model", "devices/D.h", "engine/tape/TapeChannel.h", false },
         { "devices uses reels", "devices/D.cpp", "reels/ReelName.h", false },
         { "devices uses a neighbour", "devices/D.cpp", "SynthBlocks.h", true },
     };

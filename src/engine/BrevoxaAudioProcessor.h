@@ -627,7 +627,7 @@ private:
 
     // The parts, in the order they are made: each takes only what is made before it.
     TapeSection tape;
-    ClickTrack click;
+    ClickTrack click{ tape.getBank(), TapeSection::clickLane };
     AutomationLanes lanes{ parameters };
     SlotRack slots;
     ConsoleMix console{ params, postBox };

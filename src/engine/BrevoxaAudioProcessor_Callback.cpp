@@ -150,7 +150,7 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     click.beginBlock (params, mechanics.getHissAmount(), mechanics.getHighCut(), tapeBlock.age,
                       tapeBlock.format, tapeBlock.noise, sampleRate, getLoopStart(), getLoopEnd(),
                       isLoopActive(), tapeBlock.recordEngaged, tapeBlock.punchMode,
-                      tapeBlock.headGapMs);
+                      tapeBlock.headGapMs, tapeBlock.elastic);
     tape.clearTrackOutputs (console, n);
 
     // 9. Samples: reel mechanics, every track's tape and the click.

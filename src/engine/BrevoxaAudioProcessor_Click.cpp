@@ -97,14 +97,15 @@ void BrevoxaAudioProcessor::restoreTempoFromState()
 
 void BrevoxaAudioProcessor::releaseClickTrack()
 {
-    auto old = [this]
+    // The track leaves its lane under the lock, so that no block runs it half
+    // gone; its tape, up to an hour of it, is freed outside.
+    auto oldTape = [this]
     {
         const auto holdSlots = slots.hold();
         return click.release();
     }();
 
-    // Freed outside the lock: up to an hour of tape.
-    old.reset();
+    oldTape.setSize (0, 0);
 }
 
 void BrevoxaAudioProcessor::prepareClickTrack()

@@ -37,7 +37,8 @@ juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int 
 
     const auto deviceRate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
     auto result = ReelFiles::readReelFiles (getLibraryFolder(), name, tape.getTrackList(),
-                                            parameters, deviceRate, slot, results);
+                                            parameters, deviceRate, slot, results,
+                                            [this] (int index) { return tape.makeTrack (index); });
     tape.trackListReplaced();
 
     // The old reel is gone and some of the new one is missing from memory: a

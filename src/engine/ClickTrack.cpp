@@ -83,9 +83,20 @@ void ClickTrack::create (double sampleRate, double tapeSeconds)
     if (clickTrack != nullptr)
         return;
 
-    auto track = std::make_unique<TapeTrack>();
+    auto track = std::make_unique<TapeTrack> (tapeBank, clickLane);
     track->prepare (sampleRate, tapeSeconds);
     clickTrack = std::move (track);
+}
+
+juce::AudioBuffer<float> ClickTrack::release() noexcept
+{
+    juce::AudioBuffer<float> tape;
+
+    if (clickTrack != nullptr)
+        std::swap (tape, clickTrack->getTapeBuffer());
+
+    clickTrack.reset();
+    return tape;
 }
 
 void ClickTrack::prepare (double sampleRate, double tapeSeconds)
@@ -169,7 +180,7 @@ void ClickTrack::render (double fs, double zeroOffsetSeconds, double bpm, int be
 void ClickTrack::beginBlock (const EngineParameters& params, float hissLevel, float highCut,
                              float age, int format, float noise, double sampleRate,
                              double loopStart, double loopEnd, bool loopOn, bool recordEngaged,
-                             bool punchMode, float headGapMs) noexcept
+                             bool punchMode, float headGapMs, bool elastic) noexcept
 {
     if (clickTrack == nullptr)
         return;
@@ -185,18 +196,10 @@ void ClickTrack::beginBlock (const EngineParameters& params, float hissLevel, fl
     clickTrack->setStripEq (sampleRate, 1.0f, 1.0f, 1000.0f, 1.0f);
     clickTrack->setLoop (loopStart, loopEnd, loopOn);
 
-    clickGapMs = recordEngaged || punchMode ? 0.0f : headGapMs;
+    TapeTrack::Controls controls;
+    controls.headGapMs = recordEngaged || punchMode ? 0.0f : headGapMs;
+    controls.monitorMode = 1;
+    controls.elastic = elastic;
+    tapeBank.setControls (clickLane, controls);
     clickVolume = valueOr (params.clickVol, 0.0f);
-}
-
-void ClickTrack::addSample (int i, double flutterOffset, double speed, bool elastic,
-                            juce::AudioBuffer<float>& masterPair) noexcept
-{
-    if (clickTrack == nullptr)
-        return;
-
-    const auto y = clickTrack->processSample (0.0f, flutterOffset, speed, clickGapMs, false, 1, 0,
-                                              false, elastic, false, false, false);
-    masterPair.addSample (0, i, y * clickVolume);
-    masterPair.addSample (1, i, y * clickVolume);
 }

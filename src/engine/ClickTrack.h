@@ -2,6 +2,7 @@
 
 #include "EngineParameters.h"
 #include "tape/TapeTrack.h"
+#include "tape/TapeTrackBank.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -15,11 +16,13 @@
     Thread contract: the tempo is atomic (any thread reads it). The click track
     itself is made, prepared, rendered and released on the message thread while
     the slot rack's lock is held and processing is suspended (the engine takes
-    both); the callback uses it through beginBlock and addSample only. */
+    both); it sounds from a lane of the reel's tape bank, which runs it with
+    the reel's tracks, and the callback sets it through beginBlock only. */
 class ClickTrack
 {
 public:
-    ClickTrack() = default;
+    /** The click runs in `lane` of `bank`. Message thread. */
+    ClickTrack (TapeTrackBank& bank, int lane) noexcept : tapeBank (bank), clickLane (lane) {}
 
     //==============================================================================
     // Tempo. Any thread.
@@ -50,9 +53,10 @@ public:
     /** Makes the click track for `tapeSeconds` at `sampleRate` when there is none. */
     void create (double sampleRate, double tapeSeconds);
 
-    /** Hands the track over (nullptr when there is none); the caller frees it
-        outside the lock, since it holds up to an hour of tape. */
-    std::unique_ptr<TapeTrack> release() noexcept { return std::move (clickTrack); }
+    /** Ends the click track, leaving its lane of the bank, and hands over its
+        tape (empty when there is none): the caller frees it outside the lock,
+        since it holds up to an hour. */
+    juce::AudioBuffer<float> release() noexcept;
 
     /** Prepares an existing track for `tapeSeconds` at `sampleRate`. */
     void prepare (double sampleRate, double tapeSeconds);
@@ -78,26 +82,29 @@ public:
     //==============================================================================
     // The callback. Audio thread.
 
-    /** The block's tape settings and the click's gap and volume. */
+    /** The block's tape settings, the click's lane controls (its input is
+        silence, its tape always monitored) and its volume. */
     void beginBlock (const EngineParameters& params, float hissLevel, float highCut, float age,
                      int format, float noise, double sampleRate, double loopStart, double loopEnd,
-                     bool loopOn, bool recordEngaged, bool punchMode, float headGapMs) noexcept;
+                     bool loopOn, bool recordEngaged, bool punchMode, float headGapMs,
+                     bool elastic) noexcept;
 
-    /** Runs the click's tape for one sample and adds it into both master channels. */
-    void addSample (int sample, double flutterOffset, double speed, bool elastic,
-                    juce::AudioBuffer<float>& masterPair) noexcept;
+    /** CLICK_VOL as of this block. Audio thread. */
+    float getVolume() const noexcept { return clickVolume; }
 
 private:
     std::atomic<double> projectTempo{ 120.0 };
     std::atomic<int> projectBeatsPerBar{ 4 }, projectBeatUnit{ 4 };
 
+    TapeTrackBank& tapeBank;
+    const int clickLane;
     std::unique_ptr<TapeTrack> clickTrack;
 
     std::atomic<double> postedBpm{ 0.0 };
     std::atomic<int> postedBeatsPerBar{ 4 }, postedBeatUnit{ 4 }, postedSubdivision{ 0 };
 
-    // This block's click settings, fixed before the samples. Audio thread.
-    float clickGapMs = 0.0f, clickVolume = 0.0f;
+    // This block's volume, fixed before the samples. Audio thread.
+    float clickVolume = 0.0f;
 
     static_assert (std::atomic<double>::is_always_lock_free, "the tempo is read lock-free");
 

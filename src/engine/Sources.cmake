@@ -12,7 +12,6 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Transport.cpp
     engine/ClickTrack.cpp
     engine/ConsoleMix.cpp
-    engine/tape/ElasticWriteKernel.cpp
     engine/EngineParameters.cpp
     engine/EnginePostBox.cpp
     engine/MidiClockOut.cpp
@@ -20,18 +19,56 @@ target_sources (tamberlo_core PRIVATE
     engine/SoundVoice.cpp
     engine/TapeSection.cpp
     engine/tape/TapeChannel.cpp
+    engine/tape/TapeKernels.cpp
     engine/tape/TapeTrack.cpp
     engine/tape/TapeTrackBank.cpp
     engine/tape/TapeTransport.cpp
     engine/Transport.cpp)
 
-# The tape model's per-sample loops select with comparisons; without trapping
-# maths (which nothing here uses) the compiler turns them into vector code.
-set_source_files_properties (engine/tape/TapeChannel.cpp engine/tape/TapeTrack.cpp engine/tape/ElasticWriteKernel.cpp
-    PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-fno-trapping-math>")
+# The tape model's one source (engine/tape/TapeModelKernels.cpp) is compiled
+# once per instruction set that the build machine's processor can run, so that
+# the tests run every variant built; TapeKernels.cpp picks one at run time.
+# Without contraction into fused multiply-adds every variant gives the same
+# numbers; the lane types are only passed between inlined functions, so the
+# ABI note on them does not apply.
+if (NOT DEFINED TAMBERLO_TAPE_SETS)
+    set (TAMBERLO_TAPE_SETS baseline)
 
-# The bank must give the tracks' numbers in its vector lanes: no fused
-# multiply-adds in the clones for newer processors. Its lane types are only
-# passed between inlined functions, so the ABI note on them does not apply.
-set_source_files_properties (engine/tape/TapeTrackBank.cpp
-    PROPERTIES COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU,Clang,AppleClang>:-fno-trapping-math;-ffp-contract=off;-Wno-psabi>")
+    if (EXISTS /proc/cpuinfo AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+        file (STRINGS /proc/cpuinfo tamberlo_cpu_flags REGEX "^flags" LIMIT_COUNT 1)
+        string (REGEX MATCHALL "[a-z0-9_]+" tamberlo_cpu_flags "${tamberlo_cpu_flags}")
+
+        if ("avx2" IN_LIST tamberlo_cpu_flags AND "fma" IN_LIST tamberlo_cpu_flags)
+            list (APPEND TAMBERLO_TAPE_SETS avx2)
+        endif()
+
+        if ("avx512f" IN_LIST tamberlo_cpu_flags AND "avx512vl" IN_LIST tamberlo_cpu_flags
+            AND "avx512dq" IN_LIST tamberlo_cpu_flags AND "avx512bw" IN_LIST tamberlo_cpu_flags)
+            list (APPEND TAMBERLO_TAPE_SETS avx512)
+        endif()
+    endif()
+
+    set (TAMBERLO_TAPE_SETS "${TAMBERLO_TAPE_SETS}" CACHE STRING
+        "Instruction sets the tape model is compiled for (baseline, avx2, avx512)")
+endif()
+
+set (tamberlo_tape_flags_baseline "")
+set (tamberlo_tape_flags_avx2 -mavx2 -mfma)
+set (tamberlo_tape_flags_avx512 -mavx2 -mfma -mavx512f -mavx512vl -mavx512dq -mavx512bw)
+
+foreach (set IN LISTS TAMBERLO_TAPE_SETS)
+    add_library (tamberlo_tape_${set} OBJECT engine/tape/TapeModelKernels.cpp)
+    target_include_directories (tamberlo_tape_${set} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries (tamberlo_tape_${set} PRIVATE tamberlo_juce)
+    target_compile_definitions (tamberlo_tape_${set} PRIVATE TAMBERLO_TAPE_SET=${set}Set)
+    target_compile_options (tamberlo_tape_${set} PRIVATE ${tamberlo_tape_flags_${set}}
+        -ffp-contract=off -fno-trapping-math -Wno-psabi)
+    tamberlo_target_options (tamberlo_tape_${set})
+    target_link_libraries (tamberlo_core PRIVATE tamberlo_tape_${set})
+
+    if (NOT set STREQUAL "baseline")
+        string (TOUPPER ${set} upper)
+        set_property (SOURCE engine/tape/TapeKernels.cpp APPEND PROPERTY
+            COMPILE_DEFINITIONS TAMBERLO_TAPE_${upper}=1)
+    endif()
+endforeach()

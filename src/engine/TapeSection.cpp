@@ -24,25 +24,25 @@ inline int choice (const std::atomic<float>* value) noexcept
 
 TapeSection::TapeSection()
 {
-    tapeBank.prepare (maxTracks);
+    tapeBank.prepare (clickLane + 1);
 }
 
 //==============================================================================
 void TapeSection::createTracks (int count)
 {
     count = juce::jlimit (0, maxTracks, count);
-    TrackList newTracks;
-    newTracks.reserve ((size_t) count);
+
+    // No save copies a buffer while it goes. The old tracks free their lanes of
+    // the bank before the new ones take them.
+    const juce::ScopedLock sl (saveLock);
+    tracks.clear();
+    trackCount = 0;
+    tracks.reserve ((size_t) count);
 
     for (int i = 0; i < count; ++i)
-        newTracks.push_back (std::make_unique<TapeTrack>());
+        tracks.push_back (makeTrack (i));
 
-    {
-        // No save copies a buffer while it goes.
-        const juce::ScopedLock sl (saveLock);
-        tracks.swap (newTracks);
-        trackCount = count;
-    }
+    trackCount = count;
 }
 
 TapeTrack* TapeSection::getTrack (int index) noexcept
@@ -362,138 +362,94 @@ void TapeSection::clearTrackOutputs (ConsoleMix& console, int n) noexcept
 void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRate,
                               Transport& transport, ConsoleMix& console, ClickTrack& click) noexcept
 {
-    constexpr int maxRoutedTracks = maxTracks;
     constexpr auto firstTrackCode = ConsoleMix::firstTrackCode;
     constexpr auto firstAuxCode = ConsoleMix::firstAuxCode;
 
-    const auto recordEngaged = block.recordEngaged;
     const auto punchMode = block.punchMode;
     const auto headGapParam = block.headGapMs;
-    const auto elastic = block.elastic;
-    const auto soundOnSound = block.soundOnSound;
-    const auto rolling = block.rolling;
-    const auto state = block.state;
     auto& reelMechanics = transport.getMechanics();
     auto& masterPair = console.getMasterPair();
 
-    // Per-track constants of the sample loop.
-    std::array<float, maxRoutedTracks> gapMs{};
-    std::array<int, maxRoutedTracks> sourceCode{};
-    std::array<int, maxRoutedTracks> trackRecordOffset{};
-    std::array<bool, maxRoutedTracks> tapeOnly{};
+    const auto* auxPrevious1 = console.getAuxPrevious (0, n);
+    const auto* auxPrevious2 = console.getAuxPrevious (1, n);
+
+    // How each track's lane of the bank runs this block, where its input comes
+    // from and where its output goes.
+    std::array<const float*, maxTracks> inputSamples{};
+    std::array<float*, maxTracks> outputSamples{};
+    std::array<bool, maxTracks> punchMonitor{};
+    std::array<float, maxTracks> punchMonitorSigned{};
+    std::array<const ConsoleMix::StripValues*, maxTracks> strips{};
 
     for (int t = 0; t < trackCount; ++t)
     {
         const auto i = (size_t) t;
         const auto code = console.getInputSource (t);
         const auto hardware = ConsoleMix::isHardwareSource (code);
-        sourceCode[i] = code;
-        tapeOnly[i] = hardware && block.directMonitoring;
-        trackRecordOffset[i] = hardware ? block.recordOffset : 0;
+        const auto tapeOnly = hardware && block.directMonitoring;
+        strips[i] = &console.getStrip (t);
 
         auto gap = punchMode ? 0.0f : headGapParam;
 
-        if (recordEngaged)
+        if (block.recordEngaged)
             gap = tracks[i]->isArmed()
                       ? (punchMode ? 1.5f : (headGapParam < 0.1f ? 2.5f : headGapParam))
                       : 0.0f;
 
-        gapMs[i] = gap;
-    }
+        TapeTrack::Controls controls;
+        controls.headGapMs = gap;
+        controls.recordEnable = block.recordEngaged;
+        controls.monitorMode = strips[i]->mon;
+        controls.recordOffset = hardware ? block.recordOffset : 0;
+        controls.tapeOnly = tapeOnly;
+        controls.elastic = block.elastic;
+        controls.eqPreTape = strips[i]->eqPre;
+        controls.soundOnSound = block.soundOnSound;
+        controls.punchDuck = punchMode;
+        tapeBank.setControls (t, controls);
 
-    const auto* auxPrevious1 = console.getAuxPrevious (0, n);
-    const auto* auxPrevious2 = console.getAuxPrevious (1, n);
-
-    // The bank takes every track's input before any track runs, so a track fed
-    // from an earlier track would hear it one sample late: blocks with a track
-    // bounce run the tracks one by one instead.
-    auto anyTrackBounce = false;
-
-    for (int t = 0; t < trackCount; ++t)
-        anyTrackBounce =
-            anyTrackBounce
-            || (sourceCode[(size_t) t] >= firstTrackCode && sourceCode[(size_t) t] < firstAuxCode);
-
-    const auto useBank = ! anyTrackBounce && trackCount > 0;
-
-    if (useBank)
-    {
-        std::array<TapeTrack*, maxRoutedTracks> trackPointers{};
-
-        for (int t = 0; t < trackCount; ++t)
-            trackPointers[(size_t) t] = tracks[(size_t) t].get();
-
-        tapeBank.setTracks (trackPointers.data(), trackCount);
-
-        for (int t = 0; t < trackCount; ++t)
-        {
-            const auto i = (size_t) t;
-            const auto& strip = console.getStrip (t);
-            TapeTrackBank::Controls controls;
-            controls.headGapMs = gapMs[i];
-            controls.recordEnable = recordEngaged;
-            controls.monitorMode = strip.mon;
-            controls.recordOffset = trackRecordOffset[i];
-            controls.tapeOnly = tapeOnly[i];
-            controls.elastic = elastic;
-            controls.eqPreTape = strip.eqPre;
-            controls.soundOnSound = soundOnSound;
-            controls.punchDuck = punchMode;
-            tapeBank.setControls (t, controls);
-        }
-
-        tapeBank.beginBlock();
-    }
-
-    std::array<float, maxRoutedTracks> sampleInputs{};
-    std::array<float, maxRoutedTracks> sampleOutputs{};
-
-    // Where each track's input comes from and its output goes, found once per
-    // block: a track bounce reads its source track sample by sample, any other
-    // source is a block buffer (or silence).
-    std::array<const float*, maxRoutedTracks> inputSamples{};
-    std::array<bool, maxRoutedTracks> bounceInput{};
-    std::array<float*, maxRoutedTracks> outputSamples{};
-    std::array<bool, maxRoutedTracks> punchMonitor{};
-    std::array<float, maxRoutedTracks> punchMonitorSigned{};
-    std::array<const ConsoleMix::StripValues*, maxRoutedTracks> strips{};
-
-    for (int t = 0; t < trackCount; ++t)
-    {
-        const auto j = (size_t) t;
-        const auto code = sourceCode[j];
-        strips[j] = &console.getStrip (t);
+        // A track bounce hears its source track's output of the same instant
+        // (the bank runs the source first), through the source's fader.
+        auto bounceSource = -1;
 
         if (code >= firstAuxCode)
         {
             const auto* prev = code < firstAuxCode + 2   ? auxPrevious1
                                : code < firstAuxCode + 4 ? auxPrevious2
                                                          : nullptr;
-            inputSamples[j] =
+            inputSamples[i] =
                 prev != nullptr ? prev->getReadPointer ((code - firstAuxCode) & 1) : nullptr;
         }
         else if (code >= firstTrackCode)
         {
-            bounceInput[j] = true;
+            const auto u = code - firstTrackCode;
+
+            if (u != t && juce::isPositiveAndBelow (u, trackCount) && console.getStrip (u).audible)
+                bounceSource = u;
         }
         else
         {
-            inputSamples[j] = console.getTrackInput (t).getReadPointer (0);
+            inputSamples[i] = console.getTrackInput (t).getReadPointer (0);
         }
 
-        outputSamples[j] = console.getTrackOutput (t).getWritePointer (0);
-        punchMonitor[j] =
-            strips[j]->mon == 1 && punchMode && ! tapeOnly[j] && ! block.punchMuteMonitor;
-        punchMonitorSigned[j] = strips[j]->phase ? -block.punchMonitorGain : block.punchMonitorGain;
+        tapeBank.setBounce (t, bounceSource,
+                            bounceSource >= 0 ? console.getStrip (bounceSource).vol : 0.0f);
+
+        outputSamples[i] = console.getTrackOutput (t).getWritePointer (0);
+        punchMonitor[i] =
+            strips[i]->mon == 1 && punchMode && ! tapeOnly && ! block.punchMuteMonitor;
+        punchMonitorSigned[i] = strips[i]->phase ? -block.punchMonitorGain : block.punchMonitorGain;
     }
 
-    // Bank blocks run in chunks of samples: the inputs of a chunk are gathered
+    tapeBank.beginBlock();
+
+    // The bank runs in chunks of samples: the inputs of a chunk are gathered
     // into one row per sample first and its outputs written track by track
     // after it. Two dozen block buffers read and written at the same offset
     // every sample lie a power of two apart and fight over the same cache sets.
     constexpr int chunkSamples = 32;
-    std::array<float, chunkSamples * maxRoutedTracks> chunkInputs{};
-    std::array<float, chunkSamples * maxRoutedTracks> chunkOutputs{};
+    std::array<float, chunkSamples * bankLanes> chunkInputs{};
+    std::array<float, chunkSamples * bankLanes> chunkOutputs{};
     std::array<float, chunkSamples> chunkMonitorGain{};
 
     for (int i = 0; i < n; ++i)
@@ -503,7 +459,8 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
 
         // The drag under track 1's play head as of its last sample.
         const auto trackOneDrag = trackCount > 0 ? tracks[0]->getChannel().getDragAmount() : 0.0f;
-        updateDriftForce (rolling, trackOneDrag, block.digitalFinger, block.age, block.degradeOn);
+        updateDriftForce (block.rolling, trackOneDrag, block.digitalFinger, block.age,
+                          block.degradeOn);
 
         reelMechanics.setTargetSpeed (transport.nextCurrentSpeed());
         reelMechanics.tick (block.armGrab, block.armAngle, block.brake, block.age, block.wow,
@@ -518,113 +475,75 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
         // level, winding lets a little of the tape through the lifters.
         auto tapeMonitorGain = 1.0f;
 
-        if (rolling)
+        if (block.rolling)
             tapeMonitorGain = (float) juce::jmin (1.0, absSpeed);
-        else if (state != Transport::hand)
+        else if (block.state != Transport::hand)
             tapeMonitorGain = absSpeed < 1.0 ? (float) absSpeed * 0.3f : 0.3f;
 
-        if (useBank)
-        {
-            const auto row = i % chunkSamples;
-            const auto rows = juce::jmin (chunkSamples, n - (i - row));
+        const auto row = i % chunkSamples;
+        const auto rows = juce::jmin (chunkSamples, n - (i - row));
 
-            if (row == 0)
-                for (int j = 0; j < trackCount; ++j)
-                {
-                    const auto* source = inputSamples[(size_t) j];
-
-                    for (int r = 0; r < rows; ++r)
-                        chunkInputs[(size_t) (r * maxRoutedTracks + j)] =
-                            source != nullptr ? source[i + r] : 0.0f;
-                }
-
-            tapeBank.processSample (chunkInputs.data() + row * maxRoutedTracks, flutterOffset,
-                                    speed, chunkOutputs.data() + row * maxRoutedTracks);
-            chunkMonitorGain[(size_t) row] = tapeMonitorGain;
-
-            if (row == rows - 1)
-                for (int j = 0; j < trackCount; ++j)
-                {
-                    const auto jj = (size_t) j;
-                    const auto* y = chunkOutputs.data() + j;
-                    const auto* x = chunkInputs.data() + j;
-                    auto* out = outputSamples[jj] + (i - row);
-
-                    // Times -1 is the exact negation, so the phase switch folds into a factor.
-                    const auto sign = strips[jj]->phase ? -1.0f : 1.0f;
-
-                    if (strips[jj]->mon != 1)
-                    {
-                        for (int r = 0; r < rows; ++r)
-                            out[r] = y[r * maxRoutedTracks] * sign;
-                    }
-                    else if (punchMonitor[jj] && tracks[jj]->isArmed())
-                    {
-                        const auto p = punchMonitorSigned[jj];
-
-                        for (int r = 0; r < rows; ++r)
-                            out[r] = y[r * maxRoutedTracks] * sign * chunkMonitorGain[(size_t) r]
-                                     + p * x[r * maxRoutedTracks];
-                    }
-                    else
-                    {
-                        for (int r = 0; r < rows; ++r)
-                            out[r] = y[r * maxRoutedTracks] * sign * chunkMonitorGain[(size_t) r];
-                    }
-                }
-        }
-        else
-        {
+        if (row == 0)
             for (int j = 0; j < trackCount; ++j)
             {
-                const auto jj = (size_t) j;
-                float x = 0.0f;
+                const auto* source = inputSamples[(size_t) j];
 
-                if (bounceInput[jj])
-                {
-                    const auto u = sourceCode[jj] - firstTrackCode;
-
-                    if (u != j && juce::isPositiveAndBelow (u, trackCount)
-                        && strips[(size_t) u]->audible)
-                        x = tracks[(size_t) u]->getLastOutput() * strips[(size_t) u]->vol;
-                }
-                else if (inputSamples[jj] != nullptr)
-                {
-                    x = inputSamples[jj][i];
-                }
-
-                sampleInputs[jj] = x;
-
-                const auto& s = *strips[jj];
-                sampleOutputs[jj] = tracks[jj]->processSample (
-                    x, flutterOffset, speed, gapMs[jj], recordEngaged, s.mon, trackRecordOffset[jj],
-                    tapeOnly[jj], elastic, s.eqPre, soundOnSound, punchMode);
+                for (int r = 0; r < rows; ++r)
+                    chunkInputs[(size_t) (r * bankLanes + j)] =
+                        source != nullptr ? source[i + r] : 0.0f;
             }
 
-            for (int j = 0; j < trackCount; ++j)
+        tapeBank.processSample (chunkInputs.data() + row * bankLanes, flutterOffset, speed,
+                                chunkOutputs.data() + row * bankLanes);
+        chunkMonitorGain[(size_t) row] = tapeMonitorGain;
+
+        if (row != rows - 1)
+            continue;
+
+        const auto first = i - row;
+
+        for (int j = 0; j < trackCount; ++j)
+        {
+            const auto jj = (size_t) j;
+            const auto* y = chunkOutputs.data() + j;
+            const auto* x = chunkInputs.data() + j;
+            auto* out = outputSamples[jj] + first;
+
+            // Times -1 is the exact negation, so the phase switch folds into a factor.
+            const auto sign = strips[jj]->phase ? -1.0f : 1.0f;
+
+            if (strips[jj]->mon != 1)
             {
-                const auto jj = (size_t) j;
-                const auto& s = *strips[jj];
-                auto y = sampleOutputs[jj];
+                for (int r = 0; r < rows; ++r)
+                    out[r] = y[r * bankLanes] * sign;
+            }
+            else if (punchMonitor[jj] && tracks[jj]->isArmed())
+            {
+                const auto p = punchMonitorSigned[jj];
 
-                if (s.phase)
-                    y = -y;
-
-                if (s.mon == 1)
-                {
-                    y *= tapeMonitorGain;
-
-                    if (punchMonitor[jj] && tracks[jj]->isArmed())
-                        y += punchMonitorSigned[jj] * sampleInputs[jj];
-                }
-
-                outputSamples[jj][i] = y;
+                for (int r = 0; r < rows; ++r)
+                    out[r] = y[r * bankLanes] * sign * chunkMonitorGain[(size_t) r]
+                             + p * x[r * bankLanes];
+            }
+            else
+            {
+                for (int r = 0; r < rows; ++r)
+                    out[r] = y[r * bankLanes] * sign * chunkMonitorGain[(size_t) r];
             }
         }
 
-        click.addSample (i, flutterOffset, speed, elastic, masterPair);
+        if (click.isEnabled())
+        {
+            const auto volume = click.getVolume();
+
+            for (int r = 0; r < rows; ++r)
+            {
+                const auto y = chunkOutputs[(size_t) (r * bankLanes + clickLane)] * volume;
+                masterPair.addSample (0, first + r, y);
+                masterPair.addSample (1, first + r, y);
+            }
+        }
     }
 
-    if (useBank)
-        tapeBank.endBlock();
+    tapeBank.endBlock();
 }

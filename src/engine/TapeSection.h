@@ -27,10 +27,27 @@ class TapeSection
 public:
     static constexpr int maxTracks = 24;
 
+    /** The tape bank's lanes: the reel's tracks, then the click track's. A row
+        of the bank holds bankLanes values. */
+    static constexpr int clickLane = maxTracks;
+    static constexpr int bankLanes =
+        (clickLane + TapeLanes::groupSize) / TapeLanes::groupSize * TapeLanes::groupSize;
+
     using TrackList = std::vector<std::unique_ptr<TapeTrack>>;
 
-    /** Sizes the bank for 24 tracks. Message thread. */
+    /** Sizes the bank for 24 tracks and the click. Message thread. */
     TapeSection();
+
+    /** The bank whose lanes hold the tracks' tape model; the click track takes
+        clickLane. Message thread. */
+    TapeTrackBank& getBank() noexcept { return tapeBank; }
+
+    /** A new track in lane `index` (which must be free), for a reel reader
+        that adds tracks to the list. Message thread, with processing suspended. */
+    std::unique_ptr<TapeTrack> makeTrack (int index)
+    {
+        return std::make_unique<TapeTrack> (tapeBank, index);
+    }
 
     //==============================================================================
     /** Replaces the tracks by `count` new, unprepared ones (at most 24); takes
@@ -171,9 +188,8 @@ public:
     void clearTrackOutputs (ConsoleMix& console, int numSamples) noexcept;
 
     /** The sample loop: reel mechanics, drift and wear, every track's tape
-        (side by side in the bank, or one by one in a block with a track
-        bounce) from its input to its output buffer, and the click into the
-        master pair. */
+        and the click's, side by side in the bank, from its input to its output
+        buffer, and the click into the master pair. */
     void runSamples (const BlockSettings& block, int numSamples, double sampleRate,
                      Transport& transport, ConsoleMix& console, ClickTrack& click) noexcept;
 
@@ -182,9 +198,10 @@ public:
     void resetDefectRefresh() noexcept { defectRefreshIndex = 0; }
 
 private:
+    // Before the tracks: they are handles onto its lanes and leave them first.
+    TapeTrackBank tapeBank;
     TrackList tracks; // the reel's tracks in order, click excluded
     int trackCount = 0;
-    TapeTrackBank tapeBank;
 
     juce::Random wearRandom;   // wear steps and the drift force share it
     float driftForce = 0.0f;   // fed to the tension arm

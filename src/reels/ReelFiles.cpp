@@ -479,7 +479,7 @@ void adviseHugePages (const juce::AudioBuffer<float>& tape) noexcept
     Tracks that could not get their tape are left without one and named in
     `problems`. */
 void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double seconds,
-                    juce::StringArray& problems)
+                    juce::StringArray& problems, const ReelFiles::TrackMaker& makeTrack)
 {
     if ((int) tracks.size() > count)
         tracks.resize ((size_t) count);
@@ -498,7 +498,7 @@ void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double
                 if (outOfMemory)
                     break;
 
-                tracks.push_back (std::make_unique<TapeTrack>());
+                tracks.push_back (makeTrack ? makeTrack (i) : std::make_unique<TapeTrack>());
             }
 
             auto& tape = tracks[(size_t) i]->getTapeBuffer();
@@ -689,7 +689,8 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
 juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
                                        const juce::String& reelName, TrackList& tracks,
                                        juce::AudioProcessorValueTreeState& parameters,
-                                       double deviceRate, int slot, ReadResults& results)
+                                       double deviceRate, int slot, ReadResults& results,
+                                       const TrackMaker& makeTrack)
 {
     juce::File folder;
 
@@ -798,7 +799,7 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     }
 
     results.automation = std::move (automation);
-    prepareTracks (tracks, numTracks, rate, seconds, results.problems);
+    prepareTracks (tracks, numTracks, rate, seconds, results.problems, makeTrack);
 
     // The map read below is the reel's; the next age check must not reseed it.
     const auto* age = root != nullptr ? parameters.getRawParameterValue ("AGE") : nullptr;

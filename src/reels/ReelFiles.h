@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,10 @@ class ReelFiles
 {
 public:
     using TrackList = std::vector<std::unique_ptr<TapeTrack>>;
+
+    /** Makes the track for a place of the list that a read adds (the engine's
+        tracks live in the lanes of its tape bank); none makes tracks of their own. */
+    using TrackMaker = std::function<std::unique_ptr<TapeTrack> (int index)>;
 
     /** Limits on what a reel may ask for; a settings file beyond them is refused. */
     static constexpr int maximumTracks = 24;
@@ -87,7 +92,8 @@ public:
     static juce::Result readReelFiles (const juce::File& libraryFolder,
                                        const juce::String& reelName, TrackList& tracks,
                                        juce::AudioProcessorValueTreeState& parameters,
-                                       double deviceRate, int slot, ReadResults& results);
+                                       double deviceRate, int slot, ReadResults& results,
+                                       const TrackMaker& makeTrack = {});
 
     /** Makes a new reel folder with its pointer file and a minimal settings file;
         an existing folder of that name is left untouched (ok). Message thread. */

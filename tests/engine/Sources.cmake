@@ -14,11 +14,14 @@ target_sources (tamberlo_tests PRIVATE
     engine/EnginePostBoxTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/SoundVoiceTest.cpp
-    engine/tape/TapeBiquadTest.cpp
     engine/tape/TapeChannelTest.cpp
-    engine/TapeSoundGoldenTest.cpp
+    engine/tape/TapeModelTest.cpp
     engine/tape/TapeTrackBankTest.cpp
     engine/tape/TapeTrackTest.cpp
+    engine/TapeSoundGoldenTest.cpp
     engine/tape/TapeTransportTest.cpp
     support/EngineFixture.cpp
     support/GoldenAudio.cpp)
+
+# The model's lane types only pass between inlined functions of one file.
+set_source_files_properties (engine/tape/TapeModelTest.cpp PROPERTIES COMPILE_OPTIONS -Wno-psabi)

@@ -3,32 +3,38 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace
 {
 constexpr double tapeSeconds = 30.0;
+constexpr size_t chunkSamples = 32; // rows gathered at once, as in the audio callback
 
 // Past the defect map's first pass (30 s of tape) the heads find their cells another way.
 constexpr double laterPassSeconds = 35.0;
 
-/** Tracks as the engine holds them: prepared, half a minute of noise on the tape,
-    defects from a moderately old tape, per-block settings as the audio callback
-    gives them for the default parameters (1/4 inch tape, flat strip EQ, drive 2,
-    200 ms head gap), and the transport's wow and flutter on speed and play head. */
+/** Tracks in a bank as the engine holds them: prepared, half a minute of noise
+    on the tape, defects from a moderately old tape, per-block settings as the
+    audio callback gives them for the default parameters (1/4 inch tape, flat
+    strip EQ, drive 2, 200 ms head gap), and the transport's wow and flutter on
+    speed and play head. Built once per case: filling the tapes takes far longer
+    than the timing. */
 struct TrackSet
 {
-    TrackSet (int count, double sampleRate, int blockSize, bool withWow, double start = 0.0)
-        : rate (sampleRate), wow (withWow), startSeconds (start), speeds ((size_t) blockSize),
-          offsets ((size_t) blockSize)
+    TrackSet (int count, double sampleRate, int blockSize, bool withWow, double start)
+        : rate (sampleRate), wow (withWow), startSeconds (start), bank (count),
+          speeds ((size_t) blockSize), offsets ((size_t) blockSize)
     {
         juce::Random noise (7);
 
         for (int i = 0; i < count; ++i)
         {
-            auto track = std::make_unique<TapeTrack>();
+            auto track = std::make_unique<TapeTrack> (bank, i);
             track->prepare (rate, startSeconds + tapeSeconds);
             auto& tape = track->getTapeBuffer();
 
@@ -36,18 +42,26 @@ struct TrackSet
                 tape.setSample (0, s, 0.5f * (noise.nextFloat() - 0.5f));
 
             track->setRecordedExtent (tape.getNumSamples() - 1);
-            track->setPositionSeconds (startSeconds + 2.0);
             track->setArmed (true);
             track->getChannel().setParameters (2.67f, 0.3f, 18000.0f, true);
             track->getChannel().updateDefectMap();
             tracks.push_back (std::move (track));
         }
 
-        inputs.assign ((size_t) count, 0.0f);
-        outputs.assign ((size_t) count, 0.0f);
+        inputs.assign ((size_t) bank.getNumLanes() * chunkSamples, 0.0f);
+        outputs.assign ((size_t) bank.getNumLanes() * chunkSamples, 0.0f);
+        rewind();
     }
 
-    void setBlock (int block)
+    void rewind()
+    {
+        for (auto& track : tracks)
+            track->setPositionSeconds (startSeconds + 2.0);
+
+        block = 0;
+    }
+
+    void setBlock()
     {
         for (auto& track : tracks)
         {
@@ -71,160 +85,155 @@ struct TrackSet
             speeds[i] = wow ? 1.0 + 0.0004 * std::sin (2.0 * 3.14159265 * 0.7 * t) : 1.0;
             offsets[i] = wow ? 0.3 * std::sin (2.0 * 3.14159265 * 28.0 * t) : 0.0;
         }
+
+        ++block;
     }
 
-    float run (bool record, bool elastic)
+    static TapeTrack::Controls controlsFor (bool record, bool elastic)
     {
-        juce::ScopedNoDenormals noDenormals; // as in the audio callback
-        float sum = 0.0f;
-
-        for (size_t i = 0; i < speeds.size(); ++i)
-        {
-            const auto in = 0.1f * (float) ((i * 37) % 101) / 101.0f;
-
-            for (auto& track : tracks)
-                sum += track->processSample (in, offsets[i], speeds[i], 200.0f, record, 1, 64,
-                                             false, elastic, false, false, true);
-        }
-
-        return sum;
-    }
-
-    /** The same samples through a bank of all the tracks. */
-    float runBank (TapeTrackBank& bank, bool record, bool elastic)
-    {
-        juce::ScopedNoDenormals noDenormals;
-        float sum = 0.0f;
-        TapeTrackBank::Controls controls;
+        TapeTrack::Controls controls;
         controls.headGapMs = 200.0f;
         controls.recordEnable = record;
         controls.monitorMode = 1;
         controls.recordOffset = 64;
         controls.elastic = elastic;
         controls.punchDuck = true;
+        return controls;
+    }
 
-        for (int t = 0; t < bank.getNumTracks(); ++t)
-            bank.setControls (t, controls);
+    /** One block of every track, in the bank. */
+    float runBank (bool record, bool elastic)
+    {
+        juce::ScopedNoDenormals noDenormals; // as in the audio callback
+        setBlock();
+        float sum = 0.0f;
+
+        for (int t = 0; t < (int) tracks.size(); ++t)
+            bank.setControls (t, controlsFor (record, elastic));
 
         bank.beginBlock();
 
-        for (size_t i = 0; i < speeds.size(); ++i)
+        // The inputs in rows, a chunk of samples at a time, as the audio
+        // callback gathers them ahead of the samples.
+        const auto lanes = (size_t) bank.getNumLanes();
+
+        for (size_t first = 0; first < speeds.size(); first += chunkSamples)
         {
-            const auto in = 0.1f * (float) ((i * 37) % 101) / 101.0f;
+            const auto rows = std::min (chunkSamples, speeds.size() - first);
 
-            for (auto& x : inputs)
-                x = in;
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t t = 0; t < tracks.size(); ++t)
+                    inputs[r * lanes + t] = 0.1f * (float) (((first + r) * 37) % 101) / 101.0f;
 
-            bank.processSample (inputs.data(), offsets[i], speeds[i], outputs.data());
+            for (size_t r = 0; r < rows; ++r)
+                bank.processSample (inputs.data() + r * lanes, offsets[first + r],
+                                    speeds[first + r], outputs.data() + r * lanes);
 
-            for (auto y : outputs)
-                sum += y;
+            for (size_t r = 0; r < rows; ++r)
+                for (size_t t = 0; t < tracks.size(); ++t)
+                    sum += outputs[r * lanes + t];
         }
 
         bank.endBlock();
         return sum;
     }
 
+    /** One block of every track, each alone: a block of one sample per call. */
+    float runAlone (bool record, bool elastic)
+    {
+        juce::ScopedNoDenormals noDenormals;
+        setBlock();
+        float sum = 0.0f;
+        const auto controls = controlsFor (record, elastic);
+
+        for (size_t i = 0; i < speeds.size(); ++i)
+        {
+            const auto in = 0.1f * (float) ((i * 37) % 101) / 101.0f;
+
+            for (auto& track : tracks)
+                sum += track->processSample (in, offsets[i], speeds[i], controls);
+        }
+
+        return sum;
+    }
+
     double rate;
     bool wow;
     double startSeconds;
-    std::vector<float> inputs, outputs;
+    TapeTrackBank bank;
     std::vector<double> speeds, offsets;
-    std::vector<std::unique_ptr<TapeTrack>> tracks;
+    std::vector<float> inputs, outputs;
+    std::vector<std::unique_ptr<TapeTrack>> tracks; // after the bank: they leave its lanes first
+    int block = 0;
 };
 
-void runTracks (benchmark::State& state, bool record, bool elastic)
+/** The case's tracks, made on its first run and kept for the process. */
+TrackSet& trackSetFor (const benchmark::State& state)
 {
-    const auto count = (int) state.range (0);
-    const auto rate = (double) state.range (1);
-    const auto blockSize = (int) state.range (2);
-    TrackSet set (count, rate, blockSize, state.range (3) != 0);
-    int block = 0;
+    using Key = std::tuple<int, int, int, int, int>;
+    static std::map<Key, std::unique_ptr<TrackSet>> sets;
+    const Key key{ (int) state.range (0), (int) state.range (1), (int) state.range (2),
+                   (int) state.range (3), state.range (4) != 0 ? 1 : 0 };
+    auto& set = sets[key];
+
+    if (set == nullptr)
+        set = std::make_unique<TrackSet> (std::get<0> (key), std::get<1> (key), std::get<2> (key),
+                                          std::get<3> (key) != 0,
+                                          std::get<4> (key) != 0 ? laterPassSeconds : 0.0);
+
+    set->rewind();
+    return *set;
+}
+
+void runTracks (benchmark::State& state, bool record, bool elastic, bool alone)
+{
+    auto& set = trackSetFor (state);
 
     for (auto _ : state)
-    {
-        set.setBlock (block++);
-        benchmark::DoNotOptimize (set.run (record, elastic));
-    }
+        benchmark::DoNotOptimize (alone ? set.runAlone (record, elastic)
+                                        : set.runBank (record, elastic));
 
     state.counters["x_realtime"] =
-        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+        benchmark::Counter ((double) state.range (2) / (double) state.range (1),
+                            benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void runBank (benchmark::State& state, bool record, bool elastic)
+// Goal: 24 tracks playing at >= 90x real time on one core.
+void BM_TapeBankPlay (benchmark::State& state)
 {
-    const auto count = (int) state.range (0);
-    const auto rate = (double) state.range (1);
-    const auto blockSize = (int) state.range (2);
-    TrackSet set (count, rate, blockSize, state.range (3) != 0,
-                  state.range (4) != 0 ? laterPassSeconds : 0.0);
-    TapeTrackBank bank;
-    bank.prepare (count);
-    std::vector<TapeTrack*> pointers;
-
-    for (auto& track : set.tracks)
-        pointers.push_back (track.get());
-
-    bank.setTracks (pointers.data(), count);
-    int block = 0;
-
-    for (auto _ : state)
-    {
-        set.setBlock (block++);
-        benchmark::DoNotOptimize (set.runBank (bank, record, elastic));
-    }
-
-    state.counters["x_realtime"] =
-        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+    runTracks (state, false, false, false);
 }
 
-// Goal: 24 tracks playing at >= 50x real time on one core.
-void BM_PlayTracks (benchmark::State& state)
+// Goal: 24 tracks recording with elastic writing at >= 40x real time on one core.
+void BM_TapeBankRecordElastic (benchmark::State& state)
 {
-    runTracks (state, false, false);
-}
-
-// Goal: 24 tracks recording with elastic writing at >= 20x real time on one core.
-void BM_RecordTracksElastic (benchmark::State& state)
-{
-    runTracks (state, true, true);
-}
-
-// Goal: 24 tracks playing at >= 50x real time on one core, all tracks in one bank.
-void BM_PlayTracksBank (benchmark::State& state)
-{
-    runBank (state, false, false);
-}
-
-// Goal: 24 tracks recording with elastic writing at >= 20x real time on one core, in one bank.
-void BM_RecordTracksElasticBank (benchmark::State& state)
-{
-    runBank (state, true, true);
+    runTracks (state, true, true, false);
 }
 
 // Recording at nominal speed, without elastic writing.
-void BM_RecordTracksPlain (benchmark::State& state)
+void BM_TapeBankRecordPlain (benchmark::State& state)
 {
-    runTracks (state, true, false);
+    runTracks (state, true, false, false);
+}
+
+// A track run on its own, one sample per call (tests and offline tools; the engine uses the bank).
+void BM_TapeTrackAlone (benchmark::State& state)
+{
+    runTracks (state, false, false, true);
 }
 } // namespace
 
-// Arguments: tracks, sample rate, block size, wow and flutter on (1) or a steady tape (0);
-// for the bank also whether the heads run past the defect map's first pass (1).
-BENCHMARK (BM_PlayTracks)->Args ({ 1, 48000, 256, 1 })->Args ({ 24, 48000, 256, 1 })->UseRealTime();
-BENCHMARK (BM_RecordTracksElastic)
-    ->Args ({ 1, 48000, 256, 1 })
-    ->Args ({ 24, 48000, 256, 1 })
-    ->Args ({ 24, 48000, 256, 0 })
-    ->UseRealTime();
-BENCHMARK (BM_RecordTracksPlain)->Args ({ 24, 48000, 256, 1 })->UseRealTime();
-BENCHMARK (BM_PlayTracksBank)
+// Arguments: tracks, sample rate, block size, wow and flutter on (1) or a steady tape (0),
+// whether the heads run past the defect map's first pass (1).
+BENCHMARK (BM_TapeBankPlay)
     ->Args ({ 8, 48000, 256, 1, 0 })
     ->Args ({ 24, 48000, 256, 1, 0 })
     ->Args ({ 24, 48000, 256, 1, 1 })
     ->UseRealTime();
-BENCHMARK (BM_RecordTracksElasticBank)
+BENCHMARK (BM_TapeBankRecordElastic)
     ->Args ({ 24, 48000, 256, 1, 0 })
     ->Args ({ 24, 48000, 256, 0, 0 })
     ->Args ({ 24, 48000, 256, 1, 1 })
     ->UseRealTime();
+BENCHMARK (BM_TapeBankRecordPlain)->Args ({ 24, 48000, 256, 1, 0 })->UseRealTime();
+BENCHMARK (BM_TapeTrackAlone)->Args ({ 1, 48000, 256, 1, 0 })->UseRealTime();

@@ -1,33 +1,60 @@
 #pragma once
 
-#include "ElasticWriteKernel.h"
-#include "TapeBiquad.h"
 #include "TapeChannel.h"
+#include "TapeLaneState.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <memory>
+
+class TapeTrackBank;
 
 /** One track of the reel: the whole tape as a mono buffer in memory, the record
     head's position, the play head trailing it by the head gap, the strip EQ
     (before or after the tape), input monitoring, the loop and the track's
-    TapeChannel. The audio callback calls processSample once per sample, which
-    records and plays in one go. */
+    TapeChannel.
+
+    A track is a handle onto a lane of a TapeTrackBank, where the tape model
+    keeps its state, and it owns its tape. The engine's tracks sit in the
+    lanes of its bank and run there, eight side by side; a track made on its
+    own gets a bank of one lane. */
 class TapeTrack
 {
 public:
     /** The shortest tape a track ever gets, in samples. */
     static constexpr int minimumTapeSamples = 1024;
 
-    /** Limits of processSample's arguments: the transport never runs the tape
+    /** Limits of the per-sample values: the transport never runs the tape
         faster, no head gap is longer, and an input beyond 60 dB over full scale
         is a fault upstream. */
     static constexpr double maximumSpeed = 100.0;
     static constexpr float maximumHeadGapMs = 60000.0f;
     static constexpr float maximumInput = 1000.0f;
 
-    /** Message thread. */
+    /** How the audio callback runs a track for a block. */
+    struct Controls
+    {
+        float headGapMs = 0.0f;    // the play head's distance behind the record head
+        bool recordEnable = false; // the transport records at speed; an armed track records
+        int monitorMode = 0;       // 1 plays the tape, anything else the input
+        int recordOffset = 0;      // record latency in samples
+        bool tapeOnly = false;     // the input is heard only through the tape
+        bool elastic = true;       // the write follows the tape's speed
+        bool eqPreTape = false;    // the strip EQ sits before the tape
+        bool soundOnSound = false; // recording keeps the old signal under the new
+        bool punchDuck = false;    // the repro ducks while the record head writes
+    };
+
+    /** A track with a bank of its own. Message thread. */
     TapeTrack();
+
+    /** The track in a lane of `bank` (the lane must be free). Message thread,
+        outside the bank's blocks. */
+    TapeTrack (TapeTrackBank& bank, int lane);
+
+    /** Frees the lane. Message thread, outside the bank's blocks. */
+    ~TapeTrack();
 
     /** Sizes the tape for `seconds` at the rate (the audio stays when the length
         does not change, otherwise the tape is new and silent), prepares the
@@ -35,13 +62,12 @@ public:
         message thread, or with processing stopped. */
     void prepare (double sampleRate, double seconds);
 
-    /** One sample: records `in` when asked and returns what the track plays.
-        readOffset is the flutter offset of the play head in samples, speed the
-        tape speed in samples per sample, recordOffset the record latency in
-        samples. Audio thread. */
-    float processSample (float in, double readOffset, double speed, float headGapMs,
-                         bool recordEnable, int monitorMode, int recordOffset, bool tapeOnly,
-                         bool elastic, bool eqPreTape, bool soundOnSound, bool punchDuck) noexcept;
+    /** One sample of this track alone: records `in` when asked and returns
+        what the track plays. readOffset is the flutter offset of the play head
+        in samples, speed the tape speed in samples per sample. Audio thread,
+        outside the bank's blocks; the bank runs its tracks itself. */
+    float processSample (float in, double readOffset, double speed,
+                         const Controls& controls) noexcept;
 
     /** Any thread. */
     void setArmed (bool shouldBeArmed) noexcept
@@ -70,15 +96,15 @@ public:
     void setLoop (double startSeconds, double endSeconds, bool active) noexcept;
 
     /** Record-head position. Audio thread (the transport). */
-    double getPositionSeconds() const noexcept { return position / sampleRate; }
+    double getPositionSeconds() const noexcept { return group.position[slot] / getSampleRate(); }
     void setPositionSeconds (double seconds) noexcept;
-    double getPositionSamples() const noexcept { return position; }
+    double getPositionSamples() const noexcept { return group.position[slot]; }
 
     /** Audio thread. */
-    float getLastOutput() const noexcept { return lastOutput; }
-    float getMeter() const noexcept { return meter; }
-    float getAux1Out() const noexcept { return aux1Out; }
-    float getAux2Out() const noexcept { return aux2Out; }
+    float getLastOutput() const noexcept { return group.lastOutput[slot]; }
+    float getMeter() const noexcept { return group.trackMeter[slot]; }
+    float getAux1Out() const noexcept { return group.aux1Out[slot]; }
+    float getAux2Out() const noexcept { return group.aux2Out[slot]; }
 
     TapeChannel& getChannel() noexcept { return channel; }
     const TapeChannel& getChannel() const noexcept { return channel; }
@@ -87,7 +113,7 @@ public:
     juce::AudioBuffer<float>& getTapeBuffer() noexcept { return tape; }
     const juce::AudioBuffer<float>& getTapeBuffer() const noexcept { return tape; }
 
-    double getSampleRate() const noexcept { return sampleRate; }
+    double getSampleRate() const noexcept { return group.sampleRate[slot]; }
 
     /** Set by recording; the reel code sets and clears it too. Any thread. */
     bool isDirty() const noexcept { return dirty.load(); }
@@ -100,46 +126,32 @@ public:
     }
     void setRecordedExtent (int extent) noexcept;
 
+    /** Recording reached `extent`. Audio thread (the tape model's write). */
+    void raiseRecordedExtent (int extent) noexcept
+    {
+        recordedExtent.store (extent, std::memory_order_relaxed);
+    }
+
     /** Exchanges the tape (buffer and recorded extent) with another track's, for a
         track swap; the extent travels so that the moved audio is still played and
         saved in full. Message thread, with processing suspended. */
     void swapTapeWith (TapeTrack& other) noexcept;
 
+    /** The track's lane in its bank. Any thread. */
+    int getLane() const noexcept { return lane; }
+
 private:
-    // The bank runs this class's per-sample step on many tracks at once and works on its state.
-    friend class TapeTrackBank;
-
-    void writeElastic (juce::int64 n, double writePoint, double speed, float gain, float signal,
-                       bool soundOnSound) noexcept;
-    float applyEq (float x) noexcept { return eqLow.process (eqMid.process (eqHigh.process (x))); }
-
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    std::unique_ptr<TapeTrackBank> ownBank;
+    TapeTrackBank& bank;
+    const int lane;
+    TapeLaneGroup& group;
+    const int slot;
 
     std::atomic<bool> dirty{ false };
-    double sampleRate = 44100.0;
     juce::AudioBuffer<float> tape;
-    TapeChannel channel;
-    float meter = 0.0f;
     std::atomic<bool> armed{ true };
-    double position = 0.0;
-    double loopStart = 0.0, loopEnd = 0.0;
-    bool loopActive = false;
-    float lastOutput = 0.0f;
-    float fadeFrom = 0.0f;
-    bool fadeActive = false;
-    int fadeCount = 0, fadeLength = 200;
-    Ramp headGapMs, outputGain, drive, monitorBlend, recordGain;
-    float recordRampSeconds = 0.05f;
     std::atomic<int> recordedExtent{ 0 };
-    TapeBiquad eqHigh, eqMid, eqLow;
-    float inputGain = 1.0f, aux1Send = 0.0f, aux2Send = 0.0f;
-    float eqCache[4]{ -1.0f, -1.0f, -1.0f, -1.0f };
-    float aux1Out = 0.0f, aux2Out = 0.0f;
-
-    // The elastic taps for the last fractional write point; constant while the
-    // tape runs at a steady speed.
-    double tapFrac = 2.0;
-    float tapWeights[ElasticWriteKernel::numTaps]{};
+    TapeChannel channel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeTrack)
 };

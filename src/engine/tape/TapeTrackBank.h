@@ -1,245 +1,114 @@
 #pragma once
 
+#include "TapeKernels.h"
+#include "TapeLaneState.h"
 #include "TapeTrack.h"
 
-#include <cstdint>
 #include <vector>
 
-/** Runs the tracks of a reel side by side: once per sample it does for every
-    track what TapeTrack::processSample does, with the serial filter chains of
-    eight tracks at a time in the lanes of one vector register. The random
-    draws, the read between two tape samples and everything after the play
-    head run in the lanes. When all eight tracks of a group only play this
-    block (no ramp moving, no recording, no hiss or cut-off glide), their
-    positions, defect cells and the play heads' shifts run in double-precision
-    lanes too; otherwise the tape writes, positions, defect cells and ramps
-    run in passes per track between the vector ones.
+/** The tape model's state for up to maxLanes tracks, kept in groups of eight
+    lanes (one array of eight per field), and the code that runs them.
 
-    The tracks stay the owners of their state. beginBlock copies their filter
-    coefficients and states into lanes, endBlock copies the states back; in
-    between, the tracks in the bank must not be processed or reconfigured by
-    anyone else. Ramps, defect readings, track 1's drag and the tape itself
-    live in the tracks throughout; the positions, flutter clocks and head
-    shifts of a group in lanes reach the tracks in endBlock.
+    Tracks are handles onto their lanes (see TapeTrack). Each block the bank
+    runs a group whose tracks are all prepared as one unit of eight lanes, a
+    track alone in its group as one lane, and a lane whose track has no tape
+    passes its input. Both run the one source of the tape model
+    (TapeModel.h), so a track gives the same numbers whichever way it runs.
 
-    The numbers equal TapeTrack::processSample's: the same operations in the
-    same order, without fused multiply-adds. One difference is deliberate: the
-    defect cell under a play head is read when the head enters it and at the
-    start of each block, so a stroke painted during a block is heard from the
-    next block or cell on (a stroke reaches the audio thread at no fixed
-    sample anyway).
+    A block whose tracks feed one another (a bounce) runs its tracks one lane
+    at a time, a source before the tracks it feeds, so that every track hears
+    its source's sample of the same instant; tracks that feed each other in a
+    ring hear the later one's previous sample.
 
-    The tracks' meters, last outputs, sends, loop fades, random generators and
-    tape weave run in the lanes too and reach the tracks in endBlock; nothing
-    reads them during a block.
-
-    In the audio callback, per block: the tracks' setters as before, then
-    setControls for each track (head gap, record engaged, MON_, record offset,
-    tape only, elastic, EQ_PRE_, sound on sound, punch mode), beginBlock, per
-    sample processSample with the tracks' input samples and the transport's
-    flutter offset and speed, then endBlock. All inputs of a sample are taken
-    before any track runs, so a track fed from an earlier track's output gets
-    that track's previous sample: for a block with such a bounce, run the
-    tracks with TapeTrack::processSample instead. */
+    In the audio callback, per block: the tracks' setters, setControls and
+    setBounce for each lane, beginBlock, per sample processSample with rows
+    of getNumLanes() values, then endBlock. Audio thread throughout; nothing
+    allocates but prepare. */
 class TapeTrackBank
 {
 public:
-    /** What the callback hands a track once per block (see TapeTrack::processSample). */
-    struct Controls
-    {
-        float headGapMs = 0.0f;
-        bool recordEnable = false;
-        int monitorMode = 0;
-        int recordOffset = 0;
-        bool tapeOnly = false;
-        bool elastic = true;
-        bool eqPreTape = false;
-        bool soundOnSound = false;
-        bool punchDuck = false;
-    };
-
-    /** Which code runs the lanes: the best this processor has, AVX2 at most, or plain SSE2. */
-    enum class InstructionSet
-    {
-        best,
-        avx2,
-        baseline
-    };
+    using InstructionSet = TapeKernels::InstructionSet;
 
     /** Message thread. */
-    TapeTrackBank();
+    explicit TapeTrackBank (int maxLanes = 0);
+    ~TapeTrackBank();
 
-    /** Sizes the lanes for up to maxTracks tracks and empties the bank.
-        Allocates: message thread, or with processing stopped. */
-    void prepare (int maxTracks);
+    /** Sizes the groups for maxLanes lanes. Allocates: message thread, with no
+        track in the bank. */
+    void prepare (int maxLanes);
 
-    /** The tracks to run, in output order (at most maxTracks; the rest are
-        ignored). A null or unprepared track passes its input, as an unprepared
-        TapeTrack does. The pointers must stay valid while the bank uses them.
-        Audio thread, outside a block; does not allocate. */
-    void setTracks (TapeTrack* const* tracks, int count) noexcept;
+    /** Lanes the bank holds. Any thread. */
+    int getMaxLanes() const noexcept { return maxLanes; }
 
-    int getNumTracks() const noexcept { return numTracks; }
+    /** Values in a row of processSample: the lanes rounded up to whole groups. Any thread. */
+    int getNumLanes() const noexcept { return (int) groups.size() * TapeLanes::groupSize; }
 
-    /** Per-block settings of one track. Audio thread, outside a block. */
-    void setControls (int trackIndex, const Controls& controls) noexcept;
+    /** How a lane runs this block. Audio thread, outside a block. */
+    void setControls (int lane, const TapeTrack::Controls& controls) noexcept;
 
-    /** Takes the tracks' filter coefficients and states into the lanes; call it
-        after the block's setters (setStripEq, setTapeFormat, ...). Audio thread. */
+    /** Feeds a lane from another lane's output times `gain` (a bounce); a source
+        of -1 ends it. Audio thread, outside a block. */
+    void setBounce (int lane, int sourceLane, float gain) noexcept;
+
+    /** Takes the block's controls and settings into the lanes and works out
+        how each group runs; call it after the block's setters. Audio thread. */
     void beginBlock() noexcept;
 
-    /** One sample for every track: inputs[i] is track i's input, outputs[i]
-        receives what it plays (as TapeTrack::processSample returns). readOffset
-        and speed are the transport's, shared by all tracks. Audio thread,
-        between beginBlock and endBlock. */
-    void processSample (const float* inputs, double readOffset, double speed,
-                        float* outputs) noexcept;
+    /** One sample for every lane: inputs[k] is lane k's input (a bounced
+        lane's input is written there), outputs[k] receives what it plays. The
+        transport's flutter offset and speed are shared by all lanes. Audio
+        thread, between beginBlock and endBlock. */
+    void processSample (float* inputs, double readOffset, double speed, float* outputs) noexcept;
 
-    /** Hands the filter states back to the tracks. Audio thread. */
-    void endBlock() noexcept;
+    /** Audio thread. */
+    void endBlock() noexcept {}
 
-    /** For tests: holds the code to a smaller instruction set. Message thread, outside a block. */
-    void setInstructionSet (InstructionSet set) noexcept;
+    /** One lane alone, as a block of one sample (TapeTrack::processSample).
+        Audio thread, outside a block. */
+    float runLane (int lane, float input, double readOffset, double speed,
+                   const TapeTrack::Controls& controls) noexcept;
 
-    /** Lanes per vector group. */
-    static constexpr int laneCount = 8;
+    /** For tests: the code of another instruction set, where this build and
+        processor have it; returns whether it does. Message thread, outside a block. */
+    bool setInstructionSet (InstructionSet set) noexcept;
+    InstructionSet getInstructionSet() const noexcept { return instructionSet; }
 
-    // The lane types; public only so that the vector kernels outside the class can name them.
-    using Floats = float __attribute__ ((vector_size (32)));
-    using Masks = std::int32_t __attribute__ ((vector_size (32)));
-    using Seeds = std::uint64_t __attribute__ ((vector_size (64)));
-    using WideMasks = std::int64_t __attribute__ ((vector_size (64)));
+    /** The lane's track, or nullptr. Any thread. */
+    TapeTrack* getTrack (int lane) const noexcept;
 
-    // Eight doubles: one 512-bit register where the processor has them, two or four otherwise.
-    using Doubles = double __attribute__ ((vector_size (64)));
-    using DoubleMasks = std::int64_t __attribute__ ((vector_size (64)));
-
-    /** The transport of eight tracks: positions, head gaps, defect cells and
-        the shifts of the play head. */
-    struct alignas (64) TransportLanes
+    /** The group and slot that hold a lane's state. Any thread. */
+    TapeLaneGroup& groupOf (int lane) noexcept
     {
-        Doubles position, loopStart, loopEnd, gapSamples, length, fadeSamples, fadeEnd;
-        Doubles sampleRate, cellCount, flutterClock, secondsPerSample, spliceShift, dropoutShift;
-        Doubles cellBase; // the first cell position of the map's pass under the head
-        DoubleMasks looping, mapped;
-        Masks cell, lastIndex, readLine, recorded;
-        Floats sumFlutter, sumCrinkle, sumDrag, sumSplice, sumDropout;
-        const float* tapes[laneCount];
+        return groups[(size_t) (lane / TapeLanes::groupSize)];
+    }
+    static int slotOf (int lane) noexcept { return lane % TapeLanes::groupSize; }
 
-        // Between the stages of a sample.
-        Doubles p;
-        DoubleMasks readingWide;
-        Masks index;
-        bool anyReading = false;
-    };
-
-    /** A TapeBiquad's coefficients and state for eight tracks. */
-    struct BiquadLanes
-    {
-        Floats b0, b1, b2, a1, a2, v1, v2;
-        Masks identity, passThrough;
-        bool idle = false;  // every track's filter passes its input for the whole block
-        bool plain = false; // no track's filter is an identity or passes: none can settle
-    };
-
-    /** The filter state and the per-sample values of eight tracks. */
-    struct alignas (64) Group
-    {
-        BiquadLanes eqHigh, eqMid, eqLow, preEmphasis, dcBlock;
-        BiquadLanes deEmphasis, lowCut, lowShelf, midPeak, highShelf;
-        Floats bandB0[TapeChannel::numBands], bandB1[TapeChannel::numBands],
-            bandB2[TapeChannel::numBands], bandA1[TapeChannel::numBands],
-            bandA2[TapeChannel::numBands], bandV1[TapeChannel::numBands],
-            bandV2[TapeChannel::numBands], bandLoss[TapeChannel::numBands],
-            lossInput[TapeChannel::numBands];
-        Floats highCutState, highCutCoeff;
-
-        // Per sample, written by the track passes and read by the vector passes.
-        Floats input, x, drive, recordNoise, printNoise, recorded;
-        Floats tapeA, tapeB, tapeFrac, wobble, headOut, out;
-        Floats gain, monitor, endFade, duck, thumpGain, thumpAdd;
-        Floats recordHiss, headHiss, hissSpeed;
-        Masks active, preEq, postEq, reading, hasRecording, thumping, printing;
-        bool anyPrinting = false;
-
-        // The channels' random generators and the tape's weave, handed back in endBlock.
-        Seeds seeds;
-
-        // The generator's multiplier as a value rather than a constant, which
-        // compilers expand into a long run of shifts and adds.
-        Seeds seedMultiplier;
-
-        // Per block, from the tracks.
-        Floats inputGain, aux1Send, aux2Send;
-        Masks tapeOnly, fadeLength;
-
-        // The tracks' output state, handed back in endBlock.
-        Floats channelMeter, trackMeter, lastOutput, fadeFrom, aux1Out, aux2Out;
-        Masks fadeActive, fadeCount;
-
-        bool anyPre = false, anyPost = false, anyReading = false;
-        bool lossBusy = false; // some band of some track has a defect's loss this block
-
-        // The transport in lanes, for a group whose tracks all play steadily
-        // this block (see TapeTrackBankTransportLanes.inl).
-        bool steady = false;
-        bool anyThump = false;
-        TransportLanes transport;
-    };
+    /** A track takes a free lane, which starts as a new track's; returns the
+        lane's group. Called by TapeTrack's constructor and destructor. Message
+        thread, outside a block. */
+    TapeLaneGroup& attach (int lane, TapeTrack& track) noexcept;
+    void detach (int lane, TapeTrack& track) noexcept;
 
 private:
-    /** What one track carries between the passes of a sample. */
-    struct TrackPass
+    struct LaneControls
     {
-        float gap = 0.0f;
-        double speed = 0.0;
-        double playPosition = 0.0;
-        juce::int64 readLine = -1, writeLine = -1; // the cache lines last fetched ahead
-        int cell = -1;                             // the defect cell last read under the play head
-        double cellBase = 0.0; // the first cell position of the map's pass under the play head
-        bool active = false, recording = false;
-        bool steadyRamps = false; // head gap, output gain, drive and monitor blend
-        bool steady = false;      // steady ramps, not recording: the transport can run in lanes
-
-        // Per block: the tape and what follows from its rate and the head gap.
-        float* tape = nullptr;
-        juce::int64 length = 0;
-        double fadeSamples = 0.0;
-        float gapMsForSamples = -1.0f;
-        double gapSamples = 0.0;
+        TapeTrack::Controls controls;
+        int bounceSource = -1;
+        float bounceGain = 0.0f;
     };
 
-    using Kernel = void (*) (Group*, int) noexcept;
-    using TransportKernel = void (TapeTrackBank::*) (double, double) noexcept;
+    void applyControls (int lane) noexcept;
+    void planUnits() noexcept;
+    void planBounceOrder() noexcept;
+    void addLaneUnit (int lane) noexcept;
+    TapeSampleContext& contextFor (double readOffset, double speed) noexcept;
 
-    void trackPassBeforeTape (int track) noexcept;
-    void trackPassAtTape (int track, double readOffset, double speed) noexcept;
-    void trackPassRead (int track) noexcept;
-    void transportLanesBaseline (double readOffset, double speed) noexcept;
-    void transportLanesAvx2 (double readOffset, double speed) noexcept;
-    void transportLanesAvx512 (double readOffset, double speed) noexcept;
-    void readCell (int track, Group& group, int lane, int cell) noexcept;
-    static void stepLoopThump (Group& group, int lane, TapeChannel& channel) noexcept;
-    void beginSteadyGroup (Group& group, int firstTrack) noexcept;
-    static int cellOnNewPass (double cellPosition, int cellCount, double& base) noexcept;
-    static void takeSums (TransportLanes& lanes, int lane, const TapeChannel& channel) noexcept;
-    void chooseKernels() noexcept;
-    static void gather (BiquadLanes& lanes, int lane, const TapeBiquad& f) noexcept;
-    static void scatter (const BiquadLanes& lanes, int lane, TapeBiquad& f) noexcept;
-
-    std::vector<Group> groups;
-    std::vector<TapeTrack*> tracks;
-    std::vector<Controls> controls;
-    std::vector<TrackPass> passes;
-    int maxTracks = 0, numTracks = 0, numGroups = 0;
-    InstructionSet instructionSet = InstructionSet::best;
-
-    // The elastic taps last computed for any track: tracks on one transport
-    // usually write at the same fractional point, so one track's taps serve all.
-    double sharedTapFrac = 2.0;
-    float sharedTapWeights[ElasticWriteKernel::numTaps]{};
-    Kernel recordKernel = nullptr, headKernel = nullptr, outputKernel = nullptr;
-    TransportKernel transportKernel = nullptr;
+    std::vector<TapeLaneGroup> groups;
+    std::vector<LaneControls> lanes;
+    int maxLanes = 0;
+    TapeRun run;
+    InstructionSet instructionSet;
+    const TapeKernels::Table* kernels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeTrackBank)
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -12,14 +13,11 @@ namespace
 {
 constexpr double pi = 3.141592653589793;
 constexpr double rate = 48000.0;
+using InstructionSet = TapeTrackBank::InstructionSet;
 
-// Built as here the bank gives the very same bits; the margin is for compilers
-// that fuse multiply-adds in the tracks' own code.
-constexpr float tolerance = 1.0e-5f;
-
-bool near (float a, float b)
+bool sameBits (float a, float b)
 {
-    return std::abs (a - b) <= tolerance;
+    return std::memcmp (&a, &b, sizeof (a)) == 0;
 }
 
 /** What differs between runs; every track also differs from its neighbours. */
@@ -35,64 +33,52 @@ struct Case
     int calibration = 0;
     int format = 2;
     bool unpreparedTrack = false;
-    float reverse = 1.0f;     // the tape's direction
-    bool offGrid = false;     // tracks apart by fractions of a sample, so no two write alike
-    double sampleRate = rate; // other rates put the defect cells' edges between samples
-    int settingsEvery = 1; // blocks between changes of the settings; steady stretches run in lanes
+    float reverse = 1.0f;      // the tape's direction
+    bool offGrid = false;      // tracks apart by fractions of a sample, so no two write alike
+    double sampleRate = rate;  // other rates put the defect cells' edges between samples
+    int settingsEvery = 1;     // blocks between changes of the settings: ramps rest in between
     double startSeconds = 0.3; // past 30 s the heads run on the defect map's later passes
 };
 
-/** Two identical sets of tracks: one run by TapeTrack::processSample, one by the bank. */
-struct TrackSet
+/** A track as the tests want it: a tape of noise or blank, armed or not,
+    defects of every kind under the heads, a seeded generator. */
+void setUpTrack (TapeTrack& track, const Case& c, int k)
 {
-    TrackSet (int count, const Case& c)
+    if (c.unpreparedTrack && k == 5)
+        return;
+
+    track.prepare (c.sampleRate, c.startSeconds + 1.7);
+    auto& tape = track.getTapeBuffer();
+    juce::Random noise (100 + k);
+
+    // Half the tracks hold sound, the others are blank tape.
+    if (k % 2 == 0)
     {
-        for (int k = 0; k < count; ++k)
-        {
-            auto track = std::make_unique<TapeTrack>();
+        for (int s = 0; s < tape.getNumSamples(); ++s)
+            tape.setSample (0, s, 0.5f * (noise.nextFloat() - 0.5f));
 
-            if (! (c.unpreparedTrack && k == 5))
-            {
-                track->prepare (c.sampleRate, c.startSeconds + 1.7);
-                auto& tape = track->getTapeBuffer();
-                juce::Random noise (100 + k);
-
-                // Half the tracks hold sound, the others are blank tape.
-                if (k % 2 == 0)
-                {
-                    for (int s = 0; s < tape.getNumSamples(); ++s)
-                        tape.setSample (0, s, 0.5f * (noise.nextFloat() - 0.5f));
-
-                    track->setRecordedExtent (tape.getNumSamples() - 1);
-                }
-
-                track->setPositionSeconds (c.startSeconds + 0.05 * k
-                                           + (c.offGrid ? 0.37 * k / rate : 0.0));
-                track->setArmed (k % 4 != 3);
-
-                auto& channel = track->getChannel();
-                channel.setParameters (2.67f, 0.0f, 18000.0f - 500.0f * (float) k, k % 3 != 1);
-                channel.regenerateDefects (k % 2 == 0 ? 0.4f : 0.0f);
-
-                // Every kind of defect under the play heads' way.
-                const int kinds[] = { TapeChannel::flutter, TapeChannel::crinkle, TapeChannel::drag,
-                                      TapeChannel::splice, TapeChannel::dropout };
-                for (int i = 0; i < 5; ++i)
-                    channel.applyDefectStroke (60 + 70 * i + 9 * k, 12, (k + i) % 8, kinds[i],
-                                               0.7f);
-            }
-
-            track->getChannel().setRandomSeed (4242 + k);
-            tracks.push_back (std::move (track));
-        }
+        track.setRecordedExtent (tape.getNumSamples() - 1);
     }
 
-    std::vector<std::unique_ptr<TapeTrack>> tracks;
-};
+    track.setPositionSeconds (c.startSeconds + 0.05 * k + (c.offGrid ? 0.37 * k / rate : 0.0));
+    track.setArmed (k % 4 != 3);
 
-TapeTrackBank::Controls controlsFor (const Case& c, int k, int block)
+    auto& channel = track.getChannel();
+    channel.setParameters (2.67f, 0.0f, 18000.0f - 500.0f * (float) k, k % 3 != 1);
+    channel.regenerateDefects (k % 2 == 0 ? 0.4f : 0.0f);
+
+    // Every kind of defect under the play heads' way.
+    const int kinds[] = { TapeChannel::flutter, TapeChannel::crinkle, TapeChannel::drag,
+                          TapeChannel::splice, TapeChannel::dropout };
+    for (int i = 0; i < 5; ++i)
+        channel.applyDefectStroke (60 + 70 * i + 9 * k, 12, (k + i) % 8, kinds[i], 0.7f);
+
+    channel.setRandomSeed (4242 + k);
+}
+
+TapeTrack::Controls controlsFor (const Case& c, int k, int block)
 {
-    TapeTrackBank::Controls controls;
+    TapeTrack::Controls controls;
     controls.headGapMs = block < 3 ? 50.0f + 10.0f * (float) k : 20.0f;
     controls.recordEnable = c.record;
     controls.monitorMode = (k + block / (4 * c.settingsEvery)) % 3 == 0 ? 0 : 1;
@@ -137,11 +123,11 @@ float inputFor (int k, int sample)
 
 void expectSameTracks (const TapeTrack& a, const TapeTrack& b)
 {
-    EXPECT_NEAR (a.getLastOutput(), b.getLastOutput(), tolerance);
-    EXPECT_NEAR (a.getMeter(), b.getMeter(), tolerance);
-    EXPECT_NEAR (a.getChannel().getMeter(), b.getChannel().getMeter(), tolerance);
-    EXPECT_NEAR (a.getAux1Out(), b.getAux1Out(), tolerance);
-    EXPECT_NEAR (a.getAux2Out(), b.getAux2Out(), tolerance);
+    EXPECT_TRUE (sameBits (a.getLastOutput(), b.getLastOutput()));
+    EXPECT_TRUE (sameBits (a.getMeter(), b.getMeter()));
+    EXPECT_TRUE (sameBits (a.getChannel().getMeter(), b.getChannel().getMeter()));
+    EXPECT_TRUE (sameBits (a.getAux1Out(), b.getAux1Out()));
+    EXPECT_TRUE (sameBits (a.getAux2Out(), b.getAux2Out()));
     EXPECT_EQ (a.getPositionSamples(), b.getPositionSamples());
     EXPECT_EQ (a.getRecordedExtent(), b.getRecordedExtent());
     EXPECT_EQ (a.isDirty(), b.isDirty());
@@ -151,7 +137,7 @@ void expectSameTracks (const TapeTrack& a, const TapeTrack& b)
     ASSERT_EQ (tapeA.getNumSamples(), tapeB.getNumSamples());
 
     for (int s = 0; s < tapeA.getNumSamples(); ++s)
-        if (! near (tapeA.getSample (0, s), tapeB.getSample (0, s)))
+        if (! sameBits (tapeA.getSample (0, s), tapeB.getSample (0, s)))
         {
             ADD_FAILURE() << "tape differs first at sample " << s << ": " << tapeA.getSample (0, s)
                           << " and " << tapeB.getSample (0, s);
@@ -159,22 +145,33 @@ void expectSameTracks (const TapeTrack& a, const TapeTrack& b)
         }
 }
 
-/** Runs the same blocks through both sets and compares every sample of every track. */
-void runBoth (const Case& c, int count, TapeTrackBank::InstructionSet set)
+/** `count` tracks each with a bank of its own, run one sample at a time by
+    TapeTrack::processSample, and `count` like them in the lanes of one bank. */
+struct TrackPair
 {
-    TrackSet reference (count, c), banked (count, c);
+    TrackPair (int count, const Case& c) : bank (count + 3)
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            alone.push_back (std::make_unique<TapeTrack>());
+            banked.push_back (std::make_unique<TapeTrack> (bank, k));
+            setUpTrack (*alone.back(), c, k);
+            setUpTrack (*banked.back(), c, k);
+        }
+    }
+
     TapeTrackBank bank;
-    bank.setInstructionSet (set);
-    bank.prepare (count + 3);
-    std::vector<TapeTrack*> pointers;
+    std::vector<std::unique_ptr<TapeTrack>> alone, banked;
+};
 
-    for (auto& t : banked.tracks)
-        pointers.push_back (t.get());
+/** Runs the same blocks both ways and compares every sample of every track, bit for bit. */
+void runBoth (const Case& c, int count, InstructionSet set)
+{
+    TrackPair pair (count, c);
+    ASSERT_TRUE (pair.bank.setInstructionSet (set));
 
-    bank.setTracks (pointers.data(), count);
-    ASSERT_EQ (bank.getNumTracks(), count);
-
-    std::vector<float> inputs ((size_t) count), outputs ((size_t) count);
+    std::vector<float> inputs ((size_t) pair.bank.getNumLanes()),
+        outputs ((size_t) pair.bank.getNumLanes());
     juce::Random blockSizes (99);
     int sample = 0, mismatches = 0;
     const auto direction = (double) c.reverse;
@@ -185,19 +182,19 @@ void runBoth (const Case& c, int count, TapeTrackBank::InstructionSet set)
 
         for (int k = 0; k < count; ++k)
         {
-            setBlock (*reference.tracks[(size_t) k], c, k, block);
-            setBlock (*banked.tracks[(size_t) k], c, k, block);
-            bank.setControls (k, controlsFor (c, k, block));
+            setBlock (*pair.alone[(size_t) k], c, k, block);
+            setBlock (*pair.banked[(size_t) k], c, k, block);
+            pair.bank.setControls (k, controlsFor (c, k, block));
         }
 
-        // A brush stroke between blocks reaches both sets.
+        // A brush stroke between blocks reaches both.
         if (block == 5)
-            for (auto* both : { &reference, &banked })
-                for (auto& t : both->tracks)
+            for (auto* tracks : { &pair.alone, &pair.banked })
+                for (auto& t : *tracks)
                     if (t->getChannel().getCellCount() > 0)
                         t->getChannel().applyDefectStroke (330, 40, 3, TapeChannel::flutter, 0.9f);
 
-        bank.beginBlock();
+        pair.bank.beginBlock();
 
         for (int i = 0; i < blockSize; ++i, ++sample)
         {
@@ -209,24 +206,20 @@ void runBoth (const Case& c, int count, TapeTrackBank::InstructionSet set)
             for (int k = 0; k < count; ++k)
                 inputs[(size_t) k] = inputFor (k, sample);
 
-            bank.processSample (inputs.data(), offset, speed, outputs.data());
+            pair.bank.processSample (inputs.data(), offset, speed, outputs.data());
 
             for (int k = 0; k < count; ++k)
             {
-                const auto controls = controlsFor (c, k, block);
-                const auto expected = reference.tracks[(size_t) k]->processSample (
-                    inputs[(size_t) k], offset, speed, controls.headGapMs, controls.recordEnable,
-                    controls.monitorMode, controls.recordOffset, controls.tapeOnly,
-                    controls.elastic, controls.eqPreTape, controls.soundOnSound,
-                    controls.punchDuck);
+                const auto expected = pair.alone[(size_t) k]->processSample (
+                    inputFor (k, sample), offset, speed, controlsFor (c, k, block));
 
-                if (! near (outputs[(size_t) k], expected) && ++mismatches <= 5)
+                if (! sameBits (outputs[(size_t) k], expected) && ++mismatches <= 5)
                     ADD_FAILURE() << "track " << k << " sample " << sample << ": bank "
-                                  << outputs[(size_t) k] << ", track " << expected;
+                                  << outputs[(size_t) k] << ", alone " << expected;
             }
         }
 
-        bank.endBlock();
+        pair.bank.endBlock();
     }
 
     EXPECT_EQ (mismatches, 0);
@@ -234,20 +227,22 @@ void runBoth (const Case& c, int count, TapeTrackBank::InstructionSet set)
     for (int k = 0; k < count; ++k)
     {
         SCOPED_TRACE (k);
-        expectSameTracks (*reference.tracks[(size_t) k], *banked.tracks[(size_t) k]);
+        expectSameTracks (*pair.alone[(size_t) k], *pair.banked[(size_t) k]);
     }
 
-    // After the block the tracks carry on alone exactly as the reference does.
+    // After the block the tracks of the bank carry on alone exactly as the others.
+    TapeTrack::Controls plain;
+    plain.headGapMs = 20.0f;
+    plain.monitorMode = 1;
+
     for (int i = 0; i < 2000; ++i)
         for (int k = 0; k < count; ++k)
         {
             const auto in = inputFor (k, sample + i);
-            const auto a = reference.tracks[(size_t) k]->processSample (
-                in, 0.0, 1.0, 20.0f, false, 1, 0, false, true, false, false, false);
-            const auto b = banked.tracks[(size_t) k]->processSample (
-                in, 0.0, 1.0, 20.0f, false, 1, 0, false, true, false, false, false);
+            const auto a = pair.alone[(size_t) k]->processSample (in, 0.0, 1.0, plain);
+            const auto b = pair.banked[(size_t) k]->processSample (in, 0.0, 1.0, plain);
 
-            if (! near (a, b) && ++mismatches <= 5)
+            if (! sameBits (a, b) && ++mismatches <= 5)
                 ADD_FAILURE() << "after the bank, track " << k << " sample " << i << ": " << b
                               << " instead of " << a;
         }
@@ -275,58 +270,175 @@ const Case cases[] = {
     { "RecordPastTheDefectMapsEnd", true, true, true, false, false, false, 1, 1, false, 1.0f, true,
       22050.0, 1, 29.9 },
 };
+
+/** The sets this build and processor have: the tests run each. */
+std::vector<InstructionSet> builtSets()
+{
+    std::vector<InstructionSet> sets;
+    const auto available = TapeKernels::available();
+
+    for (auto set : { InstructionSet::baseline, InstructionSet::avx2, InstructionSet::avx512 })
+        if (available[(size_t) set])
+            sets.push_back (set);
+
+    return sets;
+}
+
+const char* nameOf (InstructionSet set)
+{
+    return set == InstructionSet::avx512 ? "avx512"
+           : set == InstructionSet::avx2 ? "avx2"
+                                         : "baseline";
+}
 } // namespace
 
 TEST (TapeTrackBank, GivesEveryTrackWhatItsOwnStepGives)
 {
+    // Eleven tracks run as one unit of sixteen lanes; with a track that has no
+    // tape the group runs its lanes one by one and its upper half as eight.
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        runBoth (c, 11, TapeTrackBank::InstructionSet::best);
+        runBoth (c, 11, TapeKernels::best());
     }
 }
 
-TEST (TapeTrackBank, PlainSse2LanesGiveTheSameNumbers)
+TEST (TapeTrackBank, EveryInstructionSetAndUnitGivesTheSameNumbers)
 {
-    for (const auto& c : { cases[0], cases[2], cases[5], cases[10], cases[12], cases[13] })
+    struct Count
     {
-        SCOPED_TRACE (c.name);
-        runBoth (c, 9, TapeTrackBank::InstructionSet::baseline);
-    }
+        int tracks;
+        const char* units;
+    };
+
+    for (auto set : builtSets())
+        for (const auto& count :
+             { Count{ 24, "sixteen and eight" }, Count{ 19, "sixteen and lanes" },
+               Count{ 5, "eight" }, Count{ 1, "one lane" } })
+            for (const auto& c : { cases[0], cases[2], cases[3], cases[10], cases[13] })
+            {
+                SCOPED_TRACE (juce::String (nameOf (set)) + ", " + count.units + ", " + c.name);
+                runBoth (c, count.tracks, set);
+            }
 }
 
-TEST (TapeTrackBank, Avx2LanesGiveTheSameNumbers)
+TEST (TapeTrackBank, BouncedTracksHearTheirSourceOfTheSameInstant)
 {
-    // On a processor with AVX-512 the bank's best code is not the AVX2 code.
-    if (! __builtin_cpu_supports ("avx2"))
-        GTEST_SKIP() << "no AVX2 on this processor";
-
-    for (const auto& c : { cases[0], cases[3], cases[10], cases[11], cases[13] })
+    // Lane 1 hears lane 4, lane 2 hears lane 0; lanes 3 and 5 feed each other
+    // in a ring, so the lower of them hears its source's previous sample.
+    struct Feed
     {
-        SCOPED_TRACE (c.name);
-        runBoth (c, 9, TapeTrackBank::InstructionSet::avx2);
+        int lane, source;
+        float gain;
+    };
+
+    const Feed feeds[] = { { 1, 4, 0.5f }, { 2, 0, 0.8f }, { 3, 5, 0.7f }, { 5, 3, 0.6f } };
+    const int order[] = { 0, 2, 4, 1, 3, 5 };
+    const Case c{ "Bounce", true };
+    TrackPair pair (6, c);
+    std::vector<float> inputs ((size_t) pair.bank.getNumLanes()),
+        outputs ((size_t) pair.bank.getNumLanes());
+    std::vector<float> last (6, 0.0f);
+    int mismatches = 0;
+
+    for (int block = 0; block < 40; ++block)
+    {
+        for (int k = 0; k < 6; ++k)
+        {
+            setBlock (*pair.alone[(size_t) k], c, k, block);
+            setBlock (*pair.banked[(size_t) k], c, k, block);
+            pair.bank.setControls (k, controlsFor (c, k, block));
+            pair.bank.setBounce (k, -1, 0.0f);
+        }
+
+        for (const auto& f : feeds)
+            pair.bank.setBounce (f.lane, f.source, f.gain);
+
+        pair.bank.beginBlock();
+
+        for (int i = 0; i < 64; ++i)
+        {
+            const auto sample = block * 64 + i;
+
+            for (int k = 0; k < 6; ++k)
+                inputs[(size_t) k] = inputFor (k, sample);
+
+            pair.bank.processSample (inputs.data(), 0.0, 1.0, outputs.data());
+
+            for (int k : order)
+            {
+                auto in = inputFor (k, sample);
+
+                for (const auto& f : feeds)
+                    if (f.lane == k)
+                        in = last[(size_t) f.source] * f.gain;
+
+                last[(size_t) k] =
+                    pair.alone[(size_t) k]->processSample (in, 0.0, 1.0, controlsFor (c, k, block));
+
+                if (! sameBits (outputs[(size_t) k], last[(size_t) k]) && ++mismatches <= 5)
+                    ADD_FAILURE() << "track " << k << " sample " << sample << ": bank "
+                                  << outputs[(size_t) k] << ", alone " << last[(size_t) k];
+
+                // The bank hands the bounced input back in its place in the row.
+                if (! sameBits (inputs[(size_t) k], in) && ++mismatches <= 5)
+                    ADD_FAILURE() << "input of track " << k << " sample " << sample;
+            }
+        }
+
+        pair.bank.endBlock();
     }
+
+    EXPECT_EQ (mismatches, 0);
+}
+
+TEST (TapeTrackBank, LanesWithoutTapeOrTrackPassOrIgnoreTheirInput)
+{
+    TapeTrackBank bank (20);
+    const Case c{ "Play" };
+    TapeTrack prepared (bank, 0), unprepared (bank, 1), lone (bank, 17);
+    setUpTrack (prepared, c, 0);
+    setUpTrack (lone, c, 2);
+
+    std::vector<float> inputs ((size_t) bank.getNumLanes(), 0.25f),
+        outputs ((size_t) bank.getNumLanes(), 9.0f);
+    inputs[1] = -0.75f;
+    inputs[17] = std::numeric_limits<float>::quiet_NaN();
+    bank.beginBlock();
+    bank.processSample (inputs.data(), 0.0, 1.0, outputs.data());
+    bank.endBlock();
+
+    EXPECT_EQ (outputs[1], -0.75f); // no tape: the input passes
+    EXPECT_EQ (outputs[2], 9.0f);   // no track: untouched
+    EXPECT_EQ (outputs[16], 9.0f);
+    EXPECT_TRUE (std::isfinite (outputs[0]));
+    EXPECT_TRUE (std::isfinite (outputs[17]));
 }
 
 TEST (TapeTrackBank, ProcessesWithoutAllocating)
 {
     const Case c{ "Record", true };
-    TrackSet set (24, c);
-    TapeTrackBank bank;
-    bank.prepare (24);
-    std::vector<TapeTrack*> pointers;
+    TapeTrackBank bank (25);
+    std::vector<std::unique_ptr<TapeTrack>> tracks;
 
-    for (auto& t : set.tracks)
-        pointers.push_back (t.get());
+    for (int k = 0; k < 25; ++k)
+    {
+        tracks.push_back (std::make_unique<TapeTrack> (bank, k));
+        setUpTrack (*tracks.back(), c, k);
+    }
 
-    std::vector<float> inputs (24, 0.1f), outputs (24, 0.0f);
+    std::vector<float> inputs ((size_t) bank.getNumLanes(), 0.1f),
+        outputs ((size_t) bank.getNumLanes());
     AllocationGuard guard;
-    bank.setTracks (pointers.data(), 24);
 
     for (int block = 0; block < 4; ++block)
     {
-        for (int k = 0; k < 24; ++k)
+        for (int k = 0; k < 25; ++k)
+        {
+            setBlock (*tracks[(size_t) k], c, k, block);
             bank.setControls (k, controlsFor (c, k, block));
+            bank.setBounce (k, block == 2 && k == 3 ? 7 : -1, 0.5f);
+        }
 
         bank.beginBlock();
 
@@ -338,26 +450,42 @@ TEST (TapeTrackBank, ProcessesWithoutAllocating)
 
     EXPECT_EQ (guard.count(), 0u);
 
-    for (auto y : outputs)
-        EXPECT_TRUE (std::isfinite (y));
+    for (int k = 0; k < 25; ++k)
+        EXPECT_TRUE (std::isfinite (outputs[(size_t) k]));
 }
 
-TEST (TapeTrackBank, MissingTracksPassTheirInputAndExtraOnesAreIgnored)
+TEST (TapeTrackBank, OnlyAWriteMarksTheTapeAsHoldingSound)
 {
-    const Case c{ "Play" };
-    TrackSet set (4, c);
-    TapeTrackBank bank;
-    bank.prepare (3);
-    TapeTrack* pointers[] = { set.tracks[0].get(), nullptr, set.tracks[1].get(),
-                              set.tracks[2].get() };
-    bank.setTracks (pointers, 4);
-    ASSERT_EQ (bank.getNumTracks(), 3);
+    TapeTrackBank bank (2);
+    TapeTrack playing (bank, 0), recording (bank, 1);
 
-    const float inputs[] = { 0.25f, 0.5f, -0.75f, 0.0f };
-    float outputs[] = { 0.0f, 0.0f, 0.0f, 9.0f };
-    bank.beginBlock();
-    bank.processSample (inputs, 0.0, 1.0, outputs);
-    bank.endBlock();
-    EXPECT_EQ (outputs[1], 0.5f);
-    EXPECT_EQ (outputs[3], 9.0f);
+    for (auto* track : { &playing, &recording })
+    {
+        track->prepare (rate, 2.0);
+        track->setArmed (true);
+        track->setPositionSeconds (0.5);
+    }
+
+    std::vector<float> inputs ((size_t) bank.getNumLanes(), 0.5f),
+        outputs ((size_t) bank.getNumLanes());
+    TapeTrack::Controls play, record;
+    play.monitorMode = 1;
+    record.recordEnable = true;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        bank.setControls (0, play);
+        bank.setControls (1, record);
+        bank.beginBlock();
+
+        for (int i = 0; i < 256; ++i)
+            bank.processSample (inputs.data(), 0.0, 1.0, outputs.data());
+
+        bank.endBlock();
+    }
+
+    EXPECT_TRUE (playing.getTapeBuffer().hasBeenCleared());
+    EXPECT_FALSE (playing.isDirty());
+    EXPECT_FALSE (recording.getTapeBuffer().hasBeenCleared());
+    EXPECT_TRUE (recording.isDirty());
 }

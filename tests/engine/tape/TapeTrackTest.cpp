@@ -32,9 +32,17 @@ struct Transport
 
 float step (TapeTrack& track, float in, const Transport& t)
 {
-    return track.processSample (in, t.readOffset, t.speed, t.headGapMs, t.record, t.monitorMode,
-                                t.recordOffset, t.tapeOnly, t.elastic, t.eqPreTape, t.soundOnSound,
-                                t.punchDuck);
+    TapeTrack::Controls controls;
+    controls.headGapMs = t.headGapMs;
+    controls.recordEnable = t.record;
+    controls.monitorMode = t.monitorMode;
+    controls.recordOffset = t.recordOffset;
+    controls.tapeOnly = t.tapeOnly;
+    controls.elastic = t.elastic;
+    controls.eqPreTape = t.eqPreTape;
+    controls.soundOnSound = t.soundOnSound;
+    controls.punchDuck = t.punchDuck;
+    return track.processSample (in, t.readOffset, t.speed, controls);
 }
 
 void setUpChannel (TapeChannel& channel)
@@ -632,9 +640,17 @@ TEST (TapeTrack, BadInputNeverGivesNotANumber)
 
             for (int i = 0; i < 3000; ++i)
             {
-                const auto y = track.processSample (
-                    i % 2 == 0 ? c.in : 0.1f, c.readOffset, c.speed, c.gapMs, true,
-                    i % 3 == 0 ? 1 : 0, c.recordOffset, false, elastic, i % 2 == 0, false, true);
+                Transport t;
+                t.readOffset = c.readOffset;
+                t.speed = c.speed;
+                t.headGapMs = c.gapMs;
+                t.record = true;
+                t.monitorMode = i % 3 == 0 ? 1 : 0;
+                t.recordOffset = c.recordOffset;
+                t.elastic = elastic;
+                t.eqPreTape = i % 2 == 0;
+                t.punchDuck = true;
+                const auto y = step (track, i % 2 == 0 ? c.in : 0.1f, t);
                 ASSERT_TRUE (std::isfinite (y)) << "sample " << i << (elastic ? " elastic" : "");
                 ASSERT_TRUE (std::isfinite (track.getAux1Out()));
             }
@@ -656,8 +672,10 @@ TEST (TapeTrack, UnpreparedTrackPassesItsInputWithoutNotANumber)
     for (float in :
          { 0.25f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
-        const auto out =
-            track.processSample (in, 0.0, 1.0, 0.0f, true, 1, 0, false, true, false, false, false);
+        Transport t;
+        t.record = true;
+        t.elastic = true;
+        const auto out = step (track, in, t);
         EXPECT_TRUE (std::isfinite (out));
         EXPECT_EQ (out, std::isfinite (in) ? in : out);
     }

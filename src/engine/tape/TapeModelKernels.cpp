@@ -1,0 +1,112 @@
+// The tape model compiled for one instruction set: the build compiles this
+// file once per set with that set's flags and TAMBERLO_TAPE_SET naming the
+// namespace of its table (see TapeKernels.cpp). Without contraction into fused
+// multiply-adds, every set gives the same numbers.
+
+#include "TapeModel.h"
+
+#ifndef TAMBERLO_TAPE_SET
+#error "TAMBERLO_TAPE_SET names the instruction set this file is compiled for"
+#endif
+
+namespace TapeKernels
+{
+namespace TAMBERLO_TAPE_SET
+{
+namespace
+{
+using namespace TapeModel;
+
+void beginUnits (TapeRun& run) noexcept
+{
+    for (int i = 0; i < run.numUnits; ++i)
+    {
+        const auto& unit = run.units[(size_t) i];
+
+        if (unit.kind == TapeUnit::sixteen)
+            beginUnit (*unit.laneGroup, unit.slot, 16);
+        else if (unit.kind == TapeUnit::eight)
+            beginUnit (*unit.laneGroup, unit.slot, 8);
+        else if (unit.kind == TapeUnit::lane)
+            beginUnit (*unit.laneGroup, unit.slot, 1);
+    }
+}
+
+float guardedInput (float x) noexcept
+{
+    return std::isfinite (x) ? juce::jlimit (-maximumInput, maximumInput, x) : 0.0f;
+}
+
+void processSample (TapeRun& run, float* inputs, float* outputs) noexcept
+{
+    auto& context = run.context;
+
+    for (int i = 0; i < run.numUnits; ++i)
+    {
+        const auto& unit = run.units[(size_t) i];
+        const auto first = unit.first;
+
+        if (unit.kind == TapeUnit::sixteen)
+        {
+            step<Sixteen> (*unit.laneGroup, 0, inputs + first, outputs + first, context);
+            continue;
+        }
+
+        if (unit.kind == TapeUnit::eight)
+        {
+            // The slot as a constant: every field's address becomes a fixed offset.
+            if (unit.slot == 0)
+                step<Eight> (*unit.laneGroup, 0, inputs + first, outputs + first, context);
+            else
+                step<Eight> (*unit.laneGroup, 8, inputs + first, outputs + first, context);
+            continue;
+        }
+
+        // A bounce hears its source's output of this instant (the source ran first).
+        if (unit.bounceSource >= 0)
+        {
+            const auto& source = run.groups[unit.bounceSource / TapeLanes::groupSize];
+            inputs[first] =
+                source.lastOutput[unit.bounceSource % TapeLanes::groupSize] * unit.bounceGain;
+        }
+
+        if (unit.kind == TapeUnit::lane)
+            step<One> (*unit.laneGroup, unit.slot, inputs + first, outputs + first, context);
+        else
+            outputs[first] = guardedInput (inputs[first]);
+    }
+}
+
+float runLane (TapeLaneGroup& group, int slot, float input, TapeSampleContext& context) noexcept
+{
+    beginUnit (group, slot, 1);
+    float output = 0.0f;
+    step<One> (group, slot, &input, &output, context);
+    return output;
+}
+
+float recordPathAlone (TapeLaneGroup& group, int slot, float input, float drive) noexcept
+{
+    beginUnit (group, slot, 1);
+    return recordPath<One> (group, slot, group.flags[slot], input, drive);
+}
+
+float playHeadAlone (TapeLaneGroup& group, int slot, double position, double seconds, double speed,
+                     bool withSound) noexcept
+{
+    beginUnit (group, slot, 1);
+    return playHead<One> (
+        group, slot, group.flags[slot], position, [seconds] (int, double) { return seconds; },
+        speed, true, withSound);
+}
+} // namespace
+
+extern const Table table;
+const Table table{ TapeLanes::registerBytes >= 32,
+                   beginUnits,
+                   processSample,
+                   runLane,
+                   recordPathAlone,
+                   playHeadAlone };
+} // namespace TAMBERLO_TAPE_SET
+} // namespace TapeKernels
