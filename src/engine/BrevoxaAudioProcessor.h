@@ -66,7 +66,7 @@ public:
 
     /** Makes the engine's editor. The GUI installs it, so that the engine holds
         no window code. */
-    using EditorFactory = std::function<juce::AudioProcessorEditor* (BrevoxaAudioProcessor&)>;
+    using EditorFactory = std::function<juce::AudioProcessorEditor*(BrevoxaAudioProcessor&)>;
 
     /** Installs the function that createEditor() calls; with none (or an empty
         one) the engine has no editor. Message thread, before any editor is made. */
@@ -635,7 +635,8 @@ private:
     MidiClockOut midiClock{ params };
 
     juce::AudioDeviceManager* deviceManager = nullptr;
-    double preparedSampleRate = 0.0;
+    // Written by prepareToPlay, read by background saves and bounces.
+    std::atomic<double> preparedSampleRate{ 0.0 };
     int preparedBlockSize = 0;
 
     EditorFactory editorFactory;

@@ -110,7 +110,7 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     if (n <= 0)
         return;
 
-    const auto sampleRate = preparedSampleRate;
+    const double sampleRate = preparedSampleRate;
     const auto trackCount = tape.getNumTracks();
     const auto tempo = click.getTempo();
     auto& mechanics = transport.getMechanics();

@@ -71,7 +71,7 @@ void BrevoxaAudioProcessor::setClickEnabled (bool on, double bpm, int beatsPerBa
     if (on)
     {
         const auto holdSlots = slots.hold();
-        const auto rate = preparedSampleRate;
+        const double rate = preparedSampleRate;
 
         if (! click.isEnabled())
             click.create (rate, clickTapeSeconds (rate, rate));
@@ -113,7 +113,7 @@ void BrevoxaAudioProcessor::prepareClickTrack()
     if (! click.isEnabled())
         return;
 
-    const auto rate = preparedSampleRate;
+    const double rate = preparedSampleRate;
     const auto seconds = clickTapeSeconds (rate, tape.trackOneSampleRate());
 
     {

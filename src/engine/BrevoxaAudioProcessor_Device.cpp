@@ -65,5 +65,6 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
 bool BrevoxaAudioProcessor::startLiveBounce (const juce::File& file)
 {
-    return console.startLiveBounce (file, preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0);
+    const double rate = preparedSampleRate;
+    return console.startLiveBounce (file, rate > 0.0 ? rate : 44100.0);
 }

@@ -18,7 +18,8 @@ juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElem
     // a buffer while it is being copied to disk.
     const auto saving = tape.holdSaveLock();
 
-    auto rate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
+    const double prepared = preparedSampleRate;
+    auto rate = prepared > 0.0 ? prepared : 44100.0;
 
     if (tape.trackOneSampleRate() > 0.0)
         rate = tape.trackOneSampleRate();
@@ -35,7 +36,8 @@ juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int 
     const auto saving = tape.holdSaveLock();
     suspendProcessing (true);
 
-    const auto deviceRate = preparedSampleRate > 0.0 ? preparedSampleRate : 44100.0;
+    const double prepared = preparedSampleRate;
+    const auto deviceRate = prepared > 0.0 ? prepared : 44100.0;
     auto result = ReelFiles::readReelFiles (getLibraryFolder(), name, tape.getTrackList(),
                                             parameters, deviceRate, slot, results,
                                             [this] (int index) { return tape.makeTrack (index); });

@@ -29,8 +29,8 @@ target_sources (tamberlo_core PRIVATE
 # once per instruction set that the build machine's processor can run, so that
 # the tests run every variant built; TapeKernels.cpp picks one at run time.
 # Without contraction into fused multiply-adds every variant gives the same
-# numbers; the lane types are only passed between inlined functions, so the
-# ABI note on them does not apply.
+# numbers; the lane types only pass between functions of one file compiled
+# for one set, so the ABI note on them does not apply.
 if (NOT DEFINED TAMBERLO_TAPE_SETS)
     set (TAMBERLO_TAPE_SETS baseline)
 
@@ -64,6 +64,15 @@ foreach (set IN LISTS TAMBERLO_TAPE_SETS)
     target_compile_options (tamberlo_tape_${set} PRIVATE ${tamberlo_tape_flags_${set}}
         -ffp-contract=off -fno-trapping-math -Wno-psabi)
     tamberlo_target_options (tamberlo_tape_${set})
+
+    if (TAMBERLO_SANITIZE)
+        # Instrumented for AddressSanitizer, the model inlined into one function
+        # per unit width takes the compiler over ten minutes per set; stages of
+        # their own and no scope poisoning of the many short-lived lane values
+        # bring that under a minute. Bounds and lifetimes of heap memory stay checked.
+        target_compile_definitions (tamberlo_tape_${set} PRIVATE TAMBERLO_TAPE_STAGES_OUT_OF_LINE=1)
+        target_compile_options (tamberlo_tape_${set} PRIVATE -fno-sanitize-address-use-after-scope)
+    endif()
     target_link_libraries (tamberlo_core PRIVATE tamberlo_tape_${set})
 
     if (NOT set STREQUAL "baseline")

@@ -443,6 +443,17 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
 
     tapeBank.beginBlock();
 
+    // What the reel mechanics take from the block; the drift force moves per sample.
+    TapeTransport::Controls mechanics;
+    mechanics.grab = block.armGrab;
+    mechanics.targetAngle = block.armAngle;
+    mechanics.brakeInput = block.brake;
+    mechanics.age = block.age;
+    mechanics.wowAmount = block.wow;
+    mechanics.flutterAmount = block.flutter;
+    mechanics.format = block.format;
+    mechanics.syncLock = block.syncLock;
+
     // The bank runs in chunks of samples: the inputs of a chunk are gathered
     // into one row per sample first and its outputs written track by track
     // after it. Two dozen block buffers read and written at the same offset
@@ -463,8 +474,8 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
                           block.degradeOn);
 
         reelMechanics.setTargetSpeed (transport.nextCurrentSpeed());
-        reelMechanics.tick (block.armGrab, block.armAngle, block.brake, block.age, block.wow,
-                            block.flutter, block.format, getDriftForce(), block.syncLock);
+        mechanics.drift = getDriftForce();
+        reelMechanics.tick (mechanics);
         const auto speed = reelMechanics.getSpeed();
         const auto flutterOffset = reelMechanics.getFlutterOffset();
         const auto absSpeed = std::abs (speed);

@@ -24,10 +24,7 @@ protected:
             track (t).prepare (rate, tapeSeconds);
     }
 
-    void set (const char* id, float plainValue)
-    {
-        setParameter (*engine, id, plainValue);
-    }
+    void set (const char* id, float plainValue) { setParameter (*engine, id, plainValue); }
 
     float get (const char* id) const
     {
@@ -536,6 +533,29 @@ TEST_F (BrevoxaAudioProcessorTransport, CutRemovesTheLoopRegionFromEveryTrack)
 
     EXPECT_DOUBLE_EQ (engine->getZeroOffset(), 28.0);
     EXPECT_FALSE (engine->isLoopActive());
+}
+
+TEST_F (BrevoxaAudioProcessorTransport, PlayingLeavesABlankTapeBlankForTheCut)
+{
+    // Playing reads the tapes; only recording writes, and only a written tape
+    // is moved by the cut and counts as changed.
+    prepare();
+    engine->setTransportState (BrevoxaAudioProcessor::playing);
+    run (48000);
+    engine->setTransportState (BrevoxaAudioProcessor::stopped);
+
+    for (int t = 0; t < 2; ++t)
+    {
+        EXPECT_TRUE (track (t).getTapeBuffer().hasBeenCleared()) << t;
+        EXPECT_FALSE (track (t).isDirty()) << t;
+    }
+
+    engine->setLoopPoints (10.0, 12.0, true);
+    moveTo (30.0);
+    engine->cutLoopRegion();
+
+    for (int t = 0; t < 2; ++t)
+        EXPECT_FALSE (track (t).isDirty()) << "a blank tape needs no save: track " << t;
 }
 
 TEST_F (BrevoxaAudioProcessorTransport, CutOfAnEmptyOrWholeTapeRegionChangesNothing)

@@ -276,6 +276,13 @@ TAMBERLO_LANE auto joined (H low, H high, std::index_sequence<I...>) noexcept
     return __builtin_shufflevector (low, high, I...);
 }
 
+/** Lanes 0, 2, 4... of the two vectors side by side. */
+template <typename V, std::size_t... I>
+TAMBERLO_LANE V evenLanes (V a, V b, std::index_sequence<I...>) noexcept
+{
+    return __builtin_shufflevector (a, b, (2 * I)...);
+}
+
 /** Lanes of one element type to another: eight-byte elements fill twice the
     registers of four-byte ones, so the packs may be split differently. */
 template <typename To, typename From, int N, bool leaf>
@@ -298,11 +305,8 @@ TAMBERLO_LANE Pack<To, N> convertLanes (const Pack<From, N, leaf>& x) noexcept
         {
             // Eight-byte integers to four: their low halves, the even four-byte lanes of both.
             using Halves = Vector<To, N>;
-            r.v = [&x]<std::size_t... I> (std::index_sequence<I...>)
-            {
-                return __builtin_shufflevector ((Halves) x.lo.v, (Halves) x.hi.v, (2 * I)...);
-            }
-            (std::make_index_sequence<(std::size_t) N>{});
+            r.v = evenLanes ((Halves) x.lo.v, (Halves) x.hi.v,
+                             std::make_index_sequence<(std::size_t) N>{});
         }
         else
         {
@@ -433,6 +437,12 @@ TAMBERLO_LANE auto laneAt (const P& p) noexcept
         return laneAt<l - P::width / 2> (p.hi);
 }
 
+template <typename V, int offset, typename Function, std::size_t... I>
+TAMBERLO_LANE V vectorOf (Function& f, std::index_sequence<I...>) noexcept
+{
+    return V{ f (std::integral_constant<int, offset + (int) I>{})... };
+}
+
 /** A pack whose lane l is f (l), l passed as a constant: built in registers,
     a lane at a time. */
 template <typename P, int offset = 0, typename Function>
@@ -442,12 +452,8 @@ TAMBERLO_LANE P makeLanes (Function&& f) noexcept
 
     if constexpr (P::isLeaf)
     {
-        p.v = [&f]<std::size_t... I> (std::index_sequence<I...>)
-        {
-            return Vector<typename P::Element, P::width>{ f (
-                std::integral_constant<int, offset + (int) I>{})... };
-        }
-        (std::make_index_sequence<(std::size_t) P::width>{});
+        p.v = vectorOf<Vector<typename P::Element, P::width>, offset> (
+            f, std::make_index_sequence<(std::size_t) P::width>{});
     }
     else
     {
@@ -646,15 +652,15 @@ struct Many
     /** The lanes as an array, for the rare work done a lane at a time: a
         vector indexed by a variable would have to live in memory throughout. */
     template <typename T, bool leaf>
-    static TAMBERLO_LANE std::array<T, N> spill (const Pack<T, N, leaf>& x) noexcept
+    static TAMBERLO_LANE std::array<T, (std::size_t) N> spill (const Pack<T, N, leaf>& x) noexcept
     {
-        std::array<T, N> a;
+        std::array<T, (std::size_t) N> a;
         storePack (a.data(), x);
         return a;
     }
 
     template <typename T>
-    static TAMBERLO_LANE Pack<T, N> fill (const std::array<T, N>& a) noexcept
+    static TAMBERLO_LANE Pack<T, N> fill (const std::array<T, (std::size_t) N>& a) noexcept
     {
         return loadPack<Pack<T, N>> (a.data());
     }

@@ -17,6 +17,10 @@
 
 namespace TapeModel
 {
+// Each set's build of the model under names of its own: a function the
+// compiler leaves out of line must never be merged with another set's copy.
+inline namespace TAMBERLO_LANE_SET
+{
 using namespace TapeLanes;
 using G = TapeLaneGroup;
 
@@ -28,6 +32,15 @@ constexpr int cellsPerSecond = 400;
 constexpr std::uint64_t randomMultiplier = 0x5deece66dULL; // the framework generator's
 constexpr std::int64_t prefetchSamples = 256;              // how far ahead tapes are fetched
 constexpr int samplesPerLine = 16;
+
+// The model's stages inline into one function per unit width, which is what
+// makes it fast. Instrumented for AddressSanitizer that function takes the
+// compiler many minutes, so that build makes each stage a function of its own.
+#if TAMBERLO_TAPE_STAGES_OUT_OF_LINE
+#define TAMBERLO_STAGE __attribute__ ((noinline))
+#else
+#define TAMBERLO_STAGE TAMBERLO_LANE
+#endif
 
 TAMBERLO_LANE float flushTiny (float x) noexcept
 {
@@ -70,7 +83,7 @@ TAMBERLO_LANE float flushTinyLanes (float x) noexcept
     the other lanes keep their state. The top 32 bits of the state become a
     float in two exact halves and one rounding, as a direct conversion rounds. */
 template <typename L, typename Mask>
-TAMBERLO_LANE typename L::F nextRandom (G& g, int s, Mask draw) noexcept
+TAMBERLO_STAGE typename L::F nextRandom (G& g, int s, Mask draw) noexcept
 {
     using F = typename L::F;
     using I = typename L::I;
@@ -94,7 +107,7 @@ TAMBERLO_LANE typename L::F nextRandom (G& g, int s, Mask draw) noexcept
 /** A ramp's next value in the lanes of `on`. A ramp that no lane moves this
     block holds its target all block long. */
 template <typename L, typename Mask>
-TAMBERLO_LANE typename L::F nextRampValue (RampLanes& r, int s, bool moving, Mask on) noexcept
+TAMBERLO_STAGE typename L::F nextRampValue (RampLanes& r, int s, bool moving, Mask on) noexcept
 {
     if (! moving)
         return L::load (r.target, s);
@@ -121,8 +134,8 @@ TAMBERLO_LANE F peak (F level, F meter) noexcept
 
 /** One biquad in the lanes of `on`; the others keep their state. */
 template <typename L, typename Mask>
-TAMBERLO_LANE typename L::F filter (BiquadLanes& f, int s, typename L::F in, Mask on,
-                                    const TapeUnitFlags& flags, int index) noexcept
+TAMBERLO_STAGE typename L::F filter (BiquadLanes& f, int s, typename L::F in, Mask on,
+                                     const TapeUnitFlags& flags, int index) noexcept
 {
     using F = typename L::F;
 
@@ -156,8 +169,8 @@ TAMBERLO_LANE typename L::F filter (BiquadLanes& f, int s, typename L::F in, Mas
 
 /** The strip EQ: high shelf, mid peak, low shelf. */
 template <typename L, typename Mask>
-TAMBERLO_LANE typename L::F stripEq (G& g, int s, TapeUnitFlags& fl, typename L::F x,
-                                     Mask on) noexcept
+TAMBERLO_STAGE typename L::F stripEq (G& g, int s, TapeUnitFlags& fl, typename L::F x,
+                                      Mask on) noexcept
 {
     x = filter<L> (g.eqHigh, s, x, on, fl, G::eqHighFilter);
     x = filter<L> (g.eqMid, s, x, on, fl, G::eqMidFilter);
@@ -449,8 +462,8 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
 /** The eight calibration band-passes of the play head in the lanes of
     `bandsOn`, each losing level to the defects under the head, summed. */
 template <typename L, typename Mask>
-TAMBERLO_LANE typename L::F calibrationBands (G& g, int s, TapeUnitFlags& fl, typename L::F x,
-                                              Mask bandsOn) noexcept
+TAMBERLO_STAGE typename L::F calibrationBands (G& g, int s, TapeUnitFlags& fl, typename L::F x,
+                                               Mask bandsOn) noexcept
 {
     using F = typename L::F;
 
@@ -499,9 +512,9 @@ TAMBERLO_LANE typename L::F calibrationBands (G& g, int s, TapeUnitFlags& fl, ty
     `withSound` are the lanes whose tape has ever been recorded on. Returns
     what the head plays, before the fades at the tape's ends and the punch duck. */
 template <typename L, typename Reading, typename Seconds>
-TAMBERLO_LANE typename L::F playHead (G& g, int s, TapeUnitFlags& fl, typename L::D p,
-                                      Seconds&& secondsOf, typename L::D v, Reading reading,
-                                      typename L::M withSound) noexcept
+TAMBERLO_STAGE typename L::F playHead (G& g, int s, TapeUnitFlags& fl, typename L::D p,
+                                       Seconds&& secondsOf, typename L::D v, Reading reading,
+                                       typename L::M withSound) noexcept
 {
     using F = typename L::F;
     using D = typename L::D;
@@ -769,8 +782,8 @@ TAMBERLO_LANE typename L::F playHead (G& g, int s, TapeUnitFlags& fl, typename L
 /** The record path up to the tape: input guard, printed noise, pre-emphasis,
     bias, saturation and the 10 Hz high-pass. */
 template <typename L>
-TAMBERLO_LANE typename L::F recordPath (G& g, int s, TapeUnitFlags& fl, typename L::F x,
-                                        typename L::F drive) noexcept
+TAMBERLO_STAGE typename L::F recordPath (G& g, int s, TapeUnitFlags& fl, typename L::F x,
+                                         typename L::F drive) noexcept
 {
     using F = typename L::F;
     const EveryLane all; // every lane runs its record path
@@ -800,9 +813,12 @@ TAMBERLO_LANE typename L::F recordPath (G& g, int s, TapeUnitFlags& fl, typename
     L::store (g.channelMeter, s, peak (absolute (out), L::load (g.channelMeter, s)));
     return out;
 }
+} // namespace TAMBERLO_LANE_SET
 } // namespace TapeModel
 
 namespace TapeModel
+{
+inline namespace TAMBERLO_LANE_SET
 {
 //==============================================================================
 // A whole sample of a track, and the block's flags.
@@ -810,9 +826,8 @@ namespace TapeModel
 /** What the play head gives in the lanes of `reading`, with the fades at the
     tape's ends and the punch duck. */
 template <typename L, typename Reading>
-TAMBERLO_LANE typename L::F headOnTape (G& g, int s, TapeUnitFlags& fl, typename L::D p,
-                                        typename L::D rate, typename L::D v, typename L::F b,
-                                        Reading reading) noexcept
+TAMBERLO_STAGE typename L::F headOnTape (G& g, int s, TapeUnitFlags& fl, typename L::D p,
+                                         typename L::D v, typename L::F b, Reading reading) noexcept
 {
     using F = typename L::F;
     const auto readingWide = L::widen (reading);
@@ -851,8 +866,8 @@ TAMBERLO_LANE typename L::F headOnTape (G& g, int s, TapeUnitFlags& fl, typename
 /** One sample for the lanes of a unit: records the input when asked and
     writes what the tracks play to the output row. */
 template <typename L>
-TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
-                         SampleContext& context) noexcept
+TAMBERLO_STAGE void step (G& g, int s, const float* inputRow, float* outputRow,
+                          SampleContext& context) noexcept
 {
     using F = typename L::F;
     using D = typename L::D;
@@ -938,9 +953,9 @@ TAMBERLO_LANE void step (G& g, int s, const float* inputRow, float* outputRow,
     F t = L::splat (1.0e-15f);
 
     if (L::all (reading))
-        t = headOnTape<L> (g, s, fl, p, rate, v, b, EveryLane{});
+        t = headOnTape<L> (g, s, fl, p, v, b, EveryLane{});
     else if (L::any (reading))
-        t = select (reading, headOnTape<L> (g, s, fl, p, rate, v, b, reading), t);
+        t = select (reading, headOnTape<L> (g, s, fl, p, v, b, reading), t);
 
     const auto m = nextRampValue<L> (g.monitorBlend, s, moving (G::monitorRamp), every);
 
@@ -1044,4 +1059,5 @@ inline void beginUnit (G& g, int s, int width) noexcept
         g.gapSamples[k] = g.headGap.target[k] / 1000.0 * g.sampleRate[k];
     }
 }
+} // namespace TAMBERLO_LANE_SET
 } // namespace TapeModel

@@ -48,7 +48,9 @@ void processSample (TapeRun& run, float* inputs, float* outputs) noexcept
 
         if (unit.kind == TapeUnit::sixteen)
         {
-            step<Sixteen> (*unit.laneGroup, 0, inputs + first, outputs + first, context);
+            // Sets narrower than 256 bits run eights only (see the table).
+            if constexpr (TapeLanes::registerBytes >= 32)
+                step<Sixteen> (*unit.laneGroup, 0, inputs + first, outputs + first, context);
             continue;
         }
 

@@ -69,17 +69,16 @@ void TapeTransport::setTargetSpeed (double newTargetSpeed) noexcept
         std::isnan (newTargetSpeed) ? 0.0 : juce::jlimit (-speedLimit, speedLimit, newTargetSpeed);
 }
 
-void TapeTransport::tick (bool grab, float targetAngleIn, float brakeInputIn, float ageIn,
-                          float wowAmountIn, float flutterAmountIn, int formatIndex, float driftIn,
-                          bool syncLock) noexcept
+void TapeTransport::tick (const Controls& controls) noexcept
 {
-    const auto a = clampInput (targetAngleIn, -armLimitRad, armLimitRad);
-    const auto b = clampInput (brakeInputIn, 0.0, 1.0);
-    const auto age = clampInput (ageIn, 0.0, 1.5);
-    const auto wowAmount = clampInput (wowAmountIn, 0.0, 4.0);
-    const auto flutterAmount = clampInput (flutterAmountIn, 0.0, 1.0);
-    const auto drift = clampInput (driftIn, -100.0, 100.0);
-    const auto& format = formatFor (formatIndex);
+    const auto grab = controls.grab, syncLock = controls.syncLock;
+    const auto a = clampInput (controls.targetAngle, -armLimitRad, armLimitRad);
+    const auto b = clampInput (controls.brakeInput, 0.0, 1.0);
+    const auto age = clampInput (controls.age, 0.0, 1.5);
+    const auto wowAmount = clampInput (controls.wowAmount, 0.0, 4.0);
+    const auto flutterAmount = clampInput (controls.flutterAmount, 0.0, 1.0);
+    const auto drift = clampInput (controls.drift, -100.0, 100.0);
+    const auto& format = formatFor (controls.format);
 
     inertia = inertia * 0.95 + format.inertiaFactor * baseInertia * 0.05;
 

@@ -61,14 +61,7 @@ public:
     void setTargetSpeed (double newTargetSpeed) noexcept;
 
     /** Advances the mechanics by one sample. Audio thread. */
-    void tick (bool grab, float targetAngle, float brakeInput, float age, float wowAmount,
-               float flutterAmount, int format, float drift, bool syncLock) noexcept;
-
-    void tick (const Controls& c) noexcept
-    {
-        tick (c.grab, c.targetAngle, c.brakeInput, c.age, c.wowAmount, c.flutterAmount, c.format,
-              c.drift, c.syncLock);
-    }
+    void tick (const Controls& controls) noexcept;
 
     /** Tape speed in samples per sample (1 = nominal, negative backwards). Audio thread. */
     double getSpeed() const noexcept { return speed; }
