@@ -1,7 +1,10 @@
 #include "ReelFiles.h"
 
+#include "AvailableMemory.h"
 #include "ReelName.h"
+#include "SafeFileWrite.h"
 #include "TrackWavFile.h"
+#include "XmlReadGate.h"
 #include "devices/NumericGuards.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -81,45 +84,38 @@ struct Failures
     juce::StringArray messages;
 };
 
-/** Writes `target` through a temporary file beside it, which replaces the
-    target only once written and flushed without error; otherwise the old
-    file stays and the temporary one goes. */
-juce::Result writeThroughTemporary (const juce::File& target,
-                                    const std::function<void (juce::OutputStream&)>& write)
-{
-    juce::TemporaryFile temp (target);
-    {
-        juce::FileOutputStream out (temp.getFile(), streamBufferBytes);
-
-        if (! out.openedOk())
-            return failure (target, "Could not write", out.getStatus().getErrorMessage());
-
-        write (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return failure (target, "Could not write", out.getStatus().getErrorMessage());
-    }
-
-    if (! temp.overwriteTargetFileWithTemporary())
-        return failure (target, "Could not replace",
-                        "the temporary file could not be moved over it");
-
-    return juce::Result::ok();
-}
-
 juce::Result writeXml (const juce::XmlElement& xml, const juce::File& target)
 {
     // The framework's standard text format: declaration, 60-column wrap, CR LF.
-    return writeThroughTemporary (target, [&xml] (juce::OutputStream& out)
-                                  { xml.writeTo (out, juce::XmlElement::TextFormat()); });
+    return SafeFileWrite::write (target, [&xml] (juce::OutputStream& out)
+                                 { xml.writeTo (out, juce::XmlElement::TextFormat()); });
 }
 
 juce::Result writePointerFile (const juce::File& target)
 {
-    return writeThroughTemporary (
+    return SafeFileWrite::write (
         target, [] (juce::OutputStream& out)
         { out.write (ReelFiles::pointerText, strlen (ReelFiles::pointerText)); });
+}
+
+/** Removes whatever a killed save left in a slot folder: our temporary
+    files, the framework writer's of earlier versions, and track and defect
+    temporaries. Nothing else writes there while the save lock is held. */
+void sweepTemporaries (const juce::File& folder)
+{
+    SafeFileWrite::sweepTemporaries (folder,
+                                     { ReelFiles::settingsFileName, ReelFiles::automationFileName,
+                                       folder.getFileName() + ".reel" });
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*.tmp", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+
+        if (name == ReelFiles::defectsTempFileName
+            || (name.startsWith ("track_") && name.endsWith (".wav.tmp")))
+            entry.getFile().deleteFile();
+    }
 }
 
 /** Deletes a leftover temporary file. A folder of that name is not ours to
@@ -435,21 +431,59 @@ double slotAttributeDouble (const juce::XmlElement& root, const juce::Identifier
     return root.hasAttribute (id.toString()) ? root.getDoubleAttribute (id) : fallback;
 }
 
-/** A refusal when the reel's tracks could never fit in this machine. */
-juce::Result checkMemory (int count, double rate, double seconds)
+/** A refusal when the machine cannot give the reel's tapes now. The load
+    frees or reuses every tape of the reel it replaces before it makes a new
+    one, so those count as available. */
+juce::Result checkMemory (const ReelFiles::TrackList& tracks, int count, double rate,
+                          double seconds)
 {
     const auto samplesPerTrack =
         juce::jmax ((double) TapeTrack::minimumTapeSamples, std::floor (rate * seconds));
-    const auto bytes = samplesPerTrack * sizeof (float) * (double) count;
-    const auto available = (double) juce::SystemStats::getMemorySizeInMegabytes() * 1024.0 * 1024.0;
+    const auto needed = samplesPerTrack * sizeof (float) * (double) count;
+    double held = 0.0;
 
-    // Tapes live in memory whole; a reel larger than the machine would only
-    // push it into swap or get the process killed half-way through the load.
-    if (available > 0.0 && bytes > available)
-        return juce::Result::fail (
-            "The reel needs " + juce::String ((juce::int64) (bytes / (1024.0 * 1024.0)))
-            + " MB for its tracks, more than this computer's "
-            + juce::String ((juce::int64) (available / (1024.0 * 1024.0))) + " MB");
+    for (const auto& track : tracks)
+        if (track != nullptr)
+            held += (double) track->getTapeBuffer().getNumSamples()
+                    * track->getTapeBuffer().getNumChannels() * sizeof (float);
+
+    const auto free = (double) AvailableMemory::bytes();
+
+    // Tapes live in memory whole; a reel larger than what is free would push
+    // the machine into swap or get the process killed half-way through the load.
+    if (free >= 0.0 && needed > free + held)
+    {
+        const auto mb = [] (double bytes)
+        { return juce::String ((juce::int64) std::ceil (bytes / (1024.0 * 1024.0))); };
+        return juce::Result::fail ("the reel needs " + mb (needed) + " MB for its tracks and "
+                                   + mb (free + held) + " MB are free");
+    }
+
+    return juce::Result::ok();
+}
+
+/** The shape of the engine's state tree, checked before it replaces the
+    parameters: the framework's replacement notifies every change in a tree,
+    and a tree nested thousands deep takes minutes. The root holds "PARAM"
+    elements without children, and the rack. */
+juce::Result checkSettingsShape (const juce::XmlElement& root)
+{
+    if (! root.hasTagName (parametersTag))
+        return juce::Result::fail ("not a reel settings file");
+
+    for (auto* child : root.getChildIterator())
+    {
+        if (child->hasTagName ("PARAM"))
+        {
+            if (child->getNumChildElements() > 0)
+                return juce::Result::fail ("the parameter "
+                                           + child->getStringAttribute ("id").quoted()
+                                           + " holds other elements");
+        }
+        else if (! child->hasTagName (rackStateTag))
+            return juce::Result::fail ("an unknown element <" + child->getTagName()
+                                       + "> stands among the parameters");
+    }
 
     return juce::Result::ok();
 }
@@ -598,6 +632,7 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
             return failure (f, "Could not create the folder", "a file is in the way");
     }
 
+    sweepTemporaries (folder);
     Failures failures;
 
     if (slot == 0)
@@ -711,10 +746,11 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
 
     if (settingsFile.exists())
     {
-        root = juce::XmlDocument::parse (settingsFile);
+        if (auto r = XmlReadGate::read (settingsFile, XmlReadGate::reelSettings, root); r.failed())
+            return r;
 
-        if (root == nullptr || ! root->hasTagName (parametersTag))
-            return failure (settingsFile, "Could not read", "not a reel settings file");
+        if (auto r = checkSettingsShape (*root); r.failed())
+            return failure (settingsFile, "Could not read", r.getErrorMessage());
 
         const auto reelLength = slotAttributeDouble (*root, reelLengthId, defaultReelSeconds);
         const auto fileRate = slotAttributeDouble (*root, sampleRateId, defaultSampleRate);
@@ -739,8 +775,8 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         seconds = reelLength;
         rate = hasDevice && std::abs (deviceRate - fileRate) > 1.0 ? deviceRate : fileRate;
 
-        if (auto r = checkMemory (numTracks, rate, seconds); r.failed())
-            return failure (settingsFile, "Refused", r.getErrorMessage());
+        if (auto r = checkMemory (tracks, numTracks, rate, seconds); r.failed())
+            return failure (settingsFile, "Not Enough Memory", r.getErrorMessage());
     }
     else
     {
@@ -749,8 +785,8 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
             seconds = tapeLengthChoices[juce::jlimit (
                 0, 5, (int) p->convertFrom0to1 (p->getDefaultValue()))];
 
-        if (auto r = checkMemory (numTracks, rate, seconds); r.failed())
-            return failure (folder, "Refused", r.getErrorMessage());
+        if (auto r = checkMemory (tracks, numTracks, rate, seconds); r.failed())
+            return failure (folder, "Not Enough Memory", r.getErrorMessage());
     }
 
     std::vector<TrackWavFile::Source> sources ((size_t) numTracks);
@@ -758,7 +794,15 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     for (int i = 0; i < numTracks; ++i)
         sources[(size_t) i].open (folder.getChildFile (trackFileName (i + 1)));
 
-    auto automation = juce::XmlDocument::parse (folder.getChildFile (automationFileName));
+    // An automation file that cannot be read costs the automation, not the reel.
+    std::unique_ptr<juce::XmlElement> automation;
+    juce::String automationProblem;
+
+    if (const auto automationFile = folder.getChildFile (automationFileName);
+        automationFile.exists())
+        if (auto r = XmlReadGate::read (automationFile, XmlReadGate::automation, automation);
+            r.failed())
+            automationProblem = r.getErrorMessage() + "; the reel has no automation";
     // Tracks are read on a few threads, so that the new tapes' first touches
     // and the conversion overlap; each thread has its own blocks.
     const auto workers = juce::jlimit (1, maximumTrackThreads,
@@ -778,6 +822,12 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
 
     // From here on the engine's reel is being replaced.
     results.problems.clear();
+
+    if (automationProblem.isNotEmpty())
+        results.problems.add (automationProblem);
+
+    // What a killed save left in this slot goes now.
+    sweepTemporaries (folder);
 
     if (root != nullptr)
     {
@@ -816,6 +866,8 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     }
 
     std::vector<char> readWhole (tracks.size(), 0);
+    std::vector<juce::int64> nonFinite (tracks.size(), 0);
+    std::vector<juce::String> unreadable (tracks.size());
     std::atomic<size_t> next{ 0 };
 
     runOnThreads (workers,
@@ -826,15 +878,28 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
                           readWhole[i] =
                               readTrackFile (*tracks[i], sources[i], blocks[(size_t) worker].get(),
                                              inputs[(size_t) worker], inputCapacity);
+                          nonFinite[i] = sources[i].nonFiniteSamples;
+                          unreadable[i] = sources[i].problem;
                           sources[i] = {}; // closes the file
                       }
                   });
 
     for (size_t i = 0; i < tracks.size(); ++i)
-        if (! readWhole[i])
-            results.problems.add (failure (folder.getChildFile (trackFileName ((int) i + 1)),
-                                           "Could not read", "the track stays silent")
+    {
+        const auto file = folder.getChildFile (trackFileName ((int) i + 1));
+
+        if (! readWhole[i] || unreadable[i].isNotEmpty())
+            results.problems.add (
+                failure (file, "Could not read",
+                         (unreadable[i].isNotEmpty() ? unreadable[i] + "; " : juce::String())
+                             + "the track stays silent")
+                    .getErrorMessage());
+        else if (nonFinite[i] > 0)
+            results.problems.add (failure (file, "Repaired",
+                                           juce::String (nonFinite[i])
+                                               + " samples that were not numbers became silence")
                                       .getErrorMessage());
+    }
 
     readDefects (tracks, folder.getChildFile (defectsFileName));
 
@@ -942,9 +1007,11 @@ double ReelFiles::readReelSampleRate (const juce::File& libraryFolder, const juc
     if (slotFolder (libraryFolder, name, 0, folder).failed())
         return 0.0;
 
-    const auto root = juce::XmlDocument::parse (folder.getChildFile (settingsFileName));
+    std::unique_ptr<juce::XmlElement> root;
 
-    if (root == nullptr || ! root->hasAttribute (sampleRateId.toString()))
+    if (XmlReadGate::read (folder.getChildFile (settingsFileName), XmlReadGate::reelSettings, root)
+            .failed()
+        || ! root->hasAttribute (sampleRateId.toString()))
         return 0.0;
 
     const auto rate = root->getDoubleAttribute (sampleRateId);

@@ -1,6 +1,8 @@
 #include "ReelLibrary.h"
 
 #include "ReelName.h"
+#include "SafeFileWrite.h"
+#include "XmlReadGate.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,9 +11,8 @@
 
 namespace
 {
-// Both files are small; anything bigger is not ours and is treated as unreadable.
+// The path file is small; anything bigger is not ours and is treated as unreadable.
 constexpr juce::int64 maxLibraryPathBytes = 64 * 1024;
-constexpr juce::int64 maxShelfLayoutBytes = 16 * 1024 * 1024;
 
 juce::String osReason()
 {
@@ -63,11 +64,9 @@ std::map<juce::String, int> readShelfLayout (const juce::File& library)
     std::map<juce::String, int> slots;
     const auto layoutFile = library.getChildFile (ReelLibraryFiles::shelfLayout);
 
-    if (! layoutFile.existsAsFile() || layoutFile.getSize() > maxShelfLayoutBytes)
-        return slots;
-
-    const auto root = juce::XmlDocument::parse (layoutFile);
-    if (root == nullptr)
+    // A layout that cannot be read is like none: every reel gets a new slot.
+    std::unique_ptr<juce::XmlElement> root;
+    if (XmlReadGate::read (layoutFile, XmlReadGate::shelfLayout, root).failed())
         return slots;
 
     for (auto* child : root->getChildIterator())
@@ -296,26 +295,6 @@ void sortShelfByName (juce::Array<ShelfEntry>& entries)
 
 juce::Result replaceFileWithContent (const juce::File& target, const juce::MemoryBlock& content)
 {
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        errno = 0;
-        juce::FileOutputStream out (temporary.getFile());
-        if (out.failedToOpen())
-            return juce::Result::fail ("Could not write " + target.getFullPathName() + ": "
-                                       + out.getStatus().getErrorMessage());
-
-        out.write (content.getData(), content.getSize());
-        out.flush();
-        if (out.getStatus().failed())
-            return juce::Result::fail ("Could not write " + target.getFullPathName() + ": "
-                                       + out.getStatus().getErrorMessage());
-    }
-
-    errno = 0;
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return juce::Result::fail ("Could not replace " + target.getFullPathName() + ": "
-                                   + osReason());
-
-    return juce::Result::ok();
+    return SafeFileWrite::write (target, [&content] (juce::OutputStream& out)
+                                 { out.write (content.getData(), content.getSize()); });
 }

@@ -1,7 +1,10 @@
 target_sources (tamberlo_core PRIVATE
     reels/AutomationFile.cpp
+    reels/AvailableMemory.cpp
     reels/EngineFolders.cpp
     reels/ReelFiles.cpp
     reels/ReelLibrary.cpp
     reels/ReelName.cpp
-    reels/TrackWavFile.cpp)
+    reels/SafeFileWrite.cpp
+    reels/TrackWavFile.cpp
+    reels/XmlReadGate.cpp)

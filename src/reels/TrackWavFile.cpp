@@ -204,6 +204,23 @@ void TrackWavFile::Source::open (const juce::File& f)
             return;
         }
 
+        // Only codings a recorder writes: integer PCM, or 32-bit float. Any other
+        // claim (a float format code over 16-bit data, say) would be read as
+        // nonsense that the tape would play.
+        const auto bits = reader->bitsPerSample;
+        const auto plausible = reader->usesFloatingPointData
+                                   ? bits == 32
+                                   : (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+
+        if (! plausible)
+        {
+            problem = "its coding (" + juce::String (bits) + "-bit "
+                      + (reader->usesFloatingPointData ? "float" : "integer")
+                      + ") is not one of a track's";
+            reader.reset();
+            return;
+        }
+
         kind = Kind::framework;
         length = reader->lengthInSamples;
         sampleRate = reader->sampleRate;
@@ -222,6 +239,16 @@ bool TrackWavFile::Source::read (float* dest, int count, juce::int16* block)
     {
         const auto ok = reader->read (&dest, 1, next, count);
         next += count;
+
+        // Float files can hold what is not a number; the tape never does.
+        if (reader->usesFloatingPointData)
+            for (int i = 0; i < count; ++i)
+                if (! std::isfinite (dest[i]))
+                {
+                    dest[i] = 0.0f;
+                    ++nonFiniteSamples;
+                }
+
         return ok;
     }
 

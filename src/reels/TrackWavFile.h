@@ -61,6 +61,10 @@ public:
         juce::File file;
         juce::int64 length = 0;
         double sampleRate = 0.0;
+        /** Why a file that exists is not read, for the load's problems. */
+        juce::String problem;
+        /** Samples read that were not finite numbers and became silence. */
+        juce::int64 nonFiniteSamples = 0;
 
     private:
         std::unique_ptr<juce::FileInputStream> stream;

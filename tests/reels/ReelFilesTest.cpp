@@ -1,5 +1,7 @@
 #include "reels/ReelFiles.h"
 
+#include "reels/AvailableMemory.h"
+
 #include "engine/BrevoxaAudioProcessor.h"
 #include "support/TempFolder.h"
 
@@ -702,6 +704,9 @@ TEST_F (ReelFilesTest, BadSettingsAreRefusedAndTheReelStays)
         { "not XML", "this is not a reel" },
         { "unclosed", R"(<PARAMETERS numTracks="2"><PARAM id="AGE" value="1"/>)" },
         { "another document", R"(<AUTOMATION numTracks="2"/>)" },
+        { "a parameter holding parameters",
+          R"(<PARAMETERS numTracks="2"><PARAM id="AGE" value="1"><PARAM id="AGE"/></PARAM></PARAMETERS>)" },
+        { "an unknown element", R"(<PARAMETERS numTracks="2"><TRACKS/></PARAMETERS>)" },
     };
 
     auto tracks = makeTracks (2, 44100.0, 5.0);
@@ -727,22 +732,141 @@ TEST_F (ReelFilesTest, BadSettingsAreRefusedAndTheReelStays)
     }
 }
 
-TEST_F (ReelFilesTest, AReelLargerThanTheMachineIsRefused)
+TEST_F (ReelFilesTest, AReelLargerThanWhatIsFreeIsRefused)
 {
-    const auto bytesNeeded = 24.0 * 3600.0 * 192000.0 * 4.0;
-    if ((double) juce::SystemStats::getMemorySizeInMegabytes() * 1048576.0 >= bytesNeeded)
-        GTEST_SKIP() << "this machine could hold the reel";
-
-    reel().createDirectory();
-    reel ("settings.xml")
-        .replaceWithText (R"(<PARAMETERS numTracks="24" reelLength="3600" sampleRate="192000"/>)");
+    // 8 tracks of 60 s at 44.1 kHz need 81 MB; 10 MB are free.
+    const AvailableMemory::ScopedOverride free (10 << 20);
+    makeReelSettings (8, 60.0, 44100.0);
     auto tracks = makeTracks (1, 44100.0, 5.0);
     ReelFiles::ReadResults results;
+    auto r =
+        ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 44100.0, 0, results);
+    EXPECT_TRUE (r.getErrorMessage().startsWith ("Not Enough Memory")) << r.getErrorMessage();
+    EXPECT_TRUE (r.getErrorMessage().contains ("needs 81 MB")) << r.getErrorMessage();
+    ASSERT_EQ (tracks.size(), 1u);
+    EXPECT_EQ (tracks[0]->getRecordedExtent(), 44100);
+
+    // Tapes the load would free or refill count as free: the same reel loads again.
+    tracks = makeTracks (8, 44100.0, 60.0, 0.0);
+    r = ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 44100.0, 0, results);
+    EXPECT_TRUE (r.wasOk()) << r.getErrorMessage();
+}
+
+TEST_F (ReelFilesTest, DeepOrCraftedXmlIsRefusedBeforeItIsParsed)
+{
+    // The framework's parser recurses per level: 40,000 levels overflow its stack.
+    juce::String deep;
+    for (int i = 0; i < 40000; ++i)
+        deep << "<REEL>";
+
+    makeReelSettings (2, 5.0, 44100.0);
+    auto tracks = makeTracks (2, 44100.0, 5.0);
+    setParameter ("AGE", 0.9f);
+    ReelFiles::ReadResults results;
+
+    reel ("settings.xml").replaceWithText ("<PARAMETERS numTracks=\"2\">" + deep);
+    auto r =
+        ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 44100.0, 0, results);
+    EXPECT_TRUE (r.getErrorMessage().contains ("settings.xml: elements nested more than"))
+        << r.getErrorMessage();
+    EXPECT_EQ (tracks[0]->getRecordedExtent(), 44100);
+    EXPECT_NEAR (parameter ("AGE"), 0.9f, 1.0e-4f);
+
+    // A damaged automation file costs the automation, and says so.
+    makeReelSettings (2, 5.0, 44100.0);
+    reel ("automation.xml").replaceWithText ("<AUTOMATION>" + deep);
+    r = ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 44100.0, 0, results);
+    EXPECT_TRUE (r.wasOk()) << r.getErrorMessage();
+    EXPECT_EQ (results.automation, nullptr);
+    ASSERT_EQ (results.problems.size(), 1);
+    EXPECT_TRUE (results.problems[0].contains ("automation.xml")) << results.problems[0];
+}
+
+TEST_F (ReelFilesTest, TrackAudioIsReadOnlyInATracksCodingAndAlwaysFinite)
+{
+    juce::AudioBuffer<float> audio (1, 1000);
+    for (int i = 0; i < 1000; ++i)
+        audio.setSample (0, i, 0.5f * std::sin ((float) i * 0.05f));
+
+    // A 16-bit file whose format code claims float data.
+    auto claimsFloat = frameworkWav (audio, 44100.0, 16);
+    ASSERT_EQ (static_cast<char*> (claimsFloat.getData())[80], 1);
+    static_cast<char*> (claimsFloat.getData())[80] = 3;
+
+    // A real float file with values that are not numbers.
+    auto withNaN = audio;
+    withNaN.setSample (0, 10, std::numeric_limits<float>::quiet_NaN());
+    withNaN.setSample (0, 20, std::numeric_limits<float>::infinity());
+    withNaN.setSample (0, 30, -std::numeric_limits<float>::infinity());
+    const auto floatFile = frameworkWav (withNaN, 44100.0, 32);
+
+    makeReelSettings (2, 5.0, 44100.0);
+    ASSERT_TRUE (
+        reel ("track_1.wav").replaceWithData (claimsFloat.getData(), claimsFloat.getSize()));
+    ASSERT_TRUE (reel ("track_2.wav").replaceWithData (floatFile.getData(), floatFile.getSize()));
+    auto tracks = makeTracks (2, 44100.0, 5.0);
+    ReelFiles::ReadResults results;
     const auto r =
-        ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 192000.0, 0, results);
-    EXPECT_TRUE (r.failed());
-    EXPECT_TRUE (r.getErrorMessage().contains ("MB")) << r.getErrorMessage();
-    EXPECT_EQ (tracks.size(), 1u);
+        ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 44100.0, 0, results);
+    ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+
+    ASSERT_EQ (results.problems.size(), 2) << results.problems.joinIntoString ("\n");
+    EXPECT_TRUE (results.problems[0].contains ("track_1.wav: its coding (16-bit float)"))
+        << results.problems[0];
+    EXPECT_TRUE (results.problems[1].contains ("track_2.wav: 3 samples that were not numbers"))
+        << results.problems[1];
+    EXPECT_EQ (tracks[0]->getRecordedExtent(), 0);
+    EXPECT_EQ (tracks[0]->getTapeBuffer().findMinMax (0, 0, 44100 * 5), juce::Range<float>());
+
+    const auto* tape = tracks[1]->getTapeBuffer().getReadPointer (0);
+    EXPECT_EQ (tracks[1]->getRecordedExtent(), 1000);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ (tape[i], i % 10 == 0 && i >= 10 && i <= 30 ? 0.0f : audio.getSample (0, i)) << i;
+}
+
+TEST_F (ReelFilesTest, NoTemporaryFileOutlivesTheNextSaveOrLoad)
+{
+    auto tracks = makeTracks (2, 44100.0, 5.0);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+
+    // What saves killed half-way leave: ours, the framework writer's of earlier
+    // versions, and the track and defect temporaries.
+    const juce::StringArray leftovers{ "_saving.settings.xml",
+                                       "_saving.automation.xml",
+                                       "automation_temp1a2b3c.xml",
+                                       ".settings_tempff00.xml",
+                                       "Song_temp42.reel",
+                                       "track_2.wav.tmp",
+                                       "defects.tmp" };
+    // Files that only look a little like them stay.
+    const juce::StringArray others{ "notes_temp1.txt", "automation_temp.xml", "track_2.wav.bak" };
+
+    for (const auto& when : { "load", "save" })
+    {
+        SCOPED_TRACE (when);
+
+        for (const auto& name : leftovers)
+            ASSERT_TRUE (reel (name).replaceWithText ("half")) << name;
+        for (const auto& name : others)
+            ASSERT_TRUE (reel (name).replaceWithText ("keep"));
+
+        if (juce::String (when) == "load")
+        {
+            ReelFiles::ReadResults results;
+            ASSERT_TRUE (ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters,
+                                                   44100.0, 0, results)
+                             .wasOk());
+        }
+        else
+        {
+            ASSERT_TRUE (write (tracks, 0).wasOk());
+        }
+
+        for (const auto& name : leftovers)
+            EXPECT_FALSE (reel (name).exists()) << name;
+        for (const auto& name : others)
+            EXPECT_TRUE (reel (name).existsAsFile()) << name;
+    }
 }
 
 TEST_F (ReelFilesTest, AFailedWriteKeepsTheOldFilesAndSaysSo)

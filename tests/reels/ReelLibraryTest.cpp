@@ -249,6 +249,11 @@ TEST (ReelLibrary, ScanTakesSlotsFromTheLayoutFile)
         const char* layout;
         const char* expected;
     };
+    // The framework's parser recurses per level: this many levels overflow its stack.
+    std::string deep = "<LAYOUT>";
+    for (int i = 0; i < 40000; ++i)
+        deep += "<REEL name='A' slot='2'>";
+
     const Case cases[] = {
         { "gap is filled",
           "<LAYOUT><REEL name='A' slot='0'/><REEL name='B' slot='1'/><REEL name='C' "
@@ -268,6 +273,7 @@ TEST (ReelLibrary, ScanTakesSlotsFromTheLayoutFile)
           "A=0 B=1 C=2 N=3" },
         { "corrupt file", "<LAYOUT><REEL name='A' slot=", "A=0 B=1 C=2 N=3" },
         { "binary file", "\x01\x02\xff\xfe", "A=0 B=1 C=2 N=3" },
+        { "nested 40,000 deep, like none", deep.c_str(), "A=0 B=1 C=2 N=3" },
     };
 
     for (const auto& c : cases)

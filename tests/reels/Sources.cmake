@@ -2,4 +2,5 @@ target_sources (tamberlo_tests PRIVATE
     reels/AutomationFileTest.cpp
     reels/ReelFilesTest.cpp
     reels/ReelLibraryTest.cpp
-    reels/ReelNameTest.cpp)
+    reels/ReelNameTest.cpp
+    reels/XmlReadGateTest.cpp)

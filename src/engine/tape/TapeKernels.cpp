@@ -45,21 +45,17 @@ bool processorHas (InstructionSet set) noexcept
 
 const Table* builtTable (InstructionSet set) noexcept
 {
-    switch (set)
-    {
-    case InstructionSet::baseline:
+    if (set == InstructionSet::baseline)
         return &baselineSet::table;
 #if TAMBERLO_TAPE_AVX2
-    case InstructionSet::avx2:
+    if (set == InstructionSet::avx2)
         return &avx2Set::table;
 #endif
 #if TAMBERLO_TAPE_AVX512
-    case InstructionSet::avx512:
+    if (set == InstructionSet::avx512)
         return &avx512Set::table;
 #endif
-    default:
-        return nullptr;
-    }
+    return nullptr;
 }
 } // namespace
 

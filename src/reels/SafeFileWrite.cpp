@@ -1,0 +1,92 @@
+#include "SafeFileWrite.h"
+
+namespace SafeFileWrite
+{
+namespace
+{
+juce::Result failure (const juce::String& what, const juce::File& file, const juce::String& why)
+{
+    return juce::Result::fail (what + " " + file.getFullPathName()
+                               + (why.isNotEmpty() ? ": " + why : juce::String()));
+}
+
+/** The framework's temporary file for `target`: its stem, "_temp", a
+    hexadecimal number, then its extension; a leading dot when hidden. */
+bool isFrameworkTemporaryOf (const juce::String& name, const juce::String& target)
+{
+    const auto stem = target.upToLastOccurrenceOf (".", false, false);
+    const auto extension = target.fromLastOccurrenceOf (".", true, false);
+    const auto plain = name.startsWithChar ('.') ? name.substring (1) : name;
+
+    if (! plain.startsWith (stem + "_temp") || ! plain.endsWith (extension))
+        return false;
+
+    const auto digits = plain.substring (stem.length() + 5, plain.length() - extension.length());
+    return digits.isNotEmpty() && digits.containsOnly ("0123456789abcdef");
+}
+} // namespace
+
+juce::File temporaryFor (const juce::File& target)
+{
+    return target.getSiblingFile (temporaryPrefix + target.getFileName());
+}
+
+juce::Result write (const juce::File& target,
+                    const std::function<void (juce::OutputStream&)>& writer)
+{
+    const auto temp = temporaryFor (target);
+
+    if (temp.isDirectory())
+        return failure ("Could not write", target, "a folder is in the way of its temporary file");
+
+    if (temp.exists() && ! temp.deleteFile())
+        return failure ("Could not write", target, "an old temporary file could not be removed");
+
+    {
+        juce::FileOutputStream out (temp, 16384);
+
+        if (out.failedToOpen())
+            return failure ("Could not write", target, out.getStatus().getErrorMessage());
+
+        writer (out);
+        out.flush(); // the framework's flush also syncs the file to the disk
+
+        if (out.getStatus().failed())
+        {
+            const auto reason = out.getStatus().getErrorMessage();
+            temp.deleteFile();
+            return failure ("Could not write", target, reason);
+        }
+    }
+
+    // A rename over the old file: at any instant the target is whole, old or new.
+    if (! temp.replaceFileIn (target))
+    {
+        temp.deleteFile();
+        return failure ("Could not replace", target, "the new file could not be moved over it");
+    }
+
+    return juce::Result::ok();
+}
+
+int sweepTemporaries (const juce::File& folder, const juce::StringArray& targets)
+{
+    int removed = 0;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto name = file.getFileName();
+        auto temporary = name.startsWith (temporaryPrefix);
+
+        for (const auto& target : targets)
+            temporary = temporary || isFrameworkTemporaryOf (name, target);
+
+        if (temporary && file.deleteFile())
+            ++removed;
+    }
+
+    return removed;
+}
+} // namespace SafeFileWrite

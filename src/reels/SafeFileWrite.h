@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** Writing a file so that a crash, a full disk or a kill half-way never
+    leaves it damaged: the new content goes to a temporary file beside the
+    target, named with our own prefix, which replaces the target only once it
+    was written and flushed to the disk. Because the names are ours, whatever a
+    killed write left behind is found and removed by the next write or read of
+    that folder. Plain functions, any thread. */
+namespace SafeFileWrite
+{
+/** Every temporary file we write starts with this; stored on disk. */
+// Not a leading "~": the framework reads that as the home folder.
+static constexpr const char* temporaryPrefix = "_saving.";
+
+/** The temporary file that stands in for `target` while it is written. */
+juce::File temporaryFor (const juce::File& target);
+
+/** Writes `target` through its temporary file. On failure the old file stays,
+    the temporary one goes, and the result names the file and the reason. */
+juce::Result write (const juce::File& target,
+                    const std::function<void (juce::OutputStream&)>& writer);
+
+/** Removes every temporary file a killed write may have left directly in
+    `folder`: ours, and those that the framework's temporary-file writer of
+    earlier versions made for the files named in `targets` (`<stem>_temp<hex>`
+    with the target's extension, hidden or not). The callers hold the save
+    lock, so no write is in progress there. Returns how many were removed. */
+int sweepTemporaries (const juce::File& folder, const juce::StringArray& targets);
+} // namespace SafeFileWrite
