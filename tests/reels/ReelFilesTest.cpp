@@ -755,9 +755,7 @@ TEST_F (ReelFilesTest, AReelLargerThanWhatIsFreeIsRefused)
 TEST_F (ReelFilesTest, DeepOrCraftedXmlIsRefusedBeforeItIsParsed)
 {
     // The framework's parser recurses per level: 40,000 levels overflow its stack.
-    juce::String deep;
-    for (int i = 0; i < 40000; ++i)
-        deep << "<REEL>";
+    const auto deep = juce::String::repeatedString ("<REEL>", 40000);
 
     makeReelSettings (2, 5.0, 44100.0);
     auto tracks = makeTracks (2, 44100.0, 5.0);
