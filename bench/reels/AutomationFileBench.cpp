@@ -1,3 +1,4 @@
+#include "engine/AutomationLanes.h"
 #include "reels/AutomationFile.h"
 #include "support/CaseRig.h"
 
@@ -5,70 +6,100 @@
 
 namespace
 {
-constexpr int lanePoints = 360000;
+// Every lane of a 24-track reel, each curve at the engine's full lane length.
+constexpr int lanePoints = AutomationLanes::automationLaneLength;
+constexpr int fullTrackCount = 24;
+constexpr int streamBufferBytes = 16384; // as the reel writer's streams
 
-struct Lanes
+juce::File benchFile()
 {
-    juce::AudioBuffer<float> curves{ AutomationFile::numLanes, lanePoints };
-    AutomationFile::Modes modes{};
+    return juce::File::getSpecialLocation (juce::File::tempDirectory)
+        .getChildFile ("tamberlo_bench_automation.xml");
+}
 
-    Lanes()
+void writeXmlFile (const juce::XmlElement& element, const juce::File& file)
+{
+    // As the reel writer stores it: the framework's standard text format.
+    file.deleteFile();
+    juce::FileOutputStream out (file, streamBufferBytes);
+    element.writeTo (out, juce::XmlElement::TextFormat());
+    out.flush();
+}
+
+/** 26 full lanes of seeded values and modes, and their automation.xml on disk. */
+struct FullLanes
+{
+    FullLanes()
     {
         juce::Random random (1);
+
         for (int lane = 0; lane < AutomationFile::numLanes; ++lane)
+        {
+            modes[(size_t) lane] = lane % 5;
+
             for (int i = 0; i < lanePoints; ++i)
                 curves.setSample (lane, i, random.nextFloat());
+        }
+
+        writeXmlFile (*AutomationFile::createElement (curves, modes, fullTrackCount,
+                                                      AutomationFile::PauseBetweenLanes::no),
+                      file);
     }
+
+    ~FullLanes() { file.deleteFile(); }
+
+    juce::AudioBuffer<float> curves{ AutomationFile::numLanes, lanePoints };
+    AutomationFile::Modes modes{};
+    const juce::File file = benchFile();
+
+    JUCE_DECLARE_NON_COPYABLE (FullLanes)
 };
 
-/** The lanes and their element as a save of `tracks` tracks writes it. */
-struct LanesElement
+double fileBytes (const juce::File& file)
 {
-    explicit LanesElement (int tracks)
-        : element (AutomationFile::createElement (lanes.curves, lanes.modes, tracks,
-                                                  AutomationFile::PauseBetweenLanes::no))
-    {
-    }
-
-    Lanes lanes;
-    const std::unique_ptr<juce::XmlElement> element;
-};
+    return (double) file.getSize();
+}
 } // namespace
 
-// Goal: a save of a 24-track reel (26 lanes) spends well under a second encoding
-// its automation, pauses excluded.
-static void BM_WriteAutomation (benchmark::State& state)
+// Goal: under 150 ms for the element and its file of 26 full lanes (about 50 MB
+// of text), pauses excluded.
+static void BM_AutomationFileWrite (benchmark::State& state)
 {
-    const auto tracks = (int) state.range (0);
-    auto& lanes = caseRig<Lanes>();
+    auto& rig = caseRig<FullLanes>();
+    const auto target = rig.file.getSiblingFile ("tamberlo_bench_automation_write.xml");
 
     for (auto _ : state)
     {
-        auto element = AutomationFile::createElement (lanes.curves, lanes.modes, tracks,
+        auto element = AutomationFile::createElement (rig.curves, rig.modes, fullTrackCount,
                                                       AutomationFile::PauseBetweenLanes::no);
+        writeXmlFile (*element, target);
         benchmark::DoNotOptimize (element.get());
     }
 
-    state.counters["lanes_per_s"] = benchmark::Counter (
-        (double) juce::jmin (26, tracks + 2), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes_per_s"] =
+        benchmark::Counter (fileBytes (target), benchmark::Counter::kIsIterationInvariantRate);
+    target.deleteFile();
 }
-BENCHMARK (BM_WriteAutomation)->Arg (8)->Arg (24)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_AutomationFileWrite)->Unit (benchmark::kMillisecond)->UseRealTime();
 
-// Goal: checking and reading the same element takes about as long as writing it.
-static void BM_ReadAutomation (benchmark::State& state)
+// Goal: under 150 ms to parse, check and apply the same file into cleared lanes.
+static void BM_AutomationFileRead (benchmark::State& state)
 {
-    const auto tracks = (int) state.range (0);
-    auto& rig = caseRig<LanesElement> (tracks);
+    auto& rig = caseRig<FullLanes>();
+    juce::AudioBuffer<float> curves (AutomationFile::numLanes, lanePoints);
+    AutomationFile::Modes modes{};
 
     for (auto _ : state)
     {
-        const auto ok = AutomationFile::validate (*rig.element).wasOk();
-        AutomationFile::apply (*rig.element, rig.lanes.curves, rig.lanes.modes);
+        curves.clear();
+        auto element = juce::XmlDocument::parse (rig.file);
+        const auto ok = AutomationFile::validate (*element).wasOk();
+        AutomationFile::apply (*element, curves, modes);
         benchmark::DoNotOptimize (ok);
-        benchmark::DoNotOptimize (rig.lanes.curves.getReadPointer (0));
+        benchmark::DoNotOptimize (curves.getReadPointer (0));
     }
 
-    state.counters["lanes_per_s"] = benchmark::Counter (
-        (double) juce::jmin (26, tracks + 2), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["bytes_per_s"] =
+        benchmark::Counter (fileBytes (rig.file), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK (BM_ReadAutomation)->Arg (8)->Arg (24)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_AutomationFileRead)->Unit (benchmark::kMillisecond)->UseRealTime();
