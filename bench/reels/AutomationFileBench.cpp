@@ -93,9 +93,8 @@ static void BM_AutomationFileRead (benchmark::State& state)
     {
         curves.clear();
         auto element = juce::XmlDocument::parse (rig.file);
-        const auto ok = AutomationFile::validate (*element).wasOk();
-        AutomationFile::apply (*element, curves, modes);
-        benchmark::DoNotOptimize (ok);
+        const auto faults = AutomationFile::apply (*element, curves, modes);
+        benchmark::DoNotOptimize (faults.size());
         benchmark::DoNotOptimize (curves.getReadPointer (0));
     }
 

@@ -1,7 +1,5 @@
 #include "AutomationLanes.h"
 
-#include "reels/AutomationFile.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -221,16 +219,12 @@ std::unique_ptr<juce::XmlElement> AutomationLanes::writeAutomation (int trackCou
     return AutomationFile::createElement (automationCurves, automationModes, trackCount, pause);
 }
 
-juce::Result AutomationLanes::readAutomation (const juce::XmlElement& element)
+AutomationLanes::LaneFaults AutomationLanes::readAutomation (const juce::XmlElement& element)
 {
-    if (auto checked = AutomationFile::validate (element); checked.failed())
-        return checked;
-
     // One hold for the reset and the fill: no block ever reads a half-filled lane.
     const juce::ScopedLock sl (automationLock);
     resetAutomation();
-    AutomationFile::apply (element, automationCurves, automationModes);
-    return juce::Result::ok();
+    return AutomationFile::apply (element, automationCurves, automationModes);
 }
 
 void AutomationLanes::swapLanes (int a, int b) noexcept

@@ -458,8 +458,7 @@ TEST_F (BrevoxaAudioProcessorLanes, AutomationRoundTripsThroughTheFileText)
     engine->getLanes().laneGroup[3] = 1;
     engine->resetAutomation();
 
-    const auto result = engine->readAutomation (*juce::parseXML (text));
-    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_TRUE (engine->readAutomation (*juce::parseXML (text)).empty());
 
     for (int lane = 0; lane < 26; ++lane)
     {
@@ -481,49 +480,40 @@ TEST_F (BrevoxaAudioProcessorLanes, AutomationRoundTripsThroughTheFileText)
     EXPECT_EQ (engine->getLanes().laneGroup[3].load(), 1);
 }
 
-TEST_F (BrevoxaAudioProcessorLanes, MalformedAutomationLeavesTheLanesAsTheyWere)
+TEST_F (BrevoxaAudioProcessorLanes, ADamagedCurveLeavesOnlyItsLaneAtZero)
 {
     prepareReel (8, 1.0);
-    juce::MemoryBlock points (400, true);
+    juce::MemoryBlock points (400);
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto half = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x3f000000); // 0.5f
+        points.copyFrom (&half, i * 4, 4);
+    }
     const auto good = points.toBase64Encoding();
 
-    struct Case
-    {
-        const char* name;
-        juce::String data;
-    };
+    engine->setAutomationMode (5, 4);
+    engine->getAutomationCurve (5)[7] = 0.66f;
+    engine->getLanes().laneTouched[2] = true;
 
-    const Case cases[] = {
-        { "a byte count beyond the text",
-          "1440000." + good.fromFirstOccurrenceOf (".", false, false) },
-        { "a negative byte count", "-4." + good.fromFirstOccurrenceOf (".", false, false) },
-        { "truncated base-64", good.substring (0, good.length() - 10) },
-        { "a length that is no whole number of points",
-          juce::MemoryBlock (402, true).toBase64Encoding() },
-    };
+    juce::XmlElement element ("AUTOMATION");
+    auto* fine = element.createNewChildElement ("TRACK");
+    fine->setAttribute ("id", 2);
+    fine->setAttribute ("mode", 1);
+    fine->setAttribute ("data", good);
+    auto* bad = element.createNewChildElement ("TRACK");
+    bad->setAttribute ("id", 5);
+    bad->setAttribute ("mode", 1);
+    bad->setAttribute ("data", "1440000." + good.fromFirstOccurrenceOf (".", false, false));
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        engine->setAutomationMode (2, 3);
-        engine->getAutomationCurve (2)[7] = 0.66f;
-        engine->getLanes().laneTouched[2] = true;
+    const auto faults = engine->readAutomation (element);
+    ASSERT_EQ (faults.size(), 1u);
+    EXPECT_EQ (faults[0].lane, 5);
+    EXPECT_TRUE (faults[0].message.contains ("lane 5")) << faults[0].message;
 
-        juce::XmlElement element ("AUTOMATION");
-        auto* fine = element.createNewChildElement ("TRACK");
-        fine->setAttribute ("id", 2);
-        fine->setAttribute ("mode", 1);
-        fine->setAttribute ("data", good);
-        auto* bad = element.createNewChildElement ("TRACK");
-        bad->setAttribute ("id", 5);
-        bad->setAttribute ("mode", 1);
-        bad->setAttribute ("data", c.data);
-
-        const auto result = engine->readAutomation (element);
-        ASSERT_TRUE (result.failed());
-        EXPECT_TRUE (result.getErrorMessage().contains ("lane 5")) << result.getErrorMessage();
-        EXPECT_EQ (engine->getAutomationMode (2), 3);
-        EXPECT_EQ (engine->getAutomationCurve (2)[7], 0.66f);
-        EXPECT_TRUE (engine->getLanes().laneTouched[2].load());
-    }
+    EXPECT_EQ (engine->getAutomationMode (2), 1);
+    EXPECT_EQ (engine->getAutomationCurve (2)[99], 0.5f);
+    EXPECT_EQ (engine->getAutomationCurve (2)[100], 0.0f);
+    EXPECT_FALSE (engine->getLanes().laneTouched[2].load());
+    EXPECT_EQ (engine->getAutomationMode (5), 1);
+    EXPECT_EQ (engine->getAutomationCurve (5)[7], 0.0f);
 }

@@ -16,7 +16,22 @@ struct Lanes
     AutomationFile::Modes modes{};
 
     Lanes() { curves.clear(); }
+
+    std::vector<float> curve (int lane) const
+    {
+        return { curves.getReadPointer (lane), curves.getReadPointer (lane) + lanePoints };
+    }
 };
+
+/** Lane by lane, mode and every point (a NaN is no point a reader leaves). */
+void expectSameLanes (const Lanes& a, const Lanes& b)
+{
+    for (int lane = 0; lane < AutomationFile::numLanes; ++lane)
+    {
+        EXPECT_EQ (a.modes[(size_t) lane].load(), b.modes[(size_t) lane].load()) << "lane " << lane;
+        EXPECT_EQ (a.curve (lane), b.curve (lane)) << "lane " << lane;
+    }
+}
 
 std::vector<float> seededPoints (int count, juce::int64 seed)
 {
@@ -45,15 +60,35 @@ juce::String frameworkText (const std::vector<float>& points)
     return block.toBase64Encoding();
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+juce::String textOf (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
 {
-    return juce::parseXML (text);
+    juce::MemoryOutputStream out;
+    element.writeTo (out, format);
+    return out.toString();
 }
+
+/** The reader's result when the framework parses a text or file and apply() reads it. */
+struct Parsed
+{
+    explicit Parsed (std::unique_ptr<juce::XmlElement> element)
+    {
+        if (element != nullptr)
+        {
+            parsed = true;
+            faults = AutomationFile::apply (*element, lanes.curves, lanes.modes);
+        }
+    }
+
+    bool parsed = false;
+    Lanes lanes;
+    AutomationFile::LaneFaults faults;
+};
 } // namespace
 
 TEST (AutomationFile, CurveTextIsTheFrameworksMemoryBlockText)
 {
-    for (const auto count : { 0, 1, 2, 3, 1000 })
+    // 1 to 3 points end on each remainder of 3 bytes; 3073 spans the writer's chunks.
+    for (const auto count : { 0, 1, 2, 3, 1000, 3073 })
     {
         SCOPED_TRACE (count);
         const auto points = seededPoints (count, 7 + count);
@@ -63,8 +98,7 @@ TEST (AutomationFile, CurveTextIsTheFrameworksMemoryBlockText)
 
         std::vector<float> decoded ((size_t) count + 1, -5.0f);
         EXPECT_EQ (AutomationFile::decodeCurve (text, decoded.data(), count + 1), count);
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ (decoded[(size_t) i], points[(size_t) i]) << "point " << i;
+        EXPECT_TRUE (std::equal (points.begin(), points.end(), decoded.begin()));
         EXPECT_EQ (decoded[(size_t) count], -5.0f);
     }
 }
@@ -95,15 +129,8 @@ TEST (AutomationFile, WritesTheReelsTracksThenBothAuxReturns)
         EXPECT_EQ (child->getAttributeName (2), "data");
         EXPECT_EQ (child->getIntAttribute ("id"), expectedIds[i]);
         EXPECT_EQ (child->getIntAttribute ("mode"), expectedIds[i] % 5);
-
-        juce::MemoryBlock block;
-        ASSERT_TRUE (block.fromBase64Encoding (child->getStringAttribute ("data")));
-        ASSERT_EQ (block.getSize(), (size_t) lanePoints * 4);
-        const auto bits =
-            juce::ByteOrder::littleEndianInt (static_cast<char*> (block.getData()) + 12);
-        float third;
-        std::memcpy (&third, &bits, 4);
-        EXPECT_EQ (third, 0.25f + expectedIds[i] * 0.01f);
+        EXPECT_EQ (child->getStringAttribute ("data"),
+                   frameworkText (lanes.curve (expectedIds[i])));
     }
 }
 
@@ -165,11 +192,10 @@ TEST (AutomationFile, ReadsEveryChildInOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Lanes lanes;
-        const auto element = parse (c.xml);
-        ASSERT_NE (element, nullptr);
-        ASSERT_TRUE (AutomationFile::validate (*element).wasOk());
-        AutomationFile::apply (*element, lanes.curves, lanes.modes);
+        const Parsed parsed (juce::parseXML (c.xml));
+        ASSERT_TRUE (parsed.parsed);
+        EXPECT_TRUE (parsed.faults.empty());
+        const auto& lanes = parsed.lanes;
 
         EXPECT_EQ (lanes.modes[(size_t) c.lane].load(), c.mode);
         for (int i = 0; i < lanePoints; ++i)
@@ -190,63 +216,111 @@ TEST (AutomationFile, ReadsEveryChildInOrder)
     }
 }
 
-TEST (AutomationFile, RefusesMalformedCurveTexts)
+TEST (AutomationFile, ADamagedCurveCostsOnlyItsOwnLane)
 {
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
     const auto good = frameworkText (std::vector<float> (3, 0.5f)); // "12." and 16 characters
     const auto body = good.fromFirstOccurrenceOf (".", false, false);
+
+    enum class Outcome
+    {
+        refused,  // lane 5 keeps 0, its mode read, named among the faults
+        repaired, // lane 5 read with its non-finite points at 0, named
+        ignored   // the child plays no part
+    };
 
     struct Case
     {
         const char* name;
-        juce::String text;
+        juce::String data;
+        Outcome outcome;
+        int id = 5;
     };
 
     const Case cases[] = {
-        { "no byte count", body },
-        { "a negative count", "-12." + body },
-        { "a count that is no number", "1x2." + body },
-        { "an empty count", "." + body },
-        { "a count too large for any file", "99999999999999." + body },
-        { "truncated text", good.dropLastCharacters (1) },
-        { "text longer than its count", good + "A" },
-        { "a count that is not whole points", "6."
-                                                  + frameworkText ({ 0.5f, 0.5f })
-                                                        .fromFirstOccurrenceOf (".", false, false)
-                                                        .substring (0, 8) },
-        { "a count that disagrees with the text", "8." + body },
-        { "a character outside the encoding", "12." + body.replaceSection (3, 1, "/") },
-        { "white space in the text", "12." + body.replaceSection (3, 1, " ") },
+        { "no byte count", body.replaceCharacter ('.', 'A'), Outcome::refused },
+        { "a negative count", "-12." + body, Outcome::refused },
+        { "a count that is no number", "1x2." + body, Outcome::refused },
+        { "an empty count", "." + body, Outcome::refused },
+        { "a huge count", "9999999996." + body, Outcome::refused },
+        { "a count of more digits than any block", "99999999999999." + body, Outcome::refused },
+        { "a count larger than the text", "1440000." + body, Outcome::refused },
+        { "a truncated text", good.dropLastCharacters (1), Outcome::refused },
+        { "a text longer than its count", good + "A", Outcome::refused },
+        { "a count that is not whole points",
+          "6."
+              + frameworkText ({ 0.5f, 0.5f })
+                    .fromFirstOccurrenceOf (".", false, false)
+                    .substring (0, 8),
+          Outcome::refused },
+        { "a character outside the alphabet", "12." + body.replaceSection (3, 1, "/"),
+          Outcome::refused },
+        { "white space", "12." + body.replaceSection (3, 1, " "), Outcome::refused },
         { "a character beyond ASCII",
-          "12."
-              + body.replaceSection (3, 1, juce::String::charToString ((juce::juce_wchar) 0xe9)) },
+          "12." + body.replaceSection (3, 1, juce::String::charToString ((juce::juce_wchar) 0xe9)),
+          Outcome::refused },
+        { "points that are no finite number",
+          frameworkText ({ nan, 0.25f, infinity, -infinity, -0.5f, 1.5f }), Outcome::repaired },
+        { "a lane beyond 25", "no count", Outcome::ignored, 26 },
+        { "a negative lane", "no count", Outcome::ignored, -1 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_TRUE (AutomationFile::checkCurveText (c.text).failed()) << c.text;
+        juce::XmlElement element ("AUTOMATION");
+        const auto addLane = [&element] (int id, int mode, const juce::String& data)
+        {
+            auto* child = element.createNewChildElement ("TRACK");
+            child->setAttribute ("id", id);
+            child->setAttribute ("mode", mode);
+            child->setAttribute ("data", data);
+        };
+        addLane (2, 1, frameworkText (std::vector<float> (10, 0.5f)));
+        addLane (c.id, 3, c.data);
+        addLane (7, 2, frameworkText (std::vector<float> (4, 0.75f)));
 
-        const auto element = parse ("<AUTOMATION><TRACK id=\"0\" mode=\"1\" data=\"ok\"/><TRACK "
-                                    "id=\"3\" mode=\"1\"/></AUTOMATION>");
-        element->getChildElement (0)->setAttribute ("data", good);
-        element->getChildElement (1)->setAttribute ("data", c.text);
-        const auto result = AutomationFile::validate (*element);
-        ASSERT_TRUE (result.failed());
-        EXPECT_TRUE (result.getErrorMessage().contains ("automation.xml"))
-            << result.getErrorMessage();
-        EXPECT_TRUE (result.getErrorMessage().contains ("lane 3")) << result.getErrorMessage();
+        Lanes expected;
+        expected.modes[2] = 1;
+        expected.modes[7] = 2;
+        for (int i = 0; i < 10; ++i)
+            expected.curves.setSample (2, i, 0.5f);
+        for (int i = 0; i < 4; ++i)
+            expected.curves.setSample (7, i, 0.75f);
+
+        if (c.outcome != Outcome::ignored)
+            expected.modes[5] = 3;
+
+        // Values outside 0..1 are read as they stand; only non-numbers become 0.
+        if (c.outcome == Outcome::repaired)
+            for (const auto& [at, value] :
+                 { std::pair (1, 0.25f), std::pair (4, -0.5f), std::pair (5, 1.5f) })
+                expected.curves.setSample (5, at, value);
+
+        const auto expectRead =
+            [&c, &expected] (const Lanes& lanes, const AutomationFile::LaneFaults& faults)
+        {
+            expectSameLanes (lanes, expected);
+
+            if (c.outcome == Outcome::ignored)
+            {
+                EXPECT_TRUE (faults.empty());
+                return;
+            }
+
+            ASSERT_EQ (faults.size(), 1u);
+            EXPECT_EQ (faults[0].lane, 5);
+            EXPECT_EQ (faults[0].curveRead, c.outcome == Outcome::repaired);
+            EXPECT_TRUE (
+                faults[0].message.startsWith ("automation.xml: the curve of lane 5 (track 6)"))
+                << faults[0].message;
+        };
+
+        const Parsed parsed (juce::parseXML (textOf (element, {})));
+        ASSERT_TRUE (parsed.parsed);
+        expectRead (parsed.lanes, parsed.faults);
+
+        EXPECT_EQ (AutomationFile::checkCurveText (c.data).wasOk(), c.outcome == Outcome::repaired);
     }
-
-    EXPECT_TRUE (AutomationFile::checkCurveText (good).wasOk());
-}
-
-TEST (AutomationFile, DamagedPointsNeverReachAFader)
-{
-    const std::vector<float> points{ std::numeric_limits<float>::quiet_NaN(),
-                                     std::numeric_limits<float>::infinity(), -0.5f, 1.5f, 0.3f };
-    std::vector<float> decoded (points.size(), -1.0f);
-    ASSERT_EQ (
-        AutomationFile::decodeCurve (frameworkText (points), decoded.data(), (int) points.size()),
-        5);
-    EXPECT_EQ (decoded, (std::vector<float>{ 0.0f, 0.0f, 0.0f, 1.0f, 0.3f }));
 }
