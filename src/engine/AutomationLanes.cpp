@@ -219,12 +219,27 @@ std::unique_ptr<juce::XmlElement> AutomationLanes::writeAutomation (int trackCou
     return AutomationFile::createElement (automationCurves, automationModes, trackCount, pause);
 }
 
+void AutomationLanes::writeAutomationText (juce::OutputStream& out, int trackCount) const
+{
+    const auto pause = juce::MessageManager::existsAndIsCurrentThread()
+                           ? AutomationFile::PauseBetweenLanes::no
+                           : AutomationFile::PauseBetweenLanes::yes;
+    AutomationFile::writeText (out, automationCurves, automationModes, trackCount, pause);
+}
+
 AutomationLanes::LaneFaults AutomationLanes::readAutomation (const juce::XmlElement& element)
 {
     // One hold for the reset and the fill: no block ever reads a half-filled lane.
     const juce::ScopedLock sl (automationLock);
     resetAutomation();
     return AutomationFile::apply (element, automationCurves, automationModes);
+}
+
+juce::Result AutomationLanes::readAutomationFile (const juce::File& file, LaneFaults& faults)
+{
+    const juce::ScopedLock sl (automationLock);
+    resetAutomation();
+    return AutomationFile::readFile (file, automationCurves, automationModes, faults);
 }
 
 void AutomationLanes::swapLanes (int a, int b) noexcept

@@ -16,6 +16,21 @@ constexpr int bytesPerChunk = pointsPerChunk * bytesPerPoint;
 constexpr auto charactersPerChunk = (int) MemoryBlockText::charactersFor (bytesPerChunk);
 static_assert (bytesPerChunk % 3 == 0, "chunks end where characters do");
 
+// The reader's stream buffer.
+constexpr int readBufferBytes = 1 << 16;
+
+// A file outside the streamed layout is read by the framework's parser, which
+// holds the whole text several times over; nothing this writer makes is near.
+constexpr juce::int64 maximumParsedFileBytes = 256 * 1024 * 1024;
+
+// The framework's standard text format (XmlElement::TextFormat()), which the
+// reel's XML files use: declaration, blank line, two-space indent, CR LF, and a
+// new line before an attribute once a tag's attributes pass 60 characters.
+constexpr const char* newLine = "\r\n";
+constexpr const char* declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n";
+constexpr int lineWrapLength = 60;
+constexpr int childIndent = 2;
+
 int lanePointsOf (const juce::AudioBuffer<float>& curves) noexcept
 {
     return curves.getNumChannels() >= AutomationFile::numLanes ? curves.getNumSamples() : 0;
@@ -163,6 +178,218 @@ void acceptPoints (float* curve, int numPoints, int lane, AutomationFile::LaneFa
         faults.push_back (repairedCurve (lane, replaced));
 }
 
+/** One attribute as XmlElement::writeElementAsText writes it; the values
+    written here (numbers, base-64 text) need no escapes. */
+template <typename WriteValue>
+void writeAttribute (juce::OutputStream& out, int& lineLength, const char* name,
+                     WriteValue&& writeValue)
+{
+    if (lineLength > lineWrapLength)
+    {
+        out << newLine;
+        out.writeRepeatedByte (' ',
+                               (size_t) childIndent + std::strlen (AutomationFile::laneTag) + 1);
+        lineLength = 0;
+    }
+
+    const auto before = out.getPosition();
+    out << ' ' << name << "=\"";
+    writeValue();
+    out << '"';
+    lineLength += (int) (out.getPosition() - before);
+}
+
+//==============================================================================
+/** Reads a file in the layout writeText gives. read() is false at the first
+    byte outside it, a byte the framework's parser would read otherwise
+    included; the lanes then hold part of the file. */
+class StreamedReader
+{
+public:
+    StreamedReader (juce::InputStream& streamToUse, juce::AudioBuffer<float>& curvesToUse,
+                    AutomationFile::Modes& modesToUse, AutomationFile::LaneFaults& faultsToUse)
+        : stream (streamToUse), curves (curvesToUse), modes (modesToUse), faults (faultsToUse),
+          lanePoints (lanePointsOf (curvesToUse))
+    {
+    }
+
+    bool read()
+    {
+        if (! expect (declaration) || ! expect ("<") || ! expect (AutomationFile::rootTag))
+            return false;
+
+        if (expect ("/>"))
+            return expect (newLine) && atEnd();
+
+        if (! expect (">"))
+            return false;
+
+        for (;;)
+        {
+            if (! expect (newLine))
+                return false;
+
+            if (peek() == '<')
+                return expect ("</") && expect (AutomationFile::rootTag) && expect (">")
+                       && expect (newLine) && atEnd();
+
+            if (! readChild())
+                return false;
+        }
+    }
+
+private:
+    bool readChild()
+    {
+        int lane = 0, mode = 0;
+
+        if (! expect ("  <") || ! expect (AutomationFile::laneTag) || ! expect (" id=\"")
+            || ! readInteger (lane) || ! expect ("\" mode=\"") || ! readInteger (mode)
+            || ! expect ("\""))
+            return false;
+
+        const auto used = juce::isPositiveAndBelow (lane, AutomationFile::numLanes);
+
+        if (used)
+            modes[(size_t) lane].store (mode);
+
+        if (peek() == ' ')
+        {
+            if (! expect (" data=\"") || ! readCurve (used ? lane : -1))
+                return false;
+        }
+
+        return expect ("/>");
+    }
+
+    /** Decodes into scratch, so that a text refused at its end leaves the lane
+        as it was. */
+    bool readCurve (int lane)
+    {
+        if (lane >= 0 && lanePoints > 0 && scratch == nullptr)
+            scratch.malloc ((size_t) lanePoints);
+
+        MemoryBlockText::Reader reader (lane >= 0 ? scratch.get() : nullptr,
+                                        (size_t) lanePoints * bytesPerPoint);
+        std::int64_t length = 0;
+
+        for (;;)
+        {
+            if (position == available && ! refill())
+                return false;
+
+            const auto* start = buffer + position;
+            const auto* quote = static_cast<const char*> (
+                std::memchr (start, '"', (size_t) (available - position)));
+            const auto* end = quote != nullptr ? quote : buffer + available;
+
+            reader.feed (start, (size_t) (end - start));
+            length += end - start;
+            position = (int) (end - buffer);
+
+            // Only a damaged text can hold what the parser would read otherwise.
+            if (reader.hasFaultSoFar() && holdsMarkup (start, end))
+                return false;
+
+            if (quote != nullptr)
+            {
+                ++position;
+                break;
+            }
+        }
+
+        if (lane < 0 || length == 0)
+            return true; // an empty text is no curve
+
+        if (const auto why = curveFault (reader); why.isNotEmpty())
+        {
+            faults.push_back (refusedCurve (lane, why));
+            return true;
+        }
+
+        if (const auto numPoints = pointsToWrite (reader.getByteCount(), lanePoints); numPoints > 0)
+        {
+            auto* curve = curves.getWritePointer (lane);
+            std::memcpy (curve, scratch.get(), (size_t) numPoints * sizeof (float));
+            acceptPoints (curve, numPoints, lane, faults);
+        }
+
+        return true;
+    }
+
+    /** Entities, line breaks, controls and bytes beyond ASCII, which the parser
+        would turn into other characters or refuse. */
+    static bool holdsMarkup (const char* start, const char* end) noexcept
+    {
+        for (auto* c = start; c < end; ++c)
+            if (*c == '&' || (unsigned char) *c < ' ' || (unsigned char) *c > '~')
+                return true;
+
+        return false;
+    }
+
+    bool readInteger (int& value)
+    {
+        // Up to nine digits, so the value is exact; anything else is left to the
+        // parser's reading.
+        auto negative = expect ("-");
+        int digits = 0;
+        value = 0;
+
+        while (peek() >= '0' && peek() <= '9' && digits < 9)
+        {
+            value = value * 10 + (buffer[position++] - '0');
+            ++digits;
+        }
+
+        if (negative)
+            value = -value;
+
+        return digits > 0 && (peek() < '0' || peek() > '9');
+    }
+
+    bool expect (const char* literal)
+    {
+        for (; *literal != 0; ++literal)
+        {
+            if (peek() != *literal)
+                return false;
+
+            ++position;
+        }
+
+        return true;
+    }
+
+    /** The next byte, or -1 at the end. */
+    int peek()
+    {
+        if (position == available && ! refill())
+            return -1;
+
+        return (unsigned char) buffer[position];
+    }
+
+    bool atEnd() { return peek() < 0; }
+
+    bool refill()
+    {
+        const auto got = stream.read (buffer, readBufferBytes);
+        position = 0;
+        available = juce::jmax (0, got);
+        return available > 0;
+    }
+
+    juce::InputStream& stream;
+    juce::AudioBuffer<float>& curves;
+    AutomationFile::Modes& modes;
+    AutomationFile::LaneFaults& faults;
+    const int lanePoints;
+
+    juce::HeapBlock<char> buffer{ (size_t) readBufferBytes };
+    int position = 0, available = 0;
+    juce::HeapBlock<float> scratch;
+};
 } // namespace
 
 //==============================================================================
@@ -193,6 +420,54 @@ AutomationFile::createElement (const juce::AudioBuffer<float>& curves, const Mod
     }
 
     return root;
+}
+
+void AutomationFile::writeText (juce::OutputStream& out, const juce::AudioBuffer<float>& curves,
+                                const Modes& modes, int trackCount, PauseBetweenLanes pause)
+{
+    const auto lanePoints = lanePointsOf (curves);
+    const auto count = juce::String ((unsigned int) lanePoints * bytesPerPoint) + ".";
+    auto anyChild = false;
+
+    out << declaration << '<' << rootTag;
+
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        if (! isWritten (lane, trackCount))
+            continue;
+
+        out << (anyChild ? "" : ">") << newLine;
+        out.writeRepeatedByte (' ', childIndent);
+        out << '<' << laneTag;
+        anyChild = true;
+
+        int lineLength = 0;
+        writeAttribute (out, lineLength, idAttribute, [&] { out << lane; });
+        writeAttribute (out, lineLength, modeAttribute,
+                        [&] { out << modes[(size_t) lane].load(); });
+
+        if (lanePoints > 0)
+            writeAttribute (out, lineLength, dataAttribute,
+                            [&]
+                            {
+                                out << count;
+                                encodeChunks (curves.getReadPointer (lane), lanePoints,
+                                              [&out] (const char* text, size_t length)
+                                              { out.write (text, length); });
+                            });
+
+        out << "/>";
+
+        if (lanePoints > 0 && pause == PauseBetweenLanes::yes)
+            juce::Thread::sleep (pauseMs);
+    }
+
+    if (anyChild)
+        out << newLine << "</" << rootTag << '>';
+    else
+        out << "/>";
+
+    out << newLine;
 }
 
 //==============================================================================
@@ -284,4 +559,42 @@ AutomationFile::LaneFaults AutomationFile::apply (const juce::XmlElement& elemen
     }
 
     return faults;
+}
+
+juce::Result AutomationFile::readFile (const juce::File& file, juce::AudioBuffer<float>& curves,
+                                       Modes& modes, LaneFaults& faults)
+{
+    faults.clear();
+
+    {
+        juce::FileInputStream in (file);
+
+        if (! in.openedOk())
+            return juce::Result::fail ("Could not read " + file.getFullPathName() + ": "
+                                       + in.getStatus().getErrorMessage());
+
+        if (StreamedReader (in, curves, modes, faults).read())
+            return juce::Result::ok();
+    }
+
+    // Not the streamed layout: start again from cleared lanes with the parser.
+    curves.clear();
+
+    for (auto& mode : modes)
+        mode.store (0);
+
+    faults.clear();
+
+    if (file.getSize() > maximumParsedFileBytes)
+        return juce::Result::fail ("Refused " + file.getFullPathName()
+                                   + ": it is larger than any automation file");
+
+    const auto element = juce::XmlDocument::parse (file);
+
+    if (element == nullptr)
+        return juce::Result::fail ("Could not read " + file.getFullPathName()
+                                   + ": it is not an XML file");
+
+    faults = apply (*element, curves, modes);
+    return juce::Result::ok();
 }

@@ -14,7 +14,10 @@
     little-endian 32-bit floats (MemoryBlockText).
 
     Plain functions over the engine's curves (one channel per lane) and modes; they
-    take no lock, the engine does. */
+    take no lock, the engine does. Besides the element, the file has a writer and a
+    reader of its own that stream between the curves and the file without building
+    the element: 26 full lanes are about 50 MB of text, which the framework's XML
+    writer and parser handle a character at a time. */
 class AutomationFile
 {
 public:
@@ -44,6 +47,14 @@ public:
                                                             const Modes& modes, int trackCount,
                                                             PauseBetweenLanes pause);
 
+    /** Writes the file's text: byte for byte what createElement's element gives
+        with the framework's standard text format (XmlElement::TextFormat()), the
+        form of every XML file of a reel, but streamed lane by lane through a small
+        buffer. The caller owns the stream and its errors. Any thread; the curves
+        may be written meanwhile. */
+    static void writeText (juce::OutputStream& out, const juce::AudioBuffer<float>& curves,
+                           const Modes& modes, int trackCount, PauseBetweenLanes pause);
+
     //==============================================================================
     /** A lane whose "data" was damaged. Every other lane is read as it stands. */
     struct LaneFault
@@ -67,6 +78,16 @@ public:
         Any thread, with the lanes' lock held. */
     static LaneFaults apply (const juce::XmlElement& element, juce::AudioBuffer<float>& curves,
                              Modes& modes);
+
+    /** Reads an automation file into lanes the caller has cleared, as parsing it
+        with the framework's XmlDocument and calling apply() would, with the same
+        faults. A file in the layout writeText gives is streamed straight into the
+        curves; any other file (edited by hand, another writer) is parsed by the
+        framework after all, the lanes cleared again first. Fails, with the lanes
+        cleared, when the file cannot be opened or does not parse. Any thread, with
+        the lanes' lock held. */
+    static juce::Result readFile (const juce::File& file, juce::AudioBuffer<float>& curves,
+                                  Modes& modes, LaneFaults& faults);
 
     //==============================================================================
     /** A curve as the framework's memory-block base-64 text. Any thread. */

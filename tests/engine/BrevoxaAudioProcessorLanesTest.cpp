@@ -453,28 +453,47 @@ TEST_F (BrevoxaAudioProcessorLanes, AutomationRoundTripsThroughTheFileText)
     const auto text = engine->writeAutomation()->toString();
     EXPECT_EQ (juce::parseXML (text)->getNumChildElements(), 10);
 
+    // The streamed file is the element's text.
+    TempFolder folder;
+    const auto file = folder / "automation.xml";
+    {
+        juce::FileOutputStream out (file);
+        engine->getLanes().writeAutomationText (out, 8);
+    }
+    EXPECT_TRUE (file.loadFileAsString() == text);
+
     // Groups travel in the rack state: reading automation leaves them.
     engine->createGroup ("Keys");
     engine->getLanes().laneGroup[3] = 1;
-    engine->resetAutomation();
 
-    EXPECT_TRUE (engine->readAutomation (*juce::parseXML (text)).empty());
-
-    for (int lane = 0; lane < 26; ++lane)
+    const auto expectReadBack = [&]
     {
-        SCOPED_TRACE (lane);
-        const auto written = lane < 8 || lane >= 24;
-        const auto* curve = engine->getAutomationCurve (lane);
-        EXPECT_EQ (engine->getAutomationMode (lane), written ? lane % 5 : 0);
-        if (written)
+        for (int lane = 0; lane < 26; ++lane)
         {
-            EXPECT_TRUE (std::equal (curve, curve + 360000, curves[(size_t) lane].begin()));
+            SCOPED_TRACE (lane);
+            const auto written = lane < 8 || lane >= 24;
+            const auto* curve = engine->getAutomationCurve (lane);
+            EXPECT_EQ (engine->getAutomationMode (lane), written ? lane % 5 : 0);
+            if (written)
+            {
+                EXPECT_TRUE (std::equal (curve, curve + 360000, curves[(size_t) lane].begin()));
+            }
+            else
+            {
+                EXPECT_EQ (curve[100], 0.0f);
+            }
         }
-        else
-        {
-            EXPECT_EQ (curve[100], 0.0f);
-        }
-    }
+    };
+
+    engine->resetAutomation();
+    EXPECT_TRUE (engine->readAutomation (*juce::parseXML (text)).empty());
+    expectReadBack();
+
+    engine->resetAutomation();
+    AutomationLanes::LaneFaults faults;
+    EXPECT_TRUE (engine->getLanes().readAutomationFile (file, faults).wasOk());
+    EXPECT_TRUE (faults.empty());
+    expectReadBack();
 
     EXPECT_TRUE (engine->isGroupEnabled (1));
     EXPECT_EQ (engine->getLanes().laneGroup[3].load(), 1);

@@ -1,4 +1,5 @@
 #include "reels/AutomationFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,13 @@ juce::String textOf (const juce::XmlElement& element, const juce::XmlElement::Te
     juce::MemoryOutputStream out;
     element.writeTo (out, format);
     return out.toString();
+}
+
+juce::File fileWith (const TempFolder& folder, const juce::String& text)
+{
+    const auto file = folder / "automation.xml";
+    file.replaceWithText (text);
+    return file;
 }
 
 /** The reader's result when the framework parses a text or file and apply() reads it. */
@@ -144,6 +152,53 @@ TEST (AutomationFile, LanesWithoutPointsWriteNoData)
 
     for (auto* child : element->getChildIterator())
         EXPECT_FALSE (child->hasAttribute ("data"));
+}
+
+TEST (AutomationFile, StreamedTextIsTheElementsTextAndReadsBack)
+{
+    for (const auto points : { 0, 1, 2, 3, 3073 })
+        for (const auto tracks : { 0, 8, 24 })
+        {
+            SCOPED_TRACE (juce::String (points) + " points, " + juce::String (tracks) + " tracks");
+            juce::AudioBuffer<float> curves (AutomationFile::numLanes, points);
+            AutomationFile::Modes modes{};
+            juce::Random random (points + tracks);
+
+            for (int lane = 0; lane < AutomationFile::numLanes; ++lane)
+            {
+                modes[(size_t) lane] = lane == 3 ? std::numeric_limits<int>::min() : lane % 5;
+                for (int i = 0; i < points; ++i)
+                    curves.setSample (lane, i, random.nextFloat());
+            }
+
+            juce::MemoryOutputStream streamed;
+            AutomationFile::writeText (streamed, curves, modes, tracks,
+                                       AutomationFile::PauseBetweenLanes::no);
+            const auto element = AutomationFile::createElement (
+                curves, modes, tracks, AutomationFile::PauseBetweenLanes::no);
+            ASSERT_EQ (streamed.toString(), textOf (*element, {}));
+
+            TempFolder folder;
+            juce::AudioBuffer<float> read (AutomationFile::numLanes, points);
+            read.clear();
+            AutomationFile::Modes readModes{};
+            AutomationFile::LaneFaults faults;
+            ASSERT_TRUE (AutomationFile::readFile (fileWith (folder, streamed.toString()), read,
+                                                   readModes, faults)
+                             .wasOk());
+            EXPECT_TRUE (faults.empty());
+
+            for (int lane = 0; lane < AutomationFile::numLanes; ++lane)
+            {
+                const auto written = lane < tracks || lane >= AutomationFile::firstAuxLane;
+                EXPECT_EQ (readModes[(size_t) lane].load(),
+                           written ? modes[(size_t) lane].load() : 0);
+                for (int i = 0; i < points; ++i)
+                    ASSERT_EQ (read.getSample (lane, i),
+                               written ? curves.getSample (lane, i) : 0.0f)
+                        << "lane " << lane << " point " << i;
+            }
+        }
 }
 
 TEST (AutomationFile, ReadsEveryChildInOrder)
@@ -321,6 +376,71 @@ TEST (AutomationFile, ADamagedCurveCostsOnlyItsOwnLane)
         ASSERT_TRUE (parsed.parsed);
         expectRead (parsed.lanes, parsed.faults);
 
+        // The same element as a file: in the writer's layout (streamed) and on a
+        // single line (parsed by the framework).
+        for (const auto& format :
+             { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+        {
+            TempFolder folder;
+            Lanes lanes;
+            AutomationFile::LaneFaults faults;
+            ASSERT_TRUE (AutomationFile::readFile (fileWith (folder, textOf (element, format)),
+                                                   lanes.curves, lanes.modes, faults)
+                             .wasOk());
+            expectRead (lanes, faults);
+        }
+
         EXPECT_EQ (AutomationFile::checkCurveText (c.data).wasOk(), c.outcome == Outcome::repaired);
+    }
+}
+
+TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
+{
+    const auto four = frameworkText (std::vector<float> (4, 0.75f));
+    const auto declaration = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n");
+    const auto written = declaration + "<AUTOMATION>\r\n  <TRACK id=\"3\" mode=\"2\" data=\"" + four
+                         + "\"/>\r\n</AUTOMATION>\r\n";
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
+
+    const Case cases[] = {
+        { "the writer's layout", written },
+        { "no children", declaration + "<AUTOMATION/>\r\n" },
+        { "line feeds only", written.replace ("\r\n", "\n") },
+        { "attributes in another order",
+          "<AUTOMATION><TRACK data=\"" + four + "\" mode=\"2\" id=\"3\"/></AUTOMATION>" },
+        { "single quotes", written.replace ("\"", "'") },
+        { "an entity in the curve", written.replace ("16.", "16&#46;") },
+        { "an entity in the id", written.replace ("id=\"3\"", "id=\"&#51;\"") },
+        { "a comment between the lanes",
+          written.replace ("</AUTOMATION>", "<!-- a note -->\r\n</AUTOMATION>") },
+        { "a byte-order mark", juce::String::fromUTF8 ("\xef\xbb\xbf") + written },
+        { "a root with an attribute",
+          written.replace ("<AUTOMATION>", "<AUTOMATION version=\"2\">") },
+        { "a child with a closing tag", written.replace ("\"/>", "\"></TRACK>") },
+        { "an id with a sign and leading zeros", written.replace ("id=\"3\"", "id=\"+03\"") },
+        { "more after the root", written + "<AUTOMATION/>" },
+        { "cut in the middle of a curve", written.substring (0, written.indexOf ("data=") + 14) },
+        { "no XML at all", "not a file of ours" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder folder;
+        Lanes lanes;
+        AutomationFile::LaneFaults faults;
+        const auto file = folder / "automation.xml";
+        file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
+        const Parsed expected (juce::parseXML (file));
+        const auto result = AutomationFile::readFile (file, lanes.curves, lanes.modes, faults);
+
+        EXPECT_EQ (result.wasOk(), expected.parsed) << result.getErrorMessage();
+        expectSameLanes (lanes, expected.lanes);
+        EXPECT_EQ (faults.size(), expected.faults.size());
     }
 }
