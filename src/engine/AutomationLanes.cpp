@@ -1,7 +1,5 @@
 #include "AutomationLanes.h"
 
-#include "reels/AutomationFile.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -221,16 +219,27 @@ std::unique_ptr<juce::XmlElement> AutomationLanes::writeAutomation (int trackCou
     return AutomationFile::createElement (automationCurves, automationModes, trackCount, pause);
 }
 
-juce::Result AutomationLanes::readAutomation (const juce::XmlElement& element)
+void AutomationLanes::writeAutomationText (juce::OutputStream& out, int trackCount) const
 {
-    if (auto checked = AutomationFile::validate (element); checked.failed())
-        return checked;
+    const auto pause = juce::MessageManager::existsAndIsCurrentThread()
+                           ? AutomationFile::PauseBetweenLanes::no
+                           : AutomationFile::PauseBetweenLanes::yes;
+    AutomationFile::writeText (out, automationCurves, automationModes, trackCount, pause);
+}
 
+AutomationLanes::LaneFaults AutomationLanes::readAutomation (const juce::XmlElement& element)
+{
     // One hold for the reset and the fill: no block ever reads a half-filled lane.
     const juce::ScopedLock sl (automationLock);
     resetAutomation();
-    AutomationFile::apply (element, automationCurves, automationModes);
-    return juce::Result::ok();
+    return AutomationFile::apply (element, automationCurves, automationModes);
+}
+
+juce::Result AutomationLanes::readAutomationFile (const juce::File& file, LaneFaults& faults)
+{
+    const juce::ScopedLock sl (automationLock);
+    resetAutomation();
+    return AutomationFile::readFile (file, automationCurves, automationModes, faults);
 }
 
 void AutomationLanes::swapLanes (int a, int b) noexcept

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "reels/AutomationFile.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 /** Fader groups and the automation lanes of the 24 track faders and the two
     aux returns: group flags and names, touch flags, modes, the curves and the
@@ -77,8 +80,23 @@ public:
 
     /** The "AUTOMATION" element of the reel. Any thread; takes no lock. */
     std::unique_ptr<juce::XmlElement> writeAutomation (int trackCount) const;
-    /** Replaces every lane's mode and curve; takes the automation lock. Message thread. */
-    juce::Result readAutomation (const juce::XmlElement& element);
+    /** The reel's automation.xml text, as writeAutomation's element gives it,
+        streamed without building the element (for the reel writer). Any thread;
+        takes no lock. */
+    void writeAutomationText (juce::OutputStream& out, int trackCount) const;
+
+    /** Lanes whose curve a read found damaged (AutomationFile::LaneFault). */
+    using LaneFaults = std::vector<AutomationFile::LaneFault>;
+
+    /** Clears every lane, then reads the element's modes and curves; a damaged
+        curve leaves only its own lane at 0 and is returned. Message thread; takes
+        the automation lock. */
+    LaneFaults readAutomation (const juce::XmlElement& element);
+    /** readAutomation from an automation.xml file, streamed when it is in the
+        writer's layout. When the file cannot be read or parsed every lane is
+        left cleared and the result says why. Message thread; takes the
+        automation lock. */
+    juce::Result readAutomationFile (const juce::File& file, LaneFaults& faults);
 
     /** Exchanges two lanes' modes, groups and curves. Message thread, with
         processing suspended. */

@@ -338,11 +338,13 @@ public:
     juce::Result writeReelSlot (int slot, const juce::XmlElement* rackState,
                                 const juce::XmlElement* automation);
 
-    /** The file part of a load: reads a slot of the named reel into the tracks and
-        the parameters, holding the save lock with processing suspended; the track
-        count follows the reel. A refused read changes nothing. A load that fails
-        half-way (results.problems) leaves the reel read-only with a notice, so its
-        silent tracks never overwrite the files. Message thread. */
+    /** The file part of a load: reads a slot of the named reel into the tracks,
+        the parameters and the automation lanes (reset to the faders when the slot
+        has no automation), holding the save lock with processing suspended; the
+        track count follows the reel. A refused read changes nothing. A load that
+        fails half-way (results.problems) leaves the reel read-only with a notice,
+        so its silent tracks never overwrite the files; an automation lane whose
+        curve was damaged is named there too. Message thread. */
     juce::Result readReelSlot (const juce::String& name, int slot, ReelFiles::ReadResults& results);
 
     /** Appends a complete built-in insert of `type` (1-7) to the list of
@@ -466,10 +468,11 @@ public:
     {
         return lanes.writeAutomation (tape.getNumTracks());
     }
-    /** Replaces every lane's mode and curve by the element's. A malformed element
-        changes nothing and the result says why. Message thread, with the save and slot
-        locks held; takes the automation lock. */
-    juce::Result readAutomation (const juce::XmlElement& element)
+    /** Replaces every lane's mode and curve by the element's. A damaged curve
+        leaves its own lane at 0 (its mode read) and comes back; every other lane
+        is read. Message thread, with the save and slot locks held; takes the
+        automation lock. */
+    AutomationLanes::LaneFaults readAutomation (const juce::XmlElement& element)
     {
         return lanes.readAutomation (element);
     }

@@ -43,6 +43,16 @@ juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int 
                                             [this] (int index) { return tape.makeTrack (index); });
     tape.trackListReplaced();
 
+    if (result.wasOk())
+    {
+        // A damaged curve costs only its own lane; the others are the reel's.
+        if (results.automation != nullptr)
+            for (const auto& fault : readAutomation (*results.automation))
+                results.problems.add (fault.message);
+        else
+            resetAutomationToFaders();
+    }
+
     // The old reel is gone and some of the new one is missing from memory: a
     // save would overwrite the good files on disk with silence, so the reel
     // stays read-only ("Save As" still keeps what did load) and the user is told.

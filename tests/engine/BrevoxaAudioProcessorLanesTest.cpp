@@ -453,77 +453,86 @@ TEST_F (BrevoxaAudioProcessorLanes, AutomationRoundTripsThroughTheFileText)
     const auto text = engine->writeAutomation()->toString();
     EXPECT_EQ (juce::parseXML (text)->getNumChildElements(), 10);
 
+    // The streamed file is the element's text.
+    TempFolder folder;
+    const auto file = folder / "automation.xml";
+    {
+        juce::FileOutputStream out (file);
+        engine->getLanes().writeAutomationText (out, 8);
+    }
+    EXPECT_TRUE (file.loadFileAsString() == text);
+
     // Groups travel in the rack state: reading automation leaves them.
     engine->createGroup ("Keys");
     engine->getLanes().laneGroup[3] = 1;
-    engine->resetAutomation();
 
-    const auto result = engine->readAutomation (*juce::parseXML (text));
-    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
-
-    for (int lane = 0; lane < 26; ++lane)
+    const auto expectReadBack = [&]
     {
-        SCOPED_TRACE (lane);
-        const auto written = lane < 8 || lane >= 24;
-        const auto* curve = engine->getAutomationCurve (lane);
-        EXPECT_EQ (engine->getAutomationMode (lane), written ? lane % 5 : 0);
-        if (written)
+        for (int lane = 0; lane < 26; ++lane)
         {
-            EXPECT_TRUE (std::equal (curve, curve + 360000, curves[(size_t) lane].begin()));
+            SCOPED_TRACE (lane);
+            const auto written = lane < 8 || lane >= 24;
+            const auto* curve = engine->getAutomationCurve (lane);
+            EXPECT_EQ (engine->getAutomationMode (lane), written ? lane % 5 : 0);
+            if (written)
+            {
+                EXPECT_TRUE (std::equal (curve, curve + 360000, curves[(size_t) lane].begin()));
+            }
+            else
+            {
+                EXPECT_EQ (curve[100], 0.0f);
+            }
         }
-        else
-        {
-            EXPECT_EQ (curve[100], 0.0f);
-        }
-    }
+    };
+
+    engine->resetAutomation();
+    EXPECT_TRUE (engine->readAutomation (*juce::parseXML (text)).empty());
+    expectReadBack();
+
+    engine->resetAutomation();
+    AutomationLanes::LaneFaults faults;
+    EXPECT_TRUE (engine->getLanes().readAutomationFile (file, faults).wasOk());
+    EXPECT_TRUE (faults.empty());
+    expectReadBack();
 
     EXPECT_TRUE (engine->isGroupEnabled (1));
     EXPECT_EQ (engine->getLanes().laneGroup[3].load(), 1);
 }
 
-TEST_F (BrevoxaAudioProcessorLanes, MalformedAutomationLeavesTheLanesAsTheyWere)
+TEST_F (BrevoxaAudioProcessorLanes, ADamagedCurveLeavesOnlyItsLaneAtZero)
 {
     prepareReel (8, 1.0);
-    juce::MemoryBlock points (400, true);
+    juce::MemoryBlock points (400);
+    for (int i = 0; i < 100; ++i)
+    {
+        const auto half = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x3f000000); // 0.5f
+        points.copyFrom (&half, i * 4, 4);
+    }
     const auto good = points.toBase64Encoding();
 
-    struct Case
-    {
-        const char* name;
-        juce::String data;
-    };
+    engine->setAutomationMode (5, 4);
+    engine->getAutomationCurve (5)[7] = 0.66f;
+    engine->getLanes().laneTouched[2] = true;
 
-    const Case cases[] = {
-        { "a byte count beyond the text",
-          "1440000." + good.fromFirstOccurrenceOf (".", false, false) },
-        { "a negative byte count", "-4." + good.fromFirstOccurrenceOf (".", false, false) },
-        { "truncated base-64", good.substring (0, good.length() - 10) },
-        { "a length that is no whole number of points",
-          juce::MemoryBlock (402, true).toBase64Encoding() },
-    };
+    juce::XmlElement element ("AUTOMATION");
+    auto* fine = element.createNewChildElement ("TRACK");
+    fine->setAttribute ("id", 2);
+    fine->setAttribute ("mode", 1);
+    fine->setAttribute ("data", good);
+    auto* bad = element.createNewChildElement ("TRACK");
+    bad->setAttribute ("id", 5);
+    bad->setAttribute ("mode", 1);
+    bad->setAttribute ("data", "1440000." + good.fromFirstOccurrenceOf (".", false, false));
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        engine->setAutomationMode (2, 3);
-        engine->getAutomationCurve (2)[7] = 0.66f;
-        engine->getLanes().laneTouched[2] = true;
+    const auto faults = engine->readAutomation (element);
+    ASSERT_EQ (faults.size(), 1u);
+    EXPECT_EQ (faults[0].lane, 5);
+    EXPECT_TRUE (faults[0].message.contains ("lane 5")) << faults[0].message;
 
-        juce::XmlElement element ("AUTOMATION");
-        auto* fine = element.createNewChildElement ("TRACK");
-        fine->setAttribute ("id", 2);
-        fine->setAttribute ("mode", 1);
-        fine->setAttribute ("data", good);
-        auto* bad = element.createNewChildElement ("TRACK");
-        bad->setAttribute ("id", 5);
-        bad->setAttribute ("mode", 1);
-        bad->setAttribute ("data", c.data);
-
-        const auto result = engine->readAutomation (element);
-        ASSERT_TRUE (result.failed());
-        EXPECT_TRUE (result.getErrorMessage().contains ("lane 5")) << result.getErrorMessage();
-        EXPECT_EQ (engine->getAutomationMode (2), 3);
-        EXPECT_EQ (engine->getAutomationCurve (2)[7], 0.66f);
-        EXPECT_TRUE (engine->getLanes().laneTouched[2].load());
-    }
+    EXPECT_EQ (engine->getAutomationMode (2), 1);
+    EXPECT_EQ (engine->getAutomationCurve (2)[99], 0.5f);
+    EXPECT_EQ (engine->getAutomationCurve (2)[100], 0.0f);
+    EXPECT_FALSE (engine->getLanes().laneTouched[2].load());
+    EXPECT_EQ (engine->getAutomationMode (5), 1);
+    EXPECT_EQ (engine->getAutomationCurve (5)[7], 0.0f);
 }

@@ -87,6 +87,36 @@ TEST_F (EngineReelSlots, ALoadThatFailsHalfWayKeepsTheReelFromBeingSaved)
     EXPECT_LT (file.getSize(), size);
 }
 
+TEST_F (EngineReelSlots, ADamagedAutomationCurveIsNamedAndTheOtherLanesLoad)
+{
+    engine->createTapeTracks (8);
+    prepare();
+    engine->setCurrentReelName ("Take");
+
+    for (int lane : { 2, 5 })
+    {
+        engine->setAutomationMode (lane, 1);
+        std::fill (engine->getAutomationCurve (lane), engine->getAutomationCurve (lane) + 100,
+                   0.5f);
+    }
+
+    auto automation = engine->writeAutomation();
+    automation->getChildElement (5)->setAttribute ("data", "not a curve");
+    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, automation.get()).wasOk());
+    engine->resetAutomation();
+
+    ReelFiles::ReadResults results;
+    ASSERT_TRUE (engine->readReelSlot ("Take", 2, results).wasOk());
+    ASSERT_EQ (results.problems.size(), 1);
+    EXPECT_TRUE (results.problems[0].contains ("lane 5")) << results.problems[0];
+    EXPECT_TRUE (engine->isReadOnlyReel());
+
+    EXPECT_EQ (engine->getAutomationMode (2), 1);
+    EXPECT_EQ (engine->getAutomationCurve (2)[99], 0.5f);
+    EXPECT_EQ (engine->getAutomationMode (5), 1);
+    EXPECT_EQ (engine->getAutomationCurve (5)[99], 0.0f);
+}
+
 TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
 {
     // Each preparation at a new rate gives every track a new buffer while a

@@ -1,4 +1,5 @@
 #include "reels/AutomationFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,22 @@ struct Lanes
     AutomationFile::Modes modes{};
 
     Lanes() { curves.clear(); }
+
+    std::vector<float> curve (int lane) const
+    {
+        return { curves.getReadPointer (lane), curves.getReadPointer (lane) + lanePoints };
+    }
 };
+
+/** Lane by lane, mode and every point (a NaN is no point a reader leaves). */
+void expectSameLanes (const Lanes& a, const Lanes& b)
+{
+    for (int lane = 0; lane < AutomationFile::numLanes; ++lane)
+    {
+        EXPECT_EQ (a.modes[(size_t) lane].load(), b.modes[(size_t) lane].load()) << "lane " << lane;
+        EXPECT_EQ (a.curve (lane), b.curve (lane)) << "lane " << lane;
+    }
+}
 
 std::vector<float> seededPoints (int count, juce::int64 seed)
 {
@@ -45,15 +61,42 @@ juce::String frameworkText (const std::vector<float>& points)
     return block.toBase64Encoding();
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+juce::String textOf (const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
 {
-    return juce::parseXML (text);
+    juce::MemoryOutputStream out;
+    element.writeTo (out, format);
+    return out.toString();
 }
+
+juce::File fileWith (const TempFolder& folder, const juce::String& text)
+{
+    const auto file = folder / "automation.xml";
+    file.replaceWithText (text);
+    return file;
+}
+
+/** The reader's result when the framework parses a text or file and apply() reads it. */
+struct Parsed
+{
+    explicit Parsed (std::unique_ptr<juce::XmlElement> element)
+    {
+        if (element != nullptr)
+        {
+            parsed = true;
+            faults = AutomationFile::apply (*element, lanes.curves, lanes.modes);
+        }
+    }
+
+    bool parsed = false;
+    Lanes lanes;
+    AutomationFile::LaneFaults faults;
+};
 } // namespace
 
 TEST (AutomationFile, CurveTextIsTheFrameworksMemoryBlockText)
 {
-    for (const auto count : { 0, 1, 2, 3, 1000 })
+    // 1 to 3 points end on each remainder of 3 bytes; 3073 spans the writer's chunks.
+    for (const auto count : { 0, 1, 2, 3, 1000, 3073 })
     {
         SCOPED_TRACE (count);
         const auto points = seededPoints (count, 7 + count);
@@ -63,8 +106,7 @@ TEST (AutomationFile, CurveTextIsTheFrameworksMemoryBlockText)
 
         std::vector<float> decoded ((size_t) count + 1, -5.0f);
         EXPECT_EQ (AutomationFile::decodeCurve (text, decoded.data(), count + 1), count);
-        for (int i = 0; i < count; ++i)
-            ASSERT_EQ (decoded[(size_t) i], points[(size_t) i]) << "point " << i;
+        EXPECT_TRUE (std::equal (points.begin(), points.end(), decoded.begin()));
         EXPECT_EQ (decoded[(size_t) count], -5.0f);
     }
 }
@@ -95,15 +137,8 @@ TEST (AutomationFile, WritesTheReelsTracksThenBothAuxReturns)
         EXPECT_EQ (child->getAttributeName (2), "data");
         EXPECT_EQ (child->getIntAttribute ("id"), expectedIds[i]);
         EXPECT_EQ (child->getIntAttribute ("mode"), expectedIds[i] % 5);
-
-        juce::MemoryBlock block;
-        ASSERT_TRUE (block.fromBase64Encoding (child->getStringAttribute ("data")));
-        ASSERT_EQ (block.getSize(), (size_t) lanePoints * 4);
-        const auto bits =
-            juce::ByteOrder::littleEndianInt (static_cast<char*> (block.getData()) + 12);
-        float third;
-        std::memcpy (&third, &bits, 4);
-        EXPECT_EQ (third, 0.25f + expectedIds[i] * 0.01f);
+        EXPECT_EQ (child->getStringAttribute ("data"),
+                   frameworkText (lanes.curve (expectedIds[i])));
     }
 }
 
@@ -117,6 +152,53 @@ TEST (AutomationFile, LanesWithoutPointsWriteNoData)
 
     for (auto* child : element->getChildIterator())
         EXPECT_FALSE (child->hasAttribute ("data"));
+}
+
+TEST (AutomationFile, StreamedTextIsTheElementsTextAndReadsBack)
+{
+    for (const auto points : { 0, 1, 2, 3, 3073 })
+        for (const auto tracks : { 0, 8, 24 })
+        {
+            SCOPED_TRACE (juce::String (points) + " points, " + juce::String (tracks) + " tracks");
+            juce::AudioBuffer<float> curves (AutomationFile::numLanes, points);
+            AutomationFile::Modes modes{};
+            juce::Random random (points + tracks);
+
+            for (int lane = 0; lane < AutomationFile::numLanes; ++lane)
+            {
+                modes[(size_t) lane] = lane == 3 ? std::numeric_limits<int>::min() : lane % 5;
+                for (int i = 0; i < points; ++i)
+                    curves.setSample (lane, i, random.nextFloat());
+            }
+
+            juce::MemoryOutputStream streamed;
+            AutomationFile::writeText (streamed, curves, modes, tracks,
+                                       AutomationFile::PauseBetweenLanes::no);
+            const auto element = AutomationFile::createElement (
+                curves, modes, tracks, AutomationFile::PauseBetweenLanes::no);
+            ASSERT_EQ (streamed.toString(), textOf (*element, {}));
+
+            TempFolder folder;
+            juce::AudioBuffer<float> read (AutomationFile::numLanes, points);
+            read.clear();
+            AutomationFile::Modes readModes{};
+            AutomationFile::LaneFaults faults;
+            ASSERT_TRUE (AutomationFile::readFile (fileWith (folder, streamed.toString()), read,
+                                                   readModes, faults)
+                             .wasOk());
+            EXPECT_TRUE (faults.empty());
+
+            for (int lane = 0; lane < AutomationFile::numLanes; ++lane)
+            {
+                const auto written = lane < tracks || lane >= AutomationFile::firstAuxLane;
+                EXPECT_EQ (readModes[(size_t) lane].load(),
+                           written ? modes[(size_t) lane].load() : 0);
+                for (int i = 0; i < points; ++i)
+                    ASSERT_EQ (read.getSample (lane, i),
+                               written ? curves.getSample (lane, i) : 0.0f)
+                        << "lane " << lane << " point " << i;
+            }
+        }
 }
 
 TEST (AutomationFile, ReadsEveryChildInOrder)
@@ -165,11 +247,10 @@ TEST (AutomationFile, ReadsEveryChildInOrder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Lanes lanes;
-        const auto element = parse (c.xml);
-        ASSERT_NE (element, nullptr);
-        ASSERT_TRUE (AutomationFile::validate (*element).wasOk());
-        AutomationFile::apply (*element, lanes.curves, lanes.modes);
+        const Parsed parsed (juce::parseXML (c.xml));
+        ASSERT_TRUE (parsed.parsed);
+        EXPECT_TRUE (parsed.faults.empty());
+        const auto& lanes = parsed.lanes;
 
         EXPECT_EQ (lanes.modes[(size_t) c.lane].load(), c.mode);
         for (int i = 0; i < lanePoints; ++i)
@@ -190,10 +271,135 @@ TEST (AutomationFile, ReadsEveryChildInOrder)
     }
 }
 
-TEST (AutomationFile, RefusesMalformedCurveTexts)
+TEST (AutomationFile, ADamagedCurveCostsOnlyItsOwnLane)
 {
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto infinity = std::numeric_limits<float>::infinity();
     const auto good = frameworkText (std::vector<float> (3, 0.5f)); // "12." and 16 characters
     const auto body = good.fromFirstOccurrenceOf (".", false, false);
+
+    enum class Outcome
+    {
+        refused,  // lane 5 keeps 0, its mode read, named among the faults
+        repaired, // lane 5 read with its non-finite points at 0, named
+        ignored   // the child plays no part
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String data;
+        Outcome outcome;
+        int id = 5;
+    };
+
+    const Case cases[] = {
+        { "no byte count", body.replaceCharacter ('.', 'A'), Outcome::refused },
+        { "a negative count", "-12." + body, Outcome::refused },
+        { "a count that is no number", "1x2." + body, Outcome::refused },
+        { "an empty count", "." + body, Outcome::refused },
+        { "a huge count", "9999999996." + body, Outcome::refused },
+        { "a count of more digits than any block", "99999999999999." + body, Outcome::refused },
+        { "a count larger than the text", "1440000." + body, Outcome::refused },
+        { "a truncated text", good.dropLastCharacters (1), Outcome::refused },
+        { "a text longer than its count", good + "A", Outcome::refused },
+        { "a count that is not whole points",
+          "6."
+              + frameworkText ({ 0.5f, 0.5f })
+                    .fromFirstOccurrenceOf (".", false, false)
+                    .substring (0, 8),
+          Outcome::refused },
+        { "a character outside the alphabet", "12." + body.replaceSection (3, 1, "/"),
+          Outcome::refused },
+        { "white space", "12." + body.replaceSection (3, 1, " "), Outcome::refused },
+        { "a character beyond ASCII",
+          "12." + body.replaceSection (3, 1, juce::String::charToString ((juce::juce_wchar) 0xe9)),
+          Outcome::refused },
+        { "points that are no finite number",
+          frameworkText ({ nan, 0.25f, infinity, -infinity, -0.5f, 1.5f }), Outcome::repaired },
+        { "a lane beyond 25", "no count", Outcome::ignored, 26 },
+        { "a negative lane", "no count", Outcome::ignored, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::XmlElement element ("AUTOMATION");
+        const auto addLane = [&element] (int id, int mode, const juce::String& data)
+        {
+            auto* child = element.createNewChildElement ("TRACK");
+            child->setAttribute ("id", id);
+            child->setAttribute ("mode", mode);
+            child->setAttribute ("data", data);
+        };
+        addLane (2, 1, frameworkText (std::vector<float> (10, 0.5f)));
+        addLane (c.id, 3, c.data);
+        addLane (7, 2, frameworkText (std::vector<float> (4, 0.75f)));
+
+        Lanes expected;
+        expected.modes[2] = 1;
+        expected.modes[7] = 2;
+        for (int i = 0; i < 10; ++i)
+            expected.curves.setSample (2, i, 0.5f);
+        for (int i = 0; i < 4; ++i)
+            expected.curves.setSample (7, i, 0.75f);
+
+        if (c.outcome != Outcome::ignored)
+            expected.modes[5] = 3;
+
+        // Values outside 0..1 are read as they stand; only non-numbers become 0.
+        if (c.outcome == Outcome::repaired)
+            for (const auto& [at, value] :
+                 { std::pair (1, 0.25f), std::pair (4, -0.5f), std::pair (5, 1.5f) })
+                expected.curves.setSample (5, at, value);
+
+        const auto expectRead =
+            [&c, &expected] (const Lanes& lanes, const AutomationFile::LaneFaults& faults)
+        {
+            expectSameLanes (lanes, expected);
+
+            if (c.outcome == Outcome::ignored)
+            {
+                EXPECT_TRUE (faults.empty());
+                return;
+            }
+
+            ASSERT_EQ (faults.size(), 1u);
+            EXPECT_EQ (faults[0].lane, 5);
+            EXPECT_EQ (faults[0].curveRead, c.outcome == Outcome::repaired);
+            EXPECT_TRUE (
+                faults[0].message.startsWith ("automation.xml: the curve of lane 5 (track 6)"))
+                << faults[0].message;
+        };
+
+        const Parsed parsed (juce::parseXML (textOf (element, {})));
+        ASSERT_TRUE (parsed.parsed);
+        expectRead (parsed.lanes, parsed.faults);
+
+        // The same element as a file: in the writer's layout (streamed) and on a
+        // single line (parsed by the framework).
+        for (const auto& format :
+             { juce::XmlElement::TextFormat(), juce::XmlElement::TextFormat().singleLine() })
+        {
+            TempFolder folder;
+            Lanes lanes;
+            AutomationFile::LaneFaults faults;
+            ASSERT_TRUE (AutomationFile::readFile (fileWith (folder, textOf (element, format)),
+                                                   lanes.curves, lanes.modes, faults)
+                             .wasOk());
+            expectRead (lanes, faults);
+        }
+
+        EXPECT_EQ (AutomationFile::checkCurveText (c.data).wasOk(), c.outcome == Outcome::repaired);
+    }
+}
+
+TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
+{
+    const auto four = frameworkText (std::vector<float> (4, 0.75f));
+    const auto declaration = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n");
+    const auto written = declaration + "<AUTOMATION>\r\n  <TRACK id=\"3\" mode=\"2\" data=\"" + four
+                         + "\"/>\r\n</AUTOMATION>\r\n";
 
     struct Case
     {
@@ -202,51 +408,39 @@ TEST (AutomationFile, RefusesMalformedCurveTexts)
     };
 
     const Case cases[] = {
-        { "no byte count", body },
-        { "a negative count", "-12." + body },
-        { "a count that is no number", "1x2." + body },
-        { "an empty count", "." + body },
-        { "a count too large for any file", "99999999999999." + body },
-        { "truncated text", good.dropLastCharacters (1) },
-        { "text longer than its count", good + "A" },
-        { "a count that is not whole points", "6."
-                                                  + frameworkText ({ 0.5f, 0.5f })
-                                                        .fromFirstOccurrenceOf (".", false, false)
-                                                        .substring (0, 8) },
-        { "a count that disagrees with the text", "8." + body },
-        { "a character outside the encoding", "12." + body.replaceSection (3, 1, "/") },
-        { "white space in the text", "12." + body.replaceSection (3, 1, " ") },
-        { "a character beyond ASCII",
-          "12."
-              + body.replaceSection (3, 1, juce::String::charToString ((juce::juce_wchar) 0xe9)) },
+        { "the writer's layout", written },
+        { "no children", declaration + "<AUTOMATION/>\r\n" },
+        { "line feeds only", written.replace ("\r\n", "\n") },
+        { "attributes in another order",
+          "<AUTOMATION><TRACK data=\"" + four + "\" mode=\"2\" id=\"3\"/></AUTOMATION>" },
+        { "single quotes", written.replace ("\"", "'") },
+        { "an entity in the curve", written.replace ("16.", "16&#46;") },
+        { "an entity in the id", written.replace ("id=\"3\"", "id=\"&#51;\"") },
+        { "a comment between the lanes",
+          written.replace ("</AUTOMATION>", "<!-- a note -->\r\n</AUTOMATION>") },
+        { "a byte-order mark", juce::String::fromUTF8 ("\xef\xbb\xbf") + written },
+        { "a root with an attribute",
+          written.replace ("<AUTOMATION>", "<AUTOMATION version=\"2\">") },
+        { "a child with a closing tag", written.replace ("\"/>", "\"></TRACK>") },
+        { "an id with a sign and leading zeros", written.replace ("id=\"3\"", "id=\"+03\"") },
+        { "more after the root", written + "<AUTOMATION/>" },
+        { "cut in the middle of a curve", written.substring (0, written.indexOf ("data=") + 14) },
+        { "no XML at all", "not a file of ours" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_TRUE (AutomationFile::checkCurveText (c.text).failed()) << c.text;
+        TempFolder folder;
+        Lanes lanes;
+        AutomationFile::LaneFaults faults;
+        const auto file = folder / "automation.xml";
+        file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
+        const Parsed expected (juce::parseXML (file));
+        const auto result = AutomationFile::readFile (file, lanes.curves, lanes.modes, faults);
 
-        const auto element = parse ("<AUTOMATION><TRACK id=\"0\" mode=\"1\" data=\"ok\"/><TRACK "
-                                    "id=\"3\" mode=\"1\"/></AUTOMATION>");
-        element->getChildElement (0)->setAttribute ("data", good);
-        element->getChildElement (1)->setAttribute ("data", c.text);
-        const auto result = AutomationFile::validate (*element);
-        ASSERT_TRUE (result.failed());
-        EXPECT_TRUE (result.getErrorMessage().contains ("automation.xml"))
-            << result.getErrorMessage();
-        EXPECT_TRUE (result.getErrorMessage().contains ("lane 3")) << result.getErrorMessage();
+        EXPECT_EQ (result.wasOk(), expected.parsed) << result.getErrorMessage();
+        expectSameLanes (lanes, expected.lanes);
+        EXPECT_EQ (faults.size(), expected.faults.size());
     }
-
-    EXPECT_TRUE (AutomationFile::checkCurveText (good).wasOk());
-}
-
-TEST (AutomationFile, DamagedPointsNeverReachAFader)
-{
-    const std::vector<float> points{ std::numeric_limits<float>::quiet_NaN(),
-                                     std::numeric_limits<float>::infinity(), -0.5f, 1.5f, 0.3f };
-    std::vector<float> decoded (points.size(), -1.0f);
-    ASSERT_EQ (
-        AutomationFile::decodeCurve (frameworkText (points), decoded.data(), (int) points.size()),
-        5);
-    EXPECT_EQ (decoded, (std::vector<float>{ 0.0f, 0.0f, 0.0f, 1.0f, 0.3f }));
 }
