@@ -334,9 +334,10 @@ public:
     /** The file part of a save: writes the loaded reel (tracks, parameters, tape
         position, zero mark, the tracks' rate) into a slot (-1 to 4) of the folder
         named by the reel's name without " (Recovered)", holding the save lock.
-        Processing may go on (background copies). Any thread but the audio thread. */
-    juce::Result writeReelSlot (int slot, const juce::XmlElement* rackState,
-                                const juce::XmlElement* automation);
+        Processing may go on (background copies). With `withAutomation` the lanes
+        are streamed into automation.xml; without, the slot's file is deleted.
+        Any thread but the audio thread. */
+    juce::Result writeReelSlot (int slot, const juce::XmlElement* rackState, bool withAutomation);
 
     /** The file part of a load: reads a slot of the named reel into the tracks,
         the parameters and the automation lanes (reset to the faders when the slot

@@ -6,13 +6,13 @@ namespace
 {
 const char* const incompleteLoadTitle = "Tape Loaded Incomplete";
 const char* const incompleteLoadText =
-    "could not be read in full. The tracks below are silent. Recording and saving are "
+    "could not be read in full; what is listed below did not load. Recording and saving are "
     "disabled so that the files on disk stay as they are; 'Save As...' keeps what did load "
     "under a new name.";
 } // namespace
 
 juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElement* rackState,
-                                                   const juce::XmlElement* automation)
+                                                   bool withAutomation)
 {
     // Held for the whole write: no preparation, load or track swap may replace
     // a buffer while it is being copied to disk.
@@ -23,6 +23,12 @@ juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElem
 
     if (tape.trackOneSampleRate() > 0.0)
         rate = tape.trackOneSampleRate();
+
+    ReelFiles::AutomationWriter automation;
+
+    if (withAutomation)
+        automation = [this, trackCount = tape.getNumTracks()] (juce::OutputStream& out)
+        { lanes.writeAutomationText (out, trackCount); };
 
     return ReelFiles::writeReelFiles (
         getLibraryFolder(), ReelName::folderNameOf (getCurrentReelName()), tape.getTrackList(),
@@ -46,11 +52,24 @@ juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int 
     if (result.wasOk())
     {
         // A damaged curve costs only its own lane; the others are the reel's.
-        if (results.automation != nullptr)
-            for (const auto& fault : readAutomation (*results.automation))
+        // A file that cannot be read at all costs the automation, not the reel.
+        if (results.automationFile != juce::File())
+        {
+            AutomationLanes::LaneFaults faults;
+
+            if (auto r = lanes.readAutomationFile (results.automationFile, faults); r.failed())
+            {
+                results.problems.add (r.getErrorMessage() + "; the reel has no automation");
+                resetAutomationToFaders();
+            }
+
+            for (const auto& fault : faults)
                 results.problems.add (fault.message);
+        }
         else
+        {
             resetAutomationToFaders();
+        }
     }
 
     // The old reel is gone and some of the new one is missing from memory: a

@@ -1,6 +1,7 @@
 #include "AutomationFile.h"
 
 #include "MemoryBlockText.h"
+#include "XmlReadGate.h"
 
 #include <cstring>
 
@@ -18,10 +19,6 @@ static_assert (bytesPerChunk % 3 == 0, "chunks end where characters do");
 
 // The reader's stream buffer.
 constexpr int readBufferBytes = 1 << 16;
-
-// A file outside the streamed layout is read by the framework's parser, which
-// holds the whole text several times over; nothing this writer makes is near.
-constexpr juce::int64 maximumParsedFileBytes = 256 * 1024 * 1024;
 
 // The framework's standard text format (XmlElement::TextFormat()), which the
 // reel's XML files use: declaration, blank line, two-space indent, CR LF, and a
@@ -566,6 +563,11 @@ juce::Result AutomationFile::readFile (const juce::File& file, juce::AudioBuffer
 {
     faults.clear();
 
+    // Larger than an hour of 26 lanes: refused before a byte is read.
+    if (file.getSize() > XmlReadGate::automation.maximumBytes)
+        return juce::Result::fail ("Refused " + file.getFullPathName()
+                                   + ": it is larger than any automation file");
+
     {
         juce::FileInputStream in (file);
 
@@ -577,23 +579,18 @@ juce::Result AutomationFile::readFile (const juce::File& file, juce::AudioBuffer
             return juce::Result::ok();
     }
 
-    // Not the streamed layout: start again from cleared lanes with the parser.
+    // Not the streamed layout: start again from cleared lanes with the parser,
+    // behind the gate that keeps its recursion and memory bounded.
     curves.clear();
 
     for (auto& mode : modes)
         mode.store (0);
 
     faults.clear();
+    std::unique_ptr<juce::XmlElement> element;
 
-    if (file.getSize() > maximumParsedFileBytes)
-        return juce::Result::fail ("Refused " + file.getFullPathName()
-                                   + ": it is larger than any automation file");
-
-    const auto element = juce::XmlDocument::parse (file);
-
-    if (element == nullptr)
-        return juce::Result::fail ("Could not read " + file.getFullPathName()
-                                   + ": it is not an XML file");
+    if (auto r = XmlReadGate::read (file, XmlReadGate::automation, element); r.failed())
+        return r;
 
     faults = apply (*element, curves, modes);
     return juce::Result::ok();

@@ -610,7 +610,7 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
                                         juce::AudioProcessorValueTreeState& parameters,
                                         double tapePositionSeconds, double zeroOffsetSeconds,
                                         double sampleRate, const juce::XmlElement* rackState,
-                                        const juce::XmlElement* automation, int slot)
+                                        const AutomationWriter& automation, int slot)
 {
     juce::File folder;
 
@@ -673,7 +673,7 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
     const auto automationFile = folder.getChildFile (automationFileName);
 
     if (automation != nullptr)
-        failures.add (writeXml (*automation, automationFile));
+        failures.add (SafeFileWrite::write (automationFile, automation));
     else if (automationFile.exists() && ! automationFile.deleteFile())
         failures.add (failure (automationFile, "Could not delete", {}));
 
@@ -794,15 +794,6 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     for (int i = 0; i < numTracks; ++i)
         sources[(size_t) i].open (folder.getChildFile (trackFileName (i + 1)));
 
-    // An automation file that cannot be read costs the automation, not the reel.
-    std::unique_ptr<juce::XmlElement> automation;
-    juce::String automationProblem;
-
-    if (const auto automationFile = folder.getChildFile (automationFileName);
-        automationFile.exists())
-        if (auto r = XmlReadGate::read (automationFile, XmlReadGate::automation, automation);
-            r.failed())
-            automationProblem = r.getErrorMessage() + "; the reel has no automation";
     // Tracks are read on a few threads, so that the new tapes' first touches
     // and the conversion overlap; each thread has its own blocks.
     const auto workers = juce::jlimit (1, maximumTrackThreads,
@@ -822,9 +813,6 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
 
     // From here on the engine's reel is being replaced.
     results.problems.clear();
-
-    if (automationProblem.isNotEmpty())
-        results.problems.add (automationProblem);
 
     // What a killed save left in this slot goes now.
     sweepTemporaries (folder);
@@ -848,7 +836,11 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         results.rackState.reset();
     }
 
-    results.automation = std::move (automation);
+    if (const auto automationFile = folder.getChildFile (automationFileName);
+        automationFile.existsAsFile())
+        results.automationFile = automationFile;
+    else
+        results.automationFile = juce::File();
     prepareTracks (tracks, numTracks, rate, seconds, results.problems, makeTrack);
 
     // The map read below is the reel's; the next age check must not reseed it.

@@ -28,6 +28,9 @@ public:
         tracks live in the lanes of its tape bank); none makes tracks of their own. */
     using TrackMaker = std::function<std::unique_ptr<TapeTrack> (int index)>;
 
+    /** Writes the text of a slot's `automation.xml` (the engine streams its lanes). */
+    using AutomationWriter = std::function<void (juce::OutputStream&)>;
+
     /** Limits on what a reel may ask for; a settings file beyond them is refused. */
     static constexpr int maximumTracks = 24;
     static constexpr double maximumReelSeconds = 3600.0;
@@ -48,7 +51,8 @@ public:
 
     /** Stores the reel into a slot (-1 to 4). Track files are rewritten when the
         track is dirty, when the file is missing, or always in slots 2 to 4; the
-        settings and defect maps every time. Each file goes to a temporary name
+        settings and defect maps every time; `automation.xml` from `automation`,
+        deleted when that is empty. Each file goes to a temporary name
         first and replaces the old one only when it was written completely and
         is on the disk; a file that could not be written stays as it was and the
         result names it. Slots 0 and 2 to 4 (saves the user waits for, audio
@@ -60,7 +64,7 @@ public:
                                         juce::AudioProcessorValueTreeState& parameters,
                                         double tapePositionSeconds, double zeroOffsetSeconds,
                                         double sampleRate, const juce::XmlElement* rackState,
-                                        const juce::XmlElement* automation, int slot);
+                                        const AutomationWriter& automation, int slot);
 
     /** What a read hands back beside the tracks and the parameters. */
     struct ReadResults
@@ -68,7 +72,9 @@ public:
         double tapePositionSeconds = 0.0;
         double zeroOffsetSeconds = 0.0;
         std::unique_ptr<juce::XmlElement> rackState;  // untouched when the file has none
-        std::unique_ptr<juce::XmlElement> automation; // none when missing or unparsable
+        /** The slot's `automation.xml`, for the engine to stream into its lanes;
+            none when the slot has no such file. */
+        juce::File automationFile;
 
         /** What went wrong after the reel had begun to replace the loaded one (a
             track file that failed half-way, memory that ran out): those tracks

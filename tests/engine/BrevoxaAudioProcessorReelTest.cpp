@@ -18,7 +18,7 @@ TEST_F (EngineReelSlots, ASlotWrittenByTheEngineReadsBack)
         d[i] = 0.25f;
     engine->getTapeTrack (1)->setRecordedExtent (1000);
 
-    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, nullptr).wasOk());
+    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, false).wasOk());
     EXPECT_TRUE (folders.library.getChildFile ("Take/State_2/track_3.wav").existsAsFile());
 
     engine->createTapeTracks (1);
@@ -40,7 +40,7 @@ TEST_F (EngineReelSlots, ALoadThatFailsHalfWayKeepsTheReelFromBeingSaved)
         engine->getTapeTrack (t)->getTapeBuffer().getWritePointer (0)[10] = 0.5f;
         engine->getTapeTrack (t)->setRecordedExtent (100000);
     }
-    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, nullptr).wasOk());
+    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, false).wasOk());
     const auto file = folders.library.getChildFile ("Take/State_2/track_2.wav");
     const auto size = file.getSize();
 
@@ -100,10 +100,12 @@ TEST_F (EngineReelSlots, ADamagedAutomationCurveIsNamedAndTheOtherLanesLoad)
                    0.5f);
     }
 
-    auto automation = engine->writeAutomation();
-    automation->getChildElement (5)->setAttribute ("data", "not a curve");
-    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, automation.get()).wasOk());
-    engine->resetAutomation();
+    ASSERT_TRUE (engine->writeReelSlot (2, nullptr, true).wasOk());
+    const auto file = folders.library.getChildFile ("Take/State_2/automation.xml");
+    const auto written = file.loadFileAsString();
+    const auto data = written.indexOf (written.indexOf ("id=\"5\""), "data=\"") + 6;
+    ASSERT_GT (data, 6);
+    ASSERT_TRUE (file.replaceWithText (written.replaceSection (data, 3, "no curve")));
 
     ReelFiles::ReadResults results;
     ASSERT_TRUE (engine->readReelSlot ("Take", 2, results).wasOk());
@@ -115,6 +117,16 @@ TEST_F (EngineReelSlots, ADamagedAutomationCurveIsNamedAndTheOtherLanesLoad)
     EXPECT_EQ (engine->getAutomationCurve (2)[99], 0.5f);
     EXPECT_EQ (engine->getAutomationMode (5), 1);
     EXPECT_EQ (engine->getAutomationCurve (5)[99], 0.0f);
+
+    // A file nobody could parse costs the automation, not the reel: the lanes
+    // follow the faders, as for a reel without automation.
+    ASSERT_TRUE (file.replaceWithText ("<AUTOMATION>" + juce::String::repeatedString ("<TRACK>", 40000)));
+    engine->setReadOnlyReel (false);
+    ASSERT_TRUE (engine->readReelSlot ("Take", 2, results).wasOk());
+    ASSERT_EQ (results.problems.size(), 1);
+    EXPECT_TRUE (results.problems[0].contains ("automation.xml")) << results.problems[0];
+    EXPECT_EQ (engine->getAutomationMode (2), 0);
+    EXPECT_EQ (engine->getNumTapeTracks(), 8);
 }
 
 TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
@@ -146,7 +158,7 @@ TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
                     }
                 }
 
-                if (! engine->writeReelSlot (-1, nullptr, nullptr).wasOk())
+                if (! engine->writeReelSlot (-1, nullptr, false).wasOk())
                     ++failedWrites;
                 ++writes;
             }

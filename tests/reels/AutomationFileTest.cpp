@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -442,5 +444,30 @@ TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
         EXPECT_EQ (result.wasOk(), expected.parsed) << result.getErrorMessage();
         expectSameLanes (lanes, expected.lanes);
         EXPECT_EQ (faults.size(), expected.faults.size());
+    }
+}
+
+TEST (AutomationFile, AFileTheParserCouldNotSurviveIsRefused)
+{
+    // The parser recurses per level (40,000 overflow its stack); a file beyond
+    // an hour of 26 lanes is refused before it is read (a sparse file here).
+    TempFolder folder;
+    const auto deep = folder / "deep.xml";
+    deep.replaceWithText ("<AUTOMATION>" + juce::String::repeatedString ("<TRACK>", 40000));
+    const auto huge = folder / "huge.xml";
+    huge.replaceWithText ("<AUTOMATION/>");
+    std::filesystem::resize_file (huge.getFullPathName().toStdString(), 97 << 20);
+
+    for (const auto& [file, reason] : { std::pair (deep, "nested more than"),
+                                        std::pair (huge, "larger than any automation file") })
+    {
+        SCOPED_TRACE (reason);
+        Lanes lanes;
+        AutomationFile::LaneFaults faults;
+        const auto result = AutomationFile::readFile (file, lanes.curves, lanes.modes, faults);
+
+        EXPECT_TRUE (result.getErrorMessage().contains (reason)) << result.getErrorMessage();
+        EXPECT_EQ (lanes.curves.getMagnitude (0, lanes.curves.getNumSamples()), 0.0f);
+        EXPECT_TRUE (faults.empty());
     }
 }

@@ -55,7 +55,7 @@ protected:
 
     juce::Result write (const ReelFiles::TrackList& tracks, int slot,
                         const juce::String& name = "Song", const juce::XmlElement* rack = nullptr,
-                        const juce::XmlElement* automation = nullptr)
+                        const ReelFiles::AutomationWriter& automation = {})
     {
         const auto rate = tracks.empty() ? 48000.0 : tracks.front()->getSampleRate();
         return ReelFiles::writeReelFiles (library, name, tracks, engine.parameters, 12.5, 2.25,
@@ -145,10 +145,9 @@ TEST_F (ReelFilesTest, AReelReadsBackAsItWasWritten)
     engine.setTrackName (2, "Bass");
     juce::XmlElement rack ("RACK_STATE");
     rack.setAttribute ("marker", 7);
-    juce::XmlElement automation ("AUTOMATION");
-    automation.setAttribute ("lanes", 26);
+    const auto automation = [] (juce::OutputStream& out) { out << "<AUTOMATION lanes=\"26\"/>"; };
 
-    ASSERT_TRUE (write (tracks, 0, "Song", &rack, &automation).wasOk());
+    ASSERT_TRUE (write (tracks, 0, "Song", &rack, automation).wasOk());
 
     setParameter ("AGE", 0.0f);
     engine.setTrackName (2, "Other");
@@ -165,8 +164,8 @@ TEST_F (ReelFilesTest, AReelReadsBackAsItWasWritten)
     EXPECT_DOUBLE_EQ (results.zeroOffsetSeconds, 2.25);
     ASSERT_NE (results.rackState, nullptr);
     EXPECT_EQ (results.rackState->getIntAttribute ("marker"), 7);
-    ASSERT_NE (results.automation, nullptr);
-    EXPECT_EQ (results.automation->getIntAttribute ("lanes"), 26);
+    EXPECT_EQ (results.automationFile, reel ("automation.xml"));
+    EXPECT_EQ (results.automationFile.loadFileAsString(), "<AUTOMATION lanes=\"26\"/>");
 
     for (size_t t = 0; t < loaded.size(); ++t)
     {
@@ -763,21 +762,12 @@ TEST_F (ReelFilesTest, DeepOrCraftedXmlIsRefusedBeforeItIsParsed)
     ReelFiles::ReadResults results;
 
     reel ("settings.xml").replaceWithText ("<PARAMETERS numTracks=\"2\">" + deep);
-    auto r =
+    const auto r =
         ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 44100.0, 0, results);
     EXPECT_TRUE (r.getErrorMessage().contains ("settings.xml: elements nested more than"))
         << r.getErrorMessage();
     EXPECT_EQ (tracks[0]->getRecordedExtent(), 44100);
     EXPECT_NEAR (parameter ("AGE"), 0.9f, 1.0e-4f);
-
-    // A damaged automation file costs the automation, and says so.
-    makeReelSettings (2, 5.0, 44100.0);
-    reel ("automation.xml").replaceWithText ("<AUTOMATION>" + deep);
-    r = ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters, 44100.0, 0, results);
-    EXPECT_TRUE (r.wasOk()) << r.getErrorMessage();
-    EXPECT_EQ (results.automation, nullptr);
-    ASSERT_EQ (results.problems.size(), 1);
-    EXPECT_TRUE (results.problems[0].contains ("automation.xml")) << results.problems[0];
 }
 
 TEST_F (ReelFilesTest, TrackAudioIsReadOnlyInATracksCodingAndAlwaysFinite)
@@ -944,7 +934,7 @@ TEST_F (ReelFilesTest, ANewReelFolderLoadsAsSilence)
     EXPECT_EQ (loaded[3]->getTapeBuffer().getNumSamples(), 120 * 48000);
     EXPECT_EQ (loaded[3]->getRecordedExtent(), 0);
     EXPECT_EQ (loaded[3]->getTapeBuffer().getMagnitude (0, 0, 120 * 48000), 0.0f);
-    EXPECT_EQ (results.automation, nullptr);
+    EXPECT_EQ (results.automationFile, juce::File());
 
     // Without settings: 8 tracks of the default 600 s at the device rate, defaults everywhere.
     setParameter ("AGE", 0.9f);
