@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 /** tests/data/fuzz/<target>/<kind> in the source tree, oldest name first. */
@@ -31,6 +33,16 @@ class ReelReaderReplay : public ::testing::TestWithParam<ReelReaderTargets::Targ
 {
 };
 } // namespace
+
+namespace ReelReaderTargets
+{
+// A target shows as its name in test listings, not as the bytes of its pointers.
+void PrintTo (const Target& target, std::ostream* out);
+void PrintTo (const Target& target, std::ostream* out)
+{
+    *out << target.name;
+}
+} // namespace ReelReaderTargets
 
 TEST_P (ReelReaderReplay, KeptInputsRunWithoutAFault)
 {
