@@ -86,8 +86,8 @@ juce::File reelFile (const juce::File& library, const char* name)
 /** The engine's parameter tree as it is before any load: made once (it holds
     some four hundred parameters, whose making would cost more than the read)
     and given its default state again before each read, which leaves it as a
-    fresh one: every parameter at its default, no other property. It lives as
-    long as the process: as a timer it must not outlast the framework. */
+    fresh one: every parameter at its default, no other property. Never
+    destroyed: as a timer, it would be stopped after the framework shut down. */
 juce::AudioProcessorValueTreeState& freshParameters()
 {
     static auto* const host = new EngineParameterHost();
