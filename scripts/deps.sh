@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the app need.
-# Sourced by scripts/run, scripts/test and scripts/bench; quick when all are present.
+# Sourced by scripts/run, scripts/test, scripts/bench and scripts/fuzz; quick when
+# all are present.
 set -euo pipefail
 
 tamberlo_packages=(
@@ -12,6 +13,8 @@ tamberlo_packages=(
     libfreetype-dev libfontconfig1-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool python3-xlib x11-utils sox
+    # scripts/fuzz: clang with libFuzzer, the symbolizer for its reports, time for peak memory.
+    clang-14 libclang-rt-14-dev llvm-14 time
 )
 
 tamberlo_install_deps()

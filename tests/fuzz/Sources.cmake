@@ -1,0 +1,4 @@
+target_sources (tamberlo_tests PRIVATE
+    fuzz/ReelReaderReplayTest.cpp
+    fuzz/ReelReaderSeeds.cpp
+    fuzz/ReelReaderTargets.cpp)
