@@ -90,7 +90,7 @@ void BM_StageKeyboard (benchmark::State& state)
 
     auto busy = 0;
     for (const auto& voice : rig.keyboard.getVoices())
-        busy += voice.state != StageKeyboardVoice::free ? 1 : 0;
+        busy += voice.state != StageKeyboardVoice::idle ? 1 : 0;
     state.counters["voices"] = busy;
     reportRealtime (state, blockSize, sampleRate);
 }

@@ -135,7 +135,7 @@ void StageKeyboard::reset() noexcept
 {
     for (auto& voice : voices)
     {
-        voice.state = StageKeyboardVoice::free;
+        voice.state = StageKeyboardVoice::idle;
         voice.note = -1;
         voice.keyDown = false;
     }
@@ -148,7 +148,7 @@ void StageKeyboard::noteOn (int note, float velocity) noexcept
     auto* chosen = &voices[0];
     auto found = false;
 
-    for (auto wanted : { StageKeyboardVoice::free, StageKeyboardVoice::releasing })
+    for (auto wanted : { StageKeyboardVoice::idle, StageKeyboardVoice::releasing })
     {
         for (auto& voice : voices)
         {
@@ -276,7 +276,7 @@ void renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings, Nois
             voice.releaseTime += dt;
             if (level[count] < 0.001f)
             {
-                voice.state = StageKeyboardVoice::free;
+                voice.state = StageKeyboardVoice::idle;
                 break;
             }
         }
@@ -488,7 +488,7 @@ void StageKeyboard::processBlock (juce::AudioBuffer<float>& buffer,
 
         NoiseStream noiseStream (noise);
         for (auto& voice : voices)
-            if (voice.state != StageKeyboardVoice::free)
+            if (voice.state != StageKeyboardVoice::idle)
                 renderVoice (voice, settings, noiseStream, voiceSum.data(), count);
 
         for (int i = 0; i < count; ++i)

@@ -10,7 +10,7 @@ struct StageKeyboardVoice
 {
     enum State
     {
-        free = 0,
+        idle = 0,
         held = 1,
         releasing = 2
     };
@@ -21,7 +21,7 @@ struct StageKeyboardVoice
     float velocity = 0.0f;  // 0..1
     float age = 0.0f;       // seconds since note-on
     float releaseTime = 0.0f;
-    int state = free;
+    int state = idle;
     std::array<float, 5> phases{}; // radians
     float noiseMemory = 0.0f;      // the tack piano's smoothed noise, kept across notes
 };

@@ -27,6 +27,68 @@ void put16 (char* at, juce::uint16 v)
     at[1] = (char) (v >> 8);
 }
 
+/** The most channels a file the framework reads may have: a track keeps the
+    first, and the framework's reader makes no progress once a frame is wider
+    than its conversion buffer. */
+constexpr unsigned int maximumChannels = 64;
+
+/** The framework's reader allocates what each metadata chunk's header claims
+    (up to 4 GB) before reading it; a chunk that claims more than the file
+    holds after it is damage, refused before the reader sees the file. The walk
+    follows the reader's: every chunk up to the end the RIFF header gives, the
+    audio of an RF64 file as long as its ds64 chunk says. */
+bool chunksFitTheFile (juce::InputStream& in)
+{
+    char head[12];
+
+    // What is no WAV file at all the reader refuses by itself.
+    if (! in.setPosition (0) || in.read (head, 12) != 12)
+        return true;
+
+    const auto rf64 = std::memcmp (head, "RF64", 4) == 0;
+
+    if ((! rf64 && std::memcmp (head, "RIFF", 4) != 0) || std::memcmp (head + 8, "WAVE", 4) != 0)
+        return true;
+
+    const auto fileBytes = in.getTotalLength();
+    const auto end = rf64 ? fileBytes
+                          : juce::jmin (fileBytes,
+                                        (juce::int64) juce::ByteOrder::littleEndianInt (head + 4) + 8);
+    juce::int64 rf64DataBytes = 0;
+
+    for (juce::int64 pos = 12; pos + 8 <= end;)
+    {
+        char chunk[16];
+
+        if (! in.setPosition (pos) || in.read (chunk, 8) != 8)
+            return false;
+
+        auto length = (juce::int64) juce::ByteOrder::littleEndianInt (chunk + 4);
+        const auto body = pos + 8;
+
+        if (std::memcmp (chunk, "data", 4) == 0)
+        {
+            if (rf64 && rf64DataBytes > 0)
+                length = rf64DataBytes;
+        }
+        else if (length > fileBytes - body)
+        {
+            return false;
+        }
+        else if (rf64 && std::memcmp (chunk, "ds64", 4) == 0 && length >= 28)
+        {
+            if (! in.setPosition (body + 8) || in.read (chunk, 8) != 8)
+                return false;
+
+            rf64DataBytes = (juce::int64) juce::ByteOrder::littleEndianInt64 (chunk);
+        }
+
+        pos = body + length + (length & 1);
+    }
+
+    return true;
+}
+
 /** The framework writer's rounding: full scale is 2^31 - 1 in double, rounded
     half to even, then the top 16 bits; anything from -1 down and 1 up is clipped,
     and NaN becomes silence. */
@@ -196,10 +258,28 @@ void TrackWavFile::Source::open (const juce::File& f)
     }
     else
     {
-        reader.reset (juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (f), true));
+        if (! in->openedOk())
+            return;
+
+        if (! chunksFitTheFile (*in))
+        {
+            problem = "a chunk of its header claims more than the file holds";
+            return;
+        }
+
+        in->setPosition (0);
+        reader.reset (juce::WavAudioFormat().createReaderFor (in.release(), true));
 
         if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
         {
+            reader.reset();
+            return;
+        }
+
+        if (reader->numChannels > maximumChannels)
+        {
+            problem = "its " + juce::String (reader->numChannels)
+                      + " channels are more than a track file has";
             reader.reset();
             return;
         }

@@ -19,6 +19,26 @@ bool startsWith (const char* p, const char* last, std::string_view prefix)
 {
     return (size_t) (last - p) >= prefix.size() && std::string_view (p, prefix.size()) == prefix;
 }
+
+/** From a processing instruction at `p`: true when, past it and any white
+    space, comments and further instructions that follow, text comes before
+    the next tag, the way the framework's parser skips them. */
+bool textFollowsInstructions (const char* p, const char* last)
+{
+    while (p < last)
+    {
+        if (startsWith (p, last, "<!--"))
+            p = skipPast (p + 4, last, "-->");
+        else if (startsWith (p, last, "<?"))
+            p = skipPast (p + 2, last, "?>");
+        else if (juce::CharacterFunctions::isWhitespace (*p))
+            ++p;
+        else
+            return *p != '<';
+    }
+
+    return false;
+}
 } // namespace
 
 juce::Result check (const juce::String& text, const Limits& limits)
@@ -32,17 +52,24 @@ juce::Result check (const juce::String& text, const Limits& limits)
     while ((p = static_cast<const char*> (std::memchr (p, '<', (size_t) (last - p)))) != nullptr)
     {
         if (startsWith (p, last, "<!--"))
-            p = skipPast (p, last, "-->");
+            p = skipPast (p + 4, last, "-->");
         else if (startsWith (p, last, "<![CDATA["))
-            p = skipPast (p, last, "]]>");
+            p = skipPast (p + 9, last, "]]>");
         else if (startsWith (p, last, "<?"))
-            p = skipPast (p, last, "?>");
+        {
+            // Inside an element the parser skips the instruction, then rolls
+            // back to it for text that follows, and never gets past it.
+            if (depth > 0 && textFollowsInstructions (p, last))
+                return juce::Result::fail ("a processing instruction before text inside an element");
+
+            p = skipPast (p + 2, last, "?>");
+        }
         else if (startsWith (p, last, "<!"))
         {
-            // A document type declaration, perhaps with an internal subset in brackets.
-            const auto close = skipPast (p, last, ">");
-            const auto bracket = std::memchr (p, '[', (size_t) (close - p));
-            p = bracket != nullptr ? skipPast (p, last, "]>") : close;
+            // The parser expands the entities a document type declares without
+            // bound (one that names itself recurses until the stack is gone),
+            // and may read files they name. No file of ours has one.
+            return juce::Result::fail ("a document type declaration");
         }
         else if (startsWith (p, last, "</"))
         {

@@ -45,7 +45,7 @@ int voiceWithNote (const StageKeyboard& keyboard, int note)
 {
     const auto& voices = keyboard.getVoices();
     for (size_t i = 0; i < voices.size(); ++i)
-        if (voices[i].note == note && voices[i].state != Voice::free)
+        if (voices[i].note == note && voices[i].state != Voice::idle)
             return (int) i;
     return -1;
 }
@@ -97,7 +97,7 @@ std::vector<float> directNote (const Sound& s, int note, int heldSamples, int to
         }
 
         auto sum = 0.0f;
-        if (state != Voice::free)
+        if (state != Voice::idle)
         {
             float level;
             if (state == Voice::held)
@@ -107,10 +107,10 @@ std::vector<float> directNote (const Sound& s, int note, int heldSamples, int to
                 level = std::exp (-releaseTime * (s.model >= 4 ? 50.0f : 12.0f));
                 releaseTime += dt;
                 if (level < 0.001f)
-                    state = Voice::free;
+                    state = Voice::idle;
             }
 
-            if (state != Voice::free)
+            if (state != Voice::idle)
             {
                 float S = 0.0f;
                 switch (s.model)
@@ -427,12 +427,12 @@ TEST (StageKeyboard, PedalAndAllNotesOffRelease)
             { keyUp, Voice::held, false },
             { pedalUp, Voice::releasing, false } } },
         { "pedal up leaves a held key alone",
-          { { pedalDown, Voice::free, false },
+          { { pedalDown, Voice::idle, false },
             { keyDown, Voice::held, true },
             { pedalUp, Voice::held, true },
             { keyUp, Voice::releasing, false } } },
         { "all notes off releases and lifts the pedal",
-          { { pedalDown, Voice::free, false },
+          { { pedalDown, Voice::idle, false },
             { keyDown, Voice::held, true },
             { allNotesOff, Voice::releasing, false } } },
         { "all sound off releases",
@@ -536,7 +536,7 @@ TEST (StageKeyboard, ExtremeSettingsStayFiniteAndEndInSilence)
         }
 
         for (const auto& voice : keyboard.getVoices())
-            EXPECT_EQ (voice.state, Voice::free);
+            EXPECT_EQ (voice.state, Voice::idle);
         for (auto i = tail.size() - 4800; i < tail.size(); ++i)
             ASSERT_EQ (tail[i], 0.0f);
     }

@@ -71,7 +71,7 @@ void writeSeed (const juce::File& seeds, const juce::String& name, const juce::M
 juce::File writtenReel (const juce::String& scratch, const ReelFiles::TrackList& tracks,
                         juce::AudioProcessorValueTreeState& parameters, double rate,
                         const juce::XmlElement* rack = nullptr,
-                        const juce::XmlElement* automation = nullptr)
+                        const ReelFiles::AutomationWriter& automation = {})
 {
     const auto library = scratchFolder (scratch);
     check (ReelFiles::writeReelFiles (library, reelName, tracks, parameters, 1.5, 0.25, rate, rack,
@@ -122,7 +122,7 @@ void writeReel (const juce::File& library, int numTracks)
     EngineParameterHost host;
     const auto tracks = makeTracks (numTracks, reelRate, reelSeconds, reelSeconds);
     check (ReelFiles::writeReelFiles (library, reelName, tracks, host.parameters, 0.0, 0.0,
-                                      reelRate, nullptr, nullptr, 0));
+                                      reelRate, nullptr, {}, 0));
 }
 
 void writeSettingsSeeds (const juce::File& seeds)
@@ -208,10 +208,13 @@ void writeAutomationSeeds (const juce::File& seeds)
 
     for (const auto& f : files)
     {
-        const auto element = AutomationFile::createElement (f.curves, modes, f.trackCount,
-                                                            AutomationFile::PauseBetweenLanes::no);
+        const auto writeAutomation = [&f, &modes] (juce::OutputStream& out)
+        {
+            AutomationFile::writeText (out, f.curves, modes, f.trackCount,
+                                       AutomationFile::PauseBetweenLanes::no);
+        };
         copySeed (writtenReel ("seed_automation", tracks, host.parameters, reelRate, nullptr,
-                               element.get())
+                               writeAutomation)
                       .getChildFile (ReelFiles::automationFileName),
                   seeds, f.name);
     }

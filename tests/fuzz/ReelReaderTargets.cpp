@@ -248,8 +248,16 @@ int fuzzAutomation (const uint8_t* data, size_t size)
     overwrite (reelFile (library, ReelFiles::automationFileName), data, size);
     const auto results = readReel (library);
 
-    if (results.automation != nullptr && AutomationFile::validate (*results.automation).wasOk())
-        AutomationFile::apply (*results.automation, curves, modes);
+    // As the engine reads it: into lanes it has cleared.
+    if (results.automationFile != juce::File())
+    {
+        curves.clear();
+        for (auto& mode : modes)
+            mode.store (0);
+
+        AutomationFile::LaneFaults faults;
+        AutomationFile::readFile (results.automationFile, curves, modes, faults);
+    }
 
     return 0;
 }

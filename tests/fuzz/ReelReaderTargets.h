@@ -30,8 +30,8 @@ int fuzzSettings (const uint8_t* data, size_t size);
 /** track_1.wav of a one-track reel with valid settings. */
 int fuzzTrackWav (const uint8_t* data, size_t size);
 
-/** automation.xml of a valid reel, read, then validated and applied to curves
-    of the engine's lane count and length. */
+/** automation.xml of a valid reel, read into curves of the engine's lane
+    count and length as the engine reads it. */
 int fuzzAutomation (const uint8_t* data, size_t size);
 
 /** shelf_layout.xml of a library holding a few reel folders, scanned. */

@@ -812,6 +812,72 @@ TEST_F (ReelFilesTest, TrackAudioIsReadOnlyInATracksCodingAndAlwaysFinite)
         ASSERT_EQ (tape[i], i % 10 == 0 && i >= 10 && i <= 30 ? 0.0f : audio.getSample (0, i)) << i;
 }
 
+TEST_F (ReelFilesTest, AWavHeaderTheFrameworkCouldNotSurviveIsRefused)
+{
+    // Chunk by chunk: tag, little-endian length, body.
+    const auto wav = [] (std::initializer_list<std::pair<const char*, juce::MemoryBlock>> chunks,
+                         juce::uint32 firstLength = 0)
+    {
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (1000);
+        out.write ("WAVE", 4);
+        for (const auto& [tag, body] : chunks)
+        {
+            out.write (tag, 4);
+            out.writeInt ((int) (firstLength != 0 ? std::exchange (firstLength, 0u)
+                                                  : (juce::uint32) body.getSize()));
+            out << body;
+        }
+        return out.getMemoryBlock();
+    };
+    const auto format = [] (int channels)
+    {
+        juce::MemoryOutputStream out;
+        out.writeShort (1);
+        out.writeShort ((short) channels);
+        out.writeInt (44100);
+        out.writeInt (44100 * 2 * channels);
+        out.writeShort ((short) (2 * channels));
+        out.writeShort (16);
+        return out.getMemoryBlock();
+    };
+    const juce::MemoryBlock samples (64, true);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock file;
+        const char* problem;
+    };
+    const Case cases[] = {
+        // The framework's reader would allocate the 1.6 GB first.
+        { "a cue chunk claiming 1.6 GB",
+          wav ({ { "cue ", samples }, { "fmt ", format (2) }, { "data", samples } }, 0x64000000),
+          "a chunk of its header claims more than the file holds" },
+        // The framework's reader would loop for ever on frames this wide.
+        { "4097 channels",
+          wav ({ { "fmt ", format (4097) }, { "data", juce::MemoryBlock (4 * 4097 * 2, true) } }),
+          "its 4097 channels are more than a track file has" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReelSettings (1, 5.0, 44100.0);
+        ASSERT_TRUE (reel ("track_1.wav").replaceWithData (c.file.getData(), c.file.getSize()));
+        auto tracks = makeTracks (1, 44100.0, 5.0);
+        ReelFiles::ReadResults results;
+        const auto r = ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters,
+                                                 44100.0, 0, results);
+        ASSERT_TRUE (r.wasOk()) << r.getErrorMessage();
+        ASSERT_EQ (results.problems.size(), 1);
+        EXPECT_TRUE (results.problems[0].contains ("track_1.wav")) << results.problems[0];
+        EXPECT_TRUE (results.problems[0].contains (c.problem)) << results.problems[0];
+        EXPECT_EQ (tracks[0]->getRecordedExtent(), 0);
+    }
+}
+
 TEST_F (ReelFilesTest, NoTemporaryFileOutlivesTheNextSaveOrLoad)
 {
     auto tracks = makeTracks (2, 44100.0, 5.0);

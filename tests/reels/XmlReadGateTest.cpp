@@ -26,8 +26,13 @@ TEST (XmlReadGate, CountsNestingAsTheParserDoes)
         { "comments, CDATA and instructions open nothing",
           "<?xml version='1.0'?><!-- <X><Y><Z> --><A><![CDATA[<X><Y><Z>]]><?pi <X><Y>?><B/></A>",
           true },
-        { "a document type with a subset", "<!DOCTYPE A [<!ELEMENT A ANY>]><A><B><C/></B></A>",
-          true },
+        // The parser would expand this entity until its stack overflows.
+        { "a document type", "<!DOCTYPE A [<!ENTITY e \"x&e;\">]><A>&e;</A>", false },
+        // The parser would loop for ever on these.
+        { "an instruction before text inside an element", "<A><??>=", false },
+        { "an instruction, a comment, then text", "<A><?p?> <!-- c --> x</A>", false },
+        { "an instruction before a tag", "<A><?p?> <B/></A>", true },
+        { "an instruction before the root", "<?p?> <A/>", true },
         { "unclosed tags count", "<A><B><C><D>", false },
         { "a gap after '<' still opens", "<A>< B>< C>< D>", false },
         { "stray closes never go below zero", "</A></A></A><A><B><C/></B></A>", true },
