@@ -49,6 +49,17 @@ juce::Result check (const juce::String& text, const Limits& limits)
     const char* const last = p + text.getNumBytesAsUTF8();
     int depth = 0, elements = 0;
 
+    // Inside an element the parser skips an instruction, then rolls back to it
+    // for the text that follows and never gets past it. Where the parser sees
+    // an element's content can differ from this scan (it ends a tag at the
+    // first character it does not expect), so every instruction is looked at;
+    // in a well-formed file none is followed by text.
+    const std::string_view whole (p, (size_t) (last - p));
+
+    for (auto at = whole.find ("<?"); at != std::string_view::npos; at = whole.find ("<?", at + 2))
+        if (textFollowsInstructions (p + at, last))
+            return juce::Result::fail ("a processing instruction before text");
+
     while ((p = static_cast<const char*> (std::memchr (p, '<', (size_t) (last - p)))) != nullptr)
     {
         if (startsWith (p, last, "<!--"))
@@ -56,14 +67,7 @@ juce::Result check (const juce::String& text, const Limits& limits)
         else if (startsWith (p, last, "<![CDATA["))
             p = skipPast (p + 9, last, "]]>");
         else if (startsWith (p, last, "<?"))
-        {
-            // Inside an element the parser skips the instruction, then rolls
-            // back to it for text that follows, and never gets past it.
-            if (depth > 0 && textFollowsInstructions (p, last))
-                return juce::Result::fail ("a processing instruction before text inside an element");
-
             p = skipPast (p + 2, last, "?>");
-        }
         else if (startsWith (p, last, "<!"))
         {
             // The parser expands the entities a document type declares without
