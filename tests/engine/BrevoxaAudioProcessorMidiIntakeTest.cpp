@@ -23,6 +23,43 @@ juce::MidiMessage commandMessage (std::initializer_list<std::uint8_t> bytes)
     return juce::MidiMessage (data.data(), (int) data.size());
 }
 
+/** An instrument slot's plug-in that keeps the status byte and sample
+    position of every event it is handed, in room reserved beforehand so that
+    the callback does not allocate through it. */
+class RecordingPlugin : public juce::AudioPluginInstance
+{
+public:
+    RecordingPlugin() { heard.reserve (64); }
+
+    void fillInPluginDescription (juce::PluginDescription& d) const override
+    {
+        d.name = "Recorder";
+    }
+    const juce::String getName() const override { return "Recorder"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer& midi) override
+    {
+        for (const auto meta : midi)
+            if (heard.size() < heard.capacity())
+                heard.emplace_back (meta.data[0], meta.samplePosition);
+    }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    std::vector<std::pair<int, int>> heard; // status byte, sample position
+};
+
 std::vector<std::uint16_t> takeQueuedCommands()
 {
     std::vector<std::uint16_t> words;
@@ -309,4 +346,32 @@ TEST_F (BrevoxaAudioProcessorMidiIntake, RemoteCommandsDriveTheMachine)
     EXPECT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::playing);
     engine->performRemoteCommand (2, 0);
     EXPECT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::stopped);
+}
+
+TEST_F (BrevoxaAudioProcessorMidiIntake, InstrumentsHearTheOtherEventsAtTheirOwnPositions)
+{
+    startWithMap ({ { 1020, "VOL_1" } });
+    auto slot = std::make_shared<BrevoxaAudioProcessor::InstrumentPlugin>();
+    auto plugin = std::make_unique<RecordingPlugin>();
+    auto& recorder = *plugin;
+    slot->instance = std::move (plugin);
+    {
+        const auto sl = engine->getSlots().hold();
+        engine->getSlots().instrumentSlots.push_back (slot);
+    }
+    engine->getSlots().keyboardTargetSlot = -2;
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 10);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 5), 20);              // bound
+    midi.addEvent (commandMessage ({ 0xf0, 0x7d, 'K', 'V', 'L', 1, 0, 0xf7 }), 30); // command
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 20, 5), 40);    // unbound channel
+    midi.addEvent (juce::MidiMessage::channelPressureChange (1, 9), 200); // no key
+    processBlock (buffer, midi);
+
+    EXPECT_EQ (recorder.heard,
+               (std::vector<std::pair<int, int>>{ { 0x90, 10 }, { 0xb1, 40 }, { 0xd0, 200 } }));
 }
