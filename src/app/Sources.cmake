@@ -3,4 +3,5 @@ target_sources (tamberlo_gui PRIVATE
     app/AudioDeviceStartup.cpp
     app/BlankMachineEditor.cpp
     app/BrevoxaApp.cpp
+    app/JackMidiInput.cpp
     app/MainWindow.cpp)

@@ -24,6 +24,9 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
 {
     folders.appData.createDirectory();
     createTapeTracks (8);
+    // Room for a busy block's events, so that the callback never grows it.
+    instrumentsMidi.ensureSize (32768);
+    loadMidiMap();
 }
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()

@@ -7,6 +7,8 @@
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
 #include "MidiClockOut.h"
+#include "MidiIntake.h"
+#include "MidiLearn.h"
 #include "SlotRack.h"
 #include "SoundVoice.h"
 #include "TapeSection.h"
@@ -556,6 +558,48 @@ public:
     }
 
     //==============================================================================
+    // MIDI learn and map, MIDI intake and remote commands
+    // (MidiLearn, MidiIntake; BrevoxaAudioProcessor_Midi.cpp)
+
+    /** Arms MIDI learn: the next bindable event binds its channel's key to the
+        target (a parameter ID, a button, "ARM_" n or "INST_" type "_" control).
+        A second call replaces the target. Message thread. */
+    void startMidiLearn (const juce::String& target);
+    /** Disarms MIDI learn. Message thread. */
+    void cancelMidiLearn();
+    /** Any thread (the controls show which one waits). */
+    bool isMidiLearnActive() const noexcept { return midiLearn.isLearning(); }
+    /** Empty when not learning. Message thread. */
+    juce::String getMidiLearnTarget() const { return midiLearn.getLearnTarget(); }
+
+    /** Erases every binding of exactly this target, then rewrites midi_map.xml.
+        Message thread; takes the slot lock. */
+    void removeMidiMappingsForParameter (const juce::String& target);
+    /** Erases every binding, then rewrites midi_map.xml. Message thread; takes
+        the slot lock. */
+    void clearMidiMappings();
+    /** The bindings, key to target, in map order. Message thread. */
+    const MidiLearn::Map& getMidiMap() const noexcept { return midiLearn.getMap(); }
+    /** Rewrites midi_map.xml from the map; the result names a failure, which
+        changes nothing in memory. Message thread. */
+    juce::Result saveMidiMap() const;
+    /** Reads midi_map.xml; a missing, unreadable or foreign file leaves the map
+        as it is. The constructor calls it. Message thread; takes the slot lock. */
+    void loadMidiMap();
+
+    /** Sets a control (a key of its type's table) of a built-in instrument slot
+        from x in 0..1 and marks the reel changed, also when the key or slot
+        names nothing. Message thread; takes the slot lock. */
+    void setBuiltInControl (int slotIndex, const juce::String& key, float x);
+
+    /** Performs one remote command (transport, arm, mute, solo, monitor, master
+        and click volume, click, varispeed); others are ignored. Message thread. */
+    void performRemoteCommand (int command, int value);
+    /** Hands every queued remote command to performRemoteCommand, oldest first;
+        the queue's one reader. Returns how many. Message thread (the editor's timer). */
+    int drainRemoteCommands();
+
+    //==============================================================================
     /** The application shell hands over its device manager. Message thread. */
     void setAudioDeviceManager (juce::AudioDeviceManager* manager) noexcept
     {
@@ -653,6 +697,19 @@ private:
     juce::SpinLock reelNameLock;
 
     std::atomic<juce::int64> processedBlocks{ 0 };
+
+    // MIDI learn and intake (BrevoxaAudioProcessor_Midi.cpp).
+    /** Step 3 of the callback: fills instrumentsMidi and hands it to the slots. */
+    void runMidiIntake (const juce::MidiBuffer& midi) noexcept;
+    void applyMidiBinding (const MidiLearn::Binding& binding, int value) noexcept;
+    void applyBuiltInControl (const MidiLearn::BuiltInControl& control, float x) noexcept;
+    /** Adds the binding of a learn the callback completed; message thread. */
+    void finishMidiLearn();
+    /** The click on or off from the reel's tempo settings; message thread. */
+    void toggleClickFromReel();
+
+    MidiLearn midiLearn{ parameters, folders.appData.getChildFile (MidiLearn::fileName) };
+    juce::MidiBuffer instrumentsMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessor)
 };

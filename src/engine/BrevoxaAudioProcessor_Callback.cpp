@@ -85,8 +85,9 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // 2. Fader groups and automation.
     runFaderGroupsAndAutomation (buffer.getNumSamples());
 
-    // 3. The instruments hear every incoming event; the incoming buffer stays as it came.
-    slots.takeIncomingMidi (midi);
+    // 3. Remote commands, MIDI learn and learned controls take their events;
+    //    the instruments hear the rest. The incoming buffer stays as it came.
+    runMidiIntake (midi);
 
     // 4. Block guard.
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)

@@ -47,6 +47,12 @@ void BrevoxaAudioProcessor::handlePostedWork (const EnginePostBox::Work& work)
                          change.subdivision);
         break;
     }
+    case EnginePostBox::Kind::midiLearned:
+        finishMidiLearn();
+        break;
+    case EnginePostBox::Kind::clickToggle:
+        toggleClickFromReel();
+        break;
     }
 }
 

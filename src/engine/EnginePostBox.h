@@ -28,7 +28,9 @@ public:
         measuredLatency,
         loopCut,
         monitorToTape, // value: the track index
-        clickEnabled   // value: 1 on, 0 off
+        clickEnabled,  // value: 1 on, 0 off
+        midiLearned,   // the callback completed a MIDI learn
+        clickToggle    // a learned button toggles the click from the reel's settings
     };
 
     struct Work

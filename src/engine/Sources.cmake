@@ -6,6 +6,7 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Device.cpp
     engine/BrevoxaAudioProcessor_Effects.cpp
     engine/BrevoxaAudioProcessor_Lanes.cpp
+    engine/BrevoxaAudioProcessor_Midi.cpp
     engine/BrevoxaAudioProcessor_Notices.cpp
     engine/BrevoxaAudioProcessor_Parameters.cpp
     engine/BrevoxaAudioProcessor_Reel.cpp
@@ -15,6 +16,8 @@ target_sources (tamberlo_core PRIVATE
     engine/EngineParameters.cpp
     engine/EnginePostBox.cpp
     engine/MidiClockOut.cpp
+    engine/MidiIntake.cpp
+    engine/MidiLearn.cpp
     engine/SlotRack.cpp
     engine/SoundVoice.cpp
     engine/TapeSection.cpp

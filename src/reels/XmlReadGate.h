@@ -26,6 +26,9 @@ static constexpr Limits reelSettings{ 256 << 20, 24, 50000 };
 static constexpr Limits automation{ 96 << 20, 4, 2000 };
 /** The library's `shelf_layout.xml`: one element per reel. */
 static constexpr Limits shelfLayout{ 16 << 20, 4, 200000 };
+/** The application's `midi_map.xml`: one element per binding, a few hundred
+    at most in use; far more is room enough for any hand-made map. */
+static constexpr Limits midiMap{ 4 << 20, 4, 100000 };
 
 /** Checks text against the limits without recursion, counting elements the
     way the framework's parser nests them (comments, CDATA, processing

@@ -1,4 +1,5 @@
 target_sources (tamberlo_device_tests PRIVATE
     app/AudioDeviceStartupTest.cpp
     app/BrevoxaAudioProcessorJackTest.cpp
+    app/JackMidiInputTest.cpp
     support/JackTestDevice.cpp)

@@ -7,6 +7,8 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorEffectsTest.cpp
     engine/BrevoxaAudioProcessorLanesTest.cpp
     engine/BrevoxaAudioProcessorMidiClockTest.cpp
+    engine/BrevoxaAudioProcessorMidiIntakeTest.cpp
+    engine/BrevoxaAudioProcessorMidiLearnTest.cpp
     engine/BrevoxaAudioProcessorNoticesTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
     engine/BrevoxaAudioProcessorTest.cpp

@@ -6,6 +6,7 @@
 #include "ReelReaderTargets.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/MidiLearn.h"
 #include "reels/AutomationFile.h"
 #include "reels/ReelFiles.h"
 #include "reels/ReelLibrary.h"
@@ -283,5 +284,17 @@ void writeDefectsSeeds (const juce::File& seeds)
         appendMap (out, m.secondCount, m.secondCells);
         writeSeed (seeds, m.name, out.getMemoryBlock());
     }
+}
+
+void writeMidiMapSeeds (const juce::File& seeds)
+{
+    // The writer's files: every kind of target, keys with and without a
+    // channel, equal keys side by side; and the empty map "Clear MIDI Map" leaves.
+    const MidiLearn::Map learned{ { 2007, "MASTER_VOL" },  { 2007, "VOL_1" },
+                                  { 1188, "play_button" }, { 16256, "INST_1_CUTOFF" },
+                                  { 3, "ARM_3" },          { 5030, "INST_2_V_3" },
+                                  { 0, "loop_toggle" },    { 1064, "SOLO_1" } };
+    check (MidiLearn::writeFile (seeds.getChildFile ("written_learned.xml"), learned));
+    check (MidiLearn::writeFile (seeds.getChildFile ("written_empty.xml"), {}));
 }
 } // namespace ReelReaderTargets

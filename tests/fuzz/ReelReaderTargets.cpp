@@ -1,6 +1,7 @@
 #include "ReelReaderTargets.h"
 
 #include "engine/AutomationLanes.h"
+#include "engine/MidiLearn.h"
 #include "reels/AutomationFile.h"
 #include "reels/ReelFiles.h"
 #include "reels/ReelLibrary.h"
@@ -298,6 +299,17 @@ int fuzzDefects (const uint8_t* data, size_t size)
     return 0;
 }
 
+int fuzzMidiMap (const uint8_t* data, size_t size)
+{
+    static const auto file = scratchFolder ("midi_map").getChildFile (MidiLearn::fileName);
+    overwrite (file, data, size);
+
+    if (const auto map = MidiLearn::readFile (file))
+        MidiLearn::toXml (*map)->toString();
+
+    return 0;
+}
+
 const std::vector<Target>& all()
 {
     static const std::vector<Target> targets{
@@ -306,6 +318,7 @@ const std::vector<Target>& all()
         { "automation", fuzzAutomation, writeAutomationSeeds },
         { "shelf_layout", fuzzShelfLayout, writeShelfLayoutSeeds },
         { "defects", fuzzDefects, writeDefectsSeeds },
+        { "midi_map", fuzzMidiMap, writeMidiMapSeeds },
     };
     return targets;
 }

@@ -43,6 +43,10 @@ int fuzzShelfLayout (const uint8_t* data, size_t size);
     map reader without having to keep a zlib stream valid. */
 int fuzzDefects (const uint8_t* data, size_t size);
 
+/** midi_map.xml of the application-data folder, read as the engine's
+    constructor reads it, the map then written out again in memory. */
+int fuzzMidiMap (const uint8_t* data, size_t size);
+
 /** A target and the seeds for its corpus. */
 struct Target
 {
@@ -64,6 +68,7 @@ void writeTrackWavSeeds (const juce::File& folder);
 void writeAutomationSeeds (const juce::File& folder);
 void writeShelfLayoutSeeds (const juce::File& folder);
 void writeDefectsSeeds (const juce::File& folder);
+void writeMidiMapSeeds (const juce::File& folder);
 
 //==============================================================================
 // Shared by the targets and their seeds.
