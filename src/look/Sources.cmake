@@ -1,0 +1,3 @@
+target_sources (tamberlo_gui PRIVATE
+    look/SafeAlertWindow.cpp
+    look/SafeWindowConstrainer.cpp)
