@@ -2,8 +2,8 @@
 
 #include "AlertEngineNotices.h"
 #include "AudioDeviceStartup.h"
-#include "BlankMachineEditor.h"
 #include "MainWindow.h"
+#include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
 BrevoxaApp::BrevoxaApp() = default;
@@ -30,7 +30,7 @@ void BrevoxaApp::initialise (const juce::String&)
     engine = std::make_unique<BrevoxaAudioProcessor> (folders);
     engine->setAudioDeviceManager (&deviceManager);
     engine->setEditorFactory ([] (BrevoxaAudioProcessor& machine) -> juce::AudioProcessorEditor*
-                              { return new BlankMachineEditor (machine); });
+                              { return new BrevoxaAudioProcessorEditor (machine); });
 
     // Lives as long as the program, so it outlasts the engine.
     static AlertEngineNotices notices;
