@@ -1,3 +1,5 @@
+#include "WindowManagerAtoms.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -6,6 +8,7 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+    WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
