@@ -515,4 +515,35 @@ void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
     g.fillRoundedRectangle (juce::Rectangle<float> (140.0f, 40.0f)
                                 .withCentre ({ deckCentre, reelY + reelRadius + 10.0f }),
                             6.0f);
+
+    // The knobs' names under them, as printed on the panel.
+    using C = EditorLayout::Control;
+    const std::pair<C, const char*> names[] = { { C::varispeed, "VARISPEED" },
+                                                { C::wow, "WOW" },
+                                                { C::flutter, "FLUTTER" },
+                                                { C::drive, "DRIVE" },
+                                                { C::age, "AGE" },
+                                                { C::noise, "NOISE" },
+                                                { C::digitalFinger, "STICKY" },
+                                                { C::time, "HEAD GAP" },
+                                                { C::degradeRate, "WEAR RATE" },
+                                                { C::zoom, "ZOOM" } };
+    const auto look = useModernUI ? EditorLayout::Look::flat : EditorLayout::Look::vintage;
+    g.setColour (useModernUI ? juce::Colour (0xffc8ccd2) : juce::Colour (0xff2a2420));
+    g.setFont (MachineFonts::caption (12.0f));
+
+    for (const auto& [control, name] : names)
+    {
+        const auto knob = EditorLayout::boundsOf (control, look);
+        const auto small = knob.getWidth() < 50;
+        const auto label = small ? knob.withWidth (90)
+                                       .withCentre (knob.getCentre())
+                                       .withY (knob.getY() - 16)
+                                       .withHeight (14)
+                                 : knob.withWidth (110)
+                                       .withCentre (knob.getCentre())
+                                       .withY (knob.getBottom() + 4)
+                                       .withHeight (14);
+        g.drawText (name, label, juce::Justification::centred, false);
+    }
 }
