@@ -13,6 +13,8 @@ tamberlo_packages=(
     libfreetype-dev libfontconfig1-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool python3-xlib x11-utils sox
+    # Free faces the machine draws with (a mono face with typewriter metrics).
+    fonts-liberation2 fonts-dejavu-core
     # scripts/fuzz: clang with libFuzzer, the symbolizer for its reports, time for peak memory.
     clang-14 libclang-rt-14-dev llvm-14 time
 )

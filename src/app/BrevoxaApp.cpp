@@ -2,19 +2,27 @@
 
 #include "AlertEngineNotices.h"
 #include "AudioDeviceStartup.h"
-#include "BlankMachineEditor.h"
+#include "HandedFile.h"
 #include "MainWindow.h"
+#include "QuitFlow.h"
+#include "SingleInstance.h"
+#include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/SafeAlertWindow.h"
+
+#include <iostream>
 
 BrevoxaApp::BrevoxaApp() = default;
 
 BrevoxaApp::~BrevoxaApp()
 {
+    *alive = false;
+    quitFlow.reset();
     mainWindow.reset();
     engine.reset();
 }
 
-void BrevoxaApp::initialise (const juce::String&)
+void BrevoxaApp::initialise (const juce::String& commandLine)
 {
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
                                                          | juce::Desktop::rotatedAntiClockwise);
@@ -25,12 +33,35 @@ void BrevoxaApp::initialise (const juce::String&)
     if (folders.appData.getFullPathName().isNotEmpty() && ! folders.appData.isDirectory())
         folders.appData.createDirectory();
 
+#if JUCE_LINUX
+    singleInstance = std::make_unique<SingleInstance> (
+        SingleInstance::privateFolder (folders.appData),
+        [this] (const juce::String& handed) { anotherInstanceStarted (handed); });
+
+    switch (singleInstance->start (commandLine))
+    {
+    case SingleInstance::Role::first:
+        break;
+    case SingleInstance::Role::handedOver:
+        singleInstance.reset();
+        setApplicationReturnValue (0);
+        quit();
+        return;
+    case SingleInstance::Role::noAnswer:
+        std::cerr << singleInstance->getProblem() << std::endl;
+        singleInstance.reset();
+        setApplicationReturnValue (1);
+        quit();
+        return;
+    }
+#endif
+
     openStartupAudioDevice (deviceManager, folders.appData);
 
     engine = std::make_unique<BrevoxaAudioProcessor> (folders);
     engine->setAudioDeviceManager (&deviceManager);
     engine->setEditorFactory ([] (BrevoxaAudioProcessor& machine) -> juce::AudioProcessorEditor*
-                              { return new BlankMachineEditor (machine); });
+                              { return new BrevoxaAudioProcessorEditor (machine); });
 
     // Lives as long as the program, so it outlasts the engine.
     static AlertEngineNotices notices;
@@ -44,6 +75,154 @@ void BrevoxaApp::initialise (const juce::String&)
     enableEveryMidiInput();
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *engine);
+    quitFlow = std::make_unique<QuitFlow> (
+        *engine, [this] { return getEditor(); }, [] { quit(); });
+
+    if (commandLine.isNotEmpty())
+        openFile (commandLine);
+}
+
+BrevoxaAudioProcessorEditor* BrevoxaApp::getEditor() const
+{
+    if (mainWindow == nullptr)
+        return nullptr;
+
+    return dynamic_cast<BrevoxaAudioProcessorEditor*> (mainWindow->getContentComponent());
+}
+
+void BrevoxaApp::openFile (const juce::String& commandLine)
+{
+    if (engine == nullptr || commandLine.isEmpty())
+        return;
+
+    const auto handed = HandedFile::resolve (commandLine, engine->getLibraryFolder());
+    auto imported = false;
+    juce::String reelName = handed.reelName;
+
+    if (handed.kind == HandedFile::Kind::archive)
+    {
+        // Backups are unpacked into the library by the tape room's import,
+        // which comes with the tape room issue; until then an archive is left
+        // alone, neither imported nor deleted.
+        imported = false;
+    }
+
+    if (handed.needsMissingAudioNotice())
+        juce::MessageManager::callAsync ([] { showMissingAudioNotice(); });
+
+    if (HandedFile::mayDelete (
+            handed.file, juce::File::getSpecialLocation (juce::File::tempDirectory), imported))
+        handed.file.deleteFile();
+
+    if (reelName.isEmpty())
+        return;
+
+    juce::Timer::callAfterDelay (500,
+                                 [this, reelName, guard = std::weak_ptr<bool> (alive)]
+                                 {
+                                     if (auto flag = guard.lock(); flag != nullptr && *flag)
+                                         loadReelInWindow (reelName);
+                                 });
+}
+
+void BrevoxaApp::showMissingAudioNotice()
+{
+    SafeAlertWindow::showNotice (
+        "Missing Audio Files",
+        "This .reel file is just a session pointer and has been separated from its audio "
+        "folder.\n\nTo share projects, please use the 'Backup Zip' option in the Tape Room.");
+}
+
+void BrevoxaApp::loadReelInWindow (const juce::String& reelName)
+{
+    if (mainWindow == nullptr || engine == nullptr)
+        return;
+
+    const auto current = engine->getCurrentReelName();
+
+    if (current.isEmpty() || current == "Untitled" || ! engine->hasUnsavedChanges())
+    {
+        openReelNow (reelName);
+        return;
+    }
+
+    // The reel on the machine has unsaved work: opening another must not drop it.
+    const auto text = "Save changes to '" + current + "' before opening '" + reelName + "'?";
+    auto* question =
+        new SafeAlertWindow ("Open Reel", text, juce::MessageBoxIconType::QuestionIcon);
+    question->getProperties().set ("bodyText", text);
+
+    if (auto* editor = getEditor())
+        question->setLookAndFeel (&editor->getCurrentLook());
+
+    question->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    question->addButton ("Don't Save", 0);
+    question->addButton ("Cancel", 2, juce::KeyPress (juce::KeyPress::escapeKey));
+    question->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [this, question, reelName, guard = std::weak_ptr<bool> (alive)] (int choice)
+            {
+                question->setLookAndFeel (nullptr);
+                delete question;
+
+                auto flag = guard.lock();
+
+                if (flag == nullptr || ! *flag || choice == 2 || engine == nullptr)
+                    return;
+
+                if (choice == 1)
+                {
+                    if (auto result = engine->writeReelSlot (0, nullptr, true); result.failed())
+                    {
+                        SafeAlertWindow::showNotice ("Save Failed", result.getErrorMessage());
+                        return;
+                    }
+                }
+
+                openReelNow (reelName);
+            }),
+        false);
+}
+
+void BrevoxaApp::openReelNow (const juce::String& reelName)
+{
+    if (mainWindow == nullptr || engine == nullptr)
+        return;
+
+    // Depth first through the window's content for the tape room.
+    std::function<TapeRoomComponent*(juce::Component*)> findRoom =
+        [&findRoom] (juce::Component* c) -> TapeRoomComponent*
+    {
+        if (c == nullptr)
+            return nullptr;
+
+        if (auto* room = dynamic_cast<TapeRoomComponent*> (c))
+            return room;
+
+        for (auto* child : c->getChildren())
+            if (auto* room = findRoom (child))
+                return room;
+
+        return nullptr;
+    };
+
+    if (auto* room = findRoom (mainWindow->getContentComponent()))
+    {
+        room->selectAndLoadTape (reelName);
+        return;
+    }
+
+    if (auto* editor = getEditor())
+        editor->closeAllSecondaryWindows();
+
+    // The reel life cycle issue's loadReel (name, 0) takes this place.
+    ReelFiles::ReadResults results;
+    if (engine->readReelSlot (reelName, 0, results).wasOk())
+        engine->setCurrentReelName (reelName);
+
+    mainWindow->setContentOwned (engine->createEditor(), false);
+    mainWindow->fillMainDisplayWorkArea();
 }
 
 void BrevoxaApp::enableEveryMidiInput()
@@ -64,6 +243,8 @@ void BrevoxaApp::setPlayerMidiOutput (juce::MidiOutput* output)
 
 void BrevoxaApp::shutdown()
 {
+    *alive = false;
+    quitFlow.reset();
     deviceManager.removeChangeListener (this);
 
     mainWindow.reset();
@@ -78,19 +259,27 @@ void BrevoxaApp::shutdown()
     engine.reset();
 
     deviceManager.closeAudioDevice();
+    singleInstance.reset();
 }
 
-void BrevoxaApp::anotherInstanceStarted (const juce::String&)
+void BrevoxaApp::anotherInstanceStarted (const juce::String& commandLine)
 {
     if (mainWindow != nullptr)
         mainWindow->toFront (true);
+
+    if (commandLine.isNotEmpty())
+        openFile (commandLine);
 }
 
 void BrevoxaApp::systemRequestedQuit()
 {
-    // Nothing can be unsaved until reels exist in the engine; the question
-    // before quitting lives with the reel commands.
-    quit();
+    if (quitFlow == nullptr)
+    {
+        quit();
+        return;
+    }
+
+    quitFlow->requestQuit();
 }
 
 void BrevoxaApp::resumed()

@@ -3,7 +3,10 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 class BrevoxaAudioProcessor;
+class BrevoxaAudioProcessorEditor;
 class MainWindow;
+class QuitFlow;
+class SingleInstance;
 
 /** The application object: owns the device manager, the player, the engine and
     the main window, and brings them up and down in a fixed order.
@@ -16,7 +19,19 @@ public:
 
     const juce::String getApplicationName() override { return "KVL Tamberlo"; }
     const juce::String getApplicationVersion() override { return "3.0"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
+    // On Linux the framework's own lock is machine-wide and its hand-over does
+    // nothing, so SingleInstance keeps one instance per user instead.
+#if JUCE_LINUX
+    bool moreThanOneInstanceAllowed() override
+    {
+        return true;
+    }
+#else
+    bool moreThanOneInstanceAllowed() override
+    {
+        return false;
+    }
+#endif
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
@@ -24,7 +39,20 @@ public:
     void systemRequestedQuit() override;
     void resumed() override;
 
+    /** Opens the reel or backup a command line hands over: a pointer file's
+        library reel is loaded 500 ms later through the tape room; a pointer
+        without its reel gives the "Missing Audio Files" notice. */
+    void openFile (const juce::String& commandLine);
+
+    /** The deferred half of openFile: asks first when a named reel has unsaved
+        changes, then loads the reel through the tape room. */
+    void loadReelInWindow (const juce::String& reelName);
+
+    static void showMissingAudioNotice();
+
 private:
+    BrevoxaAudioProcessorEditor* getEditor() const;
+    void openReelNow (const juce::String& reelName);
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void enableEveryMidiInput();
     void setPlayerMidiOutput (juce::MidiOutput* output);
@@ -33,6 +61,9 @@ private:
     juce::AudioProcessorPlayer player;
     std::unique_ptr<BrevoxaAudioProcessor> engine;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<QuitFlow> quitFlow;
+    std::unique_ptr<SingleInstance> singleInstance;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     juce::MidiOutput* playerMidiOutput = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaApp)

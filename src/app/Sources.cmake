@@ -1,7 +1,17 @@
 target_sources (tamberlo_gui PRIVATE
     app/AlertEngineNotices.cpp
     app/AudioDeviceStartup.cpp
-    app/BlankMachineEditor.cpp
     app/BrevoxaApp.cpp
+    app/HandedFile.cpp
     app/JackMidiInput.cpp
-    app/MainWindow.cpp)
+    app/MainWindow.cpp
+    app/ProjectAddresses.cpp
+    app/QuitFlow.cpp
+    app/QuitSaveThread.cpp
+    app/SingleInstance.cpp)
+
+# Project addresses: build settings, each overridable by its environment variable.
+set (TAMBERLO_SERVICE_URL "" CACHE STRING "The project's web service (https), empty for none")
+set (TAMBERLO_FEEDBACK_ADDRESS "" CACHE STRING "The feedback mail address, empty for none")
+set_source_files_properties (app/ProjectAddresses.cpp PROPERTIES COMPILE_DEFINITIONS
+    "TAMBERLO_SERVICE_URL=\"${TAMBERLO_SERVICE_URL}\";TAMBERLO_FEEDBACK_ADDRESS=\"${TAMBERLO_FEEDBACK_ADDRESS}\"")

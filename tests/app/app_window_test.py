@@ -104,7 +104,11 @@ def main():
 
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        # Its own runtime folder, so that it never meets another run's instance.
+        runtime = os.path.join(home, "run")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_RUNTIME_DIR=runtime)
         process = subprocess.Popen([app], env=env)
 
         try:

@@ -59,6 +59,7 @@ void TapeTransport::prepare (double sampleRateHz) noexcept
 
     armAngle = armVelocity = 0.0;
     armAngleShared.store (0.0, std::memory_order_relaxed);
+    speedShared.store (0.0, std::memory_order_relaxed);
     inertia = 1.5;
     targetSpeed = 0.0;
 }
@@ -188,6 +189,7 @@ void TapeTransport::tick (const Controls& controls) noexcept
 
     reelAngleShared.store (reelAngle, std::memory_order_relaxed);
     armAngleShared.store (armAngle, std::memory_order_relaxed);
+    speedShared.store (speed, std::memory_order_relaxed);
 }
 
 float TapeTransport::nextDrift (float drift, bool rolling, float drag, float digitalFinger,

@@ -81,6 +81,9 @@ public:
     }
     double getArmAngle() const noexcept { return armAngleShared.load (std::memory_order_relaxed); }
 
+    /** The tape speed as of the last tick, for the editor's repaint choice. Any thread. */
+    double getSharedSpeed() const noexcept { return speedShared.load (std::memory_order_relaxed); }
+
     /** One sample's step of the drift force that staggers the tape (the engine keeps
         the force and passes it to tick). `rolling` while playing or recording;
         `drag` is the drag defect under track 1's play head; `generator` is the
@@ -113,5 +116,5 @@ private:
     // Brake smoothing per sample (1 - exp (-rate dt)), fixed by prepare.
     double brakeApplyCoeff = 0.0, brakeReleaseCoeff = 0.0;
 
-    std::atomic<double> reelAngleShared{ 0.0 }, armAngleShared{ 0.0 };
+    std::atomic<double> reelAngleShared{ 0.0 }, armAngleShared{ 0.0 }, speedShared{ 0.0 };
 };

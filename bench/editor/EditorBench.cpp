@@ -1,0 +1,69 @@
+#include "editor/BrevoxaAudioProcessorEditor.h"
+#include "engine/BrevoxaAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+/** An engine in temporary folders with an 8-track reel and its editor on the
+    machine screen. */
+struct EditorRig
+{
+    EditorRig()
+    {
+        engine.createTapeTracks (8);
+        engine.setCurrentReelName ("Bench");
+        editor = std::make_unique<BrevoxaAudioProcessorEditor> (engine);
+        editor->showMachine();
+    }
+
+    ~EditorRig()
+    {
+        editor.reset();
+        root.deleteRecursively();
+    }
+
+    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("tamberlo-bench-" + juce::Uuid().toString());
+    BrevoxaAudioProcessor engine{ EngineFolders{ root.getChildFile ("appdata"),
+                                                 root.getChildFile ("library") } };
+    std::unique_ptr<BrevoxaAudioProcessorEditor> editor;
+};
+} // namespace
+
+// Goal: at most 50 us per tick (the timer runs every 41 ms).
+static void BM_StatusTick (benchmark::State& state)
+{
+    EditorRig rig;
+    rig.editor->setSize (1360, 906);
+
+    for (auto _ : state)
+        rig.editor->runStatusTick();
+}
+BENCHMARK (BM_StatusTick);
+
+// Goal: the whole editor into an image, caches warm: at most 20 ms at
+// 1360 x 906 and 25 ms at 1699 x 1133.
+static void BM_PaintMachine (benchmark::State& state)
+{
+    EditorRig rig;
+    const auto width = (int) state.range (0), height = (int) state.range (1);
+    rig.editor->setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+
+    {
+        juce::Graphics warm (image);
+        rig.editor->paintEntireComponent (warm, true);
+    }
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        rig.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintMachine)
+    ->Args ({ 1360, 906 })
+    ->Args ({ 1699, 1133 })
+    ->Unit (benchmark::kMillisecond);

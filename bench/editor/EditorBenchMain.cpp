@@ -1,0 +1,19 @@
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <benchmark/benchmark.h>
+
+// The editor's benchmarks need the framework's GUI side and a display
+// (scripts/bench starts Xvfb for them).
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    return 0;
+}

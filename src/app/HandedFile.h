@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** A reel or backup handed to the application on its command line (also by a
+    second start): which file it is, and which library reel it names.
+    Any thread; reads the file system only. */
+struct HandedFile
+{
+    enum class Kind
+    {
+        none,    // not an existing .reel or .zip file: nothing happens
+        pointer, // a reel's pointer file
+        archive  // a backup archive, to be imported into the library
+    };
+
+    juce::File file;
+    Kind kind = Kind::none;
+
+    /** The library reel a pointer names; empty when it names none (then the
+        "Missing Audio Files" notice is due) and for archives. */
+    juce::String reelName;
+
+    bool needsMissingAudioNotice() const noexcept
+    {
+        return kind == Kind::pointer && reelName.isEmpty();
+    }
+
+    /** The command line without its quotes and blanks. */
+    static juce::String unquote (const juce::String& commandLine);
+
+    /** The path the command line names: unquoted, a file:// URL made local. */
+    static juce::File fileOf (const juce::String& commandLine);
+
+    /** Reads what the command line hands over, against the library folder. */
+    static HandedFile resolve (const juce::String& commandLine, const juce::File& library);
+
+    /** Only an archive imported from the system's temporary folder (where
+        other programs leave downloads and attachments) is deleted; anything
+        else the user handed over stays where it is. */
+    static bool mayDelete (const juce::File& file, const juce::File& tempFolder, bool imported);
+};

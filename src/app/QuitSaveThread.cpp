@@ -1,0 +1,39 @@
+#include "QuitSaveThread.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+
+QuitSaveThread::QuitSaveThread (BrevoxaAudioProcessor& e, std::function<void()> quit,
+                                std::function<void (const juce::String&)> failure)
+    : juce::ThreadWithProgressWindow ("Saving before quit...", true, false), engine (e),
+      quitApplication (std::move (quit)), reportFailure (std::move (failure))
+{
+    getAlertWindow()->getProperties().set ("bodyText", " ");
+}
+
+void QuitSaveThread::run()
+{
+    setProgress (-1.0);
+    setStatusMessage ("Writing audio to disk...");
+    // The reel life cycle issue's saveReel (0) takes this place; its file
+    // part is this write with the lanes' automation.
+    result = engine.writeReelSlot (0, nullptr, true);
+}
+
+void QuitSaveThread::threadComplete (bool)
+{
+    const auto saved = result.wasOk();
+    auto quit = std::move (quitApplication);
+    auto failure = std::move (reportFailure);
+    const auto reason = result.getErrorMessage();
+    delete this;
+
+    if (saved)
+    {
+        if (quit != nullptr)
+            quit();
+    }
+    else if (failure != nullptr)
+    {
+        failure (reason);
+    }
+}

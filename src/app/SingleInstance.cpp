@@ -1,0 +1,166 @@
+#include "SingleInstance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// A fixed word in front of every message: part of the pipe's little protocol.
+constexpr juce::uint32 magic = 0x54424c31; // "TBL1"
+const juce::String acknowledgement ("ok");
+// In front of the command line, so that an empty one is still a message: the
+// framework drops messages without bytes.
+const juce::String commandPrefix ("open:");
+} // namespace
+
+/** The first instance's end of the pipe; opens it again after each sender. */
+class SingleInstance::Listener : public juce::InterprocessConnection
+{
+public:
+    Listener (juce::String path, std::function<void (const juce::String&)> handler)
+        : juce::InterprocessConnection (true, magic), pipePath (std::move (path)),
+          onCommandLine (std::move (handler))
+    {
+    }
+
+    ~Listener() override { disconnect(); }
+
+    bool open() { return createPipe (pipePath, -1, false); }
+
+    void connectionMade() override {}
+
+    void connectionLost() override
+    {
+        // The sender has gone: wait for the next one, outside this callback.
+        juce::MessageManager::callAsync (
+            [weak = juce::WeakReference<Listener> (this)]
+            {
+                if (auto* self = weak.get())
+                {
+                    self->disconnect();
+                    self->open();
+                }
+            });
+    }
+
+    void messageReceived (const juce::MemoryBlock& message) override
+    {
+        const auto text = message.toString();
+
+        if (message.getSize() > (size_t) maxMessageBytes + (size_t) commandPrefix.length()
+            || ! text.startsWith (commandPrefix))
+            return;
+
+        sendMessage (
+            juce::MemoryBlock (acknowledgement.toRawUTF8(), acknowledgement.getNumBytesAsUTF8()));
+
+        if (onCommandLine != nullptr)
+            onCommandLine (text.substring (commandPrefix.length()));
+    }
+
+private:
+    juce::String pipePath;
+    std::function<void (const juce::String&)> onCommandLine;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Listener)
+};
+
+/** A later start's end: sends one message and waits for the answer on the
+    pipe's own thread, since this start has no message loop running yet. */
+class SingleInstance::Sender : public juce::InterprocessConnection
+{
+public:
+    Sender() : juce::InterprocessConnection (false, magic) {}
+    ~Sender() override { disconnect(); }
+
+    void connectionMade() override {}
+    void connectionLost() override {}
+    void messageReceived (const juce::MemoryBlock& message) override
+    {
+        if (message.toString() == acknowledgement)
+            answered.signal();
+    }
+
+    juce::WaitableEvent answered;
+};
+
+juce::File SingleInstance::privateFolder (const juce::File& appData)
+{
+    juce::File folder = appData;
+
+    if (const auto* runtime = std::getenv ("XDG_RUNTIME_DIR"))
+        if (juce::File::isAbsolutePath (runtime) && juce::File (runtime).isDirectory())
+            folder = juce::File (runtime).getChildFile ("tamberlo");
+
+    folder.createDirectory();
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+    return folder;
+}
+
+SingleInstance::SingleInstance (const juce::File& f,
+                                std::function<void (const juce::String&)> handler)
+    : folder (f), onCommandLine (std::move (handler))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    listener.reset();
+
+    // Closing the descriptor releases the lock.
+    if (lockDescriptor >= 0)
+        ::close (lockDescriptor);
+}
+
+bool SingleInstance::listen()
+{
+    listener = std::make_unique<Listener> (folder.getChildFile ("instance").getFullPathName(),
+                                           onCommandLine);
+    return listener->open();
+}
+
+SingleInstance::Role SingleInstance::start (const juce::String& commandLine)
+{
+    const auto lockPath = folder.getChildFile ("instance.lock").getFullPathName();
+    lockDescriptor = ::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+
+    if (lockDescriptor >= 0 && ::flock (lockDescriptor, LOCK_EX | LOCK_NB) == 0)
+    {
+        // A pipe that cannot be made only costs the hand-over, not the start.
+        listen();
+        return Role::first;
+    }
+
+    if (lockDescriptor < 0)
+    {
+        // Without a lock file there is no way to tell; run.
+        return Role::first;
+    }
+
+    ::close (lockDescriptor);
+    lockDescriptor = -1;
+
+    if (commandLine.getNumBytesAsUTF8() > (size_t) maxMessageBytes)
+    {
+        problem = "The command line is longer than " + juce::String (maxMessageBytes)
+                  + " bytes; Tamberlo is already running and was not given it.";
+        return Role::noAnswer;
+    }
+
+    const auto text = commandPrefix + commandLine;
+    const juce::MemoryBlock message (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    Sender sender;
+    const auto pipe = folder.getChildFile ("instance").getFullPathName();
+
+    if (! sender.connectToPipe (pipe, answerTimeoutMs) || ! sender.sendMessage (message)
+        || ! sender.answered.wait (answerTimeoutMs))
+    {
+        problem = "Tamberlo is already running but did not answer within "
+                  + juce::String (answerTimeoutMs / 1000) + " seconds (" + pipe + ").";
+        return Role::noAnswer;
+    }
+
+    return Role::handedOver;
+}

@@ -1,0 +1,549 @@
+#include "BrevoxaAudioProcessorEditor.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+#include "look/MachineFonts.h"
+#include "look/SafeAlertWindow.h"
+
+namespace
+{
+constexpr juce::uint32 standardButton = 0xffd0c0b0, standardButtonOn = 0xffb0a090;
+
+const char* const knobTooltips[8] = {
+    "Input Drive: Pushes the magnetic tape into harmonic saturation.",
+    "Tape Age: Simulates oxide shedding and frequency loss.",
+    "Hiss Level: Controls the noise floor of the tape formulation.",
+    "Wow: Slow motor speed fluctuations (low frequency pitch drift).",
+    "Flutter: Fast capstan imperfections (high frequency jitter).",
+    "Wear Rate: How fast the tape degrades when Auto-Wear is ON.",
+    "Stickiness: Simulates pitch warbles from sticky tape.",
+    "Head Gap: Delay time between Record and Repro heads.",
+};
+} // namespace
+
+BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor& e)
+    : juce::AudioProcessorEditor (e), engine (e), tapeStrip (e)
+{
+    statusClock = [] { return juce::Time::getMillisecondCounter(); };
+    showNotice = [] (const juce::String& title, const juce::String& text)
+    { SafeAlertWindow::showNotice (title, text, juce::MessageBoxIconType::InfoIcon); };
+
+    setWantsKeyboardFocus (true);
+    // The shortcut map (shortcuts.xml) is loaded here once the shortcuts exist.
+    loadTheme();
+
+    auto& look = getCurrentLook();
+    setLookAndFeel (&look);
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    // The library screen; its hooks hold the editor through a safe pointer
+    // because the room may call them from a deferred message.
+    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+    tapeRoom = std::make_unique<TapeRoomComponent> (
+        engine.getLibraryFolder(),
+        [self] (const juce::String& name)
+        {
+            if (self != nullptr)
+                self->openReelFromTapeRoom (name);
+        },
+        [self] (const juce::String& name)
+        {
+            if (self != nullptr)
+                self->saveBeforeReelOperation (name);
+        },
+        [] {});
+    // The audio settings window comes with the settings panel; until then the
+    // device line of the new-tape dialog opens nothing.
+    tapeRoom->setOpenAudioSettings ([] (std::function<void()>) {});
+    tapeRoom->setDeviceManager (engine.getAudioDeviceManager());
+    addChildComponent (*tapeRoom);
+
+    addAndMakeVisible (machinePanel);
+    machinePanel.setInterceptsMouseClicks (false, true);
+
+    buildMachine();
+
+    setSize (1360, 906);
+    setResizable (true, true);
+    setResizeLimits (850, 566, 8000, 8000);
+    startTimer (41);
+}
+
+BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
+{
+    stopTimer();
+
+    for (auto* window : { masterInsertWindow.getComponent(), musicalTypingWindow.getComponent(),
+                          performanceWindow.getComponent() })
+        delete window;
+
+    for (auto* id : { "about_panel", "special_thanks_panel" })
+        if (auto* panel = findChildWithID (id))
+            delete panel;
+
+    if (auto* panel = machinePanel.findChildWithID ("import_panel"))
+        delete panel;
+
+    // No component may keep a look that is about to go.
+    dustCover->setLookAndFeel (nullptr);
+    for (auto& knob : tapeKnobs)
+        knob.setLookAndFeel (nullptr);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &varispeedKnob, &sosButton, &formatButton, &masterFader, this })
+        c->setLookAndFeel (nullptr);
+    for (auto* child : machinePanel.getChildren())
+        child->setLookAndFeel (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void BrevoxaAudioProcessorEditor::loadTheme()
+{
+    const auto themeFile = engine.getFolders().appData.getChildFile ("modern_theme.xml");
+    flatLook.setThemeFile (themeFile);
+
+    auto xml = juce::parseXML (themeFile);
+
+    if (xml == nullptr)
+    {
+        useModernUI = false;
+        flatLook.setDarkMode (true);
+        flatLook.saveTheme (false);
+    }
+    else
+    {
+        useModernUI = xml->getBoolAttribute ("useModernUI", false);
+        const auto dark = xml->getBoolAttribute ("isDark", true);
+        flatLook.setDarkMode (dark);
+        const juce::String prefix = dark ? "dark_" : "light_";
+
+        // From the file as read, not as setDarkMode just rewrote it.
+        for (int i = 0; i < ModernLookAndFeel::numThemeColours; ++i)
+        {
+            const auto colour = (ModernLookAndFeel::ThemeColour) i;
+            const juce::String name = ModernLookAndFeel::attributeName (colour);
+            const auto value =
+                xml->getStringAttribute (prefix + name, xml->getStringAttribute (name, {}));
+
+            if (value.isNotEmpty())
+                flatLook.setThemeColour (colour, juce::Colour::fromString (value));
+        }
+    }
+
+    flatLook.applyThemeColours();
+}
+
+juce::LookAndFeel& BrevoxaAudioProcessorEditor::getCurrentLook() noexcept
+{
+    if (useModernUI)
+        return flatLook;
+
+    return vintageLook;
+}
+
+void BrevoxaAudioProcessorEditor::setUpTextButton (juce::TextButton& button, juce::uint32 colour,
+                                                   juce::uint32 textColour,
+                                                   const juce::String& tooltip)
+{
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (colour));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (standardButtonOn));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (textColour));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (textColour));
+    button.setTooltip (tooltip);
+    button.setLookAndFeel (&buttonLook);
+    machinePanel.addAndMakeVisible (button);
+}
+
+void BrevoxaAudioProcessorEditor::setUpToggle (juce::TextButton& button,
+                                               const juce::String& componentId,
+                                               const juce::String& tooltip)
+{
+    setUpTextButton (button, standardButton, 0xff000000, tooltip);
+    button.setComponentID (componentId);
+    button.setClickingTogglesState (true);
+}
+
+void BrevoxaAudioProcessorEditor::buildMachine()
+{
+    console = std::make_unique<StudioConsoleComponent> (engine);
+    machinePanel.addAndMakeVisible (*console);
+    showMaskingTape = engine.getShowMaskingTape();
+    console->setMaskingTapeVisible (showMaskingTape);
+    console->setFlatLook (useModernUI);
+
+    dustCover = std::make_unique<DustCoverComponent>();
+    dustCover->setLookAndFeel (&vintageLook);
+    // The flat-look issue stores "showDustCover" off here.
+    dustCover->onCoverLifted = [] {};
+    machinePanel.addAndMakeVisible (*dustCover);
+    dustCover->setBounds (0, 0, EditorLayout::designWidth, EditorLayout::designHeight);
+
+    if (auto xml = juce::parseXML (engine.getFolders().appData.getChildFile ("modern_theme.xml")))
+        if (! xml->getBoolAttribute ("showDustCover", true))
+            dustCover->setVisible (false);
+
+    dustCover->toFront (false);
+
+    setUpTextButton (ejectButton, standardButton, 0xff000000,
+                     "Eject Tape: Return to the Tape Room to manage reels.");
+    setUpTextButton (saveButton, 0xffc0392b, 0xffffffff,
+                     "Save Reel: Persist current audio and settings to disk.");
+    setUpTextButton (mixdownButton, standardButton, 0xff000000,
+                     "Mixdown: Bounce the tape mix to a WAV file (Live or Offline).");
+    setUpTextButton (setupButton, 0xff7f8c8d, 0xffffffff,
+                     "Settings: Configure audio, latency, and calibration.");
+    // EJECT, SAVE, MIXDOWN, SETUP and the learn pane act through the reel,
+    // overlay and learn issues; their buttons are placed and shown now.
+
+    setUpTextButton (midiLearnButton, standardButton, 0xff000000,
+                     "MIDI Learn Mode: 1. Click this. 2. Click any knob. 3. Move your MIDI "
+                     "controller.");
+    midiLearnButton.setClickingTogglesState (true);
+    midiLearnButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
+    addChildComponent (glassPane);
+    glassPane.setAlwaysOnTop (true);
+
+    setUpTextButton (pageTracksButton, standardButton, 0xff000000, {});
+    pageTracksButton.onClick = [this] { pageTracks(); };
+    setUpTextButton (masterFxButton, standardButton, 0xff000000, "Open Master Bus Inserts");
+    masterFxButton.onClick = [this] { openMasterInserts(); };
+    // Off until the master insert window exists.
+    masterFxButton.setEnabled (false);
+    setUpTextButton (feedbackButton, 0xff849c82, 0xff000000,
+                     "Send Feedback: Opens email client with system specs included.");
+
+    for (size_t i = 0; i < tapeKnobs.size(); ++i)
+    {
+        auto& knob = tapeKnobs[i];
+        knob.setComponentID (tapeKnobIds[i]);
+        knob.setTooltip (knobTooltips[i]);
+        knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+        knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+
+        if (auto* p = parameter (tapeKnobIds[i]))
+            knob.setDoubleClickReturnValue (true, p->convertFrom0to1 (p->getDefaultValue()));
+
+        machinePanel.addAndMakeVisible (knob);
+        tapeKnobAttachments[i] =
+            std::make_unique<SliderAttachment> (engine.parameters, tapeKnobIds[i], knob);
+    }
+
+    if (auto* tips = parameter ("SHOW_TIPS"))
+        tooltipWindow.setEnabled (tips->convertFrom0to1 (tips->getValue()) > 0.5f);
+
+    varispeedKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    varispeedKnob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    varispeedKnob.setComponentID ("VARISPEED");
+    varispeedKnob.setDoubleClickReturnValue (true, 1.0);
+    varispeedKnob.setPopupDisplayEnabled (true, true, &machinePanel, 2000);
+    machinePanel.addAndMakeVisible (varispeedKnob);
+    varispeedAttachment =
+        std::make_unique<SliderAttachment> (engine.parameters, "VARISPEED", varispeedKnob);
+
+    formatButton.setComponentID ("FORMAT");
+    formatButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff222222));
+    formatButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffd700));
+    formatButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffd700));
+    formatButton.setColour (juce::ComboBox::outlineColourId, juce::Colours::black);
+    formatButton.setLookAndFeel (&formatLook);
+    machinePanel.addAndMakeVisible (formatButton);
+
+    setUpToggle (sosButton, "SOUND_ON_SOUND",
+                 "Sound On Sound: Disables the erase head for infinite overdubbing.");
+    sosAttachment =
+        std::make_unique<ButtonAttachment> (engine.parameters, "SOUND_ON_SOUND", sosButton);
+    setUpToggle (punchButton, "AUTO_PUNCH",
+                 "Auto-Punch Mode: Uses the Loop In/Out flags to automatically start and stop "
+                 "recording.");
+    setUpToggle (wearButton, "DEGRADE_ON",
+                 "Auto-Wear: Simulates physical tape degradation over time.");
+    wearAttachment =
+        std::make_unique<ButtonAttachment> (engine.parameters, "DEGRADE_ON", wearButton);
+
+    setUpTextButton (cursorToolButton, standardButton, 0xff000000,
+                     "Cursor: Scrub tape or move loop points.");
+    cursorToolButton.setToggleState (true, juce::dontSendNotification);
+    setUpTextButton (brushToolButton, standardButton, 0xff000000,
+                     "Select a Tape Defect Brush to draw on the strip.");
+
+    setUpToggle (clickButton, "click_toggle", "Toggle Metronome");
+    clickButton.onClick = [this] { toggleClick(); };
+    setUpToggle (monitorButton, "DIRECT_MON", "Toggle Input Monitor Mute");
+    monitorButton.onClick = [this] { toggleDirectMonitor(); };
+    setUpToggle (waveButton, "SHOW_WAVE", "Show Waveform Visualization");
+    waveButton.onClick = [this] { toggleWaveform(); };
+
+    zoomKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    zoomKnob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    zoomKnob.setTooltip ("Zoom: Adjust the waveform and defect visualizer scale.");
+    zoomKnob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffbdc3c7));
+    zoomKnob.setRange (0.0, 1.0, 0.01);
+    zoomKnob.setValue (0.0, juce::dontSendNotification);
+    machinePanel.addAndMakeVisible (zoomKnob);
+
+    setUpTextButton (clearDefectsButton, 0xffc0392b, 0xffffffff, {});
+    clearDefectsButton.setComponentID ("clear_defects");
+    clearDefectsButton.onClick = [this] { clearDefects(); };
+    machinePanel.addAndMakeVisible (tapeStrip);
+    setUpTextButton (undoButton, 0xfff1c40f, 0xff000000, {});
+    undoButton.setVisible (false);
+
+    setUpTextButton (loopClearButton, standardButton, 0xff000000, {});
+    loopClearButton.setComponentID ("loop_clear");
+    loopClearButton.onClick = [this] { clearLoop(); };
+    setUpTextButton (loopInButton, standardButton, 0xff000000, {});
+    loopInButton.setComponentID ("loop_in");
+    loopInButton.onClick = [this] { setLoopIn(); };
+    setUpTextButton (loopOutButton, standardButton, 0xff000000, {});
+    loopOutButton.setComponentID ("loop_out");
+    loopOutButton.onClick = [this] { setLoopOut(); };
+    setUpTextButton (loopButton, standardButton, 0xff000000, {});
+    loopButton.setComponentID ("loop_toggle");
+    loopButton.setClickingTogglesState (true);
+    loopButton.onClick = [this] { toggleLoop(); };
+    setUpTextButton (loopCutButton, 0xffe74c3c, 0xff000000, {});
+    loopCutButton.setComponentID ("loop_cut");
+    loopCutButton.onClick = [this] { cutLoop(); };
+
+    counterLabel.setText ("00:00", juce::dontSendNotification);
+    counterLabel.setJustificationType (juce::Justification::centred);
+    counterLabel.setFont (MachineFonts::counter (22.0f));
+    counterLabel.setEditable (true, false);
+    counterLabel.setTooltip ("Click to enter a specific time (e.g. 0420) and press Enter to jump.");
+    counterLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff111111));
+    counterLabel.setColour (juce::Label::textColourId, juce::Colour (0xffff0000));
+    counterLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
+    machinePanel.addAndMakeVisible (counterLabel);
+
+    struct Key
+    {
+        juce::TextButton& button;
+        const char* id;
+        const char* tooltip;
+    };
+
+    for (const auto& key :
+         { Key{ rtzButton, "rtz_button", "Return To Zero" },
+           Key{ zeroButton, "zero_button", "Reset Counter" },
+           Key{ rewButton, "rew_button", "Rewind" }, Key{ ffButton, "ff_button", "Fast Forward" },
+           Key{ stopButton, "stop_button", "Stop" }, Key{ playButton, "play_button", "Play" },
+           Key{ recButton, "rec_button", "Master Record Arm" } })
+    {
+        key.button.setButtonText ({});
+        key.button.setComponentID (key.id);
+        key.button.setTooltip (key.tooltip);
+        key.button.setColour (juce::TextButton::buttonColourId, juce::Colour (0x00000000));
+        machinePanel.addAndMakeVisible (key.button);
+    }
+
+    rtzButton.onClick = [this] { returnToZeroClicked(); };
+    zeroButton.onClick = [this] { setZeroClicked(); };
+    rewButton.onClick = [this] { windButtonClicked (BrevoxaAudioProcessor::rewinding); };
+    ffButton.onClick = [this] { windButtonClicked (BrevoxaAudioProcessor::fastForwarding); };
+    stopButton.onClick = [this] { stopClicked(); };
+    playButton.onClick = [this] { playClicked(); };
+    recButton.onClick = [this] { recordClicked(); };
+
+    masterFader.setSliderStyle (juce::Slider::LinearVertical);
+    masterFader.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    masterFader.setComponentID ("MASTER_VOL");
+    masterFader.setDoubleClickReturnValue (true, 1.0);
+    masterFader.setPopupDisplayEnabled (true, true, &machinePanel, 2000);
+    machinePanel.addAndMakeVisible (masterFader);
+    masterFaderAttachment =
+        std::make_unique<SliderAttachment> (engine.parameters, "MASTER_VOL", masterFader);
+}
+
+juce::RangedAudioParameter* BrevoxaAudioProcessorEditor::parameter (const juce::String& id) const
+{
+    return engine.parameters.getParameter (id);
+}
+
+bool BrevoxaAudioProcessorEditor::switchOn (const juce::String& id) const
+{
+    if (auto* raw = engine.parameters.getRawParameterValue (id))
+        return raw->load() > 0.5f;
+
+    return false;
+}
+
+void BrevoxaAudioProcessorEditor::showTapeRoom()
+{
+    tapeRoomShowing = true;
+    backgroundCache = {};
+    resized();
+    repaint();
+}
+
+void BrevoxaAudioProcessorEditor::showMachine()
+{
+    tapeRoomShowing = false;
+    backgroundCache = {};
+    resized();
+    repaint();
+}
+
+void BrevoxaAudioProcessorEditor::refreshConsole()
+{
+    if (console == nullptr)
+        return;
+
+    console->refreshStrips();
+    console->repaint();
+}
+
+void BrevoxaAudioProcessorEditor::closeAllSecondaryWindows()
+{
+    for (auto* window : { masterInsertWindow.getComponent(), musicalTypingWindow.getComponent(),
+                          performanceWindow.getComponent(), punchWindow.getComponent() })
+        delete window;
+
+    auto* mainWindow = getTopLevelComponent();
+    auto& desktop = juce::Desktop::getInstance();
+
+    // Windows of the process this editor does not own: hide and delete them,
+    // but never the main window or a question the user still has to answer.
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+    {
+        auto* window = desktop.getComponent (i);
+
+        if (window == nullptr || window == mainWindow
+            || dynamic_cast<juce::AlertWindow*> (window) != nullptr
+            || dynamic_cast<juce::TooltipWindow*> (window) != nullptr)
+            continue;
+
+        window->setVisible (false);
+        delete window;
+    }
+}
+
+void BrevoxaAudioProcessorEditor::openReelFromTapeRoom (const juce::String& reelName)
+{
+    // The reel life cycle issue gives the engine its whole load (device rate,
+    // global settings, transport); meanwhile the files are read and the reel named.
+    ReelFiles::ReadResults results;
+    const auto result = engine.readReelSlot (reelName, 0, results);
+
+    if (result.failed())
+    {
+        showNotice ("Cannot Load Reel", result.getErrorMessage());
+        return;
+    }
+
+    engine.setCurrentReelName (reelName);
+    engine.setZeroOffset (results.zeroOffsetSeconds);
+    trackPageOffset = 0;
+    pageTracksButton.setButtonText ("TRACKS 1-8");
+    refreshConsole();
+    showMachine();
+}
+
+void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& reelName)
+{
+    if (reelName != engine.getCurrentReelName() || ! engine.hasUnsavedChanges())
+        return;
+
+    // The rack's state joins the save with the reel life cycle issue.
+    if (auto result = engine.writeReelSlot (0, nullptr, true); result.failed())
+        showNotice ("Save Failed", result.getErrorMessage());
+}
+
+void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    // The machine's own drawing (chassis, reels, heads) comes with the drawing
+    // issue; until then a plain deck in each look.
+    g.fillAll (useModernUI ? flatLook.getThemeColour (ModernLookAndFeel::bg)
+                           : juce::Colour (0xff2a2622));
+
+    if (tapeRoomShowing)
+        return;
+
+    const auto transform = EditorLayout::machineTransform (getWidth(), getHeight());
+    g.addTransform (transform);
+
+    const juce::Rectangle<float> design (0.0f, 0.0f, (float) EditorLayout::designWidth,
+                                         (float) EditorLayout::designHeight);
+    const auto deck = juce::Rectangle<float> (890.0f, 10.0f, 800.0f, 1110.0f);
+
+    if (useModernUI)
+    {
+        g.setColour (flatLook.getThemeColour (ModernLookAndFeel::chassis1));
+        g.fillRoundedRectangle (deck.withX (1000.0f).withWidth (690.0f), 12.0f);
+    }
+    else
+    {
+        juce::ColourGradient chassis (juce::Colour (0xffcfc6b4), 0.0f, 0.0f,
+                                      juce::Colour (0xffa89f8c), 0.0f, design.getBottom(), false);
+        g.setGradientFill (chassis);
+        g.fillRoundedRectangle (deck, 10.0f);
+        g.setColour (juce::Colour (0xff4a4238));
+        g.drawRoundedRectangle (deck, 10.0f, 3.0f);
+    }
+
+    // Two reels with a tape path between them.
+    const auto reelY = useModernUI ? 260.0f : 220.0f;
+    const auto reelRadius = 120.0f;
+    const auto deckCentre = useModernUI ? 1345.0f : 1180.0f;
+    const auto angle = (float) engine.getReelMechanics().getReelAngle();
+
+    for (const auto cx : { deckCentre - 170.0f, deckCentre + 170.0f })
+    {
+        const auto reel =
+            juce::Rectangle<float> (2 * reelRadius, 2 * reelRadius).withCentre ({ cx, reelY });
+        g.setColour (juce::Colour (0xff5a3a22));
+        g.fillEllipse (reel.reduced (18.0f));
+        g.setColour (useModernUI ? flatLook.getThemeColour (ModernLookAndFeel::chassis2)
+                                 : juce::Colour (0xffb9bcc0));
+        g.drawEllipse (reel, 5.0f);
+
+        for (int spoke = 0; spoke < 3; ++spoke)
+        {
+            const auto a = angle + (float) spoke * juce::MathConstants<float>::twoPi / 3.0f;
+            g.drawLine ({ reel.getCentre().getPointOnCircumference (18.0f, a),
+                          reel.getCentre().getPointOnCircumference (reelRadius - 6.0f, a) },
+                        6.0f);
+        }
+
+        g.setColour (juce::Colour (0xff1a1a1a));
+        g.fillEllipse (juce::Rectangle<float> (30.0f, 30.0f).withCentre (reel.getCentre()));
+    }
+
+    g.setColour (juce::Colour (0xff3d2616));
+    g.drawLine (deckCentre - 170.0f, reelY + reelRadius - 18.0f, deckCentre + 170.0f,
+                reelY + reelRadius - 18.0f, 3.0f);
+
+    // The head block.
+    g.setColour (juce::Colour (0xff6d6d6d));
+    g.fillRoundedRectangle (juce::Rectangle<float> (140.0f, 40.0f)
+                                .withCentre ({ deckCentre, reelY + reelRadius + 10.0f }),
+                            6.0f);
+
+    // The knobs' names under them, as printed on the panel.
+    using C = EditorLayout::Control;
+    const std::pair<C, const char*> names[] = { { C::varispeed, "VARISPEED" },
+                                                { C::wow, "WOW" },
+                                                { C::flutter, "FLUTTER" },
+                                                { C::drive, "DRIVE" },
+                                                { C::age, "AGE" },
+                                                { C::noise, "NOISE" },
+                                                { C::digitalFinger, "STICKY" },
+                                                { C::time, "HEAD GAP" },
+                                                { C::degradeRate, "WEAR RATE" },
+                                                { C::zoom, "ZOOM" } };
+    const auto look = useModernUI ? EditorLayout::Look::flat : EditorLayout::Look::vintage;
+    g.setColour (useModernUI ? juce::Colour (0xffc8ccd2) : juce::Colour (0xff2a2420));
+    g.setFont (MachineFonts::caption (12.0f));
+
+    for (const auto& [control, name] : names)
+    {
+        const auto knob = EditorLayout::boundsOf (control, look);
+        const auto small = knob.getWidth() < 50;
+        const auto label = small ? knob.withWidth (90)
+                                       .withCentre (knob.getCentre())
+                                       .withY (knob.getY() - 16)
+                                       .withHeight (14)
+                                 : knob.withWidth (110)
+                                       .withCentre (knob.getCentre())
+                                       .withY (knob.getBottom() + 4)
+                                       .withHeight (14);
+        g.drawText (name, label, juce::Justification::centred, false);
+    }
+}

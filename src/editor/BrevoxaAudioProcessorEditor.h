@@ -1,0 +1,194 @@
+#pragma once
+
+#include "DustCoverComponent.h"
+#include "EditorLayout.h"
+#include "MidiGlassPane.h"
+#include "TapeStripComponent.h"
+#include "console/StudioConsoleComponent.h"
+#include "look/CustomLookAndFeel.h"
+#include "look/DetentedSlider.h"
+#include "look/FormatDisplayLook.h"
+#include "look/KestromButtonLook.h"
+#include "look/ModernLookAndFeel.h"
+#include "look/RightClickSlider.h"
+#include "taperoom/TapeRoomComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class BrevoxaAudioProcessor;
+
+/** The whole tape-machine face, the main window's content: the tape room over
+    the whole window until a reel is loaded, then the machine panel, laid out in
+    a fixed 1699 x 1133 design space and scaled to the window. A 41 ms timer
+    makes the counter, lamps and captions follow the engine.
+
+    Its definition is split by concern: construction and screens here, layout in
+    _Layout.cpp, the status timer in _Timer.cpp, the controls' reactions in
+    _Controls.cpp. Message thread throughout. */
+class BrevoxaAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    private juce::Timer,
+                                    public juce::FileDragAndDropTarget
+{
+public:
+    explicit BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor& engine);
+    ~BrevoxaAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
+    void filesDropped (const juce::StringArray&, int, int) override {}
+
+    //==============================================================================
+    // Screens
+
+    void showTapeRoom();
+    void showMachine();
+    bool isTapeRoomShowing() const noexcept { return tapeRoomShowing; }
+    bool isModernUI() const noexcept { return useModernUI; }
+
+    /** The look the editor wears (the flat one under the modern UI). */
+    juce::LookAndFeel& getCurrentLook() noexcept;
+
+    /** Rebuilds the console's strips from the engine. */
+    void refreshConsole();
+
+    /** Closes every tool window and every other top-level window of the
+        process but the main window and alert windows. */
+    void closeAllSecondaryWindows();
+
+    /** The tape room's open and save hooks. */
+    void openReelFromTapeRoom (const juce::String& reelName);
+    void saveBeforeReelOperation (const juce::String& reelName);
+
+    //==============================================================================
+    // The status timer (_Timer.cpp)
+
+    /** One tick: what the 41 ms timer does. */
+    void runStatusTick() { timerCallback(); }
+
+    /** The clock the blinks follow; the system's millisecond counter unless a
+        test sets another. */
+    void setClock (std::function<juce::uint32()> clock) { statusClock = std::move (clock); }
+
+    /** Where the editor's own notices go; the default shows a SafeAlertWindow. */
+    void setNoticeFunction (std::function<void (const juce::String&, const juce::String&)> f)
+    {
+        showNotice = std::move (f);
+    }
+
+    //==============================================================================
+    // The controls' reactions (_Controls.cpp)
+
+    void playClicked();
+    void stopClicked();
+    void recordClicked();
+    void returnToZeroClicked();
+    void setZeroClicked();
+    void windButtonClicked (int state);
+    void setLoopIn();
+    void setLoopOut();
+    void clearLoop();
+    void toggleLoop();
+    void cutLoop();
+    void toggleClick();
+    void toggleDirectMonitor();
+    void toggleWaveform();
+    void clearDefects();
+    void openMasterInserts();
+    void pageTracks();
+    int getTrackPageOffset() const noexcept { return trackPageOffset; }
+
+    //==============================================================================
+    // The component tree. Public: the menu commands, shortcuts and tests click
+    // these buttons as a user would.
+    juce::TooltipWindow tooltipWindow{ this };
+
+private:
+    bool showMaskingTape = false;
+    bool useModernUI = false;
+    ModernLookAndFeel flatLook;
+    juce::Image backgroundCache;
+    juce::Component::SafePointer<juce::Component> midiLearnTarget;
+    BrevoxaAudioProcessor& engine;
+    CustomLookAndFeel vintageLook;
+    KestromButtonLook buttonLook;
+    FormatDisplayLook formatLook;
+    std::unique_ptr<TapeRoomComponent> tapeRoom;
+    std::unique_ptr<juce::Component> listeningRoom; // nothing sets it yet
+    bool tapeRoomShowing = true;
+
+public:
+    juce::TextButton ejectButton{ "EJECT" }, saveButton{ "SAVE REEL" }, mixdownButton{ "MIXDOWN" },
+        setupButton{ "SETUP" }, midiLearnButton{ "MIDI LEARN" }, pageTracksButton{ "TRACKS 1-8" },
+        masterFxButton{ "MASTER FX" }, feedbackButton{ "BETA FEEDBACK" };
+    std::array<RightClickSlider, 8> tapeKnobs;
+    DetentedSlider varispeedKnob;
+    juce::TextButton formatButton{ "1\" MASTER" }, sosButton{ "S.O.S." }, punchButton{ "PUNCH" },
+        wearButton{ "WEAR" }, cursorToolButton{ "Ptr" }, brushToolButton{ "Brush: Dropout" },
+        clickButton{ "CLICK" }, monitorButton{ "MON" }, waveButton{ "WAVE" };
+    juce::Slider zoomKnob;
+    juce::TextButton clearDefectsButton{ "CLR" }, undoButton{ "UNDO" }, loopClearButton{ "CLR" },
+        loopInButton{ "IN" }, loopOutButton{ "OUT" }, loopButton{ "LOOP" }, loopCutButton{ "CUT" };
+    juce::Label counterLabel;
+    juce::TextButton rtzButton, zeroButton, rewButton, ffButton, stopButton, playButton, recButton;
+
+    /** The tape knobs' parameter IDs, in the order of construction. */
+    static constexpr const char* tapeKnobIds[8] = {
+        "DRIVE", "AGE", "NOISE", "WOW", "FLUTTER", "DEGRADE_RATE", "DIGITAL_FINGER", "TIME"
+    };
+
+    juce::Component& getMachinePanel() noexcept { return machinePanel; }
+    TapeRoomComponent* getTapeRoom() noexcept { return tapeRoom.get(); }
+    StudioConsoleComponent* getConsole() noexcept { return console.get(); }
+    DustCoverComponent* getDustCover() noexcept { return dustCover.get(); }
+    TapeStripComponent& getTapeStrip() noexcept { return tapeStrip; }
+    RightClickSlider& getMasterFader() noexcept { return masterFader; }
+    MidiGlassPane& getGlassPane() noexcept { return glassPane; }
+
+    /** The placed component of a layout table row. */
+    juce::Component* componentFor (EditorLayout::Control control) noexcept;
+
+private:
+    void timerCallback() override;
+    void buildMachine();
+    void loadTheme();
+    void setUpTextButton (juce::TextButton& button, juce::uint32 colour, juce::uint32 textColour,
+                          const juce::String& tooltip);
+    void setUpToggle (juce::TextButton& button, const juce::String& componentId,
+                      const juce::String& tooltip);
+    juce::RangedAudioParameter* parameter (const juce::String& id) const;
+    bool switchOn (const juce::String& id) const;
+    int loadedSlot() const noexcept;
+    void applyStatus();
+
+    int trackPageOffset = 0;
+    juce::Component::SafePointer<juce::Component> masterInsertWindow, musicalTypingWindow,
+        performanceWindow, punchWindow;
+    std::unique_ptr<StudioConsoleComponent> console;
+    std::unique_ptr<DustCoverComponent> dustCover;
+    TapeStripComponent tapeStrip;
+    RightClickSlider masterFader;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> masterFaderAttachment;
+    std::array<std::unique_ptr<SliderAttachment>, 8> tapeKnobAttachments;
+    std::unique_ptr<SliderAttachment> varispeedAttachment;
+    std::unique_ptr<ButtonAttachment> sosAttachment, wearAttachment;
+
+    int reelDragMode = -1;
+    float lastReelAngle = 0.0f;
+    bool learnWasActive = false;
+    bool armGrabbed = false;
+    juce::uint32 lastClickTime = 0;
+    juce::Component machinePanel;
+    MidiGlassPane glassPane;
+
+    std::function<juce::uint32()> statusClock;
+    std::function<void (const juce::String&, const juce::String&)> showNotice;
+    double previousCounterTime = 0.0;
+    bool counterTimeSeen = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessorEditor)
+};

@@ -1,0 +1,178 @@
+#include "BrevoxaAudioProcessorEditor.h"
+
+#include "MachineStatus.h"
+#include "engine/BrevoxaAudioProcessor.h"
+
+namespace
+{
+void setToggle (juce::Button& button, bool on)
+{
+    if (button.getToggleState() != on)
+        button.setToggleState (on, juce::dontSendNotification);
+}
+
+juce::String laneParameterId (int lane)
+{
+    if (lane < 24)
+        return "VOL_" + juce::String (lane + 1);
+
+    return lane == 24 ? "AUX1_RETURN" : "AUX2_RETURN";
+}
+} // namespace
+
+int BrevoxaAudioProcessorEditor::loadedSlot() const noexcept
+{
+    // The engine names its loaded state with the reel life cycle issue; until
+    // then every reel is loaded from its own folder.
+    return 0;
+}
+
+void BrevoxaAudioProcessorEditor::timerCallback()
+{
+    // The remote-control commands that arrived as MIDI are performed here
+    // first, in order: engine.drainRemoteCommands() from the MIDI issue.
+
+    // Faders follow the automation the audio thread plays back.
+    auto& pending = engine.getLanes().pendingFaderValue;
+
+    for (int lane = 0; lane < BrevoxaAudioProcessor::numAutomationLanes; ++lane)
+    {
+        const auto value = pending[(size_t) lane].exchange (-1.0f);
+
+        if (value < 0.0f)
+            continue;
+
+        if (auto* p = parameter (laneParameterId (lane)))
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    if (auto* tips = engine.parameters.getRawParameterValue ("SHOW_TIPS"))
+        if (tooltipWindow.isEnabled() != (tips->load() > 0.5f))
+            tooltipWindow.setEnabled (tips->load() > 0.5f);
+
+    // The update notice in the tape room follows with the update check.
+
+    // After a device rate change the engine ejects the reel and calls it
+    // "Untitled": the machine must not go on showing it.
+    const auto reelName = engine.getCurrentReelName();
+
+    if (! tapeRoomShowing && (reelName.isEmpty() || reelName == "Untitled"))
+    {
+        tapeRoom->refreshTapeList();
+        showTapeRoom();
+        showNotice ("Reel Ejected", "The Audio Device Sample Rate changed.\nThe reel was "
+                                    "auto-ejected to prevent speed/pitch corruption.");
+        return;
+    }
+
+    if (engine.isSuspended())
+        return;
+
+    applyStatus();
+}
+
+void BrevoxaAudioProcessorEditor::applyStatus()
+{
+    const auto now = statusClock();
+    auto* trackOne = engine.getTapeTrack (0);
+    const auto t =
+        trackOne != nullptr && trackOne->getSampleRate() > 0.0
+            ? trackOne->getPositionSamples() / trackOne->getSampleRate() - engine.getZeroOffset()
+            : -engine.getZeroOffset();
+
+    if (! counterTimeSeen)
+    {
+        previousCounterTime = t;
+        counterTimeSeen = true;
+    }
+
+    const auto delta = MachineStatus::windDelta (t, previousCounterTime);
+    previousCounterTime = t;
+
+    if (! counterLabel.isBeingEdited())
+        counterLabel.setText (MachineStatus::counterText (t), juce::dontSendNotification);
+
+    MachineStatus::TransportInputs in;
+    in.state = engine.getTransportState();
+    in.windDelta = delta;
+    in.recordReady = engine.isRecordReady();
+    in.autoPunch = switchOn ("AUTO_PUNCH");
+    in.millis = now;
+
+    for (int i = 0; i < engine.getNumTapeTracks(); ++i)
+        if (auto* track = engine.getTapeTrack (i); track != nullptr && track->isArmed())
+            in.anyTrackArmed = true;
+
+    const auto lamps = MachineStatus::transportLamps (in);
+    setToggle (ffButton, lamps.ff);
+    setToggle (rewButton, lamps.rew);
+    setToggle (stopButton, lamps.stop);
+    setToggle (playButton, lamps.play);
+    setToggle (recButton, lamps.rec);
+
+    const auto caption = MachineStatus::saveCaption (loadedSlot());
+    if (MachineStatus::mayReplaceSaveCaption (saveButton.getButtonText(), caption))
+        saveButton.setButtonText (caption);
+
+    if (auto* format = engine.parameters.getRawParameterValue ("FORMAT"))
+    {
+        const auto name = MachineStatus::formatCaption (format->load());
+
+        if (formatButton.getButtonText() != name)
+        {
+            formatButton.setButtonText (name);
+            formatButton.repaint();
+        }
+    }
+
+    setToggle (punchButton, switchOn ("AUTO_PUNCH") || switchOn ("PUNCH_IN"));
+    if (parameter ("DIRECT_MON") != nullptr)
+        setToggle (monitorButton, switchOn ("DIRECT_MON"));
+    if (parameter ("SHOW_WAVE") != nullptr)
+        setToggle (waveButton, switchOn ("SHOW_WAVE"));
+    setToggle (clickButton, engine.getClickTrack() != nullptr);
+    setToggle (loopButton, engine.isLoopActive());
+
+    zoomKnob.setValue (MachineStatus::zoomForSpan (tapeStrip.getViewSpanSeconds()),
+                       juce::dontSendNotification);
+
+    // The learn lamp and highlight follow the engine's learn state with the
+    // MIDI learn issue.
+
+    undoButton.setVisible (false);
+
+    bool mastersUsed = false;
+    for (const auto& slot : engine.getSlots().masterInserts)
+        if (slot != nullptr && (slot->instance != nullptr || slot->type != 0))
+            mastersUsed = true;
+
+    const juce::Colour fxColour (mastersUsed ? 0xff849c82 : 0xffd0c0b0);
+    if (masterFxButton.findColour (juce::TextButton::buttonColourId) != fxColour)
+    {
+        const auto text = mastersUsed ? juce::Colours::white : juce::Colours::black;
+        masterFxButton.setColour (juce::TextButton::buttonColourId, fxColour);
+        masterFxButton.setColour (juce::TextButton::buttonOnColourId,
+                                  juce::Colour (mastersUsed ? 0xff6e826c : 0xffb0a090));
+        masterFxButton.setColour (juce::TextButton::textColourOffId, text);
+        masterFxButton.setColour (juce::TextButton::textColourOnId, text);
+    }
+
+    if (engine.isLiveBouncing())
+    {
+        if (! mixdownButton.isVisible())
+            mixdownButton.setVisible (true);
+        if (mixdownButton.getButtonText() != "STOP REC")
+            mixdownButton.setButtonText ("STOP REC");
+        mixdownButton.setColour (juce::TextButton::buttonColourId,
+                                 juce::Colour (MachineStatus::liveBounceColour (now)));
+    }
+    else if (mixdownButton.isVisible())
+    {
+        mixdownButton.setVisible (false);
+    }
+
+    const auto& mechanics = engine.getReelMechanics();
+    repaint (MachineStatus::repaintArea (getWidth(), getHeight(), switchOn ("LIGHT_GUI"), in.state,
+                                         mechanics.getSharedSpeed(), armGrabbed,
+                                         mechanics.getArmAngle()));
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** What the machine's counter, lamps and captions show, as pure functions of
+    engine values and the clock; the editor's status timer applies them.
+    Any thread. */
+namespace MachineStatus
+{
+/** "-" before the zero point, whole minutes (at least two digits), ":" and
+    whole seconds: "00:00", "01:05", "-00:00", "123:00". */
+juce::String counterText (double secondsFromZero);
+
+/** Tape moved between two ticks, in seconds; a jump of over 100 s (a locate,
+    another reel) counts as no motion. */
+double windDelta (double now, double previous) noexcept;
+
+struct TransportInputs
+{
+    int state = 0;          // TransportState
+    double windDelta = 0.0; // seconds since the previous tick
+    bool recordReady = false;
+    bool anyTrackArmed = false;
+    bool autoPunch = false;
+    juce::uint32 millis = 0; // the clock, for the blink
+};
+
+struct TransportLamps
+{
+    bool ff = false, rew = false, stop = false, play = false, rec = false;
+
+    bool operator== (const TransportLamps& o) const noexcept
+    {
+        return ff == o.ff && rew == o.rew && stop == o.stop && play == o.play && rec == o.rec;
+    }
+};
+
+/** Lamps of the transport keys: moving more than half a second of tape in a
+    tick lights a wind key; REC burns while recording onto an armed track and
+    blinks (on in even 300 ms phases) while it only waits to record. */
+TransportLamps transportLamps (const TransportInputs& in) noexcept;
+
+/** The save button's caption for the loaded slot (0 reel, 1 auto-save, 2-4 states). */
+juce::String saveCaption (int slot);
+
+/** Whether the timer may put `wanted` on a button showing `current`: never over
+    a save's short outcome ("SAVED!", "NO TAPE!", "READ ONLY!"), which the save
+    button restores itself. */
+bool mayReplaceSaveCaption (const juce::String& current, const juce::String& wanted);
+
+/** The FORMAT display's caption for the parameter's plain value. */
+juce::String formatCaption (float formatValue);
+
+/** The MIXDOWN button's colour during a live bounce: red and dark red in turns
+    of 500 ms. */
+juce::uint32 liveBounceColour (juce::uint32 millis) noexcept;
+
+/** The zoom knob's position for the tape strip's view span (2-30 s). */
+double zoomForSpan (double spanSeconds) noexcept;
+
+/** The editor area the tick repaints: the moving machine while the tape runs,
+    is held or the arm swings; else the lamps and counter; less in low-CPU mode. */
+juce::Rectangle<int> repaintArea (int width, int height, bool lightGui, int transportState,
+                                  double tapeSpeed, bool armGrabbed, double armDeflection) noexcept;
+
+/** The TRACKS button after a click: the next page of eight (0 past the last
+    track) and its caption. */
+struct TrackPage
+{
+    int offset = 0;
+    juce::String caption;
+};
+TrackPage nextTrackPage (int offset, int numTracks);
+juce::String trackPageCaption (int offset, int numTracks);
+} // namespace MachineStatus

@@ -1,0 +1,58 @@
+#include "SafeAlertWindow.h"
+
+namespace
+{
+const juce::Displays::Display* findMainDisplay()
+{
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.isMain)
+            return &display;
+
+    return nullptr;
+}
+} // namespace
+
+SafeAlertWindow::SafeAlertWindow (const juce::String& title, const juce::String& message,
+                                  juce::MessageBoxIconType icon)
+    : juce::AlertWindow (title, message, icon, nullptr)
+{
+    if (auto* display = findMainDisplay())
+        workArea = display->userArea;
+
+    setAlwaysOnTop (true);
+    startTimer (300);
+}
+
+SafeAlertWindow::~SafeAlertWindow()
+{
+    stopTimer();
+}
+
+SafeAlertWindow* SafeAlertWindow::showNotice (const juce::String& title,
+                                              const juce::String& message,
+                                              juce::MessageBoxIconType icon)
+{
+    auto* window = new SafeAlertWindow (title, message, icon);
+    window->getProperties().set ("bodyText", message);
+    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey),
+                       juce::KeyPress (juce::KeyPress::escapeKey));
+    window->enterModalState (true, nullptr, true);
+    return window;
+}
+
+void SafeAlertWindow::timerCallback()
+{
+    auto* display = findMainDisplay();
+
+    if (display == nullptr || display->userArea == workArea)
+        return;
+
+    // A hidden alert keeps the new area as its reference and stays put.
+    workArea = display->userArea;
+
+    if (! isVisible())
+        return;
+
+    centreWithSize (getWidth(), getHeight());
+    repaint();
+}

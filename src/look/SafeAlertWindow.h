@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The alert window of every question and notice: always on top, and centred
+    again (keeping its own size) on the main display's work area when that area
+    changes while it is shown. The caller adds buttons, stores the message under
+    the "bodyText" property for the looks, shows it modally and deletes it.
+    Message thread. */
+class SafeAlertWindow : public juce::AlertWindow, private juce::Timer
+{
+public:
+    SafeAlertWindow (const juce::String& title, const juce::String& message,
+                     juce::MessageBoxIconType icon);
+    ~SafeAlertWindow() override;
+
+    /** Runs one poll now, as the timer would. */
+    void pollWorkArea() { timerCallback(); }
+
+    /** The main display's work area as last seen; empty when there was none. */
+    juce::Rectangle<int> getWorkArea() const noexcept { return workArea; }
+
+    /** A shown notice with one "OK" button (Return and Escape) that deletes
+        itself when dismissed; returns it so that a test can find it. */
+    static SafeAlertWindow*
+    showNotice (const juce::String& title, const juce::String& message,
+                juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
+
+private:
+    void timerCallback() override;
+
+    juce::Rectangle<int> workArea;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SafeAlertWindow)
+};

@@ -1,0 +1,4 @@
+target_sources (tamberlo_gui_tests PRIVATE
+    app/HandedFileTest.cpp
+    app/ProjectAddressesTest.cpp
+    app/QuitFlowTest.cpp)

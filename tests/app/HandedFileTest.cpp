@@ -1,0 +1,114 @@
+#include "app/HandedFile.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+void makeReelFolder (const juce::File& folder)
+{
+    folder.createDirectory();
+    folder.getChildFile ("settings.xml").replaceWithText ("<REEL/>");
+}
+
+void makePointer (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText ("pointer");
+}
+
+void makeBackup (const juce::File& file)
+{
+    juce::ZipFile::Builder builder;
+    juce::MemoryBlock settings ("<REEL/>", 7);
+    builder.addEntry (new juce::MemoryInputStream (settings, true), 0, "Song/settings.xml",
+                      juce::Time::getCurrentTime());
+    juce::FileOutputStream out (file);
+    builder.writeToStream (out, nullptr);
+}
+} // namespace
+
+TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
+{
+    TempFolder root;
+    const auto library = root / "library";
+    makeReelFolder (library.getChildFile ("Song"));
+    makePointer (library.getChildFile ("Song/Song.reel"));
+    makePointer (root / "downloads/Song.REEL");
+    makeReelFolder (root / "elsewhere/Demo");
+    makePointer (root / "elsewhere/Demo/Demo.reel");
+    makePointer (root / "stray/Lost.reel");
+    makePointer (root / "audio.wav");
+    (root / "folder.reel").createDirectory();
+    makeBackup (root / "Backup.zip");
+
+    const auto songPointer = library.getChildFile ("Song/Song.reel").getFullPathName();
+
+    struct Case
+    {
+        const char* name;
+        juce::String commandLine;
+        HandedFile::Kind kind;
+        juce::String reelName;
+        bool notice;
+    };
+
+    const Case cases[] = {
+        { "plain path", songPointer, HandedFile::Kind::pointer, "Song", false },
+        { "double quotes", "\"" + songPointer + "\"", HandedFile::Kind::pointer, "Song", false },
+        { "single quotes and blanks", "'  " + songPointer + " '", HandedFile::Kind::pointer, "Song",
+          false },
+        { "file URL", juce::URL (juce::File (songPointer)).toString (false),
+          HandedFile::Kind::pointer, "Song", false },
+        { "upper-case extension names the library reel",
+          (root / "downloads/Song.REEL").getFullPathName(), HandedFile::Kind::pointer, "Song",
+          false },
+        { "pointer in an outside reel folder",
+          (root / "elsewhere/Demo/Demo.reel").getFullPathName(), HandedFile::Kind::pointer, "Demo",
+          false },
+        { "pointer to neither", "\"" + (root / "stray/Lost.reel").getFullPathName() + "\"",
+          HandedFile::Kind::pointer, "", true },
+        { "a wav file", (root / "audio.wav").getFullPathName(), HandedFile::Kind::none, "", false },
+        { "a folder", (root / "folder.reel").getFullPathName(), HandedFile::Kind::none, "", false },
+        { "missing file", (root / "nothing.reel").getFullPathName(), HandedFile::Kind::none, "",
+          false },
+        { "backup archive", (root / "Backup.zip").getFullPathName(), HandedFile::Kind::archive, "",
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto handed = HandedFile::resolve (c.commandLine, library);
+        EXPECT_EQ (handed.kind, c.kind);
+        EXPECT_EQ (handed.reelName, c.reelName);
+        EXPECT_EQ (handed.needsMissingAudioNotice(), c.notice);
+    }
+}
+
+TEST (HandedFile, DeletesOnlyAnImportedFileFromTheTempFolder)
+{
+    TempFolder root;
+    const auto temp = root / "tmp";
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+        bool imported, deleted;
+    };
+
+    const Case cases[] = {
+        { "imported from the temp folder", temp.getChildFile ("Backup.zip"), true, true },
+        { "pointer in the temp folder", temp.getChildFile ("Song.reel"), false, false },
+        { "imported from a path with tmp in it", root / "mytmp/Backup.zip", true, false },
+        { "imported from an Inbox", root / "Inbox/Backup.zip", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (HandedFile::mayDelete (c.file, temp, c.imported), c.deleted);
+    }
+}

@@ -1,0 +1,172 @@
+#include "app/QuitFlow.h"
+
+#include "editor/BrevoxaAudioProcessorEditor.h"
+#include "look/SafeAlertWindow.h"
+#include "support/EngineFixture.h"
+
+namespace
+{
+SafeAlertWindow* findAlert (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<SafeAlertWindow*> (desktop.getComponent (i)))
+            if (alert->getName() == title)
+                return alert;
+
+    return nullptr;
+}
+
+juce::Button* findButton (juce::Component& window, const juce::String& caption)
+{
+    for (auto* child : window.getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child))
+            if (button->getButtonText() == caption)
+                return button;
+
+    return nullptr;
+}
+} // namespace
+
+class QuitFlowTest : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        engine->createTapeTracks (1);
+        prepare();
+        editor = std::make_unique<BrevoxaAudioProcessorEditor> (*engine);
+        flow = std::make_unique<QuitFlow> (
+            *engine, [this] { return editor.get(); }, [this] { ++quits; });
+    }
+
+    void TearDown() override
+    {
+        flow.reset();
+        editor.reset();
+        EngineFixture::TearDown();
+    }
+
+    /** A named reel with unsaved work and a recovery copy on disk. */
+    void makeUnsavedReel (const juce::String& name)
+    {
+        engine->setCurrentReelName (name);
+        engine->getTapeTrack (0)->setDirty (true);
+        recovery = folders.library.getChildFile (name).getChildFile ("Recovery");
+        recovery.createDirectory();
+        recovery.getChildFile ("settings.xml").replaceWithText ("<REEL/>");
+    }
+
+    /** Runs the message loop until the flow quits or a notice appears. */
+    void runUntilSettled()
+    {
+        for (int i = 0; i < 300 && quits == 0 && findAlert ("Save Failed") == nullptr; ++i)
+            runMessageLoop (20);
+    }
+
+    std::unique_ptr<BrevoxaAudioProcessorEditor> editor;
+    std::unique_ptr<QuitFlow> flow;
+    int quits = 0;
+    juce::File recovery;
+};
+
+TEST_F (QuitFlowTest, QuitsAtOnceWhenNothingNamedIsUnsaved)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String reel;
+        bool dirty;
+    };
+
+    for (const auto& c : { Case{ "untitled and dirty", "Untitled", true },
+                           Case{ "named and clean", "Session", false } })
+    {
+        SCOPED_TRACE (c.name);
+        quits = 0;
+        engine->setCurrentReelName (c.reel);
+        engine->getTapeTrack (0)->setDirty (c.dirty);
+        flow->requestQuit();
+        EXPECT_EQ (quits, 1);
+        EXPECT_EQ (flow->getQuestion(), nullptr);
+    }
+}
+
+TEST_F (QuitFlowTest, AsksAboutANamedUnsavedReelAndEscapeStays)
+{
+    makeUnsavedReel ("Session");
+    auto* tool = new juce::DocumentWindow ("Tool", juce::Colours::grey, 0);
+    tool->setSize (200, 100);
+    tool->addToDesktop();
+    tool->setVisible (true);
+    juce::Component::SafePointer<juce::Component> toolWindow (tool);
+
+    flow->requestQuit();
+
+    auto* question = flow->getQuestion();
+    ASSERT_NE (question, nullptr);
+    EXPECT_EQ (question->getName(), "Save Changes?");
+    EXPECT_EQ (question->getProperties()["bodyText"].toString(),
+               "Do you want to save changes to 'Session' before quitting?");
+    EXPECT_EQ (question->getNumButtons(), 3);
+    EXPECT_NE (findButton (*question, "Save"), nullptr);
+    EXPECT_NE (findButton (*question, "Don't Save"), nullptr);
+    EXPECT_NE (findButton (*question, "Cancel"), nullptr);
+    EXPECT_EQ (toolWindow, nullptr);
+
+    static_cast<juce::Component*> (question)->keyPressed (
+        juce::KeyPress (juce::KeyPress::escapeKey));
+    runMessageLoop (50);
+
+    EXPECT_EQ (quits, 0);
+    EXPECT_EQ (flow->getQuestion(), nullptr);
+    EXPECT_TRUE (recovery.isDirectory());
+}
+
+TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyAndQuits)
+{
+    makeUnsavedReel ("Session");
+    flow->requestQuit();
+    ASSERT_NE (flow->getQuestion(), nullptr);
+
+    findButton (*flow->getQuestion(), "Don't Save")->triggerClick();
+    runMessageLoop (50);
+
+    EXPECT_EQ (quits, 1);
+    EXPECT_FALSE (recovery.exists());
+}
+
+TEST_F (QuitFlowTest, ReturnSavesTheReelThenQuits)
+{
+    makeUnsavedReel ("Session");
+    flow->requestQuit();
+    ASSERT_NE (flow->getQuestion(), nullptr);
+
+    static_cast<juce::Component*> (flow->getQuestion())
+        ->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    runUntilSettled();
+
+    EXPECT_EQ (quits, 1);
+    EXPECT_TRUE (folders.library.getChildFile ("Session/settings.xml").existsAsFile());
+}
+
+TEST_F (QuitFlowTest, AFailedSaveStaysOpenAndSaysWhy)
+{
+    makeUnsavedReel ("Session");
+    // The reel's pointer file cannot be written: a folder is in its place.
+    folders.library.getChildFile ("Session/Session.reel/keep").create();
+
+    flow->requestQuit();
+    ASSERT_NE (flow->getQuestion(), nullptr);
+    findButton (*flow->getQuestion(), "Save")->triggerClick();
+    runUntilSettled();
+
+    EXPECT_EQ (quits, 0);
+    auto* notice = findAlert ("Save Failed");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->getProperties()["bodyText"].toString().contains ("Session"));
+    EXPECT_TRUE (recovery.isDirectory());
+    delete notice;
+}

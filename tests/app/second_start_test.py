@@ -1,0 +1,115 @@
+#!/usr/bin/python3
+"""A second start of the built application hands its command line to the
+running one and ends with status 0: a stray reel pointer brings up the
+running app's "Missing Audio Files" notice, a start without arguments only
+raises its window. A start that meets a lock holder that never answers says
+why and ends with 1. Runs on the X display and JACK server of scripts/test."""
+
+import fcntl
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, display, protocol
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from app_window_test import fail, find_window, wait_for, write_device_settings  # noqa: E402
+
+APP_TITLE = "KVL Tamberlo"
+NOTICE_TITLE = "Missing Audio Files"
+
+
+def close(dpy, window, wm_protocols, wm_delete):
+    event = protocol.event.ClientMessage(window=window, client_type=wm_protocols,
+                                         data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event)
+    dpy.flush()
+
+
+def environment(home):
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                XDG_RUNTIME_DIR=runtime)
+
+
+def silent_lock_holder_refuses(app):
+    with tempfile.TemporaryDirectory() as home:
+        env = environment(home)
+        folder = os.path.join(env["XDG_RUNTIME_DIR"], "tamberlo")
+        os.makedirs(folder, mode=0o700)
+        with open(os.path.join(folder, "instance.lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            result = subprocess.run([app], env=env, capture_output=True, text=True, timeout=60)
+        if result.returncode != 1:
+            fail("a start facing a silent instance ended with %d" % result.returncode)
+        if "did not answer" not in result.stderr:
+            fail("a start facing a silent instance did not say why: %r" % result.stderr)
+
+
+def main():
+    app = sys.argv[1]
+    if "DISPLAY" not in os.environ or "JACK_DEFAULT_SERVER" not in os.environ:
+        fail("run through scripts/test, which starts Xvfb and a JACK server")
+
+    dpy = display.Display()
+    wm_protocols = dpy.intern_atom("WM_PROTOCOLS")
+    wm_delete = dpy.intern_atom("WM_DELETE_WINDOW")
+    dpy.sync()
+
+    silent_lock_holder_refuses(app)
+
+    with tempfile.TemporaryDirectory() as home:
+        write_device_settings(home)
+        env = environment(home)
+        stray = os.path.join(home, "stray", "Lost.reel")
+        os.makedirs(os.path.dirname(stray))
+        with open(stray, "w") as f:
+            f.write("pointer")
+
+        process = subprocess.Popen([app], env=env)
+        try:
+            window = wait_for(lambda: find_window(dpy, APP_TITLE), 90)
+            if window is None:
+                fail("the main window did not appear")
+            time.sleep(1.0)
+
+            second = subprocess.run([app, '"%s"' % stray], env=env, timeout=60)
+            if second.returncode != 0:
+                fail("the second start ended with %d" % second.returncode)
+
+            notice = wait_for(lambda: find_window(dpy, NOTICE_TITLE), 30)
+            if notice is None:
+                fail("the running app did not show '%s'" % NOTICE_TITLE)
+            close(dpy, notice, wm_protocols, wm_delete)
+            if not wait_for(lambda: find_window(dpy, NOTICE_TITLE) is None, 15):
+                fail("the notice did not close")
+
+            third = subprocess.run([app], env=env, timeout=60)
+            if third.returncode != 0:
+                fail("the start without arguments ended with %d" % third.returncode)
+            time.sleep(1.0)
+            if find_window(dpy, NOTICE_TITLE) is not None:
+                fail("a start without arguments opened a notice")
+            if process.poll() is not None:
+                fail("the running app ended")
+
+            close(dpy, window, wm_protocols, wm_delete)
+            try:
+                status = process.wait(timeout=60)
+            except subprocess.TimeoutExpired:
+                fail("the application did not end after its window was closed")
+            if status != 0:
+                fail("the application ended with status %d" % status)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+
+    print("PASS: second starts handed over their command lines", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,176 @@
+#include "EditorFixture.h"
+
+#include "support/Screenshots.h"
+
+#include <gtest/gtest.h>
+
+using EditorLayout::Control;
+using EditorLayout::Look;
+
+TEST_F (EditorTest, StartsOnTheTapeRoomWithTheVintageLookAndWritesTheThemeFile)
+{
+    editor = std::make_unique<BrevoxaAudioProcessorEditor> (*engine);
+    EXPECT_TRUE (editor->isTapeRoomShowing());
+    EXPECT_FALSE (editor->isModernUI());
+    EXPECT_EQ (editor->getWidth(), 1360);
+    EXPECT_EQ (editor->getHeight(), 906);
+    EXPECT_TRUE (editor->getTapeRoom()->isVisible());
+    EXPECT_FALSE (editor->getMachinePanel().isVisible());
+    EXPECT_TRUE (editor->getDustCover()->isVisible());
+    EXPECT_TRUE (folders.appData.getChildFile ("modern_theme.xml").existsAsFile());
+}
+
+TEST_F (EditorTest, BuildsTheTreeWithItsCaptionsIdsAndTooltips)
+{
+    auto& e = makeEditor();
+
+    struct Case
+    {
+        juce::Component* component;
+        const char* caption;
+        const char* id;
+        const char* tooltip;
+    };
+
+    const Case cases[] = {
+        { &e.ejectButton, "EJECT", "", "Eject Tape: Return to the Tape Room to manage reels." },
+        { &e.saveButton, "SAVE REEL", "",
+          "Save Reel: Persist current audio and settings to disk." },
+        { &e.masterFxButton, "MASTER FX", "", "Open Master Bus Inserts" },
+        { &e.sosButton, "S.O.S.", "SOUND_ON_SOUND",
+          "Sound On Sound: Disables the erase head for infinite overdubbing." },
+        { &e.clickButton, "CLICK", "click_toggle", "Toggle Metronome" },
+        { &e.monitorButton, "MON", "DIRECT_MON", "Toggle Input Monitor Mute" },
+        { &e.loopCutButton, "CUT", "loop_cut", "" },
+        { &e.playButton, "", "play_button", "Play" },
+        { &e.recButton, "", "rec_button", "Master Record Arm" },
+        { &e.tapeKnobs[0], "", "DRIVE",
+          "Input Drive: Pushes the magnetic tape into harmonic saturation." },
+        { &e.tapeKnobs[7], "", "TIME", "Head Gap: Delay time between Record and Repro heads." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        EXPECT_EQ (c.component->getComponentID(), juce::String (c.id));
+        EXPECT_EQ (c.component->getParentComponent(), &e.getMachinePanel());
+
+        if (auto* button = dynamic_cast<juce::Button*> (c.component))
+        {
+            EXPECT_EQ (button->getButtonText(), juce::String (c.caption));
+            EXPECT_EQ (button->getTooltip(), juce::String (c.tooltip));
+        }
+        else if (auto* slider = dynamic_cast<juce::Slider*> (c.component))
+        {
+            EXPECT_EQ (slider->getTooltip(), juce::String (c.tooltip));
+        }
+    }
+
+    EXPECT_EQ (e.counterLabel.getText(), "00:00");
+    EXPECT_FALSE (e.undoButton.isVisible());
+    EXPECT_EQ (e.getGlassPane().getParentComponent(), &e);
+    EXPECT_FALSE (e.getGlassPane().isVisible());
+}
+
+TEST_F (EditorTest, PlacesEveryControlByItsLooksTableAtTheDesignSize)
+{
+    for (const auto look : { Look::vintage, Look::flat })
+    {
+        SCOPED_TRACE (look == Look::vintage ? "vintage" : "flat");
+        editor.reset();
+        writeTheme (folders.appData, look == Look::flat);
+        auto& e = makeEditor();
+        EXPECT_EQ (e.isModernUI(), look == Look::flat);
+
+        for (int i = 0; i < EditorLayout::numControls; ++i)
+        {
+            const auto control = (Control) i;
+            SCOPED_TRACE (EditorLayout::nameOf (control));
+            ASSERT_NE (e.componentFor (control), nullptr);
+            EXPECT_EQ (e.componentFor (control)->getBounds(),
+                       EditorLayout::boundsOf (control, look));
+        }
+
+        // The CUT button is built and wired but has no place on either machine.
+        EXPECT_TRUE (e.loopCutButton.getBounds().isEmpty());
+        EXPECT_EQ (e.getDustCover()->isVisible(), look == Look::vintage);
+        EXPECT_EQ (e.getMachinePanel().getTransform(), juce::AffineTransform());
+    }
+}
+
+TEST_F (EditorTest, ScalesTheMachineToTheWindowAndCentresIt)
+{
+    auto& e = makeEditor();
+    e.setSize (850, 566);
+
+    const auto scale = juce::jmin (566.0f / 1133.0f, 850.0f / 1699.0f);
+    const auto expected = juce::AffineTransform::scale (scale).translated (
+        (850.0f - 1699.0f * scale) / 2.0f, (566.0f - 1133.0f * scale) / 2.0f);
+    EXPECT_EQ (e.getMachinePanel().getTransform(), expected);
+    EXPECT_EQ (e.getMachinePanel().getBounds(), juce::Rectangle<int> (0, 0, 1699, 1133));
+    EXPECT_EQ (e.getGlassPane().getBounds(), juce::Rectangle<int> (0, 0, 850, 566));
+
+    auto* limits = e.getConstrainer();
+    ASSERT_NE (limits, nullptr);
+    EXPECT_EQ (limits->getMinimumWidth(), 850);
+    EXPECT_EQ (limits->getMinimumHeight(), 566);
+}
+
+TEST_F (EditorTest, AnOverlayPanelIsCentredAtItsOwnSize)
+{
+    auto& e = makeEditor();
+    juce::Component importPanel;
+    importPanel.setComponentID ("import_panel");
+    importPanel.setSize (360, 582);
+    e.getMachinePanel().addAndMakeVisible (importPanel);
+
+    e.setSize (1200, 800);
+    EXPECT_EQ (importPanel.getBounds(), juce::Rectangle<int> (669, 275, 360, 582));
+    e.getMachinePanel().removeChildComponent (&importPanel);
+}
+
+TEST_F (EditorTest, PaintsBothMachinesForReview)
+{
+    for (const auto look : { Look::vintage, Look::flat })
+    {
+        editor.reset();
+        writeTheme (folders.appData, look == Look::flat);
+        auto& e = makeEditor (24);
+        e.runStatusTick();
+
+        const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), 1699);
+
+        // The counter window is dark with a red reading in both looks.
+        const auto counter = EditorLayout::boundsOf (Control::counter, look);
+        EXPECT_EQ (image.getPixelAt (counter.getX() + 3, counter.getY() + 3),
+                   juce::Colour (0xff111111));
+
+        EXPECT_TRUE (Screenshots::save (image, look == Look::vintage ? "machine-vintage-layout"
+                                                                     : "machine-flat-layout"));
+    }
+}
+
+TEST_F (EditorTest, ReadsTheFlatLightThemeAndKeepsItOverARestart)
+{
+    folders.appData.createDirectory();
+    juce::XmlElement theme ("THEME");
+    theme.setAttribute ("useModernUI", true);
+    theme.setAttribute ("isDark", false);
+    theme.setAttribute ("light_cBg", "ff112233");
+    ASSERT_TRUE (theme.writeTo (folders.appData.getChildFile ("modern_theme.xml")));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start);
+        editor = std::make_unique<BrevoxaAudioProcessorEditor> (*engine);
+        EXPECT_TRUE (editor->isModernUI());
+        auto* flat = dynamic_cast<ModernLookAndFeel*> (&editor->getCurrentLook());
+        ASSERT_NE (flat, nullptr);
+        EXPECT_FALSE (flat->isDarkMode());
+        EXPECT_EQ (flat->getThemeColour (ModernLookAndFeel::bg), juce::Colour (0xff112233));
+        editor->showMachine();
+        EXPECT_FALSE (editor->getDustCover()->isVisible()); // never on the flat machine
+        editor.reset();
+    }
+}

@@ -1,0 +1,69 @@
+#include "EditorFixture.h"
+
+TEST_F (EditorTest, TimerWritesPlayedBackAutomationIntoTheFaders)
+{
+    auto& e = makeEditor();
+    auto& pending = engine->getLanes().pendingFaderValue;
+    pending[0].store (0.5f);
+    pending[25].store (1.5f);
+
+    e.runStatusTick();
+
+    EXPECT_NEAR (engine->parameters.getRawParameterValue ("VOL_1")->load(), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (engine->parameters.getRawParameterValue ("AUX2_RETURN")->load(), 1.5f, 1.0e-4f);
+    EXPECT_EQ (pending[0].load(), -1.0f);
+    EXPECT_EQ (pending[25].load(), -1.0f);
+}
+
+TEST_F (EditorTest, TimerTakesAnUntitledReelOnTheMachineForAnEjectedOne)
+{
+    auto& e = makeEditor();
+    engine->setCurrentReelName ("Untitled");
+
+    e.runStatusTick();
+
+    EXPECT_TRUE (e.isTapeRoomShowing());
+    EXPECT_TRUE (e.getTapeRoom()->isVisible());
+    EXPECT_EQ (notices, juce::StringArray ("Reel Ejected"));
+}
+
+TEST_F (EditorTest, TimerFollowsTheCounterFormatAndSaveCaptionUnlessSuspended)
+{
+    auto& e = makeEditor (1, true);
+    engine->getTapeTrack (0)->setPositionSeconds (65.4);
+    setParameter (*engine, "FORMAT", 3.0f);
+
+    engine->suspendProcessing (true);
+    e.runStatusTick();
+    EXPECT_EQ (e.counterLabel.getText(), "00:00");
+    EXPECT_EQ (e.formatButton.getButtonText(), "1\" MASTER");
+
+    engine->suspendProcessing (false);
+    e.runStatusTick();
+    EXPECT_EQ (e.counterLabel.getText(), "01:05");
+    EXPECT_EQ (e.formatButton.getButtonText(), "CASSETTE");
+    EXPECT_EQ (e.saveButton.getButtonText(), "SAVE REEL");
+
+    e.saveButton.setButtonText ("SAVED!");
+    e.runStatusTick();
+    EXPECT_EQ (e.saveButton.getButtonText(), "SAVED!");
+}
+
+TEST_F (EditorTest, TimerBlinksRecordReadyOnTheInjectedClock)
+{
+    auto& e = makeEditor (1, true);
+    engine->recordButtonPressed();
+    ASSERT_TRUE (engine->isRecordReady());
+
+    for (const auto& [ms, lit] : { std::pair<juce::uint32, bool>{ 0, true },
+                                   { 300, false },
+                                   { 600, true },
+                                   { 899, true },
+                                   { 900, false } })
+    {
+        clockMs = ms;
+        e.runStatusTick();
+        EXPECT_EQ (e.recButton.getToggleState(), lit) << ms;
+        EXPECT_TRUE (e.stopButton.getToggleState());
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "editor/BrevoxaAudioProcessorEditor.h"
+#include "support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+/** Writes modern_theme.xml choosing the flat or the vintage look. */
+inline void writeTheme (const juce::File& appData, bool modern)
+{
+    appData.createDirectory();
+    juce::XmlElement theme ("THEME");
+    theme.setAttribute ("useModernUI", modern);
+    theme.setAttribute ("isDark", true);
+    ASSERT_TRUE (theme.writeTo (appData.getChildFile ("modern_theme.xml")));
+}
+
+class EditorTest : public EngineFixture
+{
+protected:
+    void TearDown() override
+    {
+        editor.reset();
+        EngineFixture::TearDown();
+    }
+
+    /** An editor on the machine screen at the design size; notices recorded. */
+    BrevoxaAudioProcessorEditor& makeEditor (int tracks = 1, bool prepared = false)
+    {
+        // Prepared tracks hold ten minutes of tape each: only tests that move
+        // the tape pay for them.
+        engine->createTapeTracks (tracks);
+
+        if (prepared)
+            prepare();
+
+        engine->setCurrentReelName ("Session");
+        editor = std::make_unique<BrevoxaAudioProcessorEditor> (*engine);
+        editor->setNoticeFunction ([this] (const juce::String& title, const juce::String&)
+                                   { notices.add (title); });
+        editor->setClock ([this] { return clockMs; });
+        editor->setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        editor->showMachine();
+        return *editor;
+    }
+
+    /** A click as the user makes it: the framework delivers it as a message. */
+    static void click (juce::Button& button)
+    {
+        button.triggerClick();
+        runMessageLoop (20);
+    }
+
+    std::unique_ptr<BrevoxaAudioProcessorEditor> editor;
+    juce::StringArray notices;
+    juce::uint32 clockMs = 0;
+};

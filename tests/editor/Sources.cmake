@@ -1,0 +1,7 @@
+target_sources (tamberlo_gui_tests PRIVATE
+    editor/BrevoxaAudioProcessorEditorTest.cpp
+    editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
+    editor/BrevoxaAudioProcessorEditor_TimerTest.cpp
+    editor/MachineStatusTest.cpp
+    support/AllocationGuard.cpp
+    support/EngineFixture.cpp)

@@ -1,0 +1,27 @@
+#include "WindowManagerAtoms.h"
+
+#include <initializer_list>
+
+#include <X11/Xlib.h>
+
+WindowManagerAtoms::WindowManagerAtoms()
+{
+    auto* x = XOpenDisplay (nullptr);
+    display = x;
+
+    if (x == nullptr)
+        return;
+
+    for (const auto* name :
+         { "WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING", "WM_CHANGE_STATE",
+           "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (x, name, False);
+
+    XSync (x, False);
+}
+
+WindowManagerAtoms::~WindowManagerAtoms()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
+}
