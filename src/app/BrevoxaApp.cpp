@@ -73,6 +73,7 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     setPlayerMidiOutput (deviceManager.getDefaultMidiOutput());
 
     enableEveryMidiInput();
+    jackMidiInput = std::make_unique<JackMidiInput> (player, getApplicationName());
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *engine);
     quitFlow = std::make_unique<QuitFlow> (
@@ -253,6 +254,7 @@ void BrevoxaApp::shutdown()
     // device keeps calling the player until it is removed.
     deviceManager.removeAudioCallback (&player);
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
+    jackMidiInput.reset();
     setPlayerMidiOutput (nullptr);
     player.setProcessor (nullptr);
 

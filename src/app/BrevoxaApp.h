@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JackMidiInput.h"
+
 #include <juce_audio_utils/juce_audio_utils.h>
 
 class BrevoxaAudioProcessor;
@@ -59,6 +61,8 @@ private:
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
+    /** MIDI from a JACK server, which the framework's Linux inputs do not reach. */
+    std::unique_ptr<JackMidiInput> jackMidiInput;
     std::unique_ptr<BrevoxaAudioProcessor> engine;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<QuitFlow> quitFlow;

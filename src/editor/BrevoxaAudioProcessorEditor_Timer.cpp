@@ -29,8 +29,8 @@ int BrevoxaAudioProcessorEditor::loadedSlot() const noexcept
 
 void BrevoxaAudioProcessorEditor::timerCallback()
 {
-    // The remote-control commands that arrived as MIDI are performed here
-    // first, in order: engine.drainRemoteCommands() from the MIDI issue.
+    // The remote-control commands that arrived as MIDI are performed first, in order.
+    engine.drainRemoteCommands();
 
     // Faders follow the automation the audio thread plays back.
     auto& pending = engine.getLanes().pendingFaderValue;
