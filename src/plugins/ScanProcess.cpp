@@ -171,7 +171,9 @@ ScanProcess::Ending ScanProcess::waitForEnd (int timeoutMs, int pollMs,
         }
         else
         {
-            juce::Thread::sleep (waitMs); // output closed early; the child still runs
+            // The output is closed: the child is ending, or lives on without
+            // a voice. Look again soon rather than a whole poll later.
+            juce::Thread::sleep (juce::jmin (waitMs, 5));
         }
     }
 }

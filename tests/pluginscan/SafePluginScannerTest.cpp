@@ -1,6 +1,7 @@
 #include "plugins/SafePluginScanner.h"
 #include "FakeScanner.h"
 #include "plugins/ScanFailureReport.h"
+#include "plugins/ScanProtocol.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -165,4 +166,42 @@ TEST (SafePluginScanner, EndsWithTheRightNoticeWhenNothingFails)
         EXPECT_FALSE (run.report().exists());
     }
 }
+#ifdef TAMBERLO_TEST_PLUGINS_DIR
+TEST (SafePluginScanner, ScansOurFourPluginsAndBlocksTheTwoThatFail)
+{
+    ScanRun run;
+    const auto dir = juce::File (TAMBERLO_TEST_PLUGINS_DIR);
+    const juce::StringArray ids{
+        dir.getChildFile ("TamberloTestInstrument.vst3").getFullPathName(),
+        dir.getChildFile ("TamberloTestLatency.vst3").getFullPathName(),
+        dir.getChildFile ("TamberloTestAbort.vst3").getFullPathName(),
+        dir.getChildFile ("TamberloTestHang.vst3").getFullPathName(),
+    };
+
+    SafePluginScanner::Options o;
+    o.prompts = run.prompts;
+    o.installedScanner = juce::File (TAMBERLO_KVL_SCANNER);
+    o.reportFolder = run.temp / "desktop";
+    o.reportFolder.createDirectory();
+    o.timeoutMs = 2000;
+    o.onFinished = [&run] { run.finished = true; };
+    new SafePluginScanner (run.catalogue, ids, std::move (o));
+    ASSERT_TRUE (pumpUntil ([&] { return run.finished; }));
+
+    const auto& list = run.catalogue.knownPluginList;
+    EXPECT_EQ (list.getNumTypes(), 2);
+    EXPECT_EQ (list.getBlacklistedFiles().size(), 2);
+    EXPECT_TRUE (list.getBlacklistedFiles().contains (ids[2]));
+    EXPECT_TRUE (list.getBlacklistedFiles().contains (ids[3]));
+
+    const auto report = run.report().loadFileAsString();
+    EXPECT_TRUE (report.contains ("- TamberloTestAbort.vst3\r\n  Reason: "
+                                  + juce::String (ScanProtocol::reasonFailed)))
+        << report;
+    EXPECT_TRUE (report.contains ("- TamberloTestHang.vst3\r\n  Reason: "
+                                  + juce::String (ScanProtocol::reasonTimedOut)))
+        << report;
+    // Still here: the crash and the hang stayed in their child processes.
+}
+#endif
 } // namespace
