@@ -3,6 +3,7 @@
 #include "plugins/BlockedPluginsFile.h"
 
 #include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
 #include <signal.h>
 
 namespace
@@ -108,6 +109,43 @@ TEST (PluginLoadCheck, KillsAHungScannerAtTheBoundAndBlocksThePlugin)
     ASSERT_GT (pid, 0);
     EXPECT_NE (::kill (pid, 0), 0); // the child is gone (killed and reaped)
     EXPECT_EQ (BlockedPluginsFile (temp / "appdata").getFile().loadFileAsString(), "Hang.vst3\r\n");
+}
+
+TEST (PluginLoadCheck, PostsItsNoticesOnlyWhenAsked)
+{
+    struct Notices : ScanPrompts
+    {
+        void openProgress (const juce::String&, const juce::String&, std::function<void()>) override
+        {
+        }
+        void setProgressText (const juce::String&) override {}
+        void closeProgress() override {}
+        void showNotice (Icon icon, const juce::String& title, const juce::String& text) override
+        {
+            shown.add (juce::String (icon == Icon::warning ? "warning " : "info ") + title + ": "
+                       + text);
+        }
+        juce::StringArray shown;
+    };
+
+    TempFolder temp;
+    FakeScanner fake (temp / "fake");
+    const auto notices = std::make_shared<Notices>();
+    PluginLoadCheck check ({ temp / "appdata", fake.scanner(), 8000, notices });
+    const auto failing = fake.plugin ("Crashy.vst3", "exit 1\n").getFullPathName();
+
+    juce::PluginDescription d;
+    EXPECT_FALSE (check.validatePluginInScanner (failing, d, false)); // blocks it, silently
+    EXPECT_FALSE (check.validatePluginInScanner (failing, d, true));  // listed
+    BlockedPluginsFile (temp / "appdata").getFile().deleteFile();
+    EXPECT_FALSE (check.validatePluginInScanner (failing, d, true)); // crashes again
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (notices->shown,
+               juce::StringArray ("warning Plugin Blocked: This plugin crashed previously and is "
+                                  "blocked.",
+                                  "warning Corrupt Plugin: This plugin crashed the scanner. It has "
+                                  "been blocked."));
 }
 
 #ifdef TAMBERLO_TEST_PLUGINS_DIR
