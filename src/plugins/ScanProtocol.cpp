@@ -65,6 +65,7 @@ juce::String makeResultBlock (const juce::Array<juce::PluginDescription>& types)
     for (const auto& d : types)
         block.addChildElement (d.createXml().release());
 
-    return block.toString();
+    // No declaration: the scanner writes its own before the block.
+    return block.toString (juce::XmlElement::TextFormat().withoutHeader());
 }
 } // namespace ScanProtocol

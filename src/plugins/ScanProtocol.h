@@ -37,6 +37,6 @@ std::unique_ptr<juce::XmlElement> parseResultBlock (const juce::String& output);
 /** Every child of a result block that reads as a plug-in description. */
 juce::Array<juce::PluginDescription> descriptionsIn (const juce::XmlElement& block);
 
-/** The whole result block a scanner prints for these descriptions. */
+/** The result block for these descriptions, without an XML declaration. */
 juce::String makeResultBlock (const juce::Array<juce::PluginDescription>& types);
 } // namespace ScanProtocol

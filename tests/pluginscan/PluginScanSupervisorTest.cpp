@@ -121,4 +121,24 @@ TEST (ScanProtocol, NamesPluginsAsTheReportShowsThem)
     for (const auto& c : cases)
         EXPECT_EQ (ScanProtocol::displayName (c.id), juce::String (c.name)) << c.id;
 }
+TEST (ScanProtocol, TheScannersBlockReadsAsOneDocumentAndFromItsMarker)
+{
+    const auto a = FakeScanner::description ("One", 1);
+    const auto b = FakeScanner::description ("Two", 2);
+    // What kvl_scanner prints: a declaration, then the block.
+    const auto printed = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         + ScanProtocol::makeResultBlock ({ a, b }) + "\n";
+
+    const auto whole = juce::parseXML (printed);
+    ASSERT_NE (whole, nullptr);
+    EXPECT_TRUE (whole->hasTagName ("SCAN_RESULT"));
+    EXPECT_EQ (whole->getNumChildElements(), 2);
+
+    const auto fromMarker = ScanProtocol::parseResultBlock ("noise\n" + printed);
+    ASSERT_NE (fromMarker, nullptr);
+    const auto types = ScanProtocol::descriptionsIn (*fromMarker);
+    ASSERT_EQ (types.size(), 2);
+    EXPECT_TRUE (types[0].isDuplicateOf (a));
+    EXPECT_TRUE (types[1].isDuplicateOf (b));
+}
 } // namespace
