@@ -1,5 +1,5 @@
-// The core folders (src/engine with its tape model, src/devices, src/reels)
-// build a GUI-free library and include one another only downwards. The
+// The core folders (src/engine with its tape model, src/devices, src/reels,
+// src/plugins) build a GUI-free library and include one another only downwards. The
 // compiler cannot hold that line: every folder sees the whole framework
 // through juce_audio_processors and every other folder through src/. So this
 // test reads the sources themselves.
@@ -21,6 +21,7 @@ enum class Layer
     tape,    // src/engine/tape: the tape model
     devices, // src/devices: DSP devices
     reels,   // src/reels: file formats and folders
+    plugins, // src/plugins: plug-in scanning and the known and blocked lists
     engine,  // src/engine: the engine over all of them
     gui,     // any other folder under src: screens
     outside  // not ours to place: the framework, the library, generated headers
@@ -36,6 +37,8 @@ const char* layerName (Layer layer)
         return "devices";
     case Layer::reels:
         return "reels";
+    case Layer::plugins:
+        return "plugins";
     case Layer::engine:
         return "engine";
     case Layer::gui:
@@ -57,6 +60,8 @@ bool mayInclude (Layer from, Layer to)
         return to == Layer::devices;
     case Layer::reels:
         return to == Layer::reels || to == Layer::tape || to == Layer::devices;
+    case Layer::plugins:
+        return to == Layer::plugins || to == Layer::reels;
     case Layer::engine:
         return to != Layer::gui;
     case Layer::gui:
@@ -79,6 +84,8 @@ Layer layerOf (const std::string& path)
         return Layer::devices;
     if (startsWith ("reels/"))
         return Layer::reels;
+    if (startsWith ("plugins/"))
+        return Layer::plugins;
     return path.find ('/') != std::string::npos ? Layer::gui : Layer::outside;
 }
 
@@ -338,7 +345,7 @@ std::vector<SourceFile> coreSources()
     std::vector<SourceFile> files;
     const auto src = sourceFolder();
 
-    for (const auto* folder : { "engine", "devices", "reels" })
+    for (const auto* folder : { "engine", "devices", "reels", "plugins" })
         for (const auto& f : src.getChildFile (folder).findChildFiles (
                  juce::File::findFiles, true, "*.h;*.cpp;*.inl;*.hpp;*.ipp"))
             files.push_back (
@@ -421,6 +428,10 @@ TEST (CoreLayering, TellsIncludesThatGoUpFromThoseThatGoDown)
         { "devices uses the tape model", "devices/D.h", "engine/tape/TapeChannel.h", false },
         { "devices uses reels", "devices/D.cpp", "reels/ReelName.h", false },
         { "devices uses a neighbour", "devices/D.cpp", "SynthBlocks.h", true },
+        { "engine uses plugins", "engine/E.cpp", "plugins/PluginCatalogue.h", true },
+        { "plugins uses reels", "plugins/P.cpp", "reels/SafeFileWrite.h", true },
+        { "plugins uses the engine", "plugins/P.cpp", "engine/BrevoxaAudioProcessor.h", false },
+        { "reels uses plugins", "reels/R.cpp", "plugins/PluginCatalogue.h", false },
     };
 
     for (const auto& c : cases)
@@ -445,7 +456,7 @@ TEST (CoreLayering, CoreFoldersHoldNoGuiCode)
     }
 
     // An empty scan (a moved folder, a wrong path) would pass anything.
-    EXPECT_EQ (layersSeen.size(), 4u) << "read " << files.size() << " files";
+    EXPECT_EQ (layersSeen.size(), 5u) << "read " << files.size() << " files";
     EXPECT_TRUE (found.empty()) << joined (found);
 }
 

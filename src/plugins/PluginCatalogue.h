@@ -1,0 +1,66 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+/** The plug-ins the application knows: the known-plug-in list with its
+    blocked ids (`known_plugins.xml`), the user's two custom plug-in folders
+    (`global_settings.xml`), the search for plug-in files on disk, and the one
+    question every hosted add must ask first: is this plug-in blocked?
+    GUI-free; the engine owns one. */
+class PluginCatalogue
+{
+public:
+    static constexpr const char* knownListFileName = "known_plugins.xml";
+    static constexpr const char* settingsFileName = "global_settings.xml";
+
+    explicit PluginCatalogue (juce::File appDataFolder);
+
+    /** Known descriptions and blocked ids; guarded by its own lock, so scan
+        workers add to it while the message thread reads it. */
+    juce::KnownPluginList knownPluginList;
+
+    /** Full paths of the custom folders, empty when not set. Written on the
+        message thread; the disk search reads them without a lock. */
+    juce::String customFolder1, customFolder2;
+
+    /** Whether the manager's disk search skips the default locations. */
+    std::atomic<bool> useCustomFoldersOnly{ false };
+
+    /** Rebuilds the known list from `known_plugins.xml` when it exists and
+        parses; otherwise the list stays as it is. Message thread. */
+    void readKnownPluginList();
+
+    /** Writes the known list to `known_plugins.xml` through a temporary
+        file (declaration, 60-column wrap, CR LF). Nothing is written when the
+        list gives no XML. Any thread. */
+    juce::Result saveKnownPluginList() const;
+
+    /** Reads "customFolder1" and "customFolder2" from `global_settings.xml`
+        (any root tag); missing ones leave the folders empty. Message thread. */
+    void readCustomPluginFolders();
+
+    /** Plug-in files under every format's default locations and the custom
+        folders that exist, searched recursively; no repeats, nothing inside
+        a bundle, nothing relative that looks like a component id. Any thread. */
+    juce::StringArray findAllPluginFiles (juce::AudioPluginFormatManager& formats) const;
+
+    /** Sets "customFolder1" and "customFolder2" in `global_settings.xml`,
+        keeping its other attributes (a new root "SETTINGS" when it is missing
+        or does not parse). Write errors are not reported. Message thread. */
+    void saveCustomPluginFolders() const;
+
+    /** True when a scan blocked this id in the known list or the load check
+        listed its file name in `BlockedPlugins.txt`. Any thread. */
+    bool isBlocked (const juce::String& fileOrIdentifier) const;
+    bool isBlocked (const juce::PluginDescription& description) const
+    {
+        return isBlocked (description.fileOrIdentifier);
+    }
+
+    const juce::File& getAppDataFolder() const noexcept { return appData; }
+
+private:
+    juce::File appData;
+};

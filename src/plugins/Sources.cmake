@@ -1,0 +1,10 @@
+target_sources (tamberlo_core PRIVATE
+    plugins/BlockedPluginsFile.cpp
+    plugins/PluginCatalogue.cpp
+    plugins/PluginLoadCheck.cpp
+    plugins/PluginScanSupervisor.cpp
+    plugins/SafePluginScanner.cpp
+    plugins/ScanFailureReport.cpp
+    plugins/ScannerCopy.cpp
+    plugins/ScanProcess.cpp
+    plugins/ScanProtocol.cpp)

@@ -1,0 +1,64 @@
+#include "AlertScanPrompts.h"
+
+namespace
+{
+// Result codes of the progress alert: the Cancel button, and the finish step.
+constexpr int cancelResult = 0;
+constexpr int closedResult = 1;
+} // namespace
+
+void AlertScanPrompts::openProgress (const juce::String& title, const juce::String& text,
+                                     std::function<void()> onCancel)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* window = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon);
+    // The look draws "bodyText"; progress replaces it.
+    window->getProperties().set ("bodyText", text);
+    window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setAlwaysOnTop (true);
+    progress = window;
+
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [cancel = std::move (onCancel)] (int result)
+                                 {
+                                     if (result == cancelResult && cancel != nullptr)
+                                         cancel();
+                                 }),
+                             true);
+}
+
+void AlertScanPrompts::setProgressText (const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* window = progress.getComponent())
+    {
+        window->getProperties().set ("bodyText", text);
+        window->setMessage (text);
+        window->repaint();
+    }
+}
+
+void AlertScanPrompts::closeProgress()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (auto* window = progress.getComponent())
+        window->exitModalState (closedResult);
+}
+
+void AlertScanPrompts::showNotice (Icon icon, const juce::String& title, const juce::String& text)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* window =
+        new juce::AlertWindow (title, text,
+                               icon == Icon::info ? juce::MessageBoxIconType::InfoIcon
+                                                  : juce::MessageBoxIconType::WarningIcon);
+    window->getProperties().set ("bodyText", text);
+    window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey),
+                       juce::KeyPress (juce::KeyPress::escapeKey));
+    window->enterModalState (true, nullptr, true);
+}

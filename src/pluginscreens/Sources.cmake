@@ -1,0 +1,2 @@
+target_sources (tamberlo_gui PRIVATE
+    pluginscreens/AlertScanPrompts.cpp)

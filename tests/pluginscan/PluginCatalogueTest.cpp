@@ -1,0 +1,96 @@
+#include "plugins/PluginCatalogue.h"
+#include "plugins/BlockedPluginsFile.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+TEST (PluginCatalogue, SavingTheCustomFoldersKeepsTheOtherSettings)
+{
+    struct Case
+    {
+        const char* name;
+        const char* before; // nullptr: no file
+        const char* tag;
+        int attributes;
+    };
+
+    const Case cases[] = {
+        { "no file", nullptr, "SETTINGS", 2 },
+        { "other attributes", "<SETTINGS enable3rdPartyPlugins=\"1\" customFolder1=\"/old\"/>",
+          "SETTINGS", 3 },
+        { "another root tag", "<PREFS momentaryTransport=\"1\"/>", "PREFS", 3 },
+        { "unparseable", "not xml", "SETTINGS", 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        const auto appData = temp / "appdata";
+        const auto file = appData.getChildFile (PluginCatalogue::settingsFileName);
+        if (c.before != nullptr)
+        {
+            appData.createDirectory();
+            file.replaceWithText (c.before);
+        }
+
+        PluginCatalogue catalogue (appData);
+        catalogue.customFolder1 = "/home/me/My Plugins";
+        catalogue.saveCustomPluginFolders();
+
+        const auto text = file.loadFileAsString();
+        EXPECT_TRUE (text.startsWith ("<?xml")) << text;
+        const auto xml = juce::parseXML (text);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getTagName(), juce::String (c.tag));
+        EXPECT_EQ (xml->getNumAttributes(), c.attributes);
+        EXPECT_EQ (xml->getStringAttribute ("customFolder1"), "/home/me/My Plugins");
+        EXPECT_TRUE (xml->hasAttribute ("customFolder2"));
+
+        PluginCatalogue reread (appData);
+        reread.readCustomPluginFolders();
+        EXPECT_EQ (reread.customFolder1, catalogue.customFolder1);
+    }
+}
+
+TEST (PluginCatalogue, FindsEachPluginFileOnceAndSkipsMissingFolders)
+{
+    TempFolder temp;
+    const auto bundle = temp / "custom/Synth.vst3";
+    bundle.getChildFile ("Contents/x86_64-linux/Synth.so").create();
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    PluginCatalogue catalogue (temp / "appdata");
+    catalogue.customFolder1 = (temp / "custom").getFullPathName();
+    catalogue.customFolder2 = (temp / "custom").getFullPathName();
+    const auto withBoth = catalogue.findAllPluginFiles (formats);
+    EXPECT_EQ (std::count (withBoth.begin(), withBoth.end(), bundle.getFullPathName()), 1)
+        << withBoth.joinIntoString ("\n");
+    for (const auto& f : withBoth)
+        EXPECT_FALSE (f.containsIgnoreCase (".vst3/")) << f;
+
+    catalogue.customFolder1 = (temp / "missing").getFullPathName();
+    catalogue.customFolder2 = {};
+    EXPECT_FALSE (catalogue.findAllPluginFiles (formats).contains (bundle.getFullPathName()));
+}
+
+TEST (PluginCatalogue, BlockedMeansBlockedByAScanOrByTheLoadCheck)
+{
+    TempFolder temp;
+    PluginCatalogue catalogue (temp.get());
+    catalogue.knownPluginList.addToBlacklist ("/x/Scanned.vst3");
+    BlockedPluginsFile (temp.get()).add ("Checked.vst3");
+
+    EXPECT_TRUE (catalogue.isBlocked ("/x/Scanned.vst3"));
+    EXPECT_TRUE (catalogue.isBlocked ("/y/Checked.vst3"));
+    EXPECT_FALSE (catalogue.isBlocked ("/y/Fine.vst3"));
+    EXPECT_FALSE (catalogue.isBlocked ("/y/Checked.vst3x"));
+    EXPECT_TRUE (catalogue.isBlocked ("/y/"));
+}
+} // namespace

@@ -1,0 +1,18 @@
+target_sources (tamberlo_tests PRIVATE
+    pluginscan/KvlScannerTest.cpp
+    pluginscan/PluginCatalogueTest.cpp
+    pluginscan/PluginLoadCheckTest.cpp
+    pluginscan/PluginScanSupervisorTest.cpp
+    pluginscan/SafePluginScannerTest.cpp
+    pluginscan/ScanFailureReportTest.cpp)
+
+# The scanner program under test, and the folder of test plug-in bundles when
+# the build has them; only these files see the paths.
+add_dependencies (tamberlo_tests kvl_scanner)
+set (scan_test_definitions TAMBERLO_KVL_SCANNER="$<TARGET_FILE:kvl_scanner>")
+if (TAMBERLO_TEST_PLUGINS_DIR)
+    list (APPEND scan_test_definitions TAMBERLO_TEST_PLUGINS_DIR="${TAMBERLO_TEST_PLUGINS_DIR}")
+endif()
+set_source_files_properties (pluginscan/KvlScannerTest.cpp pluginscan/PluginLoadCheckTest.cpp
+    pluginscan/SafePluginScannerTest.cpp
+    PROPERTIES COMPILE_DEFINITIONS "${scan_test_definitions}")
