@@ -1,5 +1,7 @@
 #include "AlertScanPrompts.h"
 
+#include "look/SafeAlertWindow.h"
+
 namespace
 {
 // Result codes of the progress alert: the Cancel button, and the finish step.
@@ -12,7 +14,7 @@ void AlertScanPrompts::openProgress (const juce::String& title, const juce::Stri
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* window = new juce::AlertWindow (title, text, juce::MessageBoxIconType::NoIcon);
+    auto* window = new SafeAlertWindow (title, text, juce::MessageBoxIconType::NoIcon);
     // The look draws "bodyText"; progress replaces it.
     window->getProperties().set ("bodyText", text);
     window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
@@ -53,12 +55,7 @@ void AlertScanPrompts::showNotice (Icon icon, const juce::String& title, const j
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto* window =
-        new juce::AlertWindow (title, text,
-                               icon == Icon::info ? juce::MessageBoxIconType::InfoIcon
-                                                  : juce::MessageBoxIconType::WarningIcon);
-    window->getProperties().set ("bodyText", text);
-    window->addButton (TRANS ("OK"), 1, juce::KeyPress (juce::KeyPress::returnKey),
-                       juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true, nullptr, true);
+    SafeAlertWindow::showNotice (title, text,
+                                 icon == Icon::info ? juce::MessageBoxIconType::InfoIcon
+                                                    : juce::MessageBoxIconType::WarningIcon);
 }

@@ -4,10 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** A scan's progress alert and notices as the framework's alert windows.
-    TODO issue 16: the shell's SafeAlertWindow (always on top, re-centred
-    when the display's work area changes) replaces the plain alert once the
-    shell has it. */
+/** A scan's progress alert and notices as safe alert windows: always on top,
+    centred again when the display's work area changes. */
 class AlertScanPrompts : public ScanPrompts
 {
 public:
