@@ -353,6 +353,34 @@ public:
         type or list code does nothing. Message thread; suspends processing. */
     void addBuiltInEffect (int type, int targetTrack, int listCode);
 
+    //==============================================================================
+    // Instrument and insert slots (SlotRack; BrevoxaAudioProcessor_Effects.cpp).
+    // Every change to a list happens with processing suspended and the slot
+    // lock held.
+
+    /** Appends a complete built-in instrument of `type` (1-5), its state made
+        and prepared at the engine's rate (44,100 Hz before the first
+        preparation); a rhythm machine starts on factory pattern 0. An unknown
+        type does nothing. Message thread; suspends processing. */
+    void addBuiltInInstrument (int type);
+
+    /** Removes one entry; later ones move down. An index outside the list does
+        nothing. The removed holder is released on the message thread after this
+        call has returned, when a posted message that carries it is disposed of.
+        Message thread; suspends processing. */
+    void removeInstrument (int index);
+    void removeInputInsert (int index);
+    void removeTrackInsert (int index);
+    void removeMasterInsert (int index);
+
+    /** Plain writes the callback reads at its next block; an index outside the
+        list does nothing. The MIDI channel (0 all, 1-16) also marks the reel
+        changed. Message thread. */
+    void setMasterInsertBypass (int index, bool bypass);
+    void setTrackInsertBypass (int index, bool bypass);
+    void setInputInsertTargetTrack (int index, int track);
+    void setInstrumentMidiChannel (int index, int channel);
+
     /** Sets the slot's effect from its values and runs it over the buffer in
         place; a slot without the effect of its type leaves the buffer as it is.
         Audio thread (or an offline render with processing suspended). */
@@ -619,6 +647,10 @@ public:
     //==============================================================================
 
 private:
+    // Slots (BrevoxaAudioProcessor_Effects.cpp).
+    template <typename Holder>
+    void removeSlot (std::vector<std::shared_ptr<Holder>>& list, int index);
+
     void handlePostedWork (const EnginePostBox::Work& work);
     void applyMeasuredLatency (float measuredSamples);
     /** Seconds of tape a click track gets: track 1's length, or 10 minutes. */

@@ -63,6 +63,69 @@ SlotRack::InsertList* SlotRack::getInsertList (int listCode) noexcept
                                           : nullptr;
 }
 
+const char* SlotRack::builtInInstrumentName (int type) noexcept
+{
+    switch (type)
+    {
+    case monoSynthType:
+        return "KVL Ostrel Mono Synthesizer";
+    case rhythmMachineType:
+        return "KVL Kadrilo Rhythm";
+    case polySynthType:
+        return "KVL Quillan Poly Synthesizer";
+    case tannerinType:
+        return "KVL Veloura";
+    case stageKeyboardType:
+        return "KVL Stage Keyboard";
+    default:
+        return nullptr;
+    }
+}
+
+std::shared_ptr<SlotRack::InstrumentPlugin> SlotRack::makeBuiltInInstrument (int type, double rate,
+                                                                             int maxBlock)
+{
+    const auto* name = builtInInstrumentName (type);
+
+    if (name == nullptr)
+        return {};
+
+    auto slot = std::make_shared<InstrumentPlugin>();
+    slot->type = type;
+    slot->name = name;
+
+    switch (type)
+    {
+    case monoSynthType:
+        slot->monoSynth = std::make_unique<MonoSynth>();
+        slot->monoSynth->prepare (rate, maxBlock);
+        break;
+    case rhythmMachineType:
+        // A new machine starts on the first factory pattern; later preparations
+        // keep whatever grid the user has made since.
+        slot->rhythmMachine = std::make_unique<RhythmMachine>();
+        slot->rhythmMachine->prepare (rate, maxBlock);
+        slot->rhythmMachine->loadFactoryPattern (0);
+        break;
+    case polySynthType:
+        slot->polySynth = std::make_unique<PolySynth>();
+        slot->polySynth->prepare (rate, maxBlock);
+        break;
+    case tannerinType:
+        slot->tannerinSynth = std::make_unique<TannerinSynth>();
+        slot->tannerinSynth->prepare (rate, maxBlock);
+        break;
+    case stageKeyboardType:
+        slot->stageKeyboard = std::make_unique<StageKeyboard>();
+        slot->stageKeyboard->prepare (rate, maxBlock);
+        break;
+    default:
+        break;
+    }
+
+    return slot;
+}
+
 std::shared_ptr<SlotRack::InsertPlugin> SlotRack::makeBuiltInEffect (int type, int targetTrack,
                                                                      double rate, int maxBlock)
 {
@@ -149,11 +212,15 @@ void SlotRack::prepare (double rate, int maxBlock)
         {
             prepareHosted (slot->instance.get(), rate, maxBlock);
 
+            if (slot->monoSynth != nullptr)
+                slot->monoSynth->prepare (rate, maxBlock);
+
+            // The grid stays: it is the user's.
             if (slot->rhythmMachine != nullptr)
-            {
                 slot->rhythmMachine->prepare (rate, maxBlock);
-                slot->rhythmMachine->loadFactoryPattern (0);
-            }
+
+            if (slot->polySynth != nullptr)
+                slot->polySynth->prepare (rate, maxBlock);
 
             if (slot->tannerinSynth != nullptr)
                 slot->tannerinSynth->prepare (rate, maxBlock);
@@ -315,6 +382,14 @@ void SlotRack::renderInstruments (int n, double tempo, bool rolling, double coun
         {
             switch (slot.type)
             {
+            case monoSynthType:
+                if (slot.monoSynth != nullptr)
+                    slot.monoSynth->processBlock (instrumentScratch, slotMidi);
+                break;
+            case polySynthType:
+                if (slot.polySynth != nullptr)
+                    slot.polySynth->processBlock (instrumentScratch, slotMidi);
+                break;
             case rhythmMachineType:
                 if (slot.rhythmMachine != nullptr)
                     slot.rhythmMachine->processBlock (instrumentScratch, slotMidi, tempo, rolling,

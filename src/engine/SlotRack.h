@@ -5,8 +5,10 @@
 #include "devices/FetCompressor.h"
 #include "devices/FiveBandEqualizer.h"
 #include "devices/LineAmp.h"
+#include "devices/MonoSynth.h"
 #include "devices/MultiModulator.h"
 #include "devices/OptoCompressor.h"
+#include "devices/PolySynth.h"
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
 #include "devices/TannerinSynth.h"
@@ -75,7 +77,9 @@ public:
         std::unique_ptr<juce::AudioPluginInstance> instance;
         juce::String customPath;
         int type = hostedInstrument;
+        std::unique_ptr<MonoSynth> monoSynth;
         std::unique_ptr<RhythmMachine> rhythmMachine;
+        std::unique_ptr<PolySynth> polySynth;
         std::unique_ptr<TannerinSynth> tannerinSynth;
         std::unique_ptr<StageKeyboard> stageKeyboard;
         juce::String name;
@@ -167,6 +171,16 @@ public:
 
     /** The list of a list code, nullptr for an unknown code. Message thread. */
     InsertList* getInsertList (int listCode) noexcept;
+
+    /** The name a built-in instrument slot of `type` (1-5) gets; nullptr for
+        another type. Any thread. */
+    static const char* builtInInstrumentName (int type) noexcept;
+
+    /** A complete built-in instrument of `type` (1-5), its state made and
+        prepared (a rhythm machine on its factory pattern 0); nullptr for an
+        unknown type. Message thread. */
+    static std::shared_ptr<InstrumentPlugin> makeBuiltInInstrument (int type, double rate,
+                                                                    int maxBlock);
 
     /** A complete built-in insert of `type` (1-7), its effect made and prepared;
         nullptr for an unknown type. Message thread. */

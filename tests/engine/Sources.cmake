@@ -9,6 +9,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorMidiClockTest.cpp
     engine/BrevoxaAudioProcessorNoticesTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
+    engine/BrevoxaAudioProcessorSlotsTest.cpp
     engine/BrevoxaAudioProcessorTest.cpp
     engine/BrevoxaAudioProcessorTransportTest.cpp
     engine/EnginePostBoxTest.cpp
