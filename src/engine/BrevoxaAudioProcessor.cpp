@@ -24,6 +24,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
 {
     folders.appData.createDirectory();
     createTapeTracks (8);
+    pluginFormats.addFormat (new juce::VST3PluginFormat());
 }
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()

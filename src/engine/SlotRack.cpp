@@ -52,6 +52,16 @@ const char* builtInEffectName (int type) noexcept
 }
 
 using EngineValues::valueOr;
+
+const char* const highLatencyMasterText =
+    "Because Tamberlo simulates a true physical tape machine, it does not use digital Delay "
+    "Compensation.\n\nWhile this plugin is safe to use on the Master Fader, you may notice the "
+    "visual tape head and meters lagging slightly behind the audio coming out of your speakers.";
+const char* const highLatencyElsewhereText =
+    "Because Tamberlo simulates a true physical tape machine, it does not use digital Delay "
+    "Compensation. Using this plugin on an Aux or Track Insert will cause phase cancellation (a "
+    "metallic ringing sound).\n\nFor best results, only use high-latency mastering plugins on "
+    "the Master Fader.";
 } // namespace
 
 //==============================================================================
@@ -124,6 +134,60 @@ std::shared_ptr<SlotRack::InstrumentPlugin> SlotRack::makeBuiltInInstrument (int
     }
 
     return slot;
+}
+
+bool SlotRack::negotiateBuses (juce::AudioPluginInstance& plugin, HostedSlot slot)
+{
+    if (slot == HostedSlot::instrument || plugin.getBusCount (true) != 1
+        || plugin.getBusCount (false) != 1)
+        return false;
+
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto mono = juce::AudioChannelSet::mono();
+    std::vector<std::pair<juce::AudioChannelSet, juce::AudioChannelSet>> candidates;
+
+    switch (slot)
+    {
+    case HostedSlot::masterInsert:
+    case HostedSlot::inputInsert:
+        candidates = { { stereo, stereo }, { mono, stereo }, { mono, mono } };
+        break;
+    case HostedSlot::trackInsert:
+        candidates = { { stereo, stereo }, { mono, mono } };
+        break;
+    case HostedSlot::auxReturn:
+        candidates = { { stereo, stereo } };
+        break;
+    case HostedSlot::instrument:
+        break;
+    }
+
+    for (const auto& [in, out] : candidates)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+
+        if (plugin.checkBusesLayoutSupported (layout) && plugin.setBusesLayout (layout))
+            return true;
+    }
+
+    return false;
+}
+
+juce::String SlotRack::highLatencyNotice (HostedSlot slot, const juce::String& pluginName,
+                                          int latencySamples, double rate)
+{
+    if (slot == HostedSlot::instrument || rate <= 0.0)
+        return {};
+
+    const auto ms = latencySamples / rate * 1000.0;
+
+    if (! (ms > highLatencyLimitMs))
+        return {};
+
+    return pluginName + " requires " + juce::String (ms, 1) + "ms of lookahead processing.\n\n"
+           + (slot == HostedSlot::masterInsert ? highLatencyMasterText : highLatencyElsewhereText);
 }
 
 std::shared_ptr<SlotRack::InsertPlugin> SlotRack::makeBuiltInEffect (int type, int targetTrack,

@@ -63,6 +63,17 @@ public:
         fetCompressorType = 7
     };
 
+    /** Where a hosted plug-in goes: decides its bus candidates and its
+        latency notice. */
+    enum class HostedSlot
+    {
+        instrument,
+        inputInsert,
+        trackInsert,
+        masterInsert,
+        auxReturn
+    };
+
     /** List codes of addBuiltInEffect. */
     enum InsertListCode
     {
@@ -181,6 +192,24 @@ public:
         unknown type. Message thread. */
     static std::shared_ptr<InstrumentPlugin> makeBuiltInInstrument (int type, double rate,
                                                                     int maxBlock);
+
+    /** Gives an insert or aux plug-in the first layout of its slot's candidates
+        that it takes, each with one input and one output bus; a plug-in that has
+        not exactly one bus each way, or takes none of them, keeps its own, and
+        instruments are never touched. Returns whether a candidate was set.
+        Message thread, before the plug-in is prepared. */
+    static bool negotiateBuses (juce::AudioPluginInstance& plugin, HostedSlot slot);
+
+    /** Plug-ins whose lookahead exceeds this are announced: this machine has no
+        delay compensation. */
+    static constexpr double highLatencyLimitMs = 5.0;
+    static constexpr const char* highLatencyTitle = "High Latency Plugin";
+
+    /** The "High Latency Plugin" text for a plug-in of `latencySamples` at
+        `rate` in `slot`; empty when no notice is due (at most the limit, or an
+        instrument). Any thread but the audio thread. */
+    static juce::String highLatencyNotice (HostedSlot slot, const juce::String& pluginName,
+                                           int latencySamples, double rate);
 
     /** A complete built-in insert of `type` (1-7), its effect made and prepared;
         nullptr for an unknown type. Message thread. */
