@@ -27,6 +27,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
     // Room for a busy block's events, so that the callback never grows it.
     instrumentsMidi.ensureSize (32768);
     loadMidiMap();
+    pluginFormats.addFormat (new juce::VST3PluginFormat());
 }
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()

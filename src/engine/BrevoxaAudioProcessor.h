@@ -37,8 +37,10 @@
     their order, suspended processing, the reel's changed flag) and runs the
     callback as a list of calls into the parts.
 
+    It is also the play head of every plug-in it hosts.
+
     Its definition is split by concern over BrevoxaAudioProcessor_*.cpp. */
-class BrevoxaAudioProcessor : public juce::AudioProcessor
+class BrevoxaAudioProcessor : public juce::AudioProcessor, public juce::AudioPlayHead
 {
 public:
     /** Message thread. */
@@ -355,6 +357,68 @@ public:
         type or list code does nothing. Message thread; suspends processing. */
     void addBuiltInEffect (int type, int targetTrack, int listCode);
 
+    //==============================================================================
+    // Instrument and insert slots (SlotRack; BrevoxaAudioProcessor_Effects.cpp, _Hosted.cpp).
+    // Every change to a list or an aux return's plug-in happens with processing
+    // suspended and the slot lock held.
+
+    /** Appends a complete built-in instrument of `type` (1-5), its state made
+        and prepared at the engine's rate (44,100 Hz before the first
+        preparation); a rhythm machine starts on factory pattern 0. An unknown
+        type does nothing. Message thread; suspends processing. */
+    void addBuiltInInstrument (int type);
+
+    /** Told once whether a hosted add's plug-in was made and its slot filled. */
+    using HostedAddDone = std::function<void (bool created)>;
+
+    /** The hosted adds: each starts creating the plug-in and returns; when it
+        exists, on the message thread, the engine becomes its play head, an
+        insert or aux plug-in gets its slot's bus layout, it is prepared at the
+        engine's rate and block size (44,100 Hz and 512 before the first
+        preparation), an insert or aux plug-in over 5.0 ms of latency posts the
+        "High Latency Plugin" notice, and the slot is filled. A plug-in that
+        cannot be made leaves everything as it was and shows nothing. `done`,
+        when given, is told the outcome on the message thread afterwards. An
+        instrument replaces slot `slotIndex`, or is appended when the index is
+        outside the list; inserts are appended. Message thread. */
+    void addInstrumentPlugin (const juce::PluginDescription& description, int slotIndex,
+                              HostedAddDone done = {});
+    void addInputInsertPlugin (const juce::PluginDescription& description, int targetTrack,
+                               HostedAddDone done = {});
+    void addTrackInsertPlugin (const juce::PluginDescription& description, int targetTrack,
+                               HostedAddDone done = {});
+    void addMasterInsertPlugin (const juce::PluginDescription& description,
+                                HostedAddDone done = {});
+    /** Replaces aux return `auxIndex` (0 or 1)'s plug-in and sets its custom path. */
+    void setAuxReturnPlugin (int auxIndex, const juce::PluginDescription& description,
+                             HostedAddDone done = {});
+
+    /** Removes one entry; later ones move down. An index outside the list does
+        nothing. The removed holder is released on the message thread after this
+        call has returned, when a posted message that carries it is disposed of.
+        Message thread; suspends processing. */
+    void removeInstrument (int index);
+    void removeInputInsert (int index);
+    void removeTrackInsert (int index);
+    void removeMasterInsert (int index);
+
+    /** Plain writes the callback reads at its next block; an index outside the
+        list does nothing. The MIDI channel (0 all, 1-16) also marks the reel
+        changed. Message thread. */
+    void setMasterInsertBypass (int index, bool bypass);
+    void setTrackInsertBypass (int index, bool bypass);
+    void setInputInsertTargetTrack (int index, int track);
+    void setInstrumentMidiChannel (int index, int channel);
+
+    /** The formats hosted plug-ins are made through: VST3. Message thread. */
+    juce::AudioPluginFormatManager& getPluginFormatManager() noexcept { return pluginFormats; }
+
+    /** The play head of the hosted plug-ins: track 1's time, the project's
+        tempo and signature, playing and recording, and the loop points (seconds,
+        as the engine keeps them) only while the loop is on. Plain reads of the
+        engine; any thread (normally the audio thread). */
+    juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override;
+
     /** Sets the slot's effect from its values and runs it over the buffer in
         place; a slot without the effect of its type leaves the buffer as it is.
         Audio thread (or an offline render with processing suspended). */
@@ -663,6 +727,19 @@ public:
     //==============================================================================
 
 private:
+    // Slots (BrevoxaAudioProcessor_Effects.cpp, _Hosted.cpp).
+    void addHostedPlugin (const juce::PluginDescription& description, SlotRack::HostedSlot slot,
+                          int indexOrTarget, HostedAddDone done);
+    void installHostedPlugin (std::unique_ptr<juce::AudioPluginInstance> plugin,
+                              const juce::PluginDescription& description, SlotRack::HostedSlot slot,
+                              int indexOrTarget);
+    template <typename Holder>
+    void removeSlot (std::vector<std::shared_ptr<Holder>>& list, int index);
+    /** The rate and block size slots are made for: the engine's, or 44,100 Hz
+        and 512 before the first preparation. */
+    double slotSampleRate() const noexcept;
+    int slotBlockSize() const noexcept;
+
     void handlePostedWork (const EnginePostBox::Work& work);
     void applyMeasuredLatency (float measuredSamples);
     /** Seconds of tape a click track gets: track 1's length, or 10 minutes. */
@@ -678,6 +755,7 @@ private:
     ClickTrack click{ tape.getBank(), TapeSection::clickLane };
     AutomationLanes lanes{ parameters };
     SlotRack slots;
+    juce::AudioPluginFormatManager pluginFormats;
     ConsoleMix console{ params, postBox };
     Transport transport{ *this, parameters, params, tape, click, lanes, postBox };
     MidiClockOut midiClock{ params };
@@ -711,5 +789,7 @@ private:
     MidiLearn midiLearn{ parameters, folders.appData.getChildFile (MidiLearn::fileName) };
     juce::MidiBuffer instrumentsMidi;
 
+    // Hosted creations finish after their add has returned and may find the engine gone.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (BrevoxaAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessor)
 };

@@ -509,9 +509,15 @@ void MidiLearn::applyControl (SlotRack::InstrumentPlugin& slot, const BuiltInCon
         if (slot.stageKeyboard != nullptr)
             applyStageKeyboardControl (*slot.stageKeyboard, control.row, x);
         break;
+    case SlotRack::monoSynthType:
+        if (slot.monoSynth != nullptr)
+            applyMonoSynthControl (slot.monoSynth->settings, control.row, x);
+        break;
+    case SlotRack::polySynthType:
+        if (slot.polySynth != nullptr)
+            applyPolySynthControl (slot.polySynth->settings, control.row, x);
+        break;
     default:
-        // TODO(#24): the mono and poly synthesizers join once their slot
-        // records hold them (applyMonoSynthControl, applyPolySynthControl).
         break;
     }
 }

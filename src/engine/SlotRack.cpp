@@ -52,6 +52,16 @@ const char* builtInEffectName (int type) noexcept
 }
 
 using EngineValues::valueOr;
+
+const char* const highLatencyMasterText =
+    "Because Tamberlo simulates a true physical tape machine, it does not use digital Delay "
+    "Compensation.\n\nWhile this plugin is safe to use on the Master Fader, you may notice the "
+    "visual tape head and meters lagging slightly behind the audio coming out of your speakers.";
+const char* const highLatencyElsewhereText =
+    "Because Tamberlo simulates a true physical tape machine, it does not use digital Delay "
+    "Compensation. Using this plugin on an Aux or Track Insert will cause phase cancellation (a "
+    "metallic ringing sound).\n\nFor best results, only use high-latency mastering plugins on "
+    "the Master Fader.";
 } // namespace
 
 //==============================================================================
@@ -61,6 +71,123 @@ SlotRack::InsertList* SlotRack::getInsertList (int listCode) noexcept
            : listCode == trackInsertList  ? &trackInserts
            : listCode == masterInsertList ? &masterInserts
                                           : nullptr;
+}
+
+const char* SlotRack::builtInInstrumentName (int type) noexcept
+{
+    switch (type)
+    {
+    case monoSynthType:
+        return "KVL Ostrel Mono Synthesizer";
+    case rhythmMachineType:
+        return "KVL Kadrilo Rhythm";
+    case polySynthType:
+        return "KVL Quillan Poly Synthesizer";
+    case tannerinType:
+        return "KVL Veloura";
+    case stageKeyboardType:
+        return "KVL Stage Keyboard";
+    default:
+        return nullptr;
+    }
+}
+
+std::shared_ptr<SlotRack::InstrumentPlugin> SlotRack::makeBuiltInInstrument (int type, double rate,
+                                                                             int maxBlock)
+{
+    const auto* name = builtInInstrumentName (type);
+
+    if (name == nullptr)
+        return {};
+
+    auto slot = std::make_shared<InstrumentPlugin>();
+    slot->type = type;
+    slot->name = name;
+
+    switch (type)
+    {
+    case monoSynthType:
+        slot->monoSynth = std::make_unique<MonoSynth>();
+        slot->monoSynth->prepare (rate, maxBlock);
+        break;
+    case rhythmMachineType:
+        // A new machine starts on the first factory pattern; later preparations
+        // keep whatever grid the user has made since.
+        slot->rhythmMachine = std::make_unique<RhythmMachine>();
+        slot->rhythmMachine->prepare (rate, maxBlock);
+        slot->rhythmMachine->loadFactoryPattern (0);
+        break;
+    case polySynthType:
+        slot->polySynth = std::make_unique<PolySynth>();
+        slot->polySynth->prepare (rate, maxBlock);
+        break;
+    case tannerinType:
+        slot->tannerinSynth = std::make_unique<TannerinSynth>();
+        slot->tannerinSynth->prepare (rate, maxBlock);
+        break;
+    case stageKeyboardType:
+        slot->stageKeyboard = std::make_unique<StageKeyboard>();
+        slot->stageKeyboard->prepare (rate, maxBlock);
+        break;
+    default:
+        break;
+    }
+
+    return slot;
+}
+
+bool SlotRack::negotiateBuses (juce::AudioPluginInstance& plugin, HostedSlot slot)
+{
+    if (slot == HostedSlot::instrument || plugin.getBusCount (true) != 1
+        || plugin.getBusCount (false) != 1)
+        return false;
+
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto mono = juce::AudioChannelSet::mono();
+    std::vector<std::pair<juce::AudioChannelSet, juce::AudioChannelSet>> candidates;
+
+    switch (slot)
+    {
+    case HostedSlot::masterInsert:
+    case HostedSlot::inputInsert:
+        candidates = { { stereo, stereo }, { mono, stereo }, { mono, mono } };
+        break;
+    case HostedSlot::trackInsert:
+        candidates = { { stereo, stereo }, { mono, mono } };
+        break;
+    case HostedSlot::auxReturn:
+        candidates = { { stereo, stereo } };
+        break;
+    case HostedSlot::instrument:
+        break;
+    }
+
+    for (const auto& [in, out] : candidates)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+
+        if (plugin.checkBusesLayoutSupported (layout) && plugin.setBusesLayout (layout))
+            return true;
+    }
+
+    return false;
+}
+
+juce::String SlotRack::highLatencyNotice (HostedSlot slot, const juce::String& pluginName,
+                                          int latencySamples, double rate)
+{
+    if (slot == HostedSlot::instrument || rate <= 0.0)
+        return {};
+
+    const auto ms = latencySamples / rate * 1000.0;
+
+    if (! (ms > highLatencyLimitMs))
+        return {};
+
+    return pluginName + " requires " + juce::String (ms, 1) + "ms of lookahead processing.\n\n"
+           + (slot == HostedSlot::masterInsert ? highLatencyMasterText : highLatencyElsewhereText);
 }
 
 std::shared_ptr<SlotRack::InsertPlugin> SlotRack::makeBuiltInEffect (int type, int targetTrack,
@@ -149,11 +276,15 @@ void SlotRack::prepare (double rate, int maxBlock)
         {
             prepareHosted (slot->instance.get(), rate, maxBlock);
 
+            if (slot->monoSynth != nullptr)
+                slot->monoSynth->prepare (rate, maxBlock);
+
+            // The grid stays: it is the user's.
             if (slot->rhythmMachine != nullptr)
-            {
                 slot->rhythmMachine->prepare (rate, maxBlock);
-                slot->rhythmMachine->loadFactoryPattern (0);
-            }
+
+            if (slot->polySynth != nullptr)
+                slot->polySynth->prepare (rate, maxBlock);
 
             if (slot->tannerinSynth != nullptr)
                 slot->tannerinSynth->prepare (rate, maxBlock);
@@ -315,6 +446,14 @@ void SlotRack::renderInstruments (int n, double tempo, bool rolling, double coun
         {
             switch (slot.type)
             {
+            case monoSynthType:
+                if (slot.monoSynth != nullptr)
+                    slot.monoSynth->processBlock (instrumentScratch, slotMidi);
+                break;
+            case polySynthType:
+                if (slot.polySynth != nullptr)
+                    slot.polySynth->processBlock (instrumentScratch, slotMidi);
+                break;
             case rhythmMachineType:
                 if (slot.rhythmMachine != nullptr)
                     slot.rhythmMachine->processBlock (instrumentScratch, slotMidi, tempo, rolling,

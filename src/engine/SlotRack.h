@@ -5,8 +5,10 @@
 #include "devices/FetCompressor.h"
 #include "devices/FiveBandEqualizer.h"
 #include "devices/LineAmp.h"
+#include "devices/MonoSynth.h"
 #include "devices/MultiModulator.h"
 #include "devices/OptoCompressor.h"
+#include "devices/PolySynth.h"
 #include "devices/RhythmMachine.h"
 #include "devices/StageKeyboard.h"
 #include "devices/TannerinSynth.h"
@@ -61,6 +63,17 @@ public:
         fetCompressorType = 7
     };
 
+    /** Where a hosted plug-in goes: decides its bus candidates and its
+        latency notice. */
+    enum class HostedSlot
+    {
+        instrument,
+        inputInsert,
+        trackInsert,
+        masterInsert,
+        auxReturn
+    };
+
     /** List codes of addBuiltInEffect. */
     enum InsertListCode
     {
@@ -75,7 +88,9 @@ public:
         std::unique_ptr<juce::AudioPluginInstance> instance;
         juce::String customPath;
         int type = hostedInstrument;
+        std::unique_ptr<MonoSynth> monoSynth;
         std::unique_ptr<RhythmMachine> rhythmMachine;
+        std::unique_ptr<PolySynth> polySynth;
         std::unique_ptr<TannerinSynth> tannerinSynth;
         std::unique_ptr<StageKeyboard> stageKeyboard;
         juce::String name;
@@ -167,6 +182,34 @@ public:
 
     /** The list of a list code, nullptr for an unknown code. Message thread. */
     InsertList* getInsertList (int listCode) noexcept;
+
+    /** The name a built-in instrument slot of `type` (1-5) gets; nullptr for
+        another type. Any thread. */
+    static const char* builtInInstrumentName (int type) noexcept;
+
+    /** A complete built-in instrument of `type` (1-5), its state made and
+        prepared (a rhythm machine on its factory pattern 0); nullptr for an
+        unknown type. Message thread. */
+    static std::shared_ptr<InstrumentPlugin> makeBuiltInInstrument (int type, double rate,
+                                                                    int maxBlock);
+
+    /** Gives an insert or aux plug-in the first layout of its slot's candidates
+        that it takes, each with one input and one output bus; a plug-in that has
+        not exactly one bus each way, or takes none of them, keeps its own, and
+        instruments are never touched. Returns whether a candidate was set.
+        Message thread, before the plug-in is prepared. */
+    static bool negotiateBuses (juce::AudioPluginInstance& plugin, HostedSlot slot);
+
+    /** Plug-ins whose lookahead exceeds this are announced: this machine has no
+        delay compensation. */
+    static constexpr double highLatencyLimitMs = 5.0;
+    static constexpr const char* highLatencyTitle = "High Latency Plugin";
+
+    /** The "High Latency Plugin" text for a plug-in of `latencySamples` at
+        `rate` in `slot`; empty when no notice is due (at most the limit, or an
+        instrument). Any thread but the audio thread. */
+    static juce::String highLatencyNotice (HostedSlot slot, const juce::String& pluginName,
+                                           int latencySamples, double rate);
 
     /** A complete built-in insert of `type` (1-7), its effect made and prepared;
         nullptr for an unknown type. Message thread. */

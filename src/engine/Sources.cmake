@@ -5,6 +5,7 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Click.cpp
     engine/BrevoxaAudioProcessor_Device.cpp
     engine/BrevoxaAudioProcessor_Effects.cpp
+    engine/BrevoxaAudioProcessor_Hosted.cpp
     engine/BrevoxaAudioProcessor_Lanes.cpp
     engine/BrevoxaAudioProcessor_Midi.cpp
     engine/BrevoxaAudioProcessor_Notices.cpp

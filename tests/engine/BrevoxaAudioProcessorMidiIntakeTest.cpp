@@ -289,6 +289,20 @@ TEST_F (BrevoxaAudioProcessorMidiIntake,
     }
 }
 
+TEST_F (BrevoxaAudioProcessorMidiIntake, InstrumentControlsReachBothSynthesizerSlots)
+{
+    startWithMap ({ { 1031, "INST_1_CUTOFF" }, { 1032, "INST_3_CUTOFF" } });
+    engine->addBuiltInInstrument (BrevoxaAudioProcessor::monoSynthType);
+    engine->addBuiltInInstrument (BrevoxaAudioProcessor::polySynthType);
+
+    send ({ juce::MidiMessage::controllerEvent (1, 31, 127),
+            juce::MidiMessage::controllerEvent (1, 32, 0) });
+    const auto& slots = engine->getSlots().instrumentSlots;
+    ASSERT_EQ (slots.size(), 2u);
+    EXPECT_FLOAT_EQ (slots[0]->monoSynth->settings.cutoffHz, 20000.0f);
+    EXPECT_FLOAT_EQ (slots[1]->polySynth->settings.cutoffHz, 20.0f);
+}
+
 TEST_F (BrevoxaAudioProcessorMidiIntake, ArmButtonsToggleTracksOfTheReel)
 {
     startWithMap ({ { 1040, "ARM_2" }, { 1041, "ARM_9" } });

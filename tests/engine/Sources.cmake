@@ -11,6 +11,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorMidiLearnTest.cpp
     engine/BrevoxaAudioProcessorNoticesTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
+    engine/BrevoxaAudioProcessorSlotsTest.cpp
     engine/BrevoxaAudioProcessorTest.cpp
     engine/BrevoxaAudioProcessorTransportTest.cpp
     engine/EnginePostBoxTest.cpp
