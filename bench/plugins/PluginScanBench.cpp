@@ -19,7 +19,7 @@ struct ScanRig
 #ifdef TAMBERLO_TEST_PLUGINS_DIR
         scanner = juce::File (TAMBERLO_KVL_SCANNER);
         const auto original =
-            juce::File (TAMBERLO_TEST_PLUGINS_DIR).getChildFile ("TamberloTestInstrument.vst3");
+            juce::File (TAMBERLO_TEST_PLUGINS_DIR).getChildFile ("Tamberlo Test Sine.vst3");
 #else
         scanner = folder.getChildFile ("stand_in_scanner");
         scanner.replaceWithText ("#!/bin/sh\nsleep 0.2\necho '<SCAN_RESULT></SCAN_RESULT>'\n",

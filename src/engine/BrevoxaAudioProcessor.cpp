@@ -28,6 +28,8 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
     instrumentsMidi.ensureSize (32768);
     loadMidiMap();
     pluginFormats.addFormat (new juce::VST3PluginFormat());
+    pluginCatalogue.readKnownPluginList();
+    pluginCatalogue.readCustomPluginFolders();
 }
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()

@@ -13,6 +13,7 @@
 #include "SoundVoice.h"
 #include "TapeSection.h"
 #include "Transport.h"
+#include "plugins/PluginCatalogue.h"
 #include "reels/EngineFolders.h"
 #include "reels/ReelFiles.h"
 
@@ -412,6 +413,9 @@ public:
 
     /** The formats hosted plug-ins are made through: VST3. Message thread. */
     juce::AudioPluginFormatManager& getPluginFormatManager() noexcept { return pluginFormats; }
+    /** The known and blocked plug-ins and the custom folders; a hosted add
+        refuses what it blocks. Message thread (its list has its own lock). */
+    PluginCatalogue& getPluginCatalogue() noexcept { return pluginCatalogue; }
 
     /** The play head of the hosted plug-ins: track 1's time, the project's
         tempo and signature, playing and recording, and the loop points (seconds,
@@ -756,6 +760,7 @@ private:
     AutomationLanes lanes{ parameters };
     SlotRack slots;
     juce::AudioPluginFormatManager pluginFormats;
+    PluginCatalogue pluginCatalogue{ folders.appData };
     ConsoleMix console{ params, postBox };
     Transport transport{ *this, parameters, params, tape, click, lanes, postBox };
     MidiClockOut midiClock{ params };

@@ -81,12 +81,22 @@ void BrevoxaAudioProcessor::addHostedPlugin (const juce::PluginDescription& desc
                                              SlotRack::HostedSlot slot, int indexOrTarget,
                                              HostedAddDone done)
 {
+    auto outcome = std::make_shared<HostedOutcome> (std::move (done));
+
+    // What crashed or hung a scanner or the load check is never made in this
+    // process. Told later, as the framework tells every outcome.
+    if (pluginCatalogue.isBlocked (description))
+    {
+        juce::MessageManager::callAsync ([outcome] { outcome->tell (false); });
+        return;
+    }
+
     // The framework always answers later on the message thread, also for a
     // format it does not know; by then the engine may be gone.
     pluginFormats.createPluginInstanceAsync (
         description, slotSampleRate(), slotBlockSize(),
         [engine = juce::WeakReference<BrevoxaAudioProcessor> (this), description, slot,
-         indexOrTarget, outcome = std::make_shared<HostedOutcome> (std::move (done))] (
+         indexOrTarget, outcome = std::move (outcome)] (
             std::unique_ptr<juce::AudioPluginInstance> plugin, const juce::String&)
         {
             const auto created = plugin != nullptr && engine != nullptr;

@@ -1,3 +1,4 @@
+#include "plugins/BlockedPluginsFile.h"
 #include "support/EngineFixture.h"
 
 #include <cmath>
@@ -763,6 +764,24 @@ TEST_F (BrevoxaAudioProcessorSlots, AFailedOrUnknownCreationLeavesEverythingAndS
     // An add without a completion is fine too.
     engine->addMasterInsertPlugin (FakeFormat::describe ("stereo"));
     runMessageLoopUntil ([&] { return ! slots().masterInserts.empty(); });
+}
+
+TEST_F (BrevoxaAudioProcessorSlots, APluginAScanOrTheLoadCheckBlockedIsNeverMade)
+{
+    prepare();
+    const auto fake = FakeFormat::describe ("stereo");
+    auto& catalogue = engine->getPluginCatalogue();
+
+    // Blocked by a scan (the known list), then by the load check (its file).
+    catalogue.knownPluginList.addToBlacklist (fake.fileOrIdentifier);
+    EXPECT_FALSE (addHosted ([&] (auto done) { engine->addMasterInsertPlugin (fake, done); }));
+    catalogue.knownPluginList.removeFromBlacklist (fake.fileOrIdentifier);
+
+    ASSERT_TRUE (BlockedPluginsFile (folders.appData).add (fake.fileOrIdentifier));
+    EXPECT_FALSE (addHosted ([&] (auto done) { engine->addMasterInsertPlugin (fake, done); }));
+    EXPECT_FALSE (addHosted ([&] (auto done) { engine->addInstrumentPlugin (fake, -1, done); }));
+    EXPECT_TRUE (slots().masterInserts.empty());
+    EXPECT_TRUE (slots().instrumentSlots.empty());
 }
 
 TEST_F (BrevoxaAudioProcessorSlots, ACreationFinishingAfterTheEngineIsGoneTellsFailure)

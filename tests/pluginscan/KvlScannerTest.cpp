@@ -80,8 +80,10 @@ juce::File testPlugin (const char* name)
 TEST (KvlScanner, PrintsOnlyTheResultBlockForOurPlugins)
 {
     TempFolder temp;
-    const auto instrument = testPlugin ("TamberloTestInstrument.vst3");
-    const auto blankCopy = (temp / "folder with blank").getChildFile ("Test Instrument.vst3");
+    const auto instrument = testPlugin ("Tamberlo Test Sine.vst3");
+    // A bundle keeps its name: its library inside is found by it.
+    const auto blankCopy =
+        (temp / "folder with blank").getChildFile (instrument.getFileName());
     ASSERT_TRUE (instrument.copyDirectoryTo (blankCopy));
 
     struct Case
@@ -93,7 +95,7 @@ TEST (KvlScanner, PrintsOnlyTheResultBlockForOurPlugins)
 
     const Case cases[] = {
         { "instrument that prints while opening", instrument, true },
-        { "latency effect", testPlugin ("TamberloTestLatency.vst3"), false },
+        { "latency effect", testPlugin ("Tamberlo Test Latency.vst3"), false },
         { "path with a blank", blankCopy, true },
     };
 
@@ -112,7 +114,7 @@ TEST (KvlScanner, PrintsOnlyTheResultBlockForOurPlugins)
         EXPECT_EQ (types[0].isInstrument, c.isInstrument);
     }
 
-    const auto aborting = runScanner ({ testPlugin ("TamberloTestAbort.vst3").getFullPathName() });
+    const auto aborting = runScanner ({ testPlugin ("Tamberlo Test Abort.vst3").getFullPathName() });
     EXPECT_NE (aborting.exitCode, 0);
     EXPECT_FALSE (aborting.out.contains (ScanProtocol::resultMarker));
 }

@@ -155,11 +155,11 @@ TEST (PluginLoadCheck, OurHangingPluginIsRefusedWithinTheBound)
     const auto scanner = juce::File (TAMBERLO_KVL_SCANNER);
     PluginLoadCheck check ({ temp / "appdata", scanner, 8000, {} });
     const auto hanging =
-        juce::File (TAMBERLO_TEST_PLUGINS_DIR).getChildFile ("TamberloTestHang.vst3");
+        juce::File (TAMBERLO_TEST_PLUGINS_DIR).getChildFile ("Tamberlo Test Hang.vst3");
 
     juce::PluginDescription d;
     EXPECT_FALSE (check.validatePluginInScanner (hanging.getFullPathName(), d, false));
-    EXPECT_TRUE (BlockedPluginsFile (temp / "appdata").contains ("TamberloTestHang.vst3"));
+    EXPECT_TRUE (BlockedPluginsFile (temp / "appdata").contains ("Tamberlo Test Hang.vst3"));
 }
 #endif
 } // namespace

@@ -172,10 +172,10 @@ TEST (SafePluginScanner, ScansOurFourPluginsAndBlocksTheTwoThatFail)
     ScanRun run;
     const auto dir = juce::File (TAMBERLO_TEST_PLUGINS_DIR);
     const juce::StringArray ids{
-        dir.getChildFile ("TamberloTestInstrument.vst3").getFullPathName(),
-        dir.getChildFile ("TamberloTestLatency.vst3").getFullPathName(),
-        dir.getChildFile ("TamberloTestAbort.vst3").getFullPathName(),
-        dir.getChildFile ("TamberloTestHang.vst3").getFullPathName(),
+        dir.getChildFile ("Tamberlo Test Sine.vst3").getFullPathName(),
+        dir.getChildFile ("Tamberlo Test Latency.vst3").getFullPathName(),
+        dir.getChildFile ("Tamberlo Test Abort.vst3").getFullPathName(),
+        dir.getChildFile ("Tamberlo Test Hang.vst3").getFullPathName(),
     };
 
     SafePluginScanner::Options o;
@@ -195,10 +195,10 @@ TEST (SafePluginScanner, ScansOurFourPluginsAndBlocksTheTwoThatFail)
     EXPECT_TRUE (list.getBlacklistedFiles().contains (ids[3]));
 
     const auto report = run.report().loadFileAsString();
-    EXPECT_TRUE (report.contains ("- TamberloTestAbort.vst3\r\n  Reason: "
+    EXPECT_TRUE (report.contains ("- Tamberlo Test Abort.vst3\r\n  Reason: "
                                   + juce::String (ScanProtocol::reasonFailed)))
         << report;
-    EXPECT_TRUE (report.contains ("- TamberloTestHang.vst3\r\n  Reason: "
+    EXPECT_TRUE (report.contains ("- Tamberlo Test Hang.vst3\r\n  Reason: "
                                   + juce::String (ScanProtocol::reasonTimedOut)))
         << report;
     // Still here: the crash and the hang stayed in their child processes.

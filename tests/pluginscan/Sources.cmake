@@ -11,6 +11,7 @@ target_sources (tamberlo_tests PRIVATE
 add_dependencies (tamberlo_tests kvl_scanner)
 set (scan_test_definitions TAMBERLO_KVL_SCANNER="$<TARGET_FILE:kvl_scanner>")
 if (TAMBERLO_TEST_PLUGINS_DIR)
+    add_dependencies (tamberlo_tests tamberlo_test_plugins)
     list (APPEND scan_test_definitions TAMBERLO_TEST_PLUGINS_DIR="${TAMBERLO_TEST_PLUGINS_DIR}")
 endif()
 set_source_files_properties (pluginscan/KvlScannerTest.cpp pluginscan/PluginLoadCheckTest.cpp
