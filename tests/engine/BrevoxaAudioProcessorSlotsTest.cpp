@@ -1,5 +1,6 @@
 #include "plugins/BlockedPluginsFile.h"
 #include "support/EngineFixture.h"
+#include "support/OurPlugins.h"
 
 #include <cmath>
 #include <functional>
@@ -797,14 +798,6 @@ TEST_F (BrevoxaAudioProcessorSlots, ACreationFinishingAfterTheEngineIsGoneTellsF
 //==============================================================================
 namespace
 {
-// Our plug-ins carry a framework of their own, built without instrumentation:
-// ThreadSanitizer sees their threads but not their locks, and reports races
-// that are not there. The sanitised tree of ASan and UBSan runs these tests.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool pluginThreadsAreInvisible = true;
-#else
-constexpr bool pluginThreadsAreInvisible = false;
-#endif
 
 /** One of our VST3 bundles, from the shared object inside it. */
 juce::PluginDescription describeOurVst3 (const char* sharedObject)

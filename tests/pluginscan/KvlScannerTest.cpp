@@ -1,5 +1,6 @@
 #include "plugins/ScanProcess.h"
 #include "plugins/ScanProtocol.h"
+#include "support/OurPlugins.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -79,11 +80,13 @@ juce::File testPlugin (const char* name)
 
 TEST (KvlScanner, PrintsOnlyTheResultBlockForOurPlugins)
 {
+    if (pluginThreadsAreInvisible)
+        GTEST_SKIP() << "our plug-ins' framework is not instrumented for ThreadSanitizer";
+
     TempFolder temp;
     const auto instrument = testPlugin ("Tamberlo Test Sine.vst3");
     // A bundle keeps its name: its library inside is found by it.
-    const auto blankCopy =
-        (temp / "folder with blank").getChildFile (instrument.getFileName());
+    const auto blankCopy = (temp / "folder with blank").getChildFile (instrument.getFileName());
     ASSERT_TRUE (instrument.copyDirectoryTo (blankCopy));
 
     struct Case
@@ -114,7 +117,8 @@ TEST (KvlScanner, PrintsOnlyTheResultBlockForOurPlugins)
         EXPECT_EQ (types[0].isInstrument, c.isInstrument);
     }
 
-    const auto aborting = runScanner ({ testPlugin ("Tamberlo Test Abort.vst3").getFullPathName() });
+    const auto aborting =
+        runScanner ({ testPlugin ("Tamberlo Test Abort.vst3").getFullPathName() });
     EXPECT_NE (aborting.exitCode, 0);
     EXPECT_FALSE (aborting.out.contains (ScanProtocol::resultMarker));
 }

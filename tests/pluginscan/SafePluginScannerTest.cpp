@@ -2,6 +2,7 @@
 #include "FakeScanner.h"
 #include "plugins/ScanFailureReport.h"
 #include "plugins/ScanProtocol.h"
+#include "support/OurPlugins.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -169,6 +170,9 @@ TEST (SafePluginScanner, EndsWithTheRightNoticeWhenNothingFails)
 #ifdef TAMBERLO_TEST_PLUGINS_DIR
 TEST (SafePluginScanner, ScansOurFourPluginsAndBlocksTheTwoThatFail)
 {
+    if (pluginThreadsAreInvisible)
+        GTEST_SKIP() << "our plug-ins' framework is not instrumented for ThreadSanitizer";
+
     ScanRun run;
     const auto dir = juce::File (TAMBERLO_TEST_PLUGINS_DIR);
     const juce::StringArray ids{

@@ -29,10 +29,12 @@ TEST (XmlReadGate, CountsNestingAsTheParserDoes)
         // The parser would expand this entity until its stack overflows.
         { "a document type", "<!DOCTYPE A [<!ENTITY e \"x&e;\">]><A>&e;</A>", false },
         // The parser would loop for ever on these.
-        { "an instruction before text inside an element", "<A><??>=", false },
+        { "an instruction before text inside an element",
+          "<A><?"
+          "?>=",
+          false },
         { "an instruction, a comment, then text", "<A><?p?> <!-- c --> x</A>", false },
-        { "an instruction where this scan sees a tag",
-          "<A><B# id=<?p a=\"1\"?>0\"/></A>", false },
+        { "an instruction where this scan sees a tag", "<A><B# id=<?p a=\"1\"?>0\"/></A>", false },
         { "an instruction before a tag", "<A><?p?> <B/></A>", true },
         { "an instruction before the root", "<?p?> <A/>", true },
         { "unclosed tags count", "<A><B><C><D>", false },
