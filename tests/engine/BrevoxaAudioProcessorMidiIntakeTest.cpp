@@ -1,4 +1,5 @@
 #include "support/EngineFixture.h"
+#include "support/QuietProcessor.h"
 
 #include <vector>
 
@@ -26,7 +27,7 @@ juce::MidiMessage commandMessage (std::initializer_list<std::uint8_t> bytes)
 /** An instrument slot's plug-in that keeps the status byte and sample
     position of every event it is handed, in room reserved beforehand so that
     the callback does not allocate through it. */
-class RecordingPlugin : public juce::AudioPluginInstance
+class RecordingPlugin : public QuietProcessor<juce::AudioPluginInstance>
 {
 public:
     RecordingPlugin() { heard.reserve (64); }
@@ -44,18 +45,7 @@ public:
             if (heard.size() < heard.capacity())
                 heard.emplace_back (meta.data[0], meta.samplePosition);
     }
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     std::vector<std::pair<int, int>> heard; // status byte, sample position
 };

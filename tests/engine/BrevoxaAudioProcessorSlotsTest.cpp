@@ -1,6 +1,7 @@
 #include "plugins/BlockedPluginsFile.h"
 #include "support/EngineFixture.h"
 #include "support/OurPlugins.h"
+#include "support/QuietProcessor.h"
 
 #include <cmath>
 #include <functional>
@@ -53,11 +54,11 @@ double hzOf (int note)
     (mono in, stereo out only), "sidechain" (a second input bus, any layout),
     "latency:<samples>" (as "stereo"). It remembers how it was prepared and
     halves what passes through it. */
-class FakePlugin : public juce::AudioPluginInstance
+class FakePlugin : public QuietProcessor<juce::AudioPluginInstance>
 {
 public:
     explicit FakePlugin (const juce::String& kind)
-        : juce::AudioPluginInstance (busesOf (kind)), name (kind), isMonoIn (kind == "monoIn"),
+        : QuietProcessor (busesOf (kind)), name (kind), isMonoIn (kind == "monoIn"),
           isSideChain (kind == "sidechain")
     {
         setLatencySamples (kind.fromFirstOccurrenceOf (":", false, false).getIntValue());
@@ -99,18 +100,7 @@ public:
 
         return in == out;
     }
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     double preparedRate = 0.0;
     int preparedBlock = 0;

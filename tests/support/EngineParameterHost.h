@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/QuietProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,7 +9,7 @@
     layout and state type), for code that reads or writes a reel's settings
     without the cost of a whole engine: no buses, no tape, no rack.
     Message thread (the tree is a timer). */
-class EngineParameterHost final : public juce::AudioProcessor
+class EngineParameterHost final : public QuietProcessor<juce::AudioProcessor>
 {
 public:
     EngineParameterHost()
@@ -21,18 +22,7 @@ public:
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState parameters;
 };
