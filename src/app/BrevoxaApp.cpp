@@ -5,8 +5,10 @@
 #include "HandedFile.h"
 #include "MainWindow.h"
 #include "QuitFlow.h"
+#include "ReelInWindow.h"
 #include "SingleInstance.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "editor/ReelOpenQuestion.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
 
@@ -139,91 +141,16 @@ void BrevoxaApp::loadReelInWindow (const juce::String& reelName)
     if (mainWindow == nullptr || engine == nullptr)
         return;
 
-    const auto current = engine->getCurrentReelName();
+    auto* editor = getEditor();
 
-    if (current.isEmpty() || current == "Untitled" || ! engine->hasUnsavedChanges())
-    {
-        openReelNow (reelName);
-        return;
-    }
-
-    // The reel on the machine has unsaved work: opening another must not drop it.
-    const auto text = "Save changes to '" + current + "' before opening '" + reelName + "'?";
-    auto* question =
-        new SafeAlertWindow ("Open Reel", text, juce::MessageBoxIconType::QuestionIcon);
-    question->getProperties().set ("bodyText", text);
-
-    if (auto* editor = getEditor())
-        question->setLookAndFeel (&editor->getCurrentLook());
-
-    question->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    question->addButton ("Don't Save", 0);
-    question->addButton ("Cancel", 2, juce::KeyPress (juce::KeyPress::escapeKey));
-    question->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [this, question, reelName, guard = std::weak_ptr<bool> (alive)] (int choice)
-            {
-                question->setLookAndFeel (nullptr);
-                delete question;
-
-                auto flag = guard.lock();
-
-                if (flag == nullptr || ! *flag || choice == 2 || engine == nullptr)
-                    return;
-
-                if (choice == 1)
-                {
-                    if (auto result = engine->writeReelSlot (0, nullptr, true); result.failed())
-                    {
-                        SafeAlertWindow::showNotice ("Save Failed", result.getErrorMessage());
-                        return;
-                    }
-                }
-
-                openReelNow (reelName);
-            }),
-        false);
-}
-
-void BrevoxaApp::openReelNow (const juce::String& reelName)
-{
-    if (mainWindow == nullptr || engine == nullptr)
-        return;
-
-    // Depth first through the window's content for the tape room.
-    std::function<TapeRoomComponent*(juce::Component*)> findRoom =
-        [&findRoom] (juce::Component* c) -> TapeRoomComponent*
-    {
-        if (c == nullptr)
-            return nullptr;
-
-        if (auto* room = dynamic_cast<TapeRoomComponent*> (c))
-            return room;
-
-        for (auto* child : c->getChildren())
-            if (auto* room = findRoom (child))
-                return room;
-
-        return nullptr;
-    };
-
-    if (auto* room = findRoom (mainWindow->getContentComponent()))
-    {
-        room->selectAndLoadTape (reelName);
-        return;
-    }
-
-    if (auto* editor = getEditor())
-        editor->closeAllSecondaryWindows();
-
-    // The reel life cycle issue's loadReel (name, 0) takes this place.
-    ReelFiles::ReadResults results;
-    if (engine->readReelSlot (reelName, 0, results).wasOk())
-        engine->setCurrentReelName (reelName);
-
-    mainWindow->setContentOwned (engine->createEditor(), false);
-    mainWindow->fillMainDisplayWorkArea();
+    // The reel on the machine may hold unsaved work: another must not drop it.
+    ReelOpenQuestion::askThenOpen (*engine, editor != nullptr ? &editor->getCurrentLook() : nullptr,
+                                   alive,
+                                   [this, reelName]
+                                   {
+                                       if (mainWindow != nullptr && engine != nullptr)
+                                           ReelInWindow::load (*mainWindow, *engine, reelName);
+                                   });
 }
 
 void BrevoxaApp::enableEveryMidiInput()

@@ -54,7 +54,6 @@ public:
 
 private:
     BrevoxaAudioProcessorEditor* getEditor() const;
-    void openReelNow (const juce::String& reelName);
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void enableEveryMidiInput();
     void setPlayerMidiOutput (juce::MidiOutput* output);

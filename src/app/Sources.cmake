@@ -8,6 +8,7 @@ target_sources (tamberlo_gui PRIVATE
     app/ProjectAddresses.cpp
     app/QuitFlow.cpp
     app/QuitSaveThread.cpp
+    app/ReelInWindow.cpp
     app/SingleInstance.cpp)
 
 # Project addresses: build settings, each overridable by its environment variable.

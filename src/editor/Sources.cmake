@@ -6,4 +6,5 @@ target_sources (tamberlo_gui PRIVATE
     editor/DustCoverComponent.cpp
     editor/EditorLayout.cpp
     editor/MachineStatus.cpp
+    editor/ReelOpenQuestion.cpp
     editor/TapeStripComponent.cpp)

@@ -1,4 +1,5 @@
 target_sources (tamberlo_gui_tests PRIVATE
     app/HandedFileTest.cpp
     app/ProjectAddressesTest.cpp
-    app/QuitFlowTest.cpp)
+    app/QuitFlowTest.cpp
+    app/ReelOpeningTest.cpp)

@@ -1,33 +1,8 @@
 #include "app/QuitFlow.h"
 
 #include "editor/BrevoxaAudioProcessorEditor.h"
-#include "look/SafeAlertWindow.h"
+#include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
-
-namespace
-{
-SafeAlertWindow* findAlert (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<SafeAlertWindow*> (desktop.getComponent (i)))
-            if (alert->getName() == title)
-                return alert;
-
-    return nullptr;
-}
-
-juce::Button* findButton (juce::Component& window, const juce::String& caption)
-{
-    for (auto* child : window.getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child))
-            if (button->getButtonText() == caption)
-                return button;
-
-    return nullptr;
-}
-} // namespace
 
 class QuitFlowTest : public EngineFixture
 {

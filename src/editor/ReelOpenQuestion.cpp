@@ -1,0 +1,96 @@
+#include "ReelOpenQuestion.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+#include "look/SafeAlertWindow.h"
+
+namespace
+{
+const int returnKey = juce::KeyPress::returnKey;
+const int escapeKey = juce::KeyPress::escapeKey;
+
+using Callback = std::function<void (int)>;
+
+/** Shows an auto-deleted modal question whose answer reaches `onAnswer` only
+    while its owner lives. */
+void ask (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
+          juce::LookAndFeel* look, std::initializer_list<std::tuple<const char*, int, int>> buttons,
+          std::weak_ptr<bool> alive, Callback onAnswer)
+{
+    auto* window = new SafeAlertWindow (title, text, icon);
+    window->getProperties().set ("bodyText", text);
+
+    if (look != nullptr)
+        window->setLookAndFeel (look);
+
+    for (const auto& [caption, result, key] : buttons)
+        window->addButton (caption, result, key != 0 ? juce::KeyPress (key) : juce::KeyPress());
+
+    // The window is deleted with the owner's app too (result 0, Cancel), so the
+    // answer only reaches an owner that still lives.
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 [window, alive, onAnswer] (int result)
+                                 {
+                                     window->setLookAndFeel (nullptr);
+                                     delete window;
+
+                                     if (auto flag = alive.lock(); flag != nullptr && *flag)
+                                         onAnswer (result);
+                                 }),
+                             false);
+}
+} // namespace
+
+juce::String ReelOpenQuestion::questionText (const juce::String& currentReelName)
+{
+    return "Do you want to save changes to '" + currentReelName + "' before opening a new reel?";
+}
+
+void ReelOpenQuestion::askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAndFeel* look,
+                                    std::weak_ptr<bool> alive, std::function<void()> openNow)
+{
+    const auto current = engine.getCurrentReelName();
+
+    if (current.isEmpty() || current == "Untitled" || ! engine.hasUnsavedChanges())
+    {
+        openNow();
+        return;
+    }
+
+    ask ("Open Reel", questionText (current), juce::MessageBoxIconType::QuestionIcon, look,
+         { { "Save", 1, returnKey }, { "Don't Save", 2, 0 }, { "Cancel", 0, escapeKey } }, alive,
+         [&engine, look, alive, current, openNow] (int result)
+         {
+             if (result == 1)
+             {
+                 // Opening after a failed save would throw the work away.
+                 if (auto saved = engine.writeReelSlot (0, nullptr, true); saved.failed())
+                 {
+                     SafeAlertWindow::showNotice ("Save Failed",
+                                                  "The reel '" + current + "' could not be saved:\n"
+                                                      + saved.getErrorMessage()
+                                                      + "\n\nThe other reel was not opened.");
+                     return;
+                 }
+
+                 openNow();
+                 return;
+             }
+
+             if (result != 2)
+                 return;
+
+             ask ("Discard Changes?",
+                  "Are you sure you want to discard your unsaved changes?\nThis cannot be undone.",
+                  juce::MessageBoxIconType::WarningIcon, look,
+                  { { "Yes, Discard", 1, returnKey }, { "Cancel", 0, escapeKey } }, alive,
+                  [&engine, current, openNow] (int confirmed)
+                  {
+                      if (confirmed != 1)
+                          return;
+
+                      ReelFiles::deleteReelRecoveryFolder (engine.getLibraryFolder(), current);
+                      openNow();
+                  });
+         });
+}
