@@ -12,7 +12,7 @@ tamberlo_packages=(
     libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev libxcomposite-dev
     libfreetype-dev libfontconfig1-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xdotool python3-xlib x11-utils sox
+    xvfb xdotool python3-xlib python3-jack-client x11-utils sox
     # Free faces the machine draws with (a mono face with typewriter metrics).
     fonts-liberation2 fonts-dejavu-core
     # scripts/fuzz: clang with libFuzzer, the symbolizer for its reports, time for peak memory.

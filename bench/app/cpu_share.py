@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""How much of one core the running application takes, read from /proc.
+
+Starts the built application on the X display and JACK server that
+scripts/bench provides (HOME in a temporary folder), waits for the first start
+to install the demo reel (eight tracks), hands that reel to the running
+application as a second start would, and then reads the process's CPU time
+over 20 s playing (started by a remote-control message on the app's JACK MIDI
+input, as a controller would) and 20 s stopped. Prints both shares against
+their goals; exits 1 when the app cannot be driven, never on a figure."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import jack
+
+SECONDS = 20.0
+GOALS = {"playing": 20.0, "stopped": 3.0}
+JACK_CLIENT = "Tamberlo"
+# Our remote-control message: F0 7D 'K' 'V' 'L' command F7.
+PLAY, STOP = 1, 2
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def wait_for(predicate, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.2)
+    return None
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        # Fields after the command name, which may hold spaces.
+        fields = f.read().rsplit(")", 1)[1].split()
+    ticks = int(fields[11]) + int(fields[12])  # utime + stime
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
+def share(pid, seconds):
+    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return 100.0 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+
+
+class Remote:
+    """A JACK MIDI output connected to the application's MIDI input."""
+
+    def __init__(self):
+        self.client = jack.Client("tamberlo-cpu-share", no_start_server=True)
+        self.port = self.client.midi_outports.register("out")
+        self.listen = self.client.inports.register("listen")
+        self.pending = []
+        self.peak = 0.0
+        self.client.set_process_callback(self.process)
+        self.client.activate()
+
+    def process(self, frames):
+        self.port.clear_buffer()
+        while self.pending:
+            self.port.write_midi_event(0, self.pending.pop(0))
+        block = self.listen.get_array()
+        self.peak = max(self.peak, float(abs(block).max()) if len(block) else 0.0)
+
+    def connect(self):
+        inputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_midi=True, is_input=True)]
+        if not inputs:
+            return False
+        outputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_audio=True, is_output=True)]
+        if not outputs:
+            return False
+        self.client.connect(self.port, inputs[0])
+        self.client.connect(outputs[0], self.listen)
+        return True
+
+    def send(self, command):
+        self.pending.append(bytes([0xF0, 0x7D, ord("K"), ord("V"), ord("L"), command, 0xF7]))
+        time.sleep(0.2)
+
+    def close(self):
+        self.client.deactivate()
+        self.client.close()
+
+
+def main():
+    app = sys.argv[1]
+    if "DISPLAY" not in os.environ or "JACK_DEFAULT_SERVER" not in os.environ:
+        fail("run through scripts/bench, which starts Xvfb and a JACK server")
+
+    with tempfile.TemporaryDirectory() as home:
+        config = os.path.join(home, ".config", "KVL", "Tamberlo")
+        library = os.path.join(home, "Reels")
+        os.makedirs(config)
+        os.makedirs(library)
+        with open(os.path.join(config, "audio_device_settings.xml"), "w") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                    '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"'
+                    ' audioInputDeviceName="system" audioDeviceRate="48000"'
+                    ' audioDeviceBufferSize="256"/>\n')
+        with open(os.path.join(config, "library_path.txt"), "w") as f:
+            f.write(library)
+        runtime = os.path.join(home, "run")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_RUNTIME_DIR=runtime)
+
+        process = subprocess.Popen([app], env=env)
+        remote = None
+        try:
+            demo = os.path.join(library, "Demo")
+            if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
+                fail("the first start did not install the demo reel")
+
+            # A second start hands the reel over and ends.
+            if subprocess.run([app, demo], env=env, timeout=60).returncode != 0:
+                fail("the second start did not hand the reel over")
+
+            remote = Remote()
+            if not wait_for(remote.connect, 30):
+                fail("the application has no JACK MIDI input")
+
+            # The hand-over loads half a second later; give the load time to end.
+            time.sleep(5.0)
+            remote.peak = 0.0
+            remote.send(PLAY)
+            playing = share(process.pid, SECONDS)
+            # The demo holds music from its start: silence means it never played.
+            if remote.peak < 1.0e-3:
+                fail("the reel did not play (peak %.6f)" % remote.peak)
+            remote.send(STOP)
+            time.sleep(1.0)
+            stopped = share(process.pid, SECONDS)
+        finally:
+            if remote is not None:
+                remote.close()
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    for name, value in (("playing", playing), ("stopped", stopped)):
+        print("cpu share, 8-track demo reel, %s: %.1f %% of one core (goal at most %.0f %%)"
+              % (name, value, GOALS[name]), flush=True)
+
+
+if __name__ == "__main__":
+    main()
