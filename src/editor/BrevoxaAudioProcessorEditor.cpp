@@ -190,16 +190,20 @@ void BrevoxaAudioProcessorEditor::buildMachine()
                      "Mixdown: Bounce the tape mix to a WAV file (Live or Offline).");
     setUpTextButton (setupButton, 0xff7f8c8d, 0xffffffff,
                      "Settings: Configure audio, latency, and calibration.");
-    // EJECT, SAVE, MIXDOWN, SETUP and the learn pane act through the reel,
-    // overlay and learn issues; their buttons are placed and shown now.
+    // EJECT, SAVE, MIXDOWN and SETUP act through the reel and overlay screens;
+    // their buttons are placed and shown now.
 
     setUpTextButton (midiLearnButton, standardButton, 0xff000000,
                      "MIDI Learn Mode: 1. Click this. 2. Click any knob. 3. Move your MIDI "
                      "controller.");
     midiLearnButton.setClickingTogglesState (true);
     midiLearnButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
+    midiLearnButton.onClick = [this] { midiLearnButtonClicked(); };
+    // Its right press opens the editor's MIDI menu.
+    midiLearnButton.addMouseListener (this, false);
     addChildComponent (glassPane);
     glassPane.setAlwaysOnTop (true);
+    glassPane.onPress = [this] (const juce::MouseEvent& event) { learnPaneClicked (event); };
 
     setUpTextButton (pageTracksButton, standardButton, 0xff000000, {});
     pageTracksButton.onClick = [this] { pageTracks(); };
@@ -357,6 +361,14 @@ juce::RangedAudioParameter* BrevoxaAudioProcessorEditor::parameter (const juce::
     return engine.parameters.getParameter (id);
 }
 
+float BrevoxaAudioProcessorEditor::parameterValue (const juce::String& id) const
+{
+    if (auto* raw = engine.parameters.getRawParameterValue (id))
+        return raw->load();
+
+    return 0.0f;
+}
+
 bool BrevoxaAudioProcessorEditor::switchOn (const juce::String& id) const
 {
     if (auto* raw = engine.parameters.getRawParameterValue (id))
@@ -369,6 +381,7 @@ void BrevoxaAudioProcessorEditor::showTapeRoom()
 {
     tapeRoomShowing = true;
     backgroundCache = {};
+    deckCache = {};
     resized();
     repaint();
 }
@@ -377,6 +390,7 @@ void BrevoxaAudioProcessorEditor::showMachine()
 {
     tapeRoomShowing = false;
     backgroundCache = {};
+    deckCache = {};
     resized();
     repaint();
 }
@@ -444,106 +458,4 @@ void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& r
     // The rack's state joins the save with the reel life cycle issue.
     if (auto result = engine.writeReelSlot (0, nullptr, true); result.failed())
         showNotice ("Save Failed", result.getErrorMessage());
-}
-
-void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    // The machine's own drawing (chassis, reels, heads) comes with the drawing
-    // issue; until then a plain deck in each look.
-    g.fillAll (useModernUI ? flatLook.getThemeColour (ModernLookAndFeel::bg)
-                           : juce::Colour (0xff2a2622));
-
-    if (tapeRoomShowing)
-        return;
-
-    const auto transform = EditorLayout::machineTransform (getWidth(), getHeight());
-    g.addTransform (transform);
-
-    const juce::Rectangle<float> design (0.0f, 0.0f, (float) EditorLayout::designWidth,
-                                         (float) EditorLayout::designHeight);
-    const auto deck = juce::Rectangle<float> (890.0f, 10.0f, 800.0f, 1110.0f);
-
-    if (useModernUI)
-    {
-        g.setColour (flatLook.getThemeColour (ModernLookAndFeel::chassis1));
-        g.fillRoundedRectangle (deck.withX (1000.0f).withWidth (690.0f), 12.0f);
-    }
-    else
-    {
-        juce::ColourGradient chassis (juce::Colour (0xffcfc6b4), 0.0f, 0.0f,
-                                      juce::Colour (0xffa89f8c), 0.0f, design.getBottom(), false);
-        g.setGradientFill (chassis);
-        g.fillRoundedRectangle (deck, 10.0f);
-        g.setColour (juce::Colour (0xff4a4238));
-        g.drawRoundedRectangle (deck, 10.0f, 3.0f);
-    }
-
-    // Two reels with a tape path between them.
-    const auto reelY = useModernUI ? 260.0f : 220.0f;
-    const auto reelRadius = 120.0f;
-    const auto deckCentre = useModernUI ? 1345.0f : 1180.0f;
-    const auto angle = (float) engine.getReelMechanics().getReelAngle();
-
-    for (const auto cx : { deckCentre - 170.0f, deckCentre + 170.0f })
-    {
-        const auto reel =
-            juce::Rectangle<float> (2 * reelRadius, 2 * reelRadius).withCentre ({ cx, reelY });
-        g.setColour (juce::Colour (0xff5a3a22));
-        g.fillEllipse (reel.reduced (18.0f));
-        g.setColour (useModernUI ? flatLook.getThemeColour (ModernLookAndFeel::chassis2)
-                                 : juce::Colour (0xffb9bcc0));
-        g.drawEllipse (reel, 5.0f);
-
-        for (int spoke = 0; spoke < 3; ++spoke)
-        {
-            const auto a = angle + (float) spoke * juce::MathConstants<float>::twoPi / 3.0f;
-            g.drawLine ({ reel.getCentre().getPointOnCircumference (18.0f, a),
-                          reel.getCentre().getPointOnCircumference (reelRadius - 6.0f, a) },
-                        6.0f);
-        }
-
-        g.setColour (juce::Colour (0xff1a1a1a));
-        g.fillEllipse (juce::Rectangle<float> (30.0f, 30.0f).withCentre (reel.getCentre()));
-    }
-
-    g.setColour (juce::Colour (0xff3d2616));
-    g.drawLine (deckCentre - 170.0f, reelY + reelRadius - 18.0f, deckCentre + 170.0f,
-                reelY + reelRadius - 18.0f, 3.0f);
-
-    // The head block.
-    g.setColour (juce::Colour (0xff6d6d6d));
-    g.fillRoundedRectangle (juce::Rectangle<float> (140.0f, 40.0f)
-                                .withCentre ({ deckCentre, reelY + reelRadius + 10.0f }),
-                            6.0f);
-
-    // The knobs' names under them, as printed on the panel.
-    using C = EditorLayout::Control;
-    const std::pair<C, const char*> names[] = { { C::varispeed, "VARISPEED" },
-                                                { C::wow, "WOW" },
-                                                { C::flutter, "FLUTTER" },
-                                                { C::drive, "DRIVE" },
-                                                { C::age, "AGE" },
-                                                { C::noise, "NOISE" },
-                                                { C::digitalFinger, "STICKY" },
-                                                { C::time, "HEAD GAP" },
-                                                { C::degradeRate, "WEAR RATE" },
-                                                { C::zoom, "ZOOM" } };
-    const auto look = useModernUI ? EditorLayout::Look::flat : EditorLayout::Look::vintage;
-    g.setColour (useModernUI ? juce::Colour (0xffc8ccd2) : juce::Colour (0xff2a2420));
-    g.setFont (MachineFonts::caption (12.0f));
-
-    for (const auto& [control, name] : names)
-    {
-        const auto knob = EditorLayout::boundsOf (control, look);
-        const auto small = knob.getWidth() < 50;
-        const auto label = small ? knob.withWidth (90)
-                                       .withCentre (knob.getCentre())
-                                       .withY (knob.getY() - 16)
-                                       .withHeight (14)
-                                 : knob.withWidth (110)
-                                       .withCentre (knob.getCentre())
-                                       .withY (knob.getBottom() + 4)
-                                       .withHeight (14);
-        g.drawText (name, label, juce::Justification::centred, false);
-    }
 }

@@ -2,6 +2,7 @@
 
 #include "DustCoverComponent.h"
 #include "EditorLayout.h"
+#include "MachinePictures.h"
 #include "MidiGlassPane.h"
 #include "TapeStripComponent.h"
 #include "console/StudioConsoleComponent.h"
@@ -35,6 +36,16 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+
+    /** A grain texture: about half the pixels black with random alpha up to
+        `maxAlpha`, a new pattern on every call. */
+    static juce::Image makeNoiseTexture (int size, float maxAlpha);
+
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
 
     bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
     void filesDropped (const juce::StringArray&, int, int) override {}
@@ -100,6 +111,18 @@ public:
     int getTrackPageOffset() const noexcept { return trackPageOffset; }
 
     //==============================================================================
+    // Hands on the machine and MIDI-learn mode (_Mouse.cpp)
+
+    void midiLearnButtonClicked();
+    void learnPaneClicked (const juce::MouseEvent& event);
+    void unlearnMenuChosen (int result, const juce::String& targetId);
+    /** True for a component ID MIDI learn can bind: a parameter, a transport,
+        loop or other machine button, or a track's arm button. */
+    bool isLearnTarget (const juce::String& componentId) const;
+    juce::Component* getMidiLearnTarget() const noexcept { return midiLearnTarget.getComponent(); }
+    int getReelDragMode() const noexcept { return reelDragMode; }
+
+    //==============================================================================
     // The component tree. Public: the menu commands, shortcuts and tests click
     // these buttons as a user would.
     juce::TooltipWindow tooltipWindow{ this };
@@ -108,7 +131,13 @@ private:
     bool showMaskingTape = false;
     bool useModernUI = false;
     ModernLookAndFeel flatLook;
-    juce::Image backgroundCache;
+    juce::Image backgroundCache, deckCache;
+    juce::Image noiseTexture, stripeTile, reelFlange;
+    bool stripeTileDark = true;
+
+    // The reels' turn, kept between paints for the whole run.
+    double leftReelAngle = 0.0, rightReelAngle = 0.0, lastReelPhase = 0.0;
+    bool reelPhaseSeen = false;
     juce::Component::SafePointer<juce::Component> midiLearnTarget;
     BrevoxaAudioProcessor& engine;
     CustomLookAndFeel vintageLook;
@@ -151,6 +180,14 @@ public:
 
 private:
     void timerCallback() override;
+    void paintBackground (juce::Graphics& g);
+    void paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat);
+    void paintLabels (juce::Graphics& g);
+    juce::Point<float> toDeck (const juce::MouseEvent& event) const;
+    juce::uint32 clickClock() const { return statusClock(); }
+    void toggleReverse();
+    void showReelMenu();
+    void showMidiMapMenu();
     void buildMachine();
     void loadTheme();
     void setUpTextButton (juce::TextButton& button, juce::uint32 colour, juce::uint32 textColour,
@@ -159,6 +196,7 @@ private:
                       const juce::String& tooltip);
     juce::RangedAudioParameter* parameter (const juce::String& id) const;
     bool switchOn (const juce::String& id) const;
+    float parameterValue (const juce::String& id) const;
     int loadedSlot() const noexcept;
     void applyStatus();
 

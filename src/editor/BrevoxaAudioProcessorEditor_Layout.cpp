@@ -99,6 +99,7 @@ juce::Component* BrevoxaAudioProcessorEditor::componentFor (EditorLayout::Contro
 void BrevoxaAudioProcessorEditor::resized()
 {
     backgroundCache = {};
+    deckCache = {};
 
     // Overlays are centred again at their own size: forcing one size on every
     // panel cut off the buttons of the taller ones.

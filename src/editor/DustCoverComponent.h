@@ -1,16 +1,23 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** A transparent dust cover over the deck window of the vintage machine; a
-    click on the deck takes it off. For now it draws a plain smoked pane and
-    lifts at once; the fade comes later. Message thread. */
-class DustCoverComponent : public juce::Component
+/** A transparent dust cover over the deck window of the vintage machine. A
+    click on the deck lifts it: it fades out while sliding 40 units up over 48
+    steps of 16 ms, then hides and reports it once. A show during a lift turns
+    it back from where it is. Message thread. */
+class DustCoverComponent : public juce::Component, private juce::Timer
 {
 public:
-    DustCoverComponent();
+    static constexpr int steps = 48;
+    static constexpr int tickMs = 16;
+    static constexpr float liftDistance = 40.0f;
 
-    /** Called once the cover is off. */
+    DustCoverComponent();
+    ~DustCoverComponent() override;
+
+    /** Called once a lift has faded the cover out completely; may be empty. */
     std::function<void()> onCoverLifted;
 
     void liftCover();
@@ -21,6 +28,14 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
 
+    /** One step of the fade, as the timer runs it. */
+    void step() { timerCallback(); }
+
+    float getShownAlpha() const noexcept { return shownAlpha; }
+    float getShownLift() const noexcept { return shownLift; }
+    bool isLifting() const noexcept { return lifting; }
+    bool isMoving() const noexcept { return isTimerRunning(); }
+
     /** The deck window the cover lies over, in the panel's units. */
     static juce::Rectangle<float> deckWindow() noexcept
     {
@@ -28,6 +43,10 @@ public:
     }
 
 private:
+    void timerCallback() override;
+
+    juce::LinearSmoothedValue<float> alpha, lift;
+    float shownAlpha = 1.0f, shownLift = 0.0f;
     bool lifting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DustCoverComponent)

@@ -2,9 +2,13 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor.cpp
     editor/BrevoxaAudioProcessorEditor_Controls.cpp
     editor/BrevoxaAudioProcessorEditor_Layout.cpp
+    editor/BrevoxaAudioProcessorEditor_Mouse.cpp
+    editor/BrevoxaAudioProcessorEditor_Paint.cpp
     editor/BrevoxaAudioProcessorEditor_Timer.cpp
     editor/DustCoverComponent.cpp
     editor/EditorLayout.cpp
+    editor/MachineGeometry.cpp
+    editor/MachinePictures.cpp
     editor/MachineStatus.cpp
     editor/ReelOpenQuestion.cpp
     editor/TapeStripComponent.cpp)

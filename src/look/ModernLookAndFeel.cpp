@@ -9,10 +9,10 @@ namespace
 const char* const colourAttributes[] = { "cBg",   "cChassis1", "cChassis2", "cStrip",
                                          "cDark", "cAccent",   "cRed" };
 
-const juce::uint32 darkDefaults[] = { 0xff1b1d21, 0xff2b2f36, 0xff23262c, 0xff30343c,
-                                      0xff121316, 0xff3fa7d6, 0xffd64541 };
-const juce::uint32 lightDefaults[] = { 0xffe9e7e2, 0xfff6f4ef, 0xffdcd9d2, 0xffd2cfc8,
-                                       0xff3a3a3a, 0xff2a7fb0, 0xffc0392b };
+const juce::uint32 darkDefaults[] = { 0xff181818, 0xff222222, 0xff1e1e1e, 0xff2a2a2a,
+                                      0xffe0e0e0, 0xff1abc9c, 0xffe74c3c };
+const juce::uint32 lightDefaults[] = { 0xffe2e5e7, 0xffffffff, 0xffe4e8eb, 0xffebf0f3,
+                                       0xff34495e, 0xff1abc9c, 0xffe74c3c };
 } // namespace
 
 const char* ModernLookAndFeel::attributeName (ThemeColour colour) noexcept

@@ -1,7 +1,10 @@
 target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditorTest.cpp
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
+    editor/BrevoxaAudioProcessorEditor_MouseTest.cpp
     editor/BrevoxaAudioProcessorEditor_TimerTest.cpp
+    editor/DustCoverComponentTest.cpp
+    editor/MachineGeometryTest.cpp
     editor/MachineStatusTest.cpp
     support/AllocationGuard.cpp
     support/EngineFixture.cpp)

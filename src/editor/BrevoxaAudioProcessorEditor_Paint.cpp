@@ -1,0 +1,400 @@
+#include "BrevoxaAudioProcessorEditor.h"
+
+#include "MachineGeometry.h"
+#include "MachinePictures.h"
+#include "engine/BrevoxaAudioProcessor.h"
+#include "look/MachineFonts.h"
+
+namespace
+{
+namespace G = MachineGeometry;
+namespace P = MachinePictures;
+
+/** One tile of the flat look's moving tape: the tape's colour with its left
+    half striped. */
+juce::Image makeStripeTile (juce::Colour tape, juce::Colour stripe)
+{
+    juce::Image tile (juce::Image::ARGB, 20, 20, true);
+    juce::Graphics g (tile);
+    g.fillAll (tape);
+    g.setColour (stripe);
+    g.fillRect (0, 0, 10, 20);
+    return tile;
+}
+
+/** The tape from the supply pack round the arms, guides and heads to the
+    take-up pack, in deck units. */
+juce::Path tapePath (float v, float pL, float pR, juce::Point<float> l, juce::Point<float> r)
+{
+    const auto lx = v - G::reelSpacing, rx = v + G::reelSpacing;
+    juce::Path path;
+    path.startNewSubPath (lx - pL + 2.0f, 175.0f);
+    path.quadraticTo (l.x - 22.0f, l.y + 10.0f, l.x, l.y + 9.0f);
+    path.cubicTo (l.x + 22.0f, l.y + 9.0f, v - 195.0f, 263.0f, v - 155.0f, 261.0f);
+    path.cubicTo (v - 125.0f, 261.0f, v - 120.0f, 307.0f, v - 100.0f, 307.0f);
+    path.lineTo (v + 135.0f, 307.0f);
+    path.cubicTo (v + 175.0f, 307.0f, v + 145.0f, 261.0f, v + 175.0f, 261.0f);
+    path.cubicTo (v + 215.0f, 263.0f, r.x - 22.0f, r.y + 9.0f, r.x, r.y + 9.0f);
+    path.quadraticTo (r.x + 22.0f, r.y + 10.0f, rx + pR - 2.0f, 175.0f);
+    return path;
+}
+} // namespace
+
+juce::Image BrevoxaAudioProcessorEditor::makeNoiseTexture (int size, float maxAlpha)
+{
+    juce::Image image (juce::Image::ARGB, size, size, true);
+    juce::Random random;
+    random.setSeedRandomly();
+
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            if (random.nextFloat() > 0.5f)
+                image.setPixelAt (
+                    x, y,
+                    juce::Colours::black.withAlpha ((juce::uint8) juce::jlimit (
+                        0, 255, juce::roundToInt (random.nextFloat() * maxAlpha * 255.0f))));
+
+    return image;
+}
+
+void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    paintBackground (g);
+
+    if (tapeRoomShowing)
+        return;
+
+    const auto flatColours = P::Flat{ flatLook.isDarkMode() };
+    const auto* flat = useModernUI ? &flatColours : nullptr;
+
+    g.saveState();
+    g.addTransform (EditorLayout::machineTransform (getWidth(), getHeight()));
+    paintDeck (g, flat);
+    paintLabels (g);
+    g.restoreState();
+
+    // The counter reads red in both looks.
+    const auto red = juce::Colour (useModernUI ? 0xffe74c3c : 0xffff0000);
+
+    if (counterLabel.findColour (juce::Label::textColourId) != red)
+        counterLabel.setColour (juce::Label::textColourId, red);
+}
+
+void BrevoxaAudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
+    const auto pixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::roundToInt ((float) getWidth() * pixelScale);
+    const auto height = juce::roundToInt ((float) getHeight() * pixelScale);
+
+    if (width <= 0 || height <= 0)
+        return;
+
+    if (! backgroundCache.isValid() || backgroundCache.getWidth() != width
+        || backgroundCache.getHeight() != height)
+    {
+        backgroundCache = juce::Image (juce::Image::ARGB, width, height, true);
+        juce::Graphics cache (backgroundCache);
+        cache.addTransform (juce::AffineTransform::scale (pixelScale));
+        const auto area = getLocalBounds().toFloat();
+
+        if (tapeRoomShowing)
+        {
+            P::drawTapeRoomWall (cache, area);
+            cache.setGradientFill (
+                juce::ColourGradient (juce::Colours::transparentBlack, area.getCentre(),
+                                      juce::Colours::black.withAlpha (0.6f), {}, true));
+            cache.fillRect (area);
+        }
+        else
+        {
+            if (useModernUI)
+                cache.fillAll (flatLook.getThemeColour (ModernLookAndFeel::bg));
+            else
+                cache.setGradientFill (juce::ColourGradient (juce::Colour (0xffc0c0c0), 0.0f, 0.0f,
+                                                             juce::Colour (0xff555555), 0.0f,
+                                                             area.getBottom(), false));
+
+            if (! useModernUI)
+                cache.fillRect (area);
+
+            const auto chassis =
+                juce::Rectangle<float> (0.0f, 0.0f, (float) EditorLayout::designWidth,
+                                        (float) EditorLayout::designHeight)
+                    .transformedBy (EditorLayout::machineTransform (getWidth(), getHeight()));
+
+            if (useModernUI)
+            {
+                const auto dark = flatLook.isDarkMode();
+                cache.setColour (juce::Colours::black.withAlpha (0.1f));
+                cache.fillRoundedRectangle (chassis.translated (0.0f, 8.0f), 16.0f);
+                cache.setColour (juce::Colours::black.withAlpha (0.05f));
+                cache.fillRoundedRectangle (chassis.translated (0.0f, 3.0f), 12.0f);
+                cache.setGradientFill (juce::ColourGradient (
+                    flatLook.getThemeColour (ModernLookAndFeel::chassis1), 0.0f, chassis.getY(),
+                    flatLook.getThemeColour (ModernLookAndFeel::chassis2), 0.0f,
+                    chassis.getBottom(), false));
+                cache.fillRoundedRectangle (chassis, 10.0f);
+                cache.setColour (juce::Colour (dark ? 0xff3a3a3a : 0xffffffff));
+                cache.drawRoundedRectangle (chassis.reduced (1.0f), 10.0f, 1.5f);
+                cache.setColour (juce::Colour (dark ? 0xff151515 : 0xffd1d8dd));
+                cache.drawRoundedRectangle (chassis, 10.0f, 1.5f);
+            }
+            else
+            {
+                P::drawVintageChassis (cache, chassis);
+
+                if (showMaskingTape)
+                    P::drawMaskingTape (cache, chassis);
+            }
+        }
+    }
+
+    g.drawImage (backgroundCache, getLocalBounds().toFloat());
+}
+
+void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat)
+{
+    const auto v = G::centreLine (flat != nullptr);
+    const auto b = v - 110.0f;
+
+    // The static head block, drawn once per size into its own image.
+    if (! deckCache.isValid() || deckCache.getWidth() != getWidth()
+        || deckCache.getHeight() != getHeight())
+    {
+        deckCache = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()),
+                                 juce::jmax (1, getHeight()), true);
+        juce::Graphics d (deckCache);
+        d.addTransform (juce::AffineTransform::translation (G::deckShiftX, G::deckShiftY));
+
+        if (flat != nullptr)
+        {
+            d.setColour (flat->pick (0xff333333, 0xffbdc3c7));
+            d.fillRoundedRectangle (b - 2.0f, 273.0f, 224.0f, 49.0f, 4.0f);
+            d.setColour (flat->pick (0xff222222, 0xffecf0f1));
+            d.fillRoundedRectangle (b, 275.0f, 220.0f, 45.0f, 4.0f);
+        }
+        else
+        {
+            d.setColour (juce::Colours::black.withAlpha (0.5f));
+            d.fillRoundedRectangle (b, 279.0f, 220.0f, 45.0f, 4.0f);
+            d.setColour (juce::Colour (0xff222222));
+            d.fillRoundedRectangle (b, 275.0f, 220.0f, 45.0f, 4.0f);
+
+            for (const auto& [x, y] : { std::pair (8.0f, 283.0f), std::pair (212.0f, 283.0f),
+                                        std::pair (8.0f, 312.0f), std::pair (212.0f, 312.0f) })
+                P::drawScrew (d, { b + x, y }, 8.0f);
+        }
+
+        P::drawFixedHead (d, b + 12.0f, 307.0f, "ERASE", flat);
+        P::drawFixedHead (d, b + 62.0f, 307.0f, "REC", flat);
+        P::drawGuideRoller (d, { b - 45.0f, 277.0f }, flat);
+        P::drawGuideRoller (d, { b + 285.0f, 277.0f }, flat);
+        d.setColour (juce::Colour (flat != nullptr ? 0xffbdc3c7 : 0xffc0c0c0));
+        d.fillEllipse (b + 241.0f, 297.0f, 8.0f, 8.0f);
+    }
+
+    g.drawImageAt (deckCache, 0, 0);
+    g.addTransform (juce::AffineTransform::translation (G::deckShiftX, G::deckShiftY));
+
+    // Where the tape is: the packs follow the first track.
+    auto* first = engine.getNumTapeTracks() > 0 ? engine.getTapeTrack (0) : nullptr;
+    const auto rate = first != nullptr ? first->getSampleRate() : 0.0;
+    const auto length =
+        G::reelSeconds (first != nullptr ? (double) first->getTapeBuffer().getNumSamples() : 0.0,
+                        engine.getSampleRate() > 0.0 ? rate : 0.0);
+    const auto t = (first != nullptr && rate > 0.0 ? first->getPositionSamples() / rate : 0.0)
+                   - engine.getZeroOffset();
+    const auto packs = G::packRadii (t, length);
+    const auto state = engine.getTransportState();
+    const auto moving = state != BrevoxaAudioProcessor::stopped;
+
+    // The PLAY head.
+    const auto e =
+        G::playHeadX (v, parameterValue ("TIME"), switchOn ("PUNCH_IN") || switchOn ("AUTO_PUNCH"));
+
+    if (flat != nullptr)
+    {
+        g.setColour (flat->pick (0xff444444, 0xff34495e));
+        g.fillRoundedRectangle (e + 6.0f, 271.0f, 28.0f, 36.0f, 2.0f);
+        g.setColour (juce::Colour (0xff1abc9c));
+        g.fillRect (e + 19.0f, 299.0f, 2.0f, 8.0f);
+        g.setColour (juce::Colour (0xff7f8c8d));
+        g.setFont (juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold));
+        g.drawText ("PLAY",
+                    juce::Rectangle<float> ((float) (int) (e - 10.0f), 255.0f, 60.0f, 12.0f),
+                    juce::Justification::centred, false);
+    }
+    else
+    {
+        P::drawFixedHead (g, e, 307.0f, {}, nullptr);
+        g.setColour (juce::Colour (0xffffd700));
+        g.fillRect (e + 19.0f, 297.0f, 2.0f, 10.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.9f));
+        g.setFont (juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold));
+        g.drawText ("PLAY",
+                    juce::Rectangle<float> ((float) (int) (e - 10.0f), 257.0f, 60.0f, 10.0f),
+                    juce::Justification::centred, false);
+    }
+
+    // Arms, tape path, reels.
+    const auto armAngle = (float) engine.getReelMechanics().getArmAngle();
+    const auto leftArm = armAngle + 0.5f, rightArm = armAngle - 0.5f;
+    const auto l = G::armRoller (G::leftArmPivot (v), leftArm);
+    const auto r = G::armRoller (G::rightArmPivot (v), rightArm);
+    const auto path = tapePath (v, packs.x, packs.y, l, r);
+
+    if (flat != nullptr)
+    {
+        const auto tape = flat->pick (0xff151515, 0xff34495e);
+
+        if (! moving)
+        {
+            g.setColour (tape);
+            g.strokePath (path, juce::PathStrokeType (4.0f));
+        }
+        else
+        {
+            if (! stripeTile.isValid() || stripeTileDark != flat->dark)
+            {
+                stripeTile = makeStripeTile (tape, flat->pick (0xff333333, 0xffbdc3c7));
+                stripeTileDark = flat->dark;
+            }
+
+            juce::Path outline;
+            juce::PathStrokeType (4.0f).createStrokedPath (outline, path);
+            g.setFillType (juce::FillType (
+                stripeTile, juce::AffineTransform::translation ((float) (int) (t * 120.0), 0.0f)));
+            g.fillPath (outline);
+        }
+    }
+    else
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.3f));
+        g.strokePath (path, juce::PathStrokeType (6.0f),
+                      juce::AffineTransform::translation (0.0f, 5.0f));
+        g.setColour (juce::Colour (0xff3e2723));
+        g.strokePath (path, juce::PathStrokeType (5.0f));
+
+        if (moving)
+        {
+            if (! noiseTexture.isValid())
+                noiseTexture = makeNoiseTexture (64, 0.15f);
+
+            juce::Path outline;
+            juce::PathStrokeType (3.0f).createStrokedPath (outline, path);
+            g.setFillType (juce::FillType (
+                noiseTexture,
+                juce::AffineTransform::translation ((float) (int) std::abs (t * 120.0), 0.0f)));
+            g.fillPath (outline);
+        }
+    }
+
+    P::drawTensionArm (g, G::leftArmPivot (v), leftArm, flat);
+    P::drawTensionArm (g, G::rightArmPivot (v), rightArm, flat);
+
+    // The reels turn by the engine's phase, the shorter way, faster on the
+    // smaller pack.
+    const auto phase = engine.getReelMechanics().getReelAngle();
+
+    if (! reelPhaseSeen)
+    {
+        lastReelPhase = phase;
+        reelPhaseSeen = true;
+    }
+
+    const auto delta = G::shorterTurn (phase - lastReelPhase);
+    lastReelPhase = phase;
+    leftReelAngle = G::wrapAngle (leftReelAngle + delta * 50.0 / packs.x);
+    rightReelAngle = G::wrapAngle (rightReelAngle + delta * 50.0 / packs.y);
+
+    if (flat == nullptr && ! reelFlange.isValid())
+        reelFlange = P::makeReelFlange (340);
+
+    if (moving)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    P::drawReel (g, G::leftReelCentre (v), packs.x, (float) -leftReelAngle, reelFlange, flat);
+    P::drawReel (g, G::rightReelCentre (v), packs.y, (float) -rightReelAngle, reelFlange, flat);
+    g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
+
+    // The pinch roller closes on the tape while it moves.
+    const auto roller =
+        juce::Rectangle<float> (26.0f, 26.0f).withCentre ({ v + 135.0f, moving ? 324.0f : 327.0f });
+    g.setColour (juce::Colour (flat != nullptr ? 0xff34495e : 0xff222222));
+    g.fillEllipse (roller);
+    g.setColour (juce::Colour (flat != nullptr ? 0xffe74c3c : 0xffc0c0c0));
+    const auto centre = flat != nullptr ? 6.0f : 12.0f;
+    g.fillEllipse (roller.withSizeKeepingCentre (centre, centre));
+
+    if (switchOn ("REVERSE"))
+    {
+        g.setColour (juce::Colour (0xffe74c3c));
+        g.setFont (MachineFonts::counter (18.0f));
+        g.drawText ("REVERSE",
+                    juce::Rectangle<float> ((float) (int) v - 50.0f, 136.0f, 100.0f, 20.0f),
+                    juce::Justification::centred, false);
+    }
+
+    g.addTransform (juce::AffineTransform::translation (-G::deckShiftX, -G::deckShiftY));
+}
+
+void BrevoxaAudioProcessorEditor::paintLabels (juce::Graphics& g)
+{
+    using C = EditorLayout::Control;
+    const auto look = useModernUI ? EditorLayout::Look::flat : EditorLayout::Look::vintage;
+    const std::pair<C, const char*> names[] = {
+        { C::varispeed, "VARI-SPEED" },     { C::wow, "WOW" },      { C::flutter, "FLUTTER" },
+        { C::drive, "INPUT DRIVE" },        { C::age, "TAPE AGE" }, { C::noise, "HISS" },
+        { C::digitalFinger, "STICKINESS" }, { C::time, "HEAD GAP" }
+    };
+    const auto labelColour = useModernUI ? flatLook.getThemeColour (ModernLookAndFeel::dark)
+                                         : vintageLook.findColour (juce::Label::textColourId);
+    const auto shadow =
+        ! useModernUI && ! switchOn ("LIGHT_GUI") && labelColour.getPerceivedBrightness() > 0.5f;
+    g.setFont (useModernUI ? juce::Font ("DejaVu Sans", 10.5f, juce::Font::bold)
+                           : MachineFonts::caption (14.0f));
+
+    for (const auto& [control, name] : names)
+    {
+        auto* knob = componentFor (control);
+
+        if (knob == nullptr || ! knob->isVisible())
+            continue;
+
+        const auto bounds = EditorLayout::boundsOf (control, look).toFloat();
+        const auto area = juce::Rectangle<float> (bounds.getX() - 10.0f,
+                                                  bounds.getBottom() + (useModernUI ? 9.0f : 4.0f),
+                                                  bounds.getWidth() + 20.0f, 15.0f);
+
+        if (shadow)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.6f));
+            g.drawFittedText (name, area.translated (0.0f, 1.0f).toNearestInt(),
+                              juce::Justification::centredTop, 1, 0.7f);
+        }
+
+        // Printed labels are condensed rather than cut short.
+        g.setColour (labelColour);
+        g.drawFittedText (name, area.toNearestInt(), juce::Justification::centredTop, 1, 0.7f);
+    }
+
+    g.setFont (useModernUI ? juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold)
+                           : MachineFonts::caption (11.0f));
+    g.setColour (useModernUI ? labelColour : juce::Colour (0xffe6e6e6));
+
+    for (const auto& [control, name] :
+         { std::pair (C::degradeRate, "AMOUNT"), std::pair (C::zoom, "ZOOM") })
+    {
+        auto* knob = componentFor (control);
+
+        if (knob == nullptr || ! knob->isVisible())
+            continue;
+
+        const auto bounds = EditorLayout::boundsOf (control, look).toFloat();
+        g.drawText (name,
+                    juce::Rectangle<float> (bounds.getX() - 20.0f,
+                                            bounds.getY() - 12.0f - (useModernUI ? 4.0f : 0.0f),
+                                            bounds.getWidth() + 40.0f, 12.0f),
+                    juce::Justification::centredBottom, false);
+    }
+}

@@ -1,0 +1,309 @@
+#include "MachinePictures.h"
+
+#include "MachineGeometry.h"
+
+namespace MachinePictures
+{
+void drawVintageChassis (juce::Graphics& g, juce::Rectangle<float> canvas)
+{
+    const auto sx = canvas.getWidth() / 1699.0f, sy = canvas.getHeight() / 1133.0f;
+    const auto at = [&] (float x, float y, float w, float h) {
+        return juce::Rectangle<float> (canvas.getX() + x * sx, canvas.getY() + y * sy, w * sx,
+                                       h * sy);
+    };
+
+    // The console bed on the left: dark walnut.
+    const auto bed = at (4.0f, 4.0f, 876.0f, 1125.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3b2a20), bed.getX(), bed.getY(),
+                                             juce::Colour (0xff22170f), bed.getRight(),
+                                             bed.getBottom(), false));
+    g.fillRoundedRectangle (bed, 10.0f * sx);
+    g.setColour (juce::Colour (0x22ffffff));
+
+    for (float y = 14.0f; y < 1125.0f; y += 9.0f)
+        g.fillRect (at (6.0f, y, 872.0f, 1.0f));
+
+    // The deck plate: brushed cream metal.
+    const auto plate = at (884.0f, 4.0f, 811.0f, 1125.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd9d2c3), plate.getX(), plate.getY(),
+                                             juce::Colour (0xffa99f8b), plate.getX(),
+                                             plate.getBottom(), false));
+    g.fillRoundedRectangle (plate, 10.0f * sx);
+    g.setColour (juce::Colour (0x0f000000));
+
+    for (float y = 8.0f; y < 1125.0f; y += 3.0f)
+        g.fillRect (at (886.0f, y, 807.0f, 0.6f));
+
+    g.setColour (juce::Colour (0xff5a5246));
+    g.drawRoundedRectangle (plate, 10.0f * sx, 2.5f * sx);
+
+    const auto well =
+        at (deckWell().getX(), deckWell().getY(), deckWell().getWidth(), deckWell().getHeight());
+    g.setColour (juce::Colour (0x60000000));
+    g.fillRoundedRectangle (well.translated (0.0f, 3.0f * sy), 8.0f * sx);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c1c1e), well.getX(), well.getY(),
+                                             juce::Colour (0xff2c2c30), well.getX(),
+                                             well.getBottom(), false));
+    g.fillRoundedRectangle (well, 8.0f * sx);
+    g.setColour (juce::Colour (0xff0c0c0c));
+    g.drawRoundedRectangle (well, 8.0f * sx, 2.0f * sx);
+
+    for (const auto& p :
+         { juce::Point<float> (900.0f, 24.0f), juce::Point<float> (1680.0f, 24.0f),
+           juce::Point<float> (900.0f, 1110.0f), juce::Point<float> (1680.0f, 1110.0f) })
+        drawScrew (g, { canvas.getX() + p.x * sx, canvas.getY() + p.y * sy }, 7.0f * sx);
+}
+
+void drawMaskingTape (juce::Graphics& g, juce::Rectangle<float> canvas)
+{
+    const auto sx = canvas.getWidth() / 1699.0f, sy = canvas.getHeight() / 1133.0f;
+
+    // Strips across the top of the console and under the transport keys, as
+    // an engineer labels a machine.
+    for (const auto& [x, y, w, angle] : { std::tuple (120.0f, 300.0f, 700.0f, -0.004f),
+                                          std::tuple (1020.0f, 455.0f, 420.0f, 0.006f) })
+    {
+        juce::Path strip;
+        strip.addRectangle (0.0f, 0.0f, w * sx, 26.0f * sy);
+        strip.applyTransform (juce::AffineTransform::rotation (angle).translated (
+            canvas.getX() + x * sx, canvas.getY() + y * sy));
+        g.setColour (juce::Colour (0xe6e8dcb0));
+        g.fillPath (strip);
+        g.setColour (juce::Colour (0x30000000));
+        g.strokePath (strip, juce::PathStrokeType (0.8f));
+    }
+}
+
+void drawTapeRoomWall (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    // Dark shelving boards on a warm wall.
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a3026), area.getX(), area.getY(),
+                                             juce::Colour (0xff1e1813), area.getX(),
+                                             area.getBottom(), false));
+    g.fillRect (area);
+
+    const auto board = juce::jmax (24.0f, area.getHeight() / 6.0f);
+
+    for (auto y = area.getY() + board; y < area.getBottom(); y += board)
+    {
+        g.setColour (juce::Colour (0x40000000));
+        g.fillRect (area.getX(), y, area.getWidth(), 6.0f);
+        g.setColour (juce::Colour (0x18ffffff));
+        g.fillRect (area.getX(), y - 1.0f, area.getWidth(), 1.0f);
+    }
+}
+
+void drawScrew (juce::Graphics& g, juce::Point<float> c, float r)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffdddddd), c.x - r, c.y - r,
+                                             juce::Colour (0xff555555), c.x + r, c.y + r, false));
+    g.fillEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+    g.setColour (juce::Colour (0xff555555).darker (0.67f));
+    const auto h = 0.3f * r;
+    g.drawLine (c.x - h, c.y, c.x + h, c.y, 2.0f);
+    g.drawLine (c.x, c.y - h, c.x, c.y + h, 2.0f);
+}
+
+void drawGuideRoller (juce::Graphics& g, juce::Point<float> c, const Flat* flat)
+{
+    constexpr float r = 16.0f;
+    const auto disc = juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (c);
+
+    if (flat != nullptr)
+    {
+        g.setColour (flat->pick (0xff2a2a2a, 0xffecf0f1));
+        g.fillEllipse (disc);
+        g.setColour (flat->pick (0xff444444, 0xff95a5a6));
+        g.drawEllipse (disc, 2.0f);
+        g.setColour (flat->pick (0xff111111, 0xff34495e));
+        g.fillEllipse (disc.withSizeKeepingCentre (0.8f * r, 0.8f * r));
+        return;
+    }
+
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillEllipse (disc.translated (2.0f, 4.0f));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffe8e8e8), c.x - r, c.y - r,
+                                             juce::Colour (0xff666666), c.x + r, c.y + r, true));
+    g.fillEllipse (disc);
+    g.setColour (juce::Colour (0xffd3d3d3));
+    g.drawEllipse (disc.withSizeKeepingCentre (1.3f * r, 1.3f * r), 1.0f);
+    drawScrew (g, c, 8.0f);
+}
+
+void drawFixedHead (juce::Graphics& g, float x, float y, const juce::String& label,
+                    const Flat* flat)
+{
+    if (flat != nullptr)
+    {
+        g.setColour (flat->pick (0xff444444, 0xff34495e));
+        g.fillRoundedRectangle (x + 6.0f, y - 36.0f, 28.0f, 36.0f, 2.0f);
+        g.setColour (flat->pick (0xff808080, 0xffffffff));
+        g.fillRect (x + 19.0f, y - 8.0f, 2.0f, 8.0f);
+        g.setColour (flat->pick (0xff888888, 0xff7f8c8d));
+        g.setFont (juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold));
+        g.drawText (label, juce::Rectangle<float> (x - 10.0f, y - 52.0f, 60.0f, 12.0f),
+                    juce::Justification::centred, false);
+        return;
+    }
+
+    g.setColour (juce::Colour (0xffb0b0b0));
+    g.fillRoundedRectangle (x, y - 30.0f, 40.0f, 24.0f, 2.0f);
+    g.setColour (juce::Colour (0xff555555));
+    g.fillEllipse (x + 1.0f, y - 22.0f, 4.0f, 4.0f);
+    g.fillEllipse (x + 31.0f, y - 22.0f, 4.0f, 4.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff888888), 0.0f, y - 36.0f,
+                                             juce::Colour (0xff666666), 0.0f, y, false));
+    g.fillRoundedRectangle (x + 8.0f, y - 36.0f, 24.0f, 36.0f, 1.0f);
+
+    juce::Path face;
+    face.startNewSubPath (x + 8.0f, y - 12.0f);
+    face.lineTo (x + 8.0f, y - 2.0f);
+    face.quadraticTo (x + 20.0f, y + 3.0f, x + 32.0f, y - 2.0f);
+    face.lineTo (x + 32.0f, y - 12.0f);
+    face.closeSubPath();
+    g.setColour (juce::Colour (0xff444444));
+    g.fillPath (face);
+
+    g.setColour (juce::Colours::white.withAlpha (0.9f));
+    g.setFont (juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold));
+    g.drawText (label, juce::Rectangle<float> (x - 10.0f, y - 50.0f, 60.0f, 10.0f),
+                juce::Justification::centred, false);
+}
+
+void drawTensionArm (juce::Graphics& g, juce::Point<float> pivot, float angle, const Flat* flat)
+{
+    constexpr auto length = MachineGeometry::armLength;
+    juce::Path bar;
+    bar.startNewSubPath (-6.0f, 0.0f);
+    bar.lineTo (6.0f, 0.0f);
+    bar.lineTo (4.0f, length);
+    bar.lineTo (-4.0f, length);
+    bar.closeSubPath();
+    const auto turn = juce::AffineTransform::rotation (angle).translated (pivot);
+    bar.applyTransform (turn);
+    const auto tip = MachineGeometry::armRoller (pivot, angle);
+    const auto roller = juce::Rectangle<float> (16.0f, 16.0f).withCentre (tip);
+
+    if (flat != nullptr)
+    {
+        g.setColour (flat->pick (0xff333333, 0xffbdc3c7));
+        g.fillPath (bar);
+        g.setColour (flat->pick (0xff444444, 0xff95a5a6));
+        g.strokePath (bar, juce::PathStrokeType (1.5f));
+        g.setColour (flat->pick (0xff1a1a1a, 0xff34495e));
+        g.fillEllipse (juce::Rectangle<float> (16.0f, 16.0f).withCentre (pivot));
+        g.setColour (flat->pick (0xff555555, 0xffffffff));
+        g.fillEllipse (juce::Rectangle<float> (6.0f, 6.0f).withCentre (pivot));
+        g.setColour (juce::Colour (0xff1abc9c));
+        g.fillEllipse (roller);
+        g.setColour (juce::Colour (0xff16a085));
+        g.drawEllipse (roller, 1.0f);
+        return;
+    }
+
+    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.fillPath (bar, juce::AffineTransform::translation (2.0f, 2.0f));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffe0e0e0), pivot.x, pivot.y,
+                                             juce::Colour (0xff999999), tip.x, tip.y, false));
+    g.fillPath (bar);
+    g.setColour (juce::Colour (0xff555555));
+    g.strokePath (bar, juce::PathStrokeType (1.0f));
+    drawScrew (g, pivot, 9.0f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.5f));
+    g.fillEllipse (roller.translated (2.0f, 2.0f));
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white, roller.getX(), roller.getY(),
+                                             juce::Colour (0xff808080), roller.getRight(),
+                                             roller.getBottom(), true));
+    g.fillEllipse (roller);
+    g.setColour (juce::Colours::black);
+    g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (tip));
+}
+
+void drawReel (juce::Graphics& g, juce::Point<float> c, float pack, float angle,
+               const juce::Image& flange, const Flat* flat)
+{
+    constexpr auto r = MachineGeometry::flangeRadius;
+    const auto disc = [&c] (float radius)
+    { return juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (c); };
+
+    if (flat != nullptr)
+    {
+        g.setColour (flat->pick (0xff333333, 0xfff0f2f5));
+        g.fillEllipse (disc (r));
+        g.setColour (flat->pick (0xff111111, 0xff2a363b));
+        g.fillEllipse (disc (pack));
+        g.setColour (flat->pick (0xff555555, 0xffbdc3c7));
+        g.fillEllipse (disc (10.0f));
+        g.setColour (juce::Colour (0xff808080).withAlpha (0.5f));
+        g.drawEllipse (disc (12.0f), 2.0f);
+        g.setColour (juce::Colours::white);
+
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto a = angle + (float) i * juce::MathConstants<float>::twoPi / 3.0f;
+            const auto hole = c.getPointOnCircumference (0.65f * r, a);
+            g.fillEllipse (juce::Rectangle<float> (24.0f, 24.0f).withCentre (hole));
+        }
+
+        return;
+    }
+
+    g.setColour (juce::Colour (0xff2a1a15));
+    g.fillEllipse (disc (pack));
+    g.setColour (juce::Colours::white.withAlpha (8.0f / 255.0f));
+
+    for (auto ring = 26.0f; ring <= pack; ring += 2.0f)
+        g.drawEllipse (disc (ring), 0.5f);
+
+    g.setColour (juce::Colour (0xff555555));
+    g.fillEllipse (disc (15.0f));
+
+    if (flange.isValid())
+    {
+        const auto scale = 170.0f / (float) flange.getWidth();
+        g.drawImageTransformed (
+            flange, juce::AffineTransform::translation (-0.5f * (float) flange.getWidth(),
+                                                        -0.5f * (float) flange.getHeight())
+                        .scaled (scale)
+                        .rotated (angle)
+                        .translated (c));
+    }
+}
+
+juce::Image makeReelFlange (int size)
+{
+    juce::Image image (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (image);
+    const auto s = (float) size;
+    const auto c = juce::Point<float> (s / 2.0f, s / 2.0f);
+    const auto r = s / 2.0f - 1.0f;
+
+    juce::Path plate;
+    plate.addEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
+    plate.setUsingNonZeroWinding (false);
+
+    // Three cut-outs between three spokes, and the hub hole, let the tape show.
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto a = (float) i * juce::MathConstants<float>::twoPi / 3.0f;
+        juce::Path cut;
+        cut.addPieSegment (c.x - 0.86f * r, c.y - 0.86f * r, 1.72f * r, 1.72f * r, a + 0.28f,
+                           a + juce::MathConstants<float>::twoPi / 3.0f - 0.28f, 0.36f);
+        plate.addPath (cut);
+    }
+
+    plate.addEllipse (c.x - 0.2f * r, c.y - 0.2f * r, 0.4f * r, 0.4f * r);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffe4e6e8), 0.0f, 0.0f,
+                                             juce::Colour (0xff9ea2a6), s, s, false));
+    g.fillPath (plate);
+    g.setColour (juce::Colour (0xff6e7276));
+    g.strokePath (plate, juce::PathStrokeType (s / 300.0f));
+
+    // A machined ring near the rim.
+    g.setColour (juce::Colour (0x40ffffff));
+    g.drawEllipse (c.x - 0.94f * r, c.y - 0.94f * r, 1.88f * r, 1.88f * r, s / 200.0f);
+    return image;
+}
+} // namespace MachinePictures
