@@ -136,8 +136,24 @@ void BrevoxaAudioProcessorEditor::applyStatus()
     zoomKnob.setValue (MachineStatus::zoomForSpan (tapeStrip.getViewSpanSeconds()),
                        juce::dontSendNotification);
 
-    // The learn lamp and highlight follow the engine's learn state with the
-    // MIDI learn issue.
+    // A learn that completes on the engine side takes its highlight away.
+    if (engine.isMidiLearnActive())
+    {
+        learnWasActive = true;
+
+        if (! midiLearnButton.getToggleState())
+            midiLearnButton.setToggleState (true, juce::dontSendNotification);
+    }
+    else if (learnWasActive)
+    {
+        learnWasActive = false;
+
+        if (auto* target = midiLearnTarget.getComponent())
+            target->repaint();
+
+        midiLearnTarget = nullptr;
+        repaint();
+    }
 
     undoButton.setVisible (false);
 

@@ -185,3 +185,29 @@ TEST_F (EditorMouseTest, LearnModeArmsAcceptedControlsAndUnlearnsBoundOnes)
     EXPECT_EQ (e.getMidiLearnTarget(), nullptr);
     e.removeFromDesktop();
 }
+
+TEST_F (EditorMouseTest, TheTimerDropsTheHighlightOnceTheEngineLearned)
+{
+    auto& e = makeEditor();
+    e.addToDesktop (0);
+    e.setVisible (true);
+    e.midiLearnButton.setToggleState (true, juce::sendNotification);
+    const auto knob =
+        e.getLocalPoint (&e.varispeedKnob, e.varispeedKnob.getLocalBounds().getCentre()).toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    e.learnPaneClicked ({ juce::Desktop::getInstance().getMainMouseSource(), knob,
+                          juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                          &e.getGlassPane(), &e.getGlassPane(), now, knob, now, 1, false });
+    ASSERT_EQ (e.getMidiLearnTarget(), &e.varispeedKnob);
+
+    // The lamp follows the engine even when the button was switched off behind it.
+    e.midiLearnButton.setToggleState (false, juce::dontSendNotification);
+    e.runStatusTick();
+    EXPECT_TRUE (e.midiLearnButton.getToggleState());
+    EXPECT_EQ (e.getMidiLearnTarget(), &e.varispeedKnob);
+
+    engine->cancelMidiLearn();
+    e.runStatusTick();
+    EXPECT_EQ (e.getMidiLearnTarget(), nullptr);
+    e.removeFromDesktop();
+}
