@@ -2,6 +2,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditorTest.cpp
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
     editor/BrevoxaAudioProcessorEditor_MouseTest.cpp
+    editor/BrevoxaAudioProcessorEditor_PaintTest.cpp
     editor/BrevoxaAudioProcessorEditor_TimerTest.cpp
     editor/DustCoverComponentTest.cpp
     editor/MachineGeometryTest.cpp
