@@ -111,6 +111,13 @@ public:
     int getTrackPageOffset() const noexcept { return trackPageOffset; }
 
     //==============================================================================
+    // Menu commands (_Commands.cpp)
+
+    /** Carries out a menu command or a command shortcut; `trackIndex` (0-based)
+        for the per-track commands, else -1. An unknown id does nothing. */
+    void performMenuAction (int command, int trackIndex);
+
+    //==============================================================================
     // Hands on the machine and MIDI-learn mode (_Mouse.cpp)
 
     void midiLearnButtonClicked();
@@ -186,6 +193,13 @@ private:
     juce::Point<float> toDeck (const juce::MouseEvent& event) const;
     juce::uint32 clickClock() const { return statusClock(); }
     void toggleReverse();
+    void assignTrackToGroup (int command);
+    void toggleGroupFlag (int command);
+    void deleteAllGroups();
+    juce::File themeFile() const;
+    void toggleDustCover();
+    void switchUserInterface();
+    void switchFlatMode();
     void showReelMenu();
     void showMidiMapMenu();
     void buildMachine();

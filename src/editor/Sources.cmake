@@ -1,5 +1,6 @@
 target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor.cpp
+    editor/BrevoxaAudioProcessorEditor_Commands.cpp
     editor/BrevoxaAudioProcessorEditor_Controls.cpp
     editor/BrevoxaAudioProcessorEditor_Layout.cpp
     editor/BrevoxaAudioProcessorEditor_Mouse.cpp
@@ -11,4 +12,5 @@ target_sources (tamberlo_gui PRIVATE
     editor/MachinePictures.cpp
     editor/MachineStatus.cpp
     editor/ReelOpenQuestion.cpp
+    editor/SettingsFiles.cpp
     editor/TapeStripComponent.cpp)

@@ -1,5 +1,6 @@
 target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditorTest.cpp
+    editor/BrevoxaAudioProcessorEditor_CommandsTest.cpp
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
     editor/BrevoxaAudioProcessorEditor_MouseTest.cpp
     editor/BrevoxaAudioProcessorEditor_PaintTest.cpp

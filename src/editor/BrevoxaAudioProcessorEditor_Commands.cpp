@@ -1,0 +1,326 @@
+#include "BrevoxaAudioProcessorEditor.h"
+
+#include "SettingsFiles.h"
+#include "engine/BrevoxaAudioProcessor.h"
+
+namespace
+{
+/** Flips a parameter between 0 and 1 from its normalised value, telling the
+    host; nothing when there is no such parameter. */
+void toggle (juce::RangedAudioParameter* parameter)
+{
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+}
+} // namespace
+
+void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex)
+{
+    if (command >= 7100 && command <= 8299)
+    {
+        assignTrackToGroup (command);
+        return;
+    }
+
+    if (command >= 9000 && command <= 9400)
+    {
+        toggleGroupFlag (command);
+        return;
+    }
+
+    // Quit and other high ids are the menu bar's own; the code dialog comes with
+    // the editor's dialogs.
+    if (command > 3000)
+        return;
+
+    // Loading a state (slot 0 here, slots 1-4 below) asks first with the
+    // save-state dialogs, which come with the reel life cycle's slot loads.
+    if (command == 3000)
+        return;
+
+    const auto click = [] (juce::Button& button) { button.triggerClick(); };
+    const auto globalSetting = [this] (const juce::String& name, bool on)
+    {
+        SettingsFiles::setAttribute (
+            engine.getFolders().appData.getChildFile ("global_settings.xml"), "SETTINGS", name, on);
+    };
+
+    switch (command)
+    {
+    case 2:
+        click (mixdownButton);
+        break;
+    case 3:
+        click (ejectButton);
+        break;
+    case 4:
+        click (saveButton);
+        break;
+    case 7:
+        click (undoButton);
+        break;
+    case 8:
+        engine.cutLoopRegion();
+        break;
+    case 9:
+        engine.clearLoop();
+        engine.markReelChanged();
+        repaint();
+        break;
+    case 10:
+        engine.clearTapeDefects();
+        break;
+    case 11:
+        engine.clearMidiMappings();
+        break;
+    case 19:
+        click (ejectButton);
+        break;
+    case 21:
+        toggleDustCover();
+        break;
+    case 22:
+        click (waveButton);
+        break;
+    case 23:
+        toggle (parameter ("AUTO_WAVE"));
+        break;
+    case 24:
+        toggle (parameter ("SHOW_TIPS"));
+        break;
+    case 25:
+        // The audio device window comes with the settings panel; over the
+        // machine the SETUP button stands for it.
+        if (! tapeRoomShowing)
+            click (setupButton);
+        break;
+    case 26:
+        switchUserInterface();
+        break;
+    case 28:
+        switchFlatMode();
+        break;
+    case 30:
+        if (trackIndex < 0)
+            break;
+        engine.resetFaderAutomation (trackIndex);
+        engine.setAutomationMode (trackIndex, BrevoxaAudioProcessor::automationOff);
+        if (console != nullptr)
+            console->refreshStrips();
+        break;
+    case 34:
+        deleteAllGroups();
+        break;
+    case 35:
+        click (playButton);
+        break;
+    case 36:
+        click (stopButton);
+        break;
+    case 37:
+        click (recButton);
+        break;
+    case 38:
+        click (rewButton);
+        break;
+    case 39:
+        click (ffButton);
+        break;
+    case 40:
+        click (rtzButton);
+        break;
+    case 41:
+        click (loopButton);
+        break;
+    case 42:
+        click (loopInButton);
+        break;
+    case 43:
+        click (loopOutButton);
+        break;
+    case 44:
+        click (clickButton);
+        break;
+    case 46:
+        click (monitorButton);
+        break;
+    case 47:
+        toggle (parameter ("LIGHT_GUI"));
+        break;
+    case 48:
+        click (wearButton);
+        break;
+    case 49:
+        click (sosButton);
+        break;
+    case 50:
+        toggle (parameter ("REVERSE"));
+        repaint();
+        break;
+    case 51:
+        toggle (parameter ("DISABLE_AUTO_DISARM"));
+        globalSetting ("disableAutoDisarm", switchOn ("DISABLE_AUTO_DISARM"));
+        refreshConsole();
+        break;
+    case 52:
+        toggle (parameter ("MOMENTARY_TRANSPORT"));
+        globalSetting ("momentaryTransport", switchOn ("MOMENTARY_TRANSPORT"));
+        break;
+    case 54:
+        toggle (parameter ("DISABLE_NOISE"));
+        break;
+    case 57:
+        click (feedbackButton);
+        break;
+    default:
+        // The dialogs, panels, tool windows and choosers of the remaining ids
+        // come with the editor's dialogs, the settings panel and the tool
+        // windows.
+        break;
+    }
+}
+
+void BrevoxaAudioProcessorEditor::assignTrackToGroup (int command)
+{
+    const auto group = (command - 7000) / 100;
+    const auto track = (command - 7000) % 100;
+    auto& lanes = engine.getLanes();
+
+    if (track <= 25)
+    {
+        // Choosing a track's own group again takes it out of every group.
+        const auto current = lanes.laneGroup[(size_t) track].load();
+        lanes.laneGroup[(size_t) track].exchange (current == group ? 0 : group);
+        engine.markReelChanged();
+    }
+
+    refreshConsole();
+}
+
+void BrevoxaAudioProcessorEditor::toggleGroupFlag (int command)
+{
+    const auto group = command % 100;
+    auto& lanes = engine.getLanes();
+    auto& groupFlags = command >= 9300   ? lanes.groupLinkEqTrim
+                       : command >= 9200 ? lanes.groupLinkPan
+                       : command >= 9100 ? lanes.groupLinkMuteSolo
+                                         : lanes.groupEnabled;
+
+    if (group >= 1 && group <= BrevoxaAudioProcessor::numGroups)
+        groupFlags[(size_t) group].exchange (! groupFlags[(size_t) group].load());
+
+    engine.markReelChanged();
+    refreshConsole();
+}
+
+void BrevoxaAudioProcessorEditor::deleteAllGroups()
+{
+    auto& lanes = engine.getLanes();
+
+    // The names stay; the links go back to mute and solo only.
+    for (size_t g = 1; g <= (size_t) BrevoxaAudioProcessor::numGroups; ++g)
+    {
+        lanes.groupEnabled[g].exchange (false);
+        lanes.groupLinkMuteSolo[g].exchange (true);
+        lanes.groupLinkPan[g].exchange (false);
+        lanes.groupLinkEqTrim[g].exchange (false);
+    }
+
+    for (int t = 0; t < juce::jmin (engine.getNumTapeTracks(), 26); ++t)
+    {
+        lanes.laneGroup[(size_t) t].exchange (0);
+        engine.markReelChanged();
+    }
+
+    refreshConsole();
+}
+
+juce::File BrevoxaAudioProcessorEditor::themeFile() const
+{
+    return engine.getFolders().appData.getChildFile ("modern_theme.xml");
+}
+
+void BrevoxaAudioProcessorEditor::toggleDustCover()
+{
+    if (dustCover == nullptr || useModernUI)
+        return;
+
+    const auto putOn = ! dustCover->isVisible();
+
+    if (putOn)
+        dustCover->showCover();
+    else
+        dustCover->liftCover();
+
+    SettingsFiles::setAttribute (themeFile(), "THEME", "showDustCover", putOn);
+}
+
+void BrevoxaAudioProcessorEditor::switchUserInterface()
+{
+    useModernUI = ! useModernUI;
+    SettingsFiles::setAttribute (themeFile(), "THEME", "useModernUI", useModernUI);
+
+    auto& look = getCurrentLook();
+    setLookAndFeel (&look);
+    juce::LookAndFeel::setDefaultLookAndFeel (&look);
+
+    // Back on the normal machine the cover is always on.
+    if (dustCover != nullptr)
+        dustCover->setVisible (! useModernUI);
+
+    sendLookAndFeelChange();
+    backgroundCache = {};
+    deckCache = {};
+    resized();
+    repaint();
+}
+
+void BrevoxaAudioProcessorEditor::switchFlatMode()
+{
+    using Look = ModernLookAndFeel;
+    const auto hex = [this] (int i)
+    {
+        return juce::String::toHexString (
+            (int) flatLook.getThemeColour ((Look::ThemeColour) i).getARGB());
+    };
+    const auto wasDark = flatLook.getThemeColour (Look::bg).getBrightness() < 0.5f;
+    const juce::String oldPrefix = wasDark ? "dark_" : "light_";
+    const juce::String newPrefix = wasDark ? "light_" : "dark_";
+
+    auto xml = juce::parseXML (themeFile());
+
+    if (xml == nullptr || ! xml->hasTagName ("THEME"))
+        xml = std::make_unique<juce::XmlElement> ("THEME");
+
+    // The colours in use are kept under the old mode's prefix, so that
+    // switching back restores them.
+    for (int i = 0; i < Look::numThemeColours; ++i)
+        xml->setAttribute (oldPrefix + Look::attributeName ((Look::ThemeColour) i), hex (i));
+
+    flatLook.setDarkMode (! wasDark);
+
+    if (xml->hasAttribute (newPrefix + "cBg"))
+    {
+        for (int i = 0; i < Look::numThemeColours; ++i)
+        {
+            const auto colour = (Look::ThemeColour) i;
+            const auto stored =
+                xml->getStringAttribute (newPrefix + Look::attributeName (colour), hex (i));
+            flatLook.setThemeColour (colour, juce::Colour ((juce::uint32) stored.getHexValue64()));
+        }
+    }
+
+    xml->setAttribute ("isDark", wasDark ? 0 : 1);
+
+    for (int i = 0; i < Look::numThemeColours; ++i)
+        xml->setAttribute (Look::attributeName ((Look::ThemeColour) i), hex (i));
+
+    xml->writeTo (themeFile());
+
+    flatLook.applyThemeColours();
+    sendLookAndFeelChange();
+    backgroundCache = {};
+    deckCache = {};
+    refreshConsole();
+    repaint();
+}

@@ -1,0 +1,140 @@
+#include "EditorFixture.h"
+
+class EditorCommandsTest : public EditorTest
+{
+protected:
+    AutomationLanes& lanes() { return engine->getLanes(); }
+    juce::File appFile (const char* name) { return folders.appData.getChildFile (name); }
+};
+
+TEST_F (EditorCommandsTest, AssignsTracksToGroupsAndBackOut)
+{
+    auto& e = makeEditor (4);
+    const auto assign = [&e] (int group, int track)
+    { e.performMenuAction (7000 + 100 * group + track, -1); };
+
+    assign (2, 2);
+    EXPECT_EQ (lanes().laneGroup[2].load(), 2);
+    EXPECT_TRUE (engine->hasUnsavedChanges());
+    assign (2, 2);
+    EXPECT_EQ (lanes().laneGroup[2].load(), 0);
+    assign (2, 2);
+    assign (5, 2);
+    EXPECT_EQ (lanes().laneGroup[2].load(), 5);
+
+    // A track part past the lanes changes nothing.
+    e.performMenuAction (7226, -1);
+    for (const auto& group : lanes().laneGroup)
+        EXPECT_LE (group.load(), 5);
+}
+
+TEST_F (EditorCommandsTest, GroupFlagsFlipOnlyForGroupsOneToTwelve)
+{
+    auto& e = makeEditor();
+    const auto before = lanes().groupLinkPan[7].load();
+
+    e.performMenuAction (9207, -1);
+    EXPECT_NE (lanes().groupLinkPan[7].load(), before);
+    e.performMenuAction (9003, -1);
+    EXPECT_TRUE (lanes().groupEnabled[3].load());
+
+    std::array<bool, 13> enabled{};
+    for (size_t g = 0; g < enabled.size(); ++g)
+        enabled[g] = lanes().groupEnabled[g].load();
+
+    for (const auto id : { 9000, 9013, 9099 })
+        e.performMenuAction (id, -1);
+
+    for (size_t g = 0; g < enabled.size(); ++g)
+        EXPECT_EQ (lanes().groupEnabled[g].load(), enabled[g]) << g;
+}
+
+TEST_F (EditorCommandsTest, DeleteAllGroupsKeepsNamesAndLinksMuteAndSolo)
+{
+    auto& e = makeEditor (4);
+    engine->setGroupName (4, "Drums");
+    e.performMenuAction (9004, -1);
+    e.performMenuAction (9104, -1);
+    e.performMenuAction (7401, -1);
+
+    e.performMenuAction (34, -1);
+
+    EXPECT_EQ (engine->getGroupName (4), "Drums");
+    EXPECT_EQ (lanes().laneGroup[1].load(), 0);
+
+    for (int g = 1; g <= 12; ++g)
+    {
+        EXPECT_FALSE (engine->isGroupEnabled (g));
+        EXPECT_TRUE (lanes().groupLinkMuteSolo[(size_t) g].load());
+    }
+}
+
+TEST_F (EditorCommandsTest, ClearLoopPointsLeavesTheLoopOffAtZero)
+{
+    auto& e = makeEditor();
+    engine->getTransport().setLoopPoints (3.0, 9.0, true);
+
+    e.performMenuAction (9, -1);
+
+    EXPECT_EQ (engine->getTransport().getLoopStart(), 0.0);
+    EXPECT_EQ (engine->getTransport().getLoopEnd(), 0.0);
+    EXPECT_FALSE (engine->isLoopActive());
+    EXPECT_TRUE (engine->hasUnsavedChanges());
+}
+
+TEST_F (EditorCommandsTest, SettingsCommandsKeepForeignAttributes)
+{
+    auto& e = makeEditor();
+    ASSERT_TRUE (appFile ("global_settings.xml").replaceWithText ("<SETTINGS keepMe=\"7\"/>"));
+
+    e.performMenuAction (51, -1);
+    e.performMenuAction (52, -1);
+
+    auto xml = juce::parseXML (appFile ("global_settings.xml"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("keepMe"), 7);
+    EXPECT_EQ (xml->getIntAttribute ("disableAutoDisarm", -1), 1);
+    EXPECT_EQ (xml->getIntAttribute ("momentaryTransport", -1), 1);
+}
+
+TEST_F (EditorCommandsTest, TheDustCoverAndTheLookSwitchWriteTheThemeFile)
+{
+    auto& e = makeEditor();
+    auto* cover = e.getDustCover();
+    ASSERT_NE (cover, nullptr);
+    ASSERT_TRUE (cover->isVisible());
+
+    e.performMenuAction (21, -1);
+    EXPECT_TRUE (cover->isLifting());
+    EXPECT_EQ (juce::parseXML (appFile ("modern_theme.xml"))->getIntAttribute ("showDustCover"), 0);
+
+    // To the flat machine: the cover command does nothing there.
+    e.performMenuAction (26, -1);
+    EXPECT_TRUE (e.isModernUI());
+    EXPECT_EQ (juce::parseXML (appFile ("modern_theme.xml"))->getIntAttribute ("useModernUI"), 1);
+    e.performMenuAction (21, -1);
+    EXPECT_EQ (juce::parseXML (appFile ("modern_theme.xml"))->getIntAttribute ("showDustCover"), 0);
+
+    // Back on the normal machine the cover is on again.
+    e.performMenuAction (26, -1);
+    EXPECT_FALSE (e.isModernUI());
+    EXPECT_TRUE (cover->isVisible());
+}
+
+TEST_F (EditorCommandsTest, LightAndDarkTwiceRestoreTheColoursInUse)
+{
+    writeTheme (folders.appData, true);
+    auto& e = makeEditor();
+    auto& look = dynamic_cast<ModernLookAndFeel&> (e.getCurrentLook());
+    look.setThemeColour (ModernLookAndFeel::accent, juce::Colour (0xff123456));
+    const auto background = look.getThemeColour (ModernLookAndFeel::bg);
+
+    e.performMenuAction (28, -1);
+    EXPECT_GT (look.getThemeColour (ModernLookAndFeel::bg).getBrightness(), 0.5f);
+    e.performMenuAction (28, -1);
+
+    EXPECT_EQ (look.getThemeColour (ModernLookAndFeel::bg), background);
+    EXPECT_EQ (look.getThemeColour (ModernLookAndFeel::accent), juce::Colour (0xff123456));
+    EXPECT_EQ (juce::parseXML (appFile ("modern_theme.xml"))->getStringAttribute ("dark_cAccent"),
+               "ff123456");
+}
