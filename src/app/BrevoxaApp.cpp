@@ -3,6 +3,7 @@
 #include "AlertEngineNotices.h"
 #include "AudioDeviceStartup.h"
 #include "HandedFile.h"
+#include "MainAppMenuBar.h"
 #include "MainWindow.h"
 #include "QuitFlow.h"
 #include "ReelInWindow.h"
@@ -20,6 +21,11 @@ BrevoxaApp::~BrevoxaApp()
 {
     *alive = false;
     quitFlow.reset();
+
+    if (mainWindow != nullptr)
+        mainWindow->setMenuBar (nullptr);
+
+    menuBar.reset();
     mainWindow.reset();
     engine.reset();
 }
@@ -78,6 +84,8 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     jackMidiInput = std::make_unique<JackMidiInput> (player, getApplicationName());
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), *engine);
+    menuBar = std::make_unique<MainAppMenuBar> (*engine, *mainWindow);
+    mainWindow->setMenuBar (menuBar.get());
     quitFlow = std::make_unique<QuitFlow> (
         *engine, [this] { return getEditor(); }, [] { quit(); });
 
@@ -175,6 +183,11 @@ void BrevoxaApp::shutdown()
     quitFlow.reset();
     deviceManager.removeChangeListener (this);
 
+    // The bar goes before the window that shows it.
+    if (mainWindow != nullptr)
+        mainWindow->setMenuBar (nullptr);
+
+    menuBar.reset();
     mainWindow.reset();
 
     // The player must let go of the engine before the engine is deleted: the

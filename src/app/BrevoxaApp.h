@@ -7,6 +7,7 @@
 class BrevoxaAudioProcessor;
 class BrevoxaAudioProcessorEditor;
 class MainWindow;
+class MainAppMenuBar;
 class QuitFlow;
 class SingleInstance;
 
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<JackMidiInput> jackMidiInput;
     std::unique_ptr<BrevoxaAudioProcessor> engine;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<MainAppMenuBar> menuBar;
     std::unique_ptr<QuitFlow> quitFlow;
     std::unique_ptr<SingleInstance> singleInstance;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

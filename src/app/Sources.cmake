@@ -4,6 +4,7 @@ target_sources (tamberlo_gui PRIVATE
     app/BrevoxaApp.cpp
     app/HandedFile.cpp
     app/JackMidiInput.cpp
+    app/MainAppMenuBar.cpp
     app/MainWindow.cpp
     app/ProjectAddresses.cpp
     app/QuitFlow.cpp

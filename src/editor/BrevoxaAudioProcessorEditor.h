@@ -117,6 +117,13 @@ public:
         for the per-track commands, else -1. An unknown id does nothing. */
     void performMenuAction (int command, int trackIndex);
 
+    /** The key bound to a shortcut action; a key without a code when none. */
+    juce::KeyPress getKeyBinding (const juce::String& action) const;
+
+    /** The save slot the reel on the machine was loaded from (0 its own folder). */
+    int loadedSlot() const noexcept;
+    ModernLookAndFeel& getFlatLook() noexcept { return flatLook; }
+
     //==============================================================================
     // Hands on the machine and MIDI-learn mode (_Mouse.cpp)
 
@@ -211,7 +218,6 @@ private:
     juce::RangedAudioParameter* parameter (const juce::String& id) const;
     bool switchOn (const juce::String& id) const;
     float parameterValue (const juce::String& id) const;
-    int loadedSlot() const noexcept;
     void applyStatus();
 
     int trackPageOffset = 0;

@@ -180,6 +180,12 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
     }
 }
 
+juce::KeyPress BrevoxaAudioProcessorEditor::getKeyBinding (const juce::String&) const
+{
+    // The editor's key bindings (shortcuts.xml) come with the keyboard shortcuts.
+    return {};
+}
+
 void BrevoxaAudioProcessorEditor::assignTrackToGroup (int command)
 {
     const auto group = (command - 7000) / 100;

@@ -1,5 +1,6 @@
 target_sources (tamberlo_gui_tests PRIVATE
     app/HandedFileTest.cpp
+    app/MainAppMenuBarTest.cpp
     app/ProjectAddressesTest.cpp
     app/QuitFlowTest.cpp
     app/ReelOpeningTest.cpp)
