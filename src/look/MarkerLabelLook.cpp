@@ -2,7 +2,8 @@
 
 void MarkerLabelLook::drawLabel (juce::Graphics& g, juce::Label& label)
 {
-    if (label.isBeingEdited())
+    // No name, no tape.
+    if (label.isBeingEdited() || label.getText().isEmpty())
         return;
 
     const auto area = label.getLocalBounds().toFloat().reduced (2.0f, 4.0f);

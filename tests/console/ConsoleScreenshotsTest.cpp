@@ -85,3 +85,34 @@ TEST_F (ConsoleScreenshots, TwentyFourTrackReelOnItsThirdPage)
 
     EXPECT_TRUE (Screenshots::save (snapshotConsole (editor), "console-24-tracks-page-3"));
 }
+
+TEST_F (ConsoleScreenshots, FlatConsoleInTheDefaultDarkTheme)
+{
+    folders.appData.createDirectory();
+    juce::XmlElement theme ("THEME");
+    theme.setAttribute ("useModernUI", true);
+    theme.setAttribute ("isDark", true);
+    ASSERT_TRUE (theme.writeTo (folders.appData.getChildFile ("modern_theme.xml")));
+
+    shape.inputs = 8;
+    engine->createTapeTracks (8);
+    engine->setShowMaskingTape (true);
+    engine->setTrackName (1, "Lead");
+    prepare (shape);
+    engine->getLanes().laneGroup[2] = engine->createGroup ("Keys");
+
+    BrevoxaAudioProcessorEditor editor (*engine);
+    editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+    editor.showMachine();
+    ASSERT_TRUE (editor.isModernUI());
+    auto& desk = *editor.getConsole();
+
+    runLevels ({ 0.2f, 0.4f, 0.0f }, (int) (shape.sampleRate * 0.3));
+    tick (desk, 1);
+
+    // The flat bar of a strip with signal is drawn in its teal.
+    const auto meter = desk.getStrip (0)->createComponentSnapshot ({ 0, 0, 60, 52 }, true, 1.0f);
+    EXPECT_EQ (meter.getPixelAt (30, 48), juce::Colour (0xff1abc9c));
+
+    EXPECT_TRUE (Screenshots::save (snapshotConsole (editor), "console-flat"));
+}
