@@ -116,3 +116,28 @@ static void BM_PaintConsoleMeters (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PaintConsoleMeters)->Unit (benchmark::kMicrosecond);
+
+// The console's share of BM_PaintMachine: the console alone at the editor's
+// scale (no goal of its own; it sits inside the machine's).
+static void BM_PaintConsole (benchmark::State& state)
+{
+    EditorRig rig;
+    const auto width = (int) state.range (0), height = (int) state.range (1);
+    rig.editor->setSize (width, height);
+    auto& console = *rig.editor->getConsole();
+    const auto area = rig.editor->getLocalArea (&console, console.getLocalBounds());
+    const auto scale = (float) area.getWidth() / (float) console.getWidth();
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        console.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintConsole)
+    ->Args ({ 1360, 906 })
+    ->Args ({ 1699, 1133 })
+    ->Unit (benchmark::kMillisecond);
