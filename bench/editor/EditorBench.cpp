@@ -67,3 +67,77 @@ BENCHMARK (BM_PaintMachine)
     ->Args ({ 1360, 906 })
     ->Args ({ 1699, 1133 })
     ->Unit (benchmark::kMillisecond);
+
+// Goal: the console's timer work of one tick, its eight strips included, at
+// most 50 us (the timers run every 41 ms).
+static void BM_ConsoleTick (benchmark::State& state)
+{
+    EditorRig rig;
+    rig.editor->setSize (1360, 906);
+    auto& console = *rig.editor->getConsole();
+
+    for (auto _ : state)
+    {
+        console.runTimerTick();
+
+        for (int s = 0; s < StudioConsoleComponent::numStrips; ++s)
+            console.getStrip (s)->runTimerTick();
+    }
+}
+BENCHMARK (BM_ConsoleTick);
+
+// Goal: what the meters' repaints draw each tick (the master meter box and
+// eight strip meters, nothing else), at most 2 ms at the design size.
+static void BM_PaintConsoleMeters (benchmark::State& state)
+{
+    EditorRig rig;
+    rig.editor->setSize (1699, 1133);
+    auto& console = *rig.editor->getConsole();
+    juce::Image image (juce::Image::ARGB, console.getWidth(), console.getHeight(), true);
+    juce::RectangleList<int> meters (
+        console.getLocalBounds().getIntersection ({ 15, 30, 150, 175 }));
+
+    for (int s = 0; s < StudioConsoleComponent::numStrips; ++s)
+    {
+        auto* strip = console.getStrip (s);
+        meters.add (strip->getBounds().withHeight (juce::jmin (strip->getHeight(), 52)));
+    }
+
+    for (auto _ : state)
+    {
+        for (const auto& area : meters)
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (area);
+            console.paintEntireComponent (g, true);
+        }
+
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintConsoleMeters)->Unit (benchmark::kMicrosecond);
+
+// The console's share of BM_PaintMachine: the console alone at the editor's
+// scale (no goal of its own; it sits inside the machine's).
+static void BM_PaintConsole (benchmark::State& state)
+{
+    EditorRig rig;
+    const auto width = (int) state.range (0), height = (int) state.range (1);
+    rig.editor->setSize (width, height);
+    auto& console = *rig.editor->getConsole();
+    const auto area = rig.editor->getLocalArea (&console, console.getLocalBounds());
+    const auto scale = (float) area.getWidth() / (float) console.getWidth();
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        console.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintConsole)
+    ->Args ({ 1360, 906 })
+    ->Args ({ 1699, 1133 })
+    ->Unit (benchmark::kMillisecond);

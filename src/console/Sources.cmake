@@ -1,2 +1,8 @@
 target_sources (tamberlo_gui PRIVATE
+    console/ChannelStripComponent.cpp
+    console/ChannelStripComponent_Menus.cpp
+    console/ChannelStripComponent_Paint.cpp
+    console/ConsoleLayout.cpp
+    console/StripRouting.cpp
+    console/StripText.cpp
     console/StudioConsoleComponent.cpp)

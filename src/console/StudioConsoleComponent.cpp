@@ -1,82 +1,541 @@
 #include "StudioConsoleComponent.h"
 
+#include "ConsoleLayout.h"
+#include "StripText.h"
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/MachineFonts.h"
+#include "look/ModernLookAndFeel.h"
+
+namespace
+{
+constexpr juce::uint32 keyColour = 0xffd0c0b0, keyOnColour = 0xffb0a090;
+
+juce::Colour flatDark()
+{
+    if (auto* look = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        return look->getThemeColour (ModernLookAndFeel::dark);
+
+    return juce::Colours::black;
+}
+
+bool flatThemeIsDark()
+{
+    auto* look = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+
+    if (look == nullptr)
+        return false;
+
+    const auto c = look->getThemeColour (ModernLookAndFeel::bg);
+    const auto high = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+    const auto low = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+    return (high + low) / 2.0f / 255.0f < 0.5f;
+}
+
+/** The normalised position of 1.0 on a parameter's range; 0.5 without one. */
+float unityPosition (BrevoxaAudioProcessor& engine, const juce::String& paramId)
+{
+    auto* p = engine.parameters.getParameter (paramId);
+    return p != nullptr ? p->convertTo0to1 (1.0f) : 0.5f;
+}
+
+void drawBarMeter (juce::Graphics& g, int x, int boxBottom, float level, float hold)
+{
+    const auto bar = (int) (juce::jmin (level, 1.2f) / 1.2f * 140.0f);
+    g.setColour (level > 1.0f   ? juce::Colour (0xffff0000)
+                 : level > 0.8f ? juce::Colour (0xffffff00)
+                                : juce::Colour (0xff32cd32));
+    g.fillRect (x, boxBottom - 10 - bar, 15, bar);
+
+    if (hold > 0.01f)
+    {
+        g.setColour (juce::Colour (hold >= 1.0f ? 0xffff0000 : 0xffffa500));
+        g.fillRect (x - 2, boxBottom - 10 - (int) (juce::jmin (hold, 1.2f) / 1.2f * 140.0f), 19, 2);
+    }
+}
+} // namespace
 
 StudioConsoleComponent::StudioConsoleComponent (BrevoxaAudioProcessor& e) : engine (e)
 {
     setOpaque (false);
-    refreshStrips();
+
+    for (int i = 0; i < numStrips; ++i)
+        addAndMakeVisible (strips.add (new ChannelStripComponent (i, engine)));
+
+    setUpAuxFader (aux1Return, "AUX1_RETURN", BrevoxaAudioProcessor::firstAuxLane);
+    setUpAuxFader (aux2Return, "AUX2_RETURN", BrevoxaAudioProcessor::firstAuxLane + 1);
+    aux1ReturnAttachment =
+        engine.parameters.getParameter ("AUX1_RETURN") != nullptr
+            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX1_RETURN", aux1Return)
+            : nullptr;
+    aux2ReturnAttachment =
+        engine.parameters.getParameter ("AUX2_RETURN") != nullptr
+            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX2_RETURN", aux2Return)
+            : nullptr;
+
+    setUpAuxPan (aux1Pan, "AUX1_PAN");
+    setUpAuxPan (aux2Pan, "AUX2_PAN");
+    aux1PanAttachment =
+        engine.parameters.getParameter ("AUX1_PAN") != nullptr
+            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX1_PAN", aux1Pan)
+            : nullptr;
+    aux2PanAttachment =
+        engine.parameters.getParameter ("AUX2_PAN") != nullptr
+            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX2_PAN", aux2Pan)
+            : nullptr;
+    // After the attachments, which install the parameters' own texts.
+    for (auto* fader : { &aux1Return, &aux2Return })
+    {
+        fader->textFromValueFunction = [] (double v) { return StripText::gainText (v); };
+        fader->valueFromTextFunction = [] (const juce::String& t)
+        { return StripText::gainFromText (t); };
+    }
+
+    aux1Pan.textFromValueFunction = [] (double v) { return StripText::panText (v); };
+    aux1Pan.valueFromTextFunction = [] (const juce::String& t)
+    { return StripText::panFromText (t); };
+    aux2Pan.textFromValueFunction = aux1Pan.textFromValueFunction;
+    aux2Pan.valueFromTextFunction = aux1Pan.valueFromTextFunction;
+
+    for (auto [button, paramId] :
+         { std::pair (&aux1Mute, "AUX1_MUTE"), std::pair (&aux2Mute, "AUX2_MUTE") })
+    {
+        button->setComponentID (paramId);
+        button->setClickingTogglesState (true);
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (keyColour));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (keyOnColour));
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+        button->setLookAndFeel (&buttonLook);
+        addAndMakeVisible (*button);
+    }
+
+    if (engine.parameters.getParameter ("AUX1_MUTE") != nullptr)
+        aux1MuteAttachment =
+            std::make_unique<ButtonAttachment> (engine.parameters, "AUX1_MUTE", aux1Mute);
+    if (engine.parameters.getParameter ("AUX2_MUTE") != nullptr)
+        aux2MuteAttachment =
+            std::make_unique<ButtonAttachment> (engine.parameters, "AUX2_MUTE", aux2Mute);
+
+    for (auto [button, lane] : { std::pair (&aux1Auto, BrevoxaAudioProcessor::firstAuxLane),
+                                 std::pair (&aux2Auto, BrevoxaAudioProcessor::firstAuxLane + 1) })
+    {
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (keyColour));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (keyOnColour));
+        button->setColour (juce::TextButton::textColourOffId, juce::Colours::black);
+        button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+        button->setLookAndFeel (&buttonLook);
+        button->onClick = [this, lane = lane, button = button]
+        { showAutomationModeMenu (lane, *button); };
+        addAndMakeVisible (*button);
+    }
+
+    setTrackPage (0);
+    startTimer (41);
 }
 
+StudioConsoleComponent::~StudioConsoleComponent()
+{
+    stopTimer();
+
+    for (auto* button : { &aux1Mute, &aux2Mute, &aux1Auto, &aux2Auto })
+        button->setLookAndFeel (nullptr);
+
+    aux1MuteAttachment.reset();
+    aux2MuteAttachment.reset();
+    aux1PanAttachment.reset();
+    aux2PanAttachment.reset();
+    aux1ReturnAttachment.reset();
+    aux2ReturnAttachment.reset();
+}
+
+void StudioConsoleComponent::setUpAuxFader (RightClickSlider& fader, const juce::String& paramId,
+                                            int lane)
+{
+    fader.setSliderStyle (juce::Slider::LinearVertical);
+    fader.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    fader.setComponentID (paramId);
+
+    if (auto* p = engine.parameters.getParameter (paramId))
+        fader.setDoubleClickReturnValue (
+            true, p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getDefaultValue())),
+            juce::ModifierKeys::altModifier);
+
+    fader.setPopupDisplayEnabled (true, false, this, 2000);
+    fader.onDragStart = [this, lane]
+    {
+        if (lane < BrevoxaAudioProcessor::numAutomationLanes)
+            engine.getLanes().laneTouched[(size_t) lane].store (true);
+    };
+    fader.onDragEnd = [this, lane]
+    {
+        if (lane < BrevoxaAudioProcessor::numAutomationLanes)
+            engine.getLanes().laneTouched[(size_t) lane].store (false);
+    };
+    addAndMakeVisible (fader);
+}
+
+void StudioConsoleComponent::setUpAuxPan (RightClickSlider& knob, const juce::String& paramId)
+{
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    knob.setComponentID (paramId);
+    knob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xff3498db));
+    knob.setDoubleClickReturnValue (true, 0.0, juce::ModifierKeys::altModifier);
+    knob.setPopupDisplayEnabled (true, false, this, 2000);
+    addAndMakeVisible (knob);
+}
+
+//==============================================================================
 void StudioConsoleComponent::setTrackPage (int firstTrack)
 {
     trackPage = juce::jmax (0, firstTrack);
-    repaint();
+    const auto count = engine.getNumTapeTracks();
+
+    for (int i = 0; i < numStrips; ++i)
+    {
+        auto* strip = strips[i];
+        strip->setTrackIndex (trackPage + i);
+        const auto used = trackPage + i < count;
+        strip->setEnabled (used);
+        strip->setAlpha (used ? 1.0f : 0.3f);
+    }
 }
 
 void StudioConsoleComponent::refreshStrips()
 {
-    numTracks = engine.getNumTapeTracks();
-    trackNames.clear();
-
-    for (int t = 1; t <= juce::jmax (numTracks, 8); ++t)
-        trackNames.add (engine.getTrackName (t));
-
-    repaint();
+    // The rack's units are rebuilt here once the studio rack exists.
+    for (auto* strip : strips)
+    {
+        strip->updateNameLabel();
+        strip->updateRoutingLabels();
+    }
 }
 
 void StudioConsoleComponent::setMaskingTapeVisible (bool visible)
 {
     maskingTape = visible;
+
+    for (auto* strip : strips)
+        strip->nameLabel.setVisible (visible);
+}
+
+void StudioConsoleComponent::setFlatLook (bool)
+{
+    resized();
+
+    for (auto* strip : strips)
+        strip->resized();
+
     repaint();
 }
 
-void StudioConsoleComponent::setFlatLook (bool flat)
+bool StudioConsoleComponent::isFlat() const
 {
-    flatLook = flat;
-    repaint();
+    return dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel())
+           != nullptr;
+}
+
+//==============================================================================
+void StudioConsoleComponent::updateAuxAutomationButton (juce::TextButton& button, int mode)
+{
+    static constexpr std::pair<const char*, juce::uint32> looks[] = { { "OFF", 0xff808080 },
+                                                                      { "READ", 0xff008000 },
+                                                                      { "TCH", 0xffff8c00 },
+                                                                      { "LTCH", 0xffb8860b },
+                                                                      { "WRT", 0xffff0000 } };
+
+    if (juce::isPositiveAndBelow (mode, 5))
+    {
+        const auto& [text, colour] = looks[mode];
+
+        if (button.getButtonText() != text)
+            button.setButtonText (text);
+
+        button.setColour (juce::TextButton::textColourOffId, juce::Colour (colour));
+        button.setColour (juce::TextButton::textColourOnId, juce::Colour (colour));
+    }
+
+    button.setToggleState (mode != 0, juce::dontSendNotification);
+}
+
+void StudioConsoleComponent::showAutomationModeMenu (int lane, juce::TextButton& button)
+{
+    const auto mode =
+        lane < BrevoxaAudioProcessor::numAutomationLanes ? engine.getAutomationMode (lane) : 0;
+    juce::Component::SafePointer<StudioConsoleComponent> self (this);
+    ChannelStripComponent::makeAutomationMenu (mode).showMenuAsync (
+        juce::PopupMenu::Options().withMousePosition(),
+        [self, lane, &button] (int result)
+        {
+            if (self != nullptr)
+                self->applyAutomationModeChoice (lane, button, result);
+        });
+}
+
+void StudioConsoleComponent::applyAutomationModeChoice (int lane, juce::TextButton& button,
+                                                        int result)
+{
+    if (result < 1 || result > 5)
+        return;
+
+    if (juce::isPositiveAndBelow (lane, BrevoxaAudioProcessor::numAutomationLanes))
+        engine.setAutomationMode (lane, result - 1);
+
+    updateAuxAutomationButton (button, result - 1);
+}
+
+//==============================================================================
+void StudioConsoleComponent::resized()
+{
+    const auto layout = ConsoleLayout::console (getWidth(), getHeight(), isFlat());
+
+    RightClickSlider* faders[] = { &aux1Return, &aux2Return };
+    RightClickSlider* pans[] = { &aux1Pan, &aux2Pan };
+    juce::TextButton* mutes[] = { &aux1Mute, &aux2Mute };
+    juce::TextButton* autos[] = { &aux1Auto, &aux2Auto };
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto& aux = layout.aux[i];
+        autos[i]->setBounds (aux.autoButton);
+        mutes[i]->setBounds (aux.mute);
+        faders[i]->setBounds (aux.fader);
+        pans[i]->setBounds (aux.pan);
+    }
+
+    for (int i = 0; i < numStrips; ++i)
+        strips[i]->setBounds (layout.strips[(size_t) i]);
+}
+
+double StudioConsoleComponent::meterValue (const char* key) const
+{
+    return (double) getProperties().getWithDefault (key, 0.0);
+}
+
+void StudioConsoleComponent::paintFaderTrack (juce::Graphics& g, juce::Rectangle<int> area, float t,
+                                              float topInset, const juce::String& paramId,
+                                              bool flat)
+{
+    const auto x0 = (float) area.getX();
+    const auto track = juce::Rectangle<float> (x0 + ((float) area.getWidth() - t) / 2.0f,
+                                               (float) area.getY() + topInset, t,
+                                               (float) area.getHeight() - 2.0f * topInset);
+
+    if (flat)
+    {
+        g.setColour (juce::Colour (0xffdddddd));
+        g.fillRoundedRectangle (track, 2.0f);
+    }
+    else
+    {
+        const auto corner = paramId == "MASTER_VOL" ? t / 2.0f : 4.0f;
+        g.setColour (juce::Colour (0xff080808));
+        g.fillRoundedRectangle (track, corner);
+        g.setColour (juce::Colours::white.withAlpha (0.1f));
+        g.drawRoundedRectangle (track, corner, 1.0f);
+    }
+
+    const auto n = unityPosition (engine, paramId);
+    auto* methods = dynamic_cast<juce::Slider::LookAndFeelMethods*> (&aux1Return.getLookAndFeel());
+    const auto r = methods != nullptr ? (float) methods->getSliderThumbRadius (aux1Return) : 0.0f;
+    const auto h = (float) area.getHeight();
+    const auto y = (float) area.getBottom() - r - (h - 2.0f * r) * n;
+    g.setColour (flat ? juce::Colour (0xff555555) : juce::Colour (0xffd3d3d3).withAlpha (0.8f));
+    g.drawLine (x0 + 4.0f, y, x0 + 14.0f, y, 1.5f);
+    g.setFont (10.0f);
+    g.drawText ("0", juce::Rectangle<float> (x0 - 10.0f, y - 5.0f, 12.0f, 10.0f),
+                juce::Justification::centredRight, false);
 }
 
 void StudioConsoleComponent::paint (juce::Graphics& g)
 {
-    const auto area = getLocalBounds().toFloat();
-    g.setColour (flatLook ? juce::Colour (0xff23262c) : juce::Colour (0xff3b3631));
-    g.fillRoundedRectangle (area, flatLook ? 8.0f : 4.0f);
-    g.setColour (juce::Colours::black.withAlpha (0.6f));
-    g.drawRoundedRectangle (area.reduced (1.0f), flatLook ? 8.0f : 4.0f, 2.0f);
+    const auto flat = isFlat();
+    const auto dark = flatThemeIsDark();
+    const auto lowCpu = engine.parameters.getRawParameterValue ("LIGHT_GUI") != nullptr
+                        && engine.parameters.getRawParameterValue ("LIGHT_GUI")->load() > 0.5f;
 
-    // The master section fills the top; the strips share the rest.
-    const auto strips = getLocalBounds().reduced (12).withTrimmedTop (getHeight() / 4);
-    const auto stripWidth = strips.getWidth() / 8;
+    g.setColour (flat ? flatDark() : juce::Colours::white.withAlpha (0.9f));
+    g.setFont (juce::Font ("Sans-Serif", 14.0f, juce::Font::bold));
+    g.drawText ("MASTER OUTPUT", juce::Rectangle<int> (15, 10, 150, 20),
+                juce::Justification::centredLeft, false);
+    g.setColour (flat ? flatDark().withAlpha (0.2f) : juce::Colours::white.withAlpha (0.9f));
+    g.fillRect (15, 30, 170, 2);
 
-    for (int i = 0; i < 8; ++i)
+    const auto box = ConsoleLayout::meterBox (flat);
+
+    if (flat)
     {
-        const auto track = trackPage + i;
-        auto strip = juce::Rectangle<int> (strips.getX() + i * stripWidth, strips.getY(),
-                                           stripWidth, strips.getHeight())
-                         .reduced (3, 0)
-                         .toFloat();
-        const auto used = track < numTracks;
-        g.setColour ((flatLook ? juce::Colour (0xff30343c) : juce::Colour (0xff57504a))
-                         .withAlpha (used ? 1.0f : 0.35f));
-        g.fillRoundedRectangle (strip, 3.0f);
-
-        // Fader slot and cap.
-        const auto slot = strip.withTrimmedTop (strip.getHeight() * 0.55f).reduced (0.0f, 30.0f);
-        g.setColour (juce::Colours::black);
-        g.fillRect (juce::Rectangle<float> (4.0f, slot.getHeight()).withCentre (slot.getCentre()));
-        g.setColour (juce::Colour (0xffd8d8d8).withAlpha (used ? 1.0f : 0.4f));
-        g.fillRoundedRectangle (juce::Rectangle<float> (strip.getWidth() * 0.6f, 16.0f)
-                                    .withCentre ({ slot.getCentreX(), slot.getY() + 20.0f }),
-                                2.0f);
-
-        // Scribble strip with the track's name.
-        auto label = strip.removeFromBottom (28.0f).reduced (3.0f);
-        g.setColour (maskingTape ? juce::Colour (0xfff1e4bd) : juce::Colour (0xff141414));
-        g.fillRect (label);
-        g.setColour (maskingTape ? juce::Colours::black : juce::Colours::white);
-        g.setFont (MachineFonts::caption (12.0f, false));
-        g.drawFittedText (trackNames[track], label.toNearestInt(), juce::Justification::centred, 1);
+        g.setColour (juce::Colour (dark ? 0xff151515 : 0xffecf0f1));
+        g.fillRoundedRectangle (box.toFloat(), 6.0f);
+        g.setColour (dark ? juce::Colour (0xff444444) : juce::Colour (0xff808080).withAlpha (0.3f));
+        g.drawRoundedRectangle (box.toFloat(), 6.0f, 1.0f);
     }
+    else
+    {
+        g.setColour (juce::Colours::black);
+        g.fillRoundedRectangle (box.toFloat(), 5.0f);
+
+        if (! lowCpu)
+        {
+            g.setColour (juce::Colour (0xff808080).withAlpha (0.3f));
+
+            for (int step = 30; step <= 120; step += 30)
+                g.fillRect (box.getX(), box.getBottom() - step, box.getWidth(), 1);
+        }
+    }
+
+    const auto left = engine.getMasterPeakLeft();
+    const auto right = engine.getMasterPeakRight();
+    const auto clip = engine.isMasterClipping();
+    auto avgL = meterValue ("avgL");
+    auto avgR = meterValue ("avgR");
+    avgL += (left - avgL) * 0.08;
+    avgR += (right - avgR) * 0.08;
+    getProperties().set ("avgL", avgL);
+    getProperties().set ("avgR", avgR);
+
+    if (lowCpu)
+    {
+        g.setFont (juce::Font ("Courier New", 14.0f, juce::Font::bold));
+        const std::pair<const char*, double> lines[] = { { "L: ", avgL }, { "R: ", avgR } };
+
+        for (int i = 0; i < 2; ++i)
+        {
+            g.setColour (lines[i].second > 1.0 ? juce::Colour (0xffff0000) : juce::Colours::white);
+            g.drawText (
+                lines[i].first + StripText::meterText (lines[i].second),
+                juce::Rectangle<int> (box.getX(), box.getY() + 40 + 30 * i, box.getWidth(), 20),
+                juce::Justification::centred, false);
+        }
+
+        if (clip)
+        {
+            g.setColour (juce::Colour (0xffff0000));
+            g.setFont (16.0f);
+            g.drawText ("PEAK",
+                        juce::Rectangle<int> (box.getX(), box.getY() + 100, box.getWidth(), 20),
+                        juce::Justification::centred, false);
+        }
+    }
+    else
+    {
+        const auto holdL = juce::jmax ((double) left, meterValue ("holdL"));
+        const auto holdR = juce::jmax ((double) right, meterValue ("holdR"));
+        getProperties().set ("holdL", holdL);
+        getProperties().set ("holdR", holdR);
+
+        const std::tuple<int, float, float, const char*> meters[] = {
+            { box.getX() + 15, left, (float) holdL, "L" },
+            { box.getX() + 65, right, (float) holdR, "R" }
+        };
+
+        for (const auto& [x, level, hold, label] : meters)
+        {
+            drawBarMeter (g, x, box.getBottom(), level, hold);
+            g.setColour (juce::Colour (0xffd3d3d3));
+            g.setFont (10.0f);
+            g.drawText (label, juce::Rectangle<int> (x, box.getBottom() - 10, 15, 10),
+                        juce::Justification::centred, false);
+        }
+    }
+
+    g.setColour (flat ? flatDark() : juce::Colours::white);
+    g.setFont (juce::Font ("Courier New", 12.0f, juce::Font::bold));
+    g.drawText (StripText::readoutText (juce::jmax (avgL, avgR)),
+                juce::Rectangle<int> (box.getX(), box.getY() + 4, box.getWidth() - 6, 14),
+                juce::Justification::topRight, false);
+
+    paintFaderTrack (g, { flat ? 145 : 127, 60, flat ? 54 : 44, 150 }, flat ? 6.0f : 4.0f, 8.0f,
+                     "MASTER_VOL", flat);
+
+    if (! lowCpu)
+    {
+        g.setColour (juce::Colour (0xff808080));
+        g.setFont (10.0f);
+        g.drawText ("CLIP", juce::Rectangle<int> (135, 30, 30, 10), juce::Justification::centred,
+                    false);
+
+        if (clip)
+        {
+            g.setColour (juce::Colours::red.withAlpha (0.5f));
+            g.fillEllipse (141.0f, 41.0f, 16.0f, 16.0f);
+        }
+
+        g.setColour (clip ? juce::Colour (0xffff0000) : juce::Colour (0xff330000));
+        g.fillEllipse (145.0f, 45.0f, 8.0f, 8.0f);
+    }
+
+    const auto layout = ConsoleLayout::console (getWidth(), getHeight(), flat);
+    const char* const labels[] = { "AUX 1", "AUX 2" };
+    const char* const params[] = { "AUX1_RETURN", "AUX2_RETURN" };
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto& aux = layout.aux[i];
+        paintFaderTrack (g, aux.fader, flat ? 4.0f : 8.0f, 8.0f, params[i], flat);
+        g.setColour (juce::Colour (flat ? 0xff555555 : 0xffffa500));
+        g.setFont (juce::Font ("Sans-Serif", 11.0f, juce::Font::bold));
+        g.drawText (labels[i], juce::Rectangle<int> (aux.x - 10, aux.y - 68, aux.width + 20, 15),
+                    juce::Justification::centred, false);
+        g.setColour (flat ? flatDark() : juce::Colour (0xffd3d3d3).withAlpha (0.6f));
+        g.setFont (juce::Font ("Sans-Serif", 9.0f, juce::Font::bold));
+        g.drawText ("PAN", juce::Rectangle<int> (aux.x, aux.y + aux.faderHeight + 4, aux.width, 12),
+                    juce::Justification::centred, false);
+    }
+}
+
+//==============================================================================
+void StudioConsoleComponent::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.x < 15 || event.x > 114 || event.y < 45 || event.y > 204)
+        return;
+
+    getProperties().set ("holdL", 0.0);
+    getProperties().set ("holdR", 0.0);
+    engine.clearMasterClip();
+    repaint();
+}
+
+void StudioConsoleComponent::timerCallback()
+{
+    const auto left = engine.getMasterPeakLeft();
+    const auto right = engine.getMasterPeakRight();
+    const auto clip = engine.isMasterClipping();
+    auto quiet = left <= 0.001f && right <= 0.001f && ! clip;
+
+    if (auto* light = engine.parameters.getRawParameterValue ("LIGHT_GUI");
+        light != nullptr && light->load() > 0.5f)
+    {
+        const auto skip = (int) getProperties().getWithDefault ("skip", 0) + 1;
+
+        if (skip < 4)
+        {
+            getProperties().set ("skip", skip);
+            return;
+        }
+
+        getProperties().set ("skip", 0);
+    }
+    else
+    {
+        // Idle for hours: once the averages have settled, silence repaints nothing.
+        quiet =
+            quiet && meterValue ("avgL") <= 0.0005 && meterValue ("avgR") <= 0.0005 && ! clipShown;
+    }
+
+    clipShown = clip;
+
+    if (! quiet)
+    {
+        const auto area = ConsoleLayout::consoleMeterArea().getIntersection (getLocalBounds());
+
+        if (! area.isEmpty())
+        {
+            ++timerRepaints;
+            repaint (area);
+        }
+    }
+
+    updateAuxAutomationButton (aux1Auto,
+                               engine.getAutomationMode (BrevoxaAudioProcessor::firstAuxLane));
+    updateAuxAutomationButton (aux2Auto,
+                               engine.getAutomationMode (BrevoxaAudioProcessor::firstAuxLane + 1));
 }

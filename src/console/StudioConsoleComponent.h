@@ -1,41 +1,99 @@
 #pragma once
 
+#include "ChannelStripComponent.h"
+#include "look/KestromButtonLook.h"
+#include "look/RightClickSlider.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class BrevoxaAudioProcessor;
 
-/** The mixer console of the machine: eight channel strips per page, the master
-    section and the studio rack. For now it draws the console's frame and the
-    page's strip outlines with their track names; the strips come later.
-    Message thread. */
-class StudioConsoleComponent : public juce::Component
+/** The mixing desk of the machine: a master column with the master meters,
+    the studio rack's place and the two aux returns, and eight channel strips
+    that show one page of eight tracks. The editor lays its master fader over
+    the master column; the console draws that fader's track. A 41 ms timer
+    follows the master meters and the aux lanes' modes. It is the drag
+    container for strips dragged onto each other. Message thread throughout. */
+class StudioConsoleComponent : public juce::Component,
+                               private juce::Timer,
+                               public juce::DragAndDropContainer
 {
 public:
-    explicit StudioConsoleComponent (BrevoxaAudioProcessor& engine);
+    static constexpr int numStrips = 8;
 
-    /** Shows tracks first .. first + 7 (0-based: 0, 8 or 16). */
+    explicit StudioConsoleComponent (BrevoxaAudioProcessor& engine);
+    ~StudioConsoleComponent() override;
+
+    /** Shows tracks first .. first + 7 (0-based); strips past the reel are
+        disabled and drawn at opacity 0.3. */
     void setTrackPage (int firstTrack);
     int getTrackPage() const noexcept { return trackPage; }
 
-    /** Rebuilds the strips from the engine (track count, names, routing). */
+    /** Every strip's name and routing again from the engine (reel loads,
+        imports, routing and rack changes, reordering). */
     void refreshStrips();
 
-    /** Masking tape over the scribble strips. */
+    /** Shows or hides every strip's scribble strip. */
     void setMaskingTapeVisible (bool visible);
     bool isMaskingTapeVisible() const noexcept { return maskingTape; }
 
-    /** The flat look's drawing instead of the vintage one. */
+    /** The editor's look changed: the layout follows (the look itself is read
+        from the default look-and-feel). */
     void setFlatLook (bool flat);
 
-    void paint (juce::Graphics& g) override;
+    /** An aux AUTO button's text, colours and toggle from a lane mode. */
+    static void updateAuxAutomationButton (juce::TextButton& button, int mode);
+    /** The AUTO menu of lane 24 or 25, shown at the mouse. */
+    void showAutomationModeMenu (int lane, juce::TextButton& button);
+    /** A choice of that menu (0: dismissed). */
+    void applyAutomationModeChoice (int lane, juce::TextButton& button, int result);
+
+    ChannelStripComponent* getStrip (int index) noexcept { return strips[index]; }
+    int indexOfStrip (const ChannelStripComponent* strip) const noexcept
+    {
+        return strips.indexOf (strip);
+    }
+
+    /** One tick of what the 41 ms timer does. */
+    void runTimerTick() { timerCallback(); }
+
+    /** How often the timer asked for a repaint: a silent console asks for none. */
+    int getTimerRepaintCount() const noexcept { return timerRepaints; }
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
 
 private:
+    void timerCallback() override;
+    bool isFlat() const;
+    void setUpAuxFader (RightClickSlider& fader, const juce::String& paramId, int lane);
+    void setUpAuxPan (RightClickSlider& knob, const juce::String& paramId);
+    void paintFaderTrack (juce::Graphics&, juce::Rectangle<int> area, float trackWidth,
+                          float trackInset, const juce::String& paramId, bool flat);
+    double meterValue (const char* key) const;
+
     BrevoxaAudioProcessor& engine;
+    juce::OwnedArray<ChannelStripComponent> strips;
+    // The studio rack comes with the racks; its place in the column stays empty.
+
+public:
+    RightClickSlider aux1Return, aux2Return, aux1Pan, aux2Pan;
+    juce::TextButton aux1Mute{ "MUTE" }, aux2Mute{ "MUTE" }, aux1Auto{ "AUTO" }, aux2Auto{ "AUTO" };
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> aux1ReturnAttachment, aux2ReturnAttachment, aux1PanAttachment,
+        aux2PanAttachment;
+    std::unique_ptr<ButtonAttachment> aux1MuteAttachment, aux2MuteAttachment;
+    KestromButtonLook buttonLook;
+
     int trackPage = 0;
-    int numTracks = 0;
     bool maskingTape = false;
-    bool flatLook = false;
-    juce::StringArray trackNames;
+    bool clipShown = false; // the clip lamp as last painted
+    int timerRepaints = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioConsoleComponent)
 };

@@ -395,6 +395,18 @@ void BrevoxaAudioProcessorEditor::showMachine()
     repaint();
 }
 
+void BrevoxaAudioProcessorEditor::toggleMaskingTape()
+{
+    showMaskingTape = ! showMaskingTape;
+    engine.setShowMaskingTape (showMaskingTape);
+    backgroundCache = {};
+
+    if (console != nullptr)
+        console->setMaskingTapeVisible (showMaskingTape);
+
+    repaint();
+}
+
 void BrevoxaAudioProcessorEditor::refreshConsole()
 {
     if (console == nullptr)

@@ -64,6 +64,11 @@ public:
     /** Rebuilds the console's strips from the engine. */
     void refreshConsole();
 
+    /** Shows or hides the masking tape of the console's scribble strips and
+        stores the choice in the reel ("ShowMaskingTape"). */
+    void toggleMaskingTape();
+    bool isMaskingTapeShown() const noexcept { return showMaskingTape; }
+
     /** Closes every tool window and every other top-level window of the
         process but the main window and alert windows. */
     void closeAllSecondaryWindows();

@@ -463,6 +463,11 @@ public:
     float getMasterPeakLeft() const noexcept { return console.getMasterPeakLeft(); }
     float getMasterPeakRight() const noexcept { return console.getMasterPeakRight(); }
     bool isMasterClipping() const noexcept { return console.isMasterClipping(); }
+    /** Clears the clip flag (the console's meter box click). Any thread. */
+    void clearMasterClip() noexcept { console.clearMasterClip(); }
+    /** A track's meter (linear, 1 = full scale) as of the last block; 0 outside the
+        reel's tracks. Any thread. */
+    float getTrackMeterLevel (int track) const noexcept { return tape.getPublishedMeter (track); }
     float getDspLoadPercent() const noexcept { return console.getDspLoadPercent(); }
 
     /** Track 1's play position minus the zero mark, in seconds. Audio thread. */
@@ -526,6 +531,12 @@ public:
     float* getAutomationCurve (int lane) noexcept { return lanes.getAutomationCurve (lane); }
     /** Audio thread (set while latch or write mode writes); read by tests. */
     bool isLaneLatched (int lane) const noexcept { return lanes.isLaneLatched (lane); }
+
+    /** Silences one track (0-based): every sample 0, recorded extent 0, the track
+        changed, so the next save writes it. Nothing outside the reel's tracks.
+        Message thread; takes the save lock and suspends processing, as every
+        replacement of a track's tape does. */
+    void eraseTrack (int track);
 
     /** Exchanges two tracks (0-based) of the reel: audio, position in tape time,
         routing, lanes, strip parameters, names and insert targets; both become
@@ -693,6 +704,14 @@ public:
     /** Marks the reel as holding unsaved changes (loop points, groups and
         other reel state edited from the screen). Any thread. */
     void markReelChanged() noexcept { reelChanged.exchange (true); }
+
+    /** Marks the reel changed (a choice the reel keeps: routing, names, groups).
+        Any thread. */
+    void markReelChanged() noexcept { reelChanged.store (true); }
+
+    /** The 0-based track whose waveform the tape strip draws; the strips store
+        their track here while "AUTO_WAVE" is on. Any thread. */
+    std::atomic<int> waveformTrack{ 0 };
 
     /** Blocks processed since construction; lets tests and the performance view
         see that the device is driving the engine. Any thread. */

@@ -156,6 +156,7 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // 9. Samples: reel mechanics, every track's tape and the click.
     tape.runSamples (tapeBlock, n, sampleRate, transport, console, click);
+    tape.publishMeters();
 
     // 10. Track inserts.
     slots.runTrackInserts (console, trackCount, n, tempo);

@@ -20,6 +20,19 @@ void exchange (std::atomic<Value>& x, std::atomic<Value>& y) noexcept
 }
 } // namespace
 
+void BrevoxaAudioProcessor::eraseTrack (int track)
+{
+    if (! juce::isPositiveAndBelow (track, getNumTapeTracks()))
+        return;
+
+    // As for a swap: a background save must not copy the buffer half-cleared,
+    // and the callback must not record into it meanwhile.
+    const auto saving = tape.holdSaveLock();
+    suspendProcessing (true);
+    tape.eraseTape (track);
+    suspendProcessing (false);
+}
+
 void BrevoxaAudioProcessor::swapTracks (int a, int b)
 {
     if (a == b || ! juce::isPositiveAndBelow (a, getNumTapeTracks())

@@ -114,6 +114,8 @@ public:
     float getMasterPeakLeft() const noexcept { return masterPeakLeft.load(); }
     float getMasterPeakRight() const noexcept { return masterPeakRight.load(); }
     bool isMasterClipping() const noexcept { return masterClip.load(); }
+    /** The user's reset of the clip lamp. Any thread. */
+    void clearMasterClip() noexcept { masterClip.store (false); }
     float getDspLoadPercent() const noexcept { return dspLoadPercent.load(); }
 
     //==============================================================================

@@ -558,3 +558,30 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
 
     tapeBank.endBlock();
 }
+
+void TapeSection::publishMeters() noexcept
+{
+    for (int i = 0; i < maxTracks; ++i)
+        publishedMeters[(size_t) i].store (i < trackCount ? tracks[(size_t) i]->getMeter() : 0.0f,
+                                           std::memory_order_relaxed);
+}
+
+float TapeSection::getPublishedMeter (int index) const noexcept
+{
+    if (! juce::isPositiveAndBelow (index, juce::jmin (trackCount, maxTracks)))
+        return 0.0f;
+
+    return publishedMeters[(size_t) index].load (std::memory_order_relaxed);
+}
+
+void TapeSection::eraseTape (int index) noexcept
+{
+    auto* track = getTrack (index);
+
+    if (track == nullptr)
+        return;
+
+    track->getTapeBuffer().clear();
+    track->setRecordedExtent (0);
+    track->setDirty (true);
+}

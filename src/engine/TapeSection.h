@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -80,6 +81,18 @@ public:
 
     /** Every track's changed flag. Message thread. */
     void setAllDirty (bool dirty) noexcept;
+
+    /** Copies every track's meter for the screens, once per block after the
+        samples. Audio thread. */
+    void publishMeters() noexcept;
+    /** A track's meter as of the last block (linear, 1 = full scale); 0 outside
+        the reel's tracks. Any thread. */
+    float getPublishedMeter (int index) const noexcept;
+
+    /** Silences a track's tape: every sample 0, recorded extent 0, the track
+        changed; nothing for an index outside the list. Message thread, under
+        the save lock with processing suspended. */
+    void eraseTape (int index) noexcept;
 
     /** Prepares every track for `tapeSeconds` at `sampleRate` and disarms it,
         under the save lock. Message thread, with processing suspended. */
@@ -203,8 +216,11 @@ private:
     TrackList tracks; // the reel's tracks in order, click excluded
     int trackCount = 0;
 
-    juce::Random wearRandom;   // wear steps and the drift force share it
-    float driftForce = 0.0f;   // fed to the tension arm
+    juce::Random wearRandom; // wear steps and the drift force share it
+    float driftForce = 0.0f; // fed to the tension arm
+    // The meters live in the tape model's lanes, which only the callback may
+    // touch; the screens read these copies.
+    std::array<std::atomic<float>, maxTracks> publishedMeters{};
     int wearSampleCounter = 0; // samples of moving tape since the last wear step
     int defectRefreshIndex = 0;
 

@@ -434,6 +434,66 @@ TEST_F (BrevoxaAudioProcessorLanes, SwapWaitsForARunningSave)
     EXPECT_EQ (engine->getTapeTrack (1)->getTapeBuffer().getSample (0, 5), 0.5f);
 }
 
+TEST_F (BrevoxaAudioProcessorLanes, EraseSilencesOneTrackBehindTheSaveLock)
+{
+    prepareReel (3, 1.0);
+
+    for (int t = 0; t < 3; ++t)
+    {
+        auto* track = engine->getTapeTrack (t);
+        track->getTapeBuffer().setSample (0, 5, 0.5f);
+        track->setRecordedExtent (100);
+        track->setDirty (false);
+    }
+
+    juce::WaitableEvent saving, release;
+    std::thread saver (
+        [&]
+        {
+            const auto sl = engine->getTape().holdSaveLock();
+            saving.signal();
+            release.wait();
+        });
+    saving.wait();
+
+    std::thread eraser ([&] { engine->eraseTrack (1); });
+    juce::Thread::sleep (50);
+    // Whatever the timing, the buffer cannot be cleared while the save copies it.
+    EXPECT_EQ (engine->getTapeTrack (1)->getTapeBuffer().getSample (0, 5), 0.5f);
+
+    release.signal();
+    saver.join();
+    eraser.join();
+
+    auto* erased = engine->getTapeTrack (1);
+    EXPECT_EQ (erased->getTapeBuffer().getMagnitude (0, 0, erased->getTapeBuffer().getNumSamples()),
+               0.0f);
+    EXPECT_EQ (erased->getRecordedExtent(), 0);
+    EXPECT_TRUE (erased->isDirty());
+    EXPECT_FALSE (engine->isSuspended());
+
+    for (int t : { 0, 2 })
+    {
+        EXPECT_EQ (engine->getTapeTrack (t)->getTapeBuffer().getSample (0, 5), 0.5f);
+        EXPECT_FALSE (engine->getTapeTrack (t)->isDirty());
+    }
+
+    for (int t : { -1, 3, 24 })
+        engine->eraseTrack (t); // nothing to erase
+}
+
+TEST_F (BrevoxaAudioProcessorLanes, TrackMetersArePublishedAfterEachBlock)
+{
+    prepareReel (2, 1.0);
+    EXPECT_EQ (engine->getTrackMeterLevel (0), 0.0f);
+    run (16 * 256, [] (int channel, int) { return channel == 0 ? 0.25f : 0.0f; }); // past the ramps
+    EXPECT_EQ (engine->getTrackMeterLevel (0), engine->getTapeTrack (0)->getMeter());
+    EXPECT_GT (engine->getTrackMeterLevel (0), 0.4f); // the drive doubles the input
+    EXPECT_EQ (engine->getTrackMeterLevel (1), 0.0f);
+    EXPECT_EQ (engine->getTrackMeterLevel (2), 0.0f); // past the reel
+    EXPECT_EQ (engine->getTrackMeterLevel (-1), 0.0f);
+}
+
 //==============================================================================
 TEST_F (BrevoxaAudioProcessorLanes, AutomationRoundTripsThroughTheFileText)
 {

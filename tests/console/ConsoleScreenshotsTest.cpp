@@ -1,0 +1,118 @@
+#include "ConsoleFixture.h"
+
+#include "editor/BrevoxaAudioProcessorEditor.h"
+#include "editor/EditorLayout.h"
+#include "support/Screenshots.h"
+
+using ConsoleScreenshots = ConsoleFixture;
+
+namespace
+{
+juce::Image snapshotConsole (BrevoxaAudioProcessorEditor& editor)
+{
+    auto* console = editor.getConsole();
+    const auto area = editor.getLocalArea (console, console->getLocalBounds());
+    return editor.createComponentSnapshot (area, true, 1.0f);
+}
+
+void tick (StudioConsoleComponent& console, int ticks)
+{
+    for (int i = 0; i < ticks; ++i)
+    {
+        console.runTimerTick();
+        for (int s = 0; s < StudioConsoleComponent::numStrips; ++s)
+            console.getStrip (s)->runTimerTick();
+    }
+}
+} // namespace
+
+TEST_F (ConsoleScreenshots, VintageConsoleWithSignalAndMaskingTape)
+{
+    shape.inputs = 8;
+    engine->createTapeTracks (8);
+    const char* const names[] = { "Kick", "Snare", "Hats", "Bass", "Keys", "Gtr", "Vox", "Pad" };
+
+    for (int n = 1; n <= 8; ++n)
+        engine->setTrackName (n, names[n - 1]);
+
+    engine->setShowMaskingTape (true);
+    prepare (shape);
+    auto& lanes = engine->getLanes();
+    lanes.laneGroup[0] = lanes.laneGroup[1] = engine->createGroup ("Drums");
+    engine->setAutomationMode (6, BrevoxaAudioProcessor::automationRead);
+
+    BrevoxaAudioProcessorEditor editor (*engine);
+    editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+    editor.showMachine();
+    auto& desk = *editor.getConsole();
+
+    for (int t = 0; t < 8; ++t)
+        engine->getConsole().inputSource[(size_t) t] = t;
+
+    editor.refreshConsole();
+    runLevels ({ 0.03f, 0.06f, 0.1f, 0.14f, 0.18f, 0.22f, 0.26f, 0.55f },
+               (int) (shape.sampleRate * 0.3));
+    tick (desk, 1); // a second tick without new audio would let the meters fall
+    EXPECT_GT (desk.getStrip (7)->getMeterLevel(), 1.0f);
+    EXPECT_EQ (desk.getStrip (3)->ioButton.getButtonText(), "IN 4");
+    EXPECT_TRUE (desk.getStrip (0)->nameLabel.isVisible());
+
+    // The master averages settle over the paints, as on screen.
+    for (int i = 0; i < 60; ++i)
+        desk.createComponentSnapshot ({ 15, 30, 150, 175 });
+
+    EXPECT_TRUE (Screenshots::save (snapshotConsole (editor), "console-vintage"));
+}
+
+TEST_F (ConsoleScreenshots, TwentyFourTrackReelOnItsThirdPage)
+{
+    engine->createTapeTracks (24);
+
+    for (int n = 17; n <= 24; ++n)
+        engine->setTrackName (n, "Take " + juce::String (n));
+
+    engine->setShowMaskingTape (true);
+    BrevoxaAudioProcessorEditor editor (*engine);
+    editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+    editor.showMachine();
+    editor.pageTracks();
+    editor.pageTracks();
+    auto& desk = *editor.getConsole();
+    ASSERT_EQ (desk.getTrackPage(), 16);
+    EXPECT_EQ (desk.getStrip (0)->volumeFader.getComponentID(), "VOL_17");
+    EXPECT_EQ (desk.getStrip (7)->nameLabel.getText(), "Take 24");
+    tick (desk, 2);
+
+    EXPECT_TRUE (Screenshots::save (snapshotConsole (editor), "console-24-tracks-page-3"));
+}
+
+TEST_F (ConsoleScreenshots, FlatConsoleInTheDefaultDarkTheme)
+{
+    folders.appData.createDirectory();
+    juce::XmlElement theme ("THEME");
+    theme.setAttribute ("useModernUI", true);
+    theme.setAttribute ("isDark", true);
+    ASSERT_TRUE (theme.writeTo (folders.appData.getChildFile ("modern_theme.xml")));
+
+    shape.inputs = 8;
+    engine->createTapeTracks (8);
+    engine->setShowMaskingTape (true);
+    engine->setTrackName (1, "Lead");
+    prepare (shape);
+    engine->getLanes().laneGroup[2] = engine->createGroup ("Keys");
+
+    BrevoxaAudioProcessorEditor editor (*engine);
+    editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+    editor.showMachine();
+    ASSERT_TRUE (editor.isModernUI());
+    auto& desk = *editor.getConsole();
+
+    runLevels ({ 0.2f, 0.4f, 0.0f }, (int) (shape.sampleRate * 0.3));
+    tick (desk, 1);
+
+    // The flat bar of a strip with signal is drawn in its teal.
+    const auto meter = desk.getStrip (0)->createComponentSnapshot ({ 0, 0, 60, 52 }, true, 1.0f);
+    EXPECT_EQ (meter.getPixelAt (30, 48), juce::Colour (0xff1abc9c));
+
+    EXPECT_TRUE (Screenshots::save (snapshotConsole (editor), "console-flat"));
+}
