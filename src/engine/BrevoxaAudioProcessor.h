@@ -701,10 +701,6 @@ public:
     /** The reel-changed flag or any track's dirty flag. Message thread or the
         auto-save thread (it takes the save lock); never the audio thread. */
     bool hasUnsavedChanges() const;
-    /** Marks the reel as holding unsaved changes (loop points, groups and
-        other reel state edited from the screen). Any thread. */
-    void markReelChanged() noexcept { reelChanged.exchange (true); }
-
     /** Marks the reel changed (a choice the reel keeps: routing, names, groups).
         Any thread. */
     void markReelChanged() noexcept { reelChanged.store (true); }
