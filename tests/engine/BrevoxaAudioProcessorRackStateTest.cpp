@@ -1,7 +1,9 @@
 #include "plugins/BlockedPluginsFile.h"
 #include "support/EngineFixture.h"
 #include "support/OurPlugins.h"
+#include "support/QuietProcessor.h"
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -687,4 +689,89 @@ TEST_F (BrevoxaAudioProcessorRackState, ARestoredPluginAsksForTheConsoleRefresh)
     EXPECT_EQ (counter.count, 1);
     EXPECT_EQ (engine->getSlots().instrumentSlots[0]->instance, nullptr);
     engine->setConsoleRefreshTarget (nullptr);
+}
+
+//==============================================================================
+namespace
+{
+/** A plug-in whose state reading waits until the test lets it go, and which
+    notes the thread it is destroyed on. */
+class SlowStatePlugin : public QuietProcessor<juce::AudioPluginInstance>
+{
+public:
+    SlowStatePlugin (juce::WaitableEvent& inStateToUse, juce::WaitableEvent& goOnToUse,
+                     std::atomic<bool>& diedOnMessageThreadToUse)
+        : QuietProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())),
+          inState (inStateToUse), goOn (goOnToUse), diedOnMessageThread (diedOnMessageThreadToUse)
+    {
+    }
+
+    ~SlowStatePlugin() override
+    {
+        diedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+    }
+
+    void fillInPluginDescription (juce::PluginDescription& d) const override
+    {
+        d.name = "Slow";
+        d.pluginFormatName = "Fake";
+        d.fileOrIdentifier = "/slow";
+    }
+    const juce::String getName() const override { return "Slow"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    bool acceptsMidi() const override { return true; }
+
+    void getStateInformation (juce::MemoryBlock& state) override
+    {
+        inState.signal();
+        goOn.wait (10000);
+        state.append ("slow", 4);
+    }
+
+private:
+    juce::WaitableEvent& inState;
+    juce::WaitableEvent& goOn;
+    std::atomic<bool>& diedOnMessageThread;
+};
+} // namespace
+
+TEST_F (BrevoxaAudioProcessorRackState,
+        AnInstanceReplacedWhileASaverReadsItLivesAndDiesOnTheMessageThread)
+{
+    juce::WaitableEvent inState, goOn;
+    std::atomic<bool> diedOnMessageThread{ false };
+
+    auto slot = std::make_shared<Instrument>();
+    slot->instance = std::make_shared<SlowStatePlugin> (inState, goOn, diedOnMessageThread);
+    slot->name = "Slow";
+    engine->getSlots().instrumentSlots.push_back (slot);
+
+    std::unique_ptr<juce::XmlElement> written;
+    juce::WaitableEvent saved;
+    juce::Thread::launch (
+        [&]
+        {
+            written = engine->writeRackState();
+            saved.signal();
+        });
+
+    ASSERT_TRUE (inState.wait (10000));
+    {
+        // What a completion or a slot change does meanwhile on this thread.
+        const auto hold = engine->getSlots().hold();
+        slot->instance.reset();
+    }
+    goOn.signal();
+    ASSERT_TRUE (saved.wait (10000));
+
+    ASSERT_NE (written, nullptr);
+    const auto* element = written->getChildByName ("INSTRUMENTS")->getFirstChildElement();
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("state"),
+               juce::MemoryBlock ("slow", 4).toBase64Encoding());
+
+    EXPECT_FALSE (diedOnMessageThread.load()) << "still waiting for the message thread";
+    runMessageLoopUntil ([&] { return diedOnMessageThread.load(); });
 }
