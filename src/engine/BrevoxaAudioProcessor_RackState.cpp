@@ -4,6 +4,7 @@
 #include "plugins/PluginLoadCheck.h"
 
 #include <array>
+#include <tuple>
 #include <utility>
 
 // The "RACK_STATE" element of a reel's settings.xml and of the processor
@@ -47,20 +48,19 @@ juce::String numbered (const char* prefix, int n)
     return juce::String (prefix) + juce::String (n);
 }
 
-/** Our own hand-back of a plug-in share to the message thread, where the
-    last share of a plug-in must go: the saver may hold the last one once a
-    completion has replaced the slot's instance meanwhile. */
-void releaseOnMessageThread (std::vector<SharedInstance>& instances)
+/** The writer's copies of the slots go back to the message thread, where
+    the last share of a plug-in (or of a slot removed meanwhile) must go:
+    a completion or a removal may have let go of the rack's own share while
+    they were read. */
+template <typename... Held>
+void releaseOnMessageThread (Held&&... held)
 {
-    if (instances.empty())
-        return;
-
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
 
     if (mm == nullptr || mm->isThisTheMessageThread())
         return;
 
-    juce::MessageManager::callAsync ([held = std::move (instances)] {});
+    juce::MessageManager::callAsync ([kept = std::make_tuple (std::move (held)...)] {});
 }
 
 /** A saved placeholder, written back as it was read; a slot setting the
@@ -291,7 +291,6 @@ std::unique_ptr<juce::XmlElement> BrevoxaAudioProcessor::writeRackState()
     // an instance replaced meanwhile stays alive until read.
     std::vector<HeldSlot<InstrumentPlugin>> instruments;
     std::array<std::vector<HeldInsert>, 3> inserts;
-    std::vector<SharedInstance> shares;
 
     {
         const auto hold = slots.hold();
@@ -327,7 +326,6 @@ std::unique_ptr<juce::XmlElement> BrevoxaAudioProcessor::writeRackState()
         {
             e = writePluginSlot (held.instance.get(), tag::instrument, held.path);
             e->setAttribute ("midiChannel", s.midiChannel.load());
-            shares.push_back (held.instance);
         }
         else if (s.type != hostedInstrument)
         {
@@ -389,20 +387,12 @@ std::unique_ptr<juce::XmlElement> BrevoxaAudioProcessor::writeRackState()
         auto* list = rack->createNewChildElement (insertLists[i].list);
 
         for (const auto& held : inserts[i])
-        {
             writeInsertSlot (*list, held, insertLists[i].entry);
-
-            if (held.instance != nullptr)
-                shares.push_back (held.instance);
-        }
     }
 
     writeRouting (*rack);
 
-    instruments.clear();
-    for (auto& list : inserts)
-        list.clear();
-    releaseOnMessageThread (shares);
+    releaseOnMessageThread (std::move (instruments), std::move (inserts));
     return rack;
 }
 
