@@ -26,7 +26,8 @@ struct EditorRig
     juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("tamberlo-bench-" + juce::Uuid().toString());
     BrevoxaAudioProcessor engine{ EngineFolders{ root.getChildFile ("appdata"),
-                                                 root.getChildFile ("library") } };
+                                                 root.getChildFile ("library") },
+                                  EngineStartup{} };
     std::unique_ptr<BrevoxaAudioProcessorEditor> editor;
 };
 } // namespace

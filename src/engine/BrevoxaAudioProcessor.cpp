@@ -1,5 +1,8 @@
 #include "BrevoxaAudioProcessor.h"
 
+#include "devices/FactoryPresets.h"
+#include "reels/DemoReelInstall.h"
+
 #include <utility>
 
 namespace
@@ -18,23 +21,231 @@ juce::AudioProcessor::BusesProperties BrevoxaAudioProcessor::makeBusesProperties
 }
 
 BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
+    : BrevoxaAudioProcessor (std::move (foldersToUse), EngineStartup::standard())
+{
+}
+
+BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, EngineStartup startup)
+    // 1-4: the buses and the base; the plain members, the internal aux effects,
+    // the parameter tree, the empty MIDI map, the reel mechanics and the three
+    // transport sounds (decoded by Transport, steps 10-11) are the members'
+    // own construction, in declaration order.
     : juce::AudioProcessor (makeBusesProperties()),
       parameters (*this, nullptr, "PARAMETERS", createParameterLayout()),
       folders (std::move (foldersToUse))
 {
-    folders.appData.createDirectory();
+    // 5. The library folder, made when missing.
+    if (folders.library != juce::File())
+        folders.library.createDirectory();
+
+    // 6-7. Reel name "Untitled", zero mark and loop, cleared lanes and the
+    // groups' names and flags are the members' defaults; the random generators
+    // seed themselves from the clock.
+
+    // 8-9. The live-bounce thread waits for a bounce from the start.
+    console.startLiveBounceThread();
+
+    // 10. The transport sounds were decoded by Transport; pad samples and
+    // imports read through these.
+    audioFormats.registerBasicFormats();
+
+    // 12. Hosted plug-ins are VST3.
+    pluginFormats.addFormat (new juce::VST3PluginFormat());
+
+    // 13. The demo reel and the factory presets, off this thread.
+    launchFirstRunJob (startup.firstRunJob);
+
+    // 14-15.
+    pluginCatalogue.readKnownPluginList();
+    readGlobalSettings();
+
+    // 16. Routing defaults are ConsoleMix's; eight tracks; no lane in a group.
     createTapeTracks (8);
     // Room for a busy block's events, so that the callback never grows it.
     instrumentsMidi.ensureSize (32768);
+    slots.inputInserts.reserve (32);
+    slots.trackInserts.reserve (32);
+    slots.masterInserts.reserve (32);
+
+    // 17-18.
     loadMidiMap();
-    pluginFormats.addFormat (new juce::VST3PluginFormat());
-    pluginCatalogue.readKnownPluginList();
-    pluginCatalogue.readCustomPluginFolders();
+    createSessionLock();
+
+    // 19. From here on every change of the state tree marks the reel changed;
+    // the settings just read go into the tree first, so they do not count.
+    parameters.copyState();
+    parameters.state.addListener (this);
+
+    // 20. The auto-save thread ("AutoSaver") starts here.
+
+    // 21. The weak reference's master is made here, on this thread, before
+    // any job or posted message copies it.
+    const juce::WeakReference<BrevoxaAudioProcessor> self (this);
+    juce::ignoreUnused (self);
+
+    // 22.
+    launchUpdateCheck (std::move (startup.updateCheck));
 }
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 {
+    // 1. The auto-save thread stops here (up to 4000 ms), before anything it uses goes.
+
+    parameters.state.removeListener (this);
+
+    // 2-4.
+    deleteSessionLock();
+    stopLiveBounce();
+    console.stopLiveBounceThread (4000);
+
+    // 5. A plug-in creation, the update check's answer or posted work that
+    // arrives from now on finds no engine.
+    masterReference.clear();
     postBox.cancel();
+
+    // 6. The members, in reverse order of declaration.
+}
+
+//==============================================================================
+namespace
+{
+std::function<std::optional<juce::String>()>& defaultUpdateCheck()
+{
+    static std::function<std::optional<juce::String>()> check;
+    return check;
+}
+
+void setParameterFlag (juce::AudioProcessorValueTreeState& tree, const char* id, bool on)
+{
+    if (auto* p = tree.getParameter (id))
+        p->setValueNotifyingHost (on ? 1.0f : 0.0f);
+}
+} // namespace
+
+EngineStartup EngineStartup::standard()
+{
+    EngineStartup startup;
+    startup.firstRunJob = BrevoxaAudioProcessor::installFirstRunContent;
+    startup.updateCheck = defaultUpdateCheck();
+    return startup;
+}
+
+void BrevoxaAudioProcessor::setDefaultUpdateCheck (
+    std::function<std::optional<juce::String>()> check)
+{
+    defaultUpdateCheck() = std::move (check);
+}
+
+void BrevoxaAudioProcessor::installFirstRunContent (const EngineFolders& f)
+{
+    installDemoReel (f.library, "Demo");
+    FactoryPresets::installMonoSynthFactoryPresets (f.appData);
+    FactoryPresets::installPolySynthFactoryPresets (f.appData);
+    FactoryPresets::installTannerinFactoryPresets (f.appData);
+    FactoryPresets::installStageKeyboardFactoryPresets (f.appData);
+}
+
+void BrevoxaAudioProcessor::launchFirstRunJob (
+    const std::function<void (const EngineFolders&)>& job)
+{
+    if (job == nullptr)
+        return;
+
+    // The job holds its own copies of the folders and nothing of the engine,
+    // so an engine destroyed while it runs is never touched by it.
+    juce::Thread::launch ([job, copies = folders] { job (copies); });
+}
+
+void BrevoxaAudioProcessor::launchUpdateCheck (std::function<std::optional<juce::String>()> check)
+{
+    if (check == nullptr)
+        return;
+
+    juce::Thread::launch (
+        [check = std::move (check), engine = juce::WeakReference<BrevoxaAudioProcessor> (this)]
+        {
+            const auto notes = check();
+
+            if (! notes.has_value())
+                return;
+
+            // The answer is stored on the message thread, and only while the
+            // engine lives: the weak reference is emptied first thing in its
+            // destructor.
+            juce::MessageManager::callAsync (
+                [engine, text = *notes]
+                {
+                    if (auto* e = engine.get())
+                    {
+                        e->updateNotes = "New in this version:\n\n" + text;
+                        e->updateAvailable.store (true);
+                    }
+                });
+        });
+}
+
+void BrevoxaAudioProcessor::readGlobalSettings()
+{
+    const auto file = folders.appData.getChildFile (PluginCatalogue::settingsFileName);
+
+    if (folders.appData == juce::File() || ! file.existsAsFile())
+        return;
+
+    const auto xml = juce::parseXML (file);
+
+    if (xml == nullptr)
+        return;
+
+    pluginHostingEnabled.store (xml->getBoolAttribute ("enable3rdPartyPlugins", false));
+    pluginCatalogue.customFolder1 = xml->getStringAttribute ("customFolder1");
+    pluginCatalogue.customFolder2 = xml->getStringAttribute ("customFolder2");
+    setParameterFlag (parameters, "MOMENTARY_TRANSPORT",
+                      xml->getBoolAttribute ("momentaryTransport", false));
+    setParameterFlag (parameters, "DISABLE_AUTO_DISARM",
+                      xml->getBoolAttribute ("disableAutoDisarm", false));
+    setParameterFlag (parameters, "MIDI_CLOCK", xml->getBoolAttribute ("midiClockOut", false));
+    musicalVarispeedSnap.store (xml->getBoolAttribute ("varispeedMusicalSnap", false));
+}
+
+void BrevoxaAudioProcessor::createSessionLock()
+{
+    if (folders.appData == juce::File())
+        return;
+
+    folders.appData.createDirectory();
+    // An existing one, left by a run that crashed, simply stays.
+    folders.appData.getChildFile (sessionLockFileName).create();
+}
+
+void BrevoxaAudioProcessor::deleteSessionLock()
+{
+    if (folders.appData != juce::File())
+        folders.appData.getChildFile (sessionLockFileName).deleteFile();
+}
+
+void BrevoxaAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&)
+{
+    reelChanged.exchange (true);
+}
+
+void BrevoxaAudioProcessor::valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&)
+{
+    reelChanged.exchange (true);
+}
+
+void BrevoxaAudioProcessor::valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int)
+{
+    reelChanged.exchange (true);
+}
+
+void BrevoxaAudioProcessor::valueTreeChildOrderChanged (juce::ValueTree&, int, int)
+{
+    reelChanged.exchange (true);
+}
+
+void BrevoxaAudioProcessor::valueTreeParentChanged (juce::ValueTree&)
+{
+    reelChanged.exchange (true);
 }
 
 bool BrevoxaAudioProcessor::hasUnsavedChanges() const

@@ -3,6 +3,7 @@
 #include "AutomationLanes.h"
 #include "ClickTrack.h"
 #include "ConsoleMix.h"
+#include "ConsoleRefreshTarget.h"
 #include "EngineNotices.h"
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
@@ -24,6 +25,26 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+
+/** What a new engine starts besides itself. The application takes the
+    defaults; a tool's or a test's engine may skip or replace the jobs. */
+struct EngineStartup
+{
+    /** The one-shot first-run job: it gets copies of the engine's folders and
+        never the engine, so the engine may go while it runs. Runs on a thread
+        of its own; none skips it. */
+    std::function<void (const EngineFolders&)> firstRunJob;
+
+    /** Asks the maker's service whether a newer version exists: its release
+        notes, or nothing. Runs once on the update-check job's thread; none
+        skips the check. */
+    std::function<std::optional<juce::String>()> updateCheck;
+
+    /** The application's start: the demo reel and factory presets, no update
+        check until one is installed (setDefaultUpdateCheck). */
+    static EngineStartup standard();
+};
 
 /** The tape machine's engine: the one audio processor of the application.
 
@@ -41,12 +62,33 @@
     It is also the play head of every plug-in it hosts.
 
     Its definition is split by concern over BrevoxaAudioProcessor_*.cpp. */
-class BrevoxaAudioProcessor : public juce::AudioProcessor, public juce::AudioPlayHead
+class BrevoxaAudioProcessor : public juce::AudioProcessor,
+                              public juce::AudioPlayHead,
+                              private juce::ValueTree::Listener
 {
 public:
-    /** Message thread. */
+    /** Builds the engine, reads known_plugins.xml, global_settings.xml and
+        midi_map.xml (a missing or unreadable file keeps the defaults), creates
+        session.lock and starts the jobs of `startup`. Reports nothing.
+        Message thread. */
     explicit BrevoxaAudioProcessor (EngineFolders folders = EngineFolders::standard());
+    BrevoxaAudioProcessor (EngineFolders folders, EngineStartup startup);
+
+    /** Stops the engine's threads (each waited for up to 4000 ms), deletes
+        session.lock, ends a live bounce and makes every weak reference to the
+        engine empty before anything is destroyed. Message thread. */
     ~BrevoxaAudioProcessor() override;
+
+    /** The first-run job of the application: the demo reel into the library as
+        "Demo", then every missing factory preset of the mono synthesizer, the
+        poly synthesizer, the slide instrument and the stage keyboard. Reports
+        nothing. Any thread. */
+    static void installFirstRunContent (const EngineFolders& folders);
+
+    /** The update check that EngineStartup::standard() hands every engine made
+        after this call (the application shell installs its own). Message
+        thread, before the engine is made. */
+    static void setDefaultUpdateCheck (std::function<std::optional<juce::String>()> check);
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     static BusesProperties makeBusesProperties();
@@ -90,8 +132,101 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    /** The parameter tree as XML (root "PARAMETERS") with the rack state and
+        the automation appended, in the framework's binary XML wrapper.
+        Message thread. */
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    /** Reads what getStateInformation wrote: the parameters when the root is
+        "PARAMETERS", then the rack and the automation it carries. Data that
+        is not such a blob changes nothing. Message thread. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Rack state (BrevoxaAudioProcessor_RackState.cpp)
+
+    /** The rack and routing as a new "RACK_STATE" element (caller owns it):
+        instruments, aux returns' plug-ins, the three insert lists, routing and
+        groups. A hosted slot without its plug-in (refused, failed or still
+        loading) is written as the element it was read from. Holds the slot
+        lock only to copy the lists and for the aux returns; hosted states are
+        read outside it. Any thread but the audio thread (the reel save holds
+        the save lock). */
+    std::unique_ptr<juce::XmlElement> writeRackState();
+
+    /** Throws the rack away and rebuilds it from a "RACK_STATE" element, with
+        processing suspended and the slot lock held; clears the suspension when
+        done. Built-in slots are complete on return. A hosted slot is listed at
+        once as a placeholder; its plug-in is made later on the message thread,
+        and only when hosting is on, the plug-in is in the known list under an
+        absolute path and on neither blocked list; otherwise the placeholder
+        stays. Message thread (the reel load holds the save and slot locks). */
+    void readRackState (const juce::XmlElement& rackState);
+
+    /** The hosted plug-in element `tag` of a running instance: its description
+        ("PLUGIN"), "customPath" when `path` is not empty, and its state as
+        base-64 text. Nothing without an instance. Any thread but the audio thread. */
+    static std::unique_ptr<juce::XmlElement> writePluginSlot (juce::AudioPluginInstance* instance,
+                                                              const juce::String& tag,
+                                                              const juce::String& path);
+
+    /** Told once, on the message thread, with a restored plug-in (or none) and
+        its path; an instance it does not take is destroyed. */
+    using PluginSlotDone =
+        std::function<void (std::unique_ptr<juce::AudioPluginInstance>, const juce::String& path)>;
+
+    /** Starts re-creating the plug-in a hosted element describes, for a slot of
+        `kind`: made asynchronously, then given the engine as play head, its
+        slot's buses, its saved state, prepared, handed to `done`, and the
+        console refresh posted. A refused or unreadable element tells `done`
+        none at once and posts no refresh. Message thread. */
+    void readPluginSlot (const juce::XmlElement* element, SlotRack::HostedSlot kind,
+                         PluginSlotDone done);
+
+    /** Appends one insert slot read from a child of "INSERTS", "TRACK_INSERTS"
+        or "MASTER_INSERTS" to `list`, of `kind`. Message thread, with the slot
+        lock held and processing suspended. */
+    void readInsertChainState (const juce::XmlElement& element, SlotRack::InsertList& list,
+                               SlotRack::HostedSlot kind);
+
+    /** Where the console refresh goes (the editor); none drops it. Message thread. */
+    void setConsoleRefreshTarget (ConsoleRefreshTarget* target) noexcept
+    {
+        consoleRefreshTarget = target;
+    }
+    /** Asks for the console refresh on the message thread. Any thread but the
+        audio thread. */
+    void postConsoleRefresh() noexcept { postBox.post (EnginePostBox::Kind::consoleRefresh); }
+
+    /** The rate and block size slots are made and restored for: the engine's,
+        or 44,100 Hz and 512 before the first preparation. Any thread. */
+    double slotSampleRate() const noexcept;
+    int slotBlockSize() const noexcept;
+
+    //==============================================================================
+    // Application-wide settings, session lock and update (BrevoxaAudioProcessor.cpp)
+
+    static constexpr const char* sessionLockFileName = "session.lock";
+
+    /** Reads global_settings.xml (any root tag): plug-in hosting, the custom
+        plug-in folders, the momentary transport, auto-disarm and MIDI clock
+        parameters and the musical varispeed snap; a missing attribute gives
+        its default, a missing or unreadable file changes nothing. The
+        constructor and every reel load call it. Message thread. */
+    void readGlobalSettings();
+
+    /** Whether hosted plug-ins may be made from a reel's rack. Any thread. */
+    bool isPluginHostingEnabled() const noexcept { return pluginHostingEnabled.load(); }
+    /** The settings panel's switch (it also rewrites the settings file). Any thread. */
+    void setPluginHostingEnabled (bool on) noexcept { pluginHostingEnabled.store (on); }
+
+    /** Varispeed snaps to semitones. Any thread. */
+    bool isMusicalVarispeedSnap() const noexcept { return musicalVarispeedSnap.load(); }
+    void setMusicalVarispeedSnap (bool on) noexcept { musicalVarispeedSnap.store (on); }
+
+    /** Set once the update check found a newer version; the notes read
+        "New in this version:" and the release notes. Message thread. */
+    bool isUpdateAvailable() const noexcept { return updateAvailable.load(); }
+    juce::String getUpdateNotes() const { return updateNotes; }
 
     //==============================================================================
     // The parts. Their headers say which of their members each thread may use.
@@ -410,6 +545,9 @@ public:
     void setTrackInsertBypass (int index, bool bypass);
     void setInputInsertTargetTrack (int index, int track);
     void setInstrumentMidiChannel (int index, int channel);
+
+    /** The framework's basic audio formats (WAV, AIFF, FLAC, Ogg, MP3). Message thread. */
+    juce::AudioFormatManager& getAudioFormatManager() noexcept { return audioFormats; }
 
     /** The formats hosted plug-ins are made through: VST3. Message thread. */
     juce::AudioPluginFormatManager& getPluginFormatManager() noexcept { return pluginFormats; }
@@ -749,6 +887,32 @@ public:
     //==============================================================================
 
 private:
+    // Lifecycle (BrevoxaAudioProcessor.cpp).
+    void createSessionLock();
+    void deleteSessionLock();
+    void launchFirstRunJob (const std::function<void (const EngineFolders&)>& job);
+    void launchUpdateCheck (std::function<std::optional<juce::String>()> check);
+    /** Every change of the state tree marks the reel changed. */
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override;
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override;
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override;
+    void valueTreeParentChanged (juce::ValueTree&) override;
+
+    // Rack state (BrevoxaAudioProcessor_RackState.cpp).
+    struct HeldInsert;
+    static void writeInsertSlot (juce::XmlElement& list, const HeldInsert& held,
+                                 const juce::String& tag);
+    void writeRouting (juce::XmlElement& rack) const;
+    void readRouting (const juce::XmlElement& routing);
+    std::shared_ptr<InstrumentPlugin> readBuiltInInstrument (const juce::XmlElement& element);
+    void readHostedInstrument (const juce::XmlElement& element, bool readChannel);
+    void readAuxReturn (const juce::XmlElement& rack, int aux);
+    /** The known list's description to make for a saved one, or nothing when
+        the rack may not make it (hosting off, unknown, relative or blocked). */
+    std::optional<juce::PluginDescription>
+    admitRestoredPlugin (const juce::PluginDescription& saved, const juce::String& path) const;
+
     // Slots (BrevoxaAudioProcessor_Effects.cpp, _Hosted.cpp).
     void addHostedPlugin (const juce::PluginDescription& description, SlotRack::HostedSlot slot,
                           int indexOrTarget, HostedAddDone done);
@@ -757,10 +921,6 @@ private:
                               int indexOrTarget);
     template <typename Holder>
     void removeSlot (std::vector<std::shared_ptr<Holder>>& list, int index);
-    /** The rate and block size slots are made for: the engine's, or 44,100 Hz
-        and 512 before the first preparation. */
-    double slotSampleRate() const noexcept;
-    int slotBlockSize() const noexcept;
 
     void handlePostedWork (const EnginePostBox::Work& work);
     void applyMeasuredLatency (float measuredSamples);
@@ -778,6 +938,7 @@ private:
     AutomationLanes lanes{ parameters };
     SlotRack slots;
     juce::AudioPluginFormatManager pluginFormats;
+    juce::AudioFormatManager audioFormats; // pad samples of a restored rhythm machine
     PluginCatalogue pluginCatalogue{ folders.appData };
     ConsoleMix console{ params, postBox };
     Transport transport{ *this, parameters, params, tape, click, lanes, postBox };
@@ -791,6 +952,13 @@ private:
     EditorFactory editorFactory;
 
     std::atomic<bool> reelChanged{ false };
+
+    // Application-wide settings (global_settings.xml) and the update check's answer.
+    std::atomic<bool> pluginHostingEnabled{ false };
+    std::atomic<bool> musicalVarispeedSnap{ false };
+    std::atomic<bool> updateAvailable{ false };
+    juce::String updateNotes;
+    ConsoleRefreshTarget* consoleRefreshTarget = nullptr;
 
     // The reel's name: set on the message thread, read whole by a saving
     // thread; the audio thread never touches it.

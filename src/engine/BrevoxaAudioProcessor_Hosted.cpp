@@ -181,6 +181,7 @@ void BrevoxaAudioProcessor::installHostedPlugin (std::unique_ptr<juce::AudioPlug
                 auto& aux = indexOrTarget == 0 ? slots.aux1Plugin : slots.aux2Plugin;
                 replacedAux = std::exchange (aux, std::move (plugin));
                 (indexOrTarget == 0 ? slots.aux1CustomPath : slots.aux2CustomPath) = path;
+                (indexOrTarget == 0 ? slots.aux1SavedElement : slots.aux2SavedElement).reset();
             }
             break;
         }

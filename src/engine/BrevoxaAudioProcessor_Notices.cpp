@@ -53,6 +53,10 @@ void BrevoxaAudioProcessor::handlePostedWork (const EnginePostBox::Work& work)
     case EnginePostBox::Kind::clickToggle:
         toggleClickFromReel();
         break;
+    case EnginePostBox::Kind::consoleRefresh:
+        if (consoleRefreshTarget != nullptr)
+            consoleRefreshTarget->refreshConsole();
+        break;
     }
 }
 

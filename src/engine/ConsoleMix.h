@@ -106,6 +106,10 @@ public:
     /** Flushes and closes the live bounce, if one runs. Message thread. */
     void stopLiveBounce();
     bool isLiveBouncing() const noexcept { return liveBounceActive.load(); }
+    /** The thread that drains a live bounce's writer: started with the engine,
+        stopped (waiting up to `timeoutMs`) before it goes. Message thread. */
+    void startLiveBounceThread() { liveBounceThread.startThread(); }
+    bool stopLiveBounceThread (int timeoutMs) { return liveBounceThread.stopThread (timeoutMs); }
 
     /** Attaches the listening room (nullptr detaches). Message thread. */
     void setListeningRoom (ListeningRoom* room) noexcept { listeningRoom.store (room); }

@@ -30,7 +30,8 @@ public:
         monitorToTape, // value: the track index
         clickEnabled,  // value: 1 on, 0 off
         midiLearned,   // the callback completed a MIDI learn
-        clickToggle    // a learned button toggles the click from the reel's settings
+        clickToggle,   // a learned button toggles the click from the reel's settings
+        consoleRefresh // a plug-in restored from a reel's rack arrived (or failed)
     };
 
     struct Work

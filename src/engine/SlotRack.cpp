@@ -28,29 +28,6 @@ void prepareHosted (juce::AudioPluginInstance* plugin, double rate, int maxBlock
         plugin->prepareToPlay (rate, maxBlock);
 }
 
-const char* builtInEffectName (int type) noexcept
-{
-    switch (type)
-    {
-    case SlotRack::analogReverbType:
-        return "KVL Analog Reverb";
-    case SlotRack::tapeEchoType:
-        return "KVL Tape Echo";
-    case SlotRack::optoCompressorType:
-        return "KVL Opto Comp";
-    case SlotRack::lineAmpType:
-        return "KVL Line Amp";
-    case SlotRack::equalizerType:
-        return "KVL Equalizer";
-    case SlotRack::multiModulatorType:
-        return "KVL Multi-Modulator";
-    case SlotRack::fetCompressorType:
-        return "KVL Tovrik";
-    default:
-        return nullptr;
-    }
-}
-
 using EngineValues::valueOr;
 
 const char* const highLatencyMasterText =
@@ -71,6 +48,29 @@ SlotRack::InsertList* SlotRack::getInsertList (int listCode) noexcept
            : listCode == trackInsertList  ? &trackInserts
            : listCode == masterInsertList ? &masterInserts
                                           : nullptr;
+}
+
+const char* SlotRack::builtInEffectName (int type) noexcept
+{
+    switch (type)
+    {
+    case analogReverbType:
+        return "KVL Analog Reverb";
+    case tapeEchoType:
+        return "KVL Tape Echo";
+    case optoCompressorType:
+        return "KVL Opto Comp";
+    case lineAmpType:
+        return "KVL Line Amp";
+    case equalizerType:
+        return "KVL Equalizer";
+    case multiModulatorType:
+        return "KVL Multi-Modulator";
+    case fetCompressorType:
+        return "KVL Tovrik";
+    default:
+        return nullptr;
+    }
 }
 
 const char* SlotRack::builtInInstrumentName (int type) noexcept

@@ -82,10 +82,19 @@ public:
         masterInsertList = 5
     };
 
-    /** One instrument slot: a hosted plug-in or the state of a built-in instrument. */
+    /** A hosted plug-in instance. Shared so that a saving thread can read its
+        state outside the slot lock while the message thread replaces it; the
+        saver hands its share back to the message thread, where plug-ins die. */
+    using SharedInstance = std::shared_ptr<juce::AudioPluginInstance>;
+
+    /** One instrument slot: a hosted plug-in or the state of a built-in instrument.
+        A hosted slot read from a reel keeps the element it came from until its
+        plug-in arrives; a slot that never gets one (refused, failed, still
+        loading) is written back as that element, so a save never drops it. */
     struct InstrumentPlugin
     {
-        std::unique_ptr<juce::AudioPluginInstance> instance;
+        SharedInstance instance;
+        std::shared_ptr<const juce::XmlElement> savedElement;
         juce::String customPath;
         int type = hostedInstrument;
         std::unique_ptr<MonoSynth> monoSynth;
@@ -109,7 +118,8 @@ public:
         using Int = std::atomic<int>;
         using Bool = std::atomic<bool>;
 
-        std::unique_ptr<juce::AudioPluginInstance> instance;
+        SharedInstance instance;
+        std::shared_ptr<const juce::XmlElement> savedElement; // as InstrumentPlugin's
         std::atomic<int> targetTrack{ -1 };
         juce::String name;
         std::atomic<bool> bypass{ false };
@@ -167,6 +177,9 @@ public:
     InsertList inputInserts, trackInserts, masterInserts;
     std::unique_ptr<juce::AudioPluginInstance> aux1Plugin, aux2Plugin;
     juce::String aux1CustomPath, aux2CustomPath;
+    /** The reel's "AUX1" and "AUX2" elements while their plug-ins are missing
+        (as InstrumentPlugin::savedElement); a plug-in set in the return clears them. */
+    std::shared_ptr<const juce::XmlElement> aux1SavedElement, aux2SavedElement;
 
     /** The aux returns' built-in effect when they host no plug-in. Any thread. */
     std::atomic<int> aux1BuiltIn{ analogReverbType }, aux2BuiltIn{ tapeEchoType };
@@ -186,6 +199,10 @@ public:
     /** The name a built-in instrument slot of `type` (1-5) gets; nullptr for
         another type. Any thread. */
     static const char* builtInInstrumentName (int type) noexcept;
+
+    /** The name a built-in insert of `type` (1-7) gets; nullptr for another
+        type. Any thread. */
+    static const char* builtInEffectName (int type) noexcept;
 
     /** A complete built-in instrument of `type` (1-5), its state made and
         prepared (a rhythm machine on its factory pattern 0); nullptr for an

@@ -10,6 +10,7 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Midi.cpp
     engine/BrevoxaAudioProcessor_Notices.cpp
     engine/BrevoxaAudioProcessor_Parameters.cpp
+    engine/BrevoxaAudioProcessor_RackState.cpp
     engine/BrevoxaAudioProcessor_Reel.cpp
     engine/BrevoxaAudioProcessor_Transport.cpp
     engine/ClickTrack.cpp
@@ -19,6 +20,7 @@ target_sources (tamberlo_core PRIVATE
     engine/MidiClockOut.cpp
     engine/MidiIntake.cpp
     engine/MidiLearn.cpp
+    engine/PluginStateRestore.cpp
     engine/SlotRack.cpp
     engine/SoundVoice.cpp
     engine/TapeSection.cpp

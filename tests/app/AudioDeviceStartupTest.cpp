@@ -35,7 +35,7 @@ TEST (AudioDeviceStartup, PlaysTheEngineOnTheJackDeviceAtItsRate)
     EXPECT_EQ (rate, 48000.0);
     EXPECT_EQ (blockSize, 256);
 
-    BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" });
+    BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" }, EngineStartup{});
     juce::AudioProcessorPlayer player;
     player.setProcessor (&engine);
     deviceManager.addAudioCallback (&player);
@@ -111,7 +111,7 @@ TEST (AudioDeviceStartup, WithNoDeviceAnywhereTheEngineStillRuns)
             EXPECT_EQ (deviceManager.getCurrentAudioDevice(), nullptr);
         }
 
-        BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" });
+        BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" }, EngineStartup{});
         juce::AudioProcessorPlayer player;
         player.setProcessor (&engine);
         deviceManager.addAudioCallback (&player);

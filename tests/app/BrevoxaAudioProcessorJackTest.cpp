@@ -40,7 +40,7 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     ASSERT_GE (
         deviceManager.getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 1);
 
-    BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" });
+    BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" }, EngineStartup{});
     engine.setAudioDeviceManager (&deviceManager);
     setParameter (engine, "TAPE_LENGTH", 0.0f);
     setParameter (engine, "DISABLE_SFX", 1.0f);

@@ -126,7 +126,7 @@ TEST (JackMidiInput, LearnsAndPlaysFromARealPort)
     juce::AudioDeviceManager deviceManager;
     ASSERT_EQ (openStartupAudioDevice (deviceManager, root / "appdata"), "");
 
-    BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" });
+    BrevoxaAudioProcessor engine ({ root / "appdata", root / "library" }, EngineStartup{});
     engine.setAudioDeviceManager (&deviceManager);
     setParameter (engine, "TAPE_LENGTH", 0.0f);
     setParameter (engine, "DISABLE_SFX", 1.0f);

@@ -10,6 +10,8 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorMidiIntakeTest.cpp
     engine/BrevoxaAudioProcessorMidiLearnTest.cpp
     engine/BrevoxaAudioProcessorNoticesTest.cpp
+    engine/BrevoxaAudioProcessorLifecycleTest.cpp
+    engine/BrevoxaAudioProcessorRackStateTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
     engine/BrevoxaAudioProcessorSlotsTest.cpp
     engine/BrevoxaAudioProcessorTest.cpp

@@ -131,7 +131,8 @@ void writeSettingsSeeds (const juce::File& seeds)
     // The engine itself, for the state a reel carries beside the parameters.
     const auto engineFolder = scratchFolder ("seed_engine");
     BrevoxaAudioProcessor engine{ EngineFolders{ engineFolder.getChildFile ("appdata"),
-                                                 engineFolder.getChildFile ("library") } };
+                                                 engineFolder.getChildFile ("library") },
+                                  EngineStartup{} };
     engine.setTrackName (2, "Bass & <Drums>");
     engine.setTrackName (24, "Last");
 

@@ -3,7 +3,8 @@
 namespace
 {
 /** An effect that declares 10 ms of latency at any rate and passes its input
-    through unchanged: the host's latency rules are what is under test. */
+    through unchanged: the host's latency rules are what is under test. Its
+    state is whatever bytes it was last given, handed back as they came. */
 class LatencyPlugin final : public TestPluginBase
 {
 public:
@@ -33,6 +34,15 @@ public:
     }
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
+    void getStateInformation (juce::MemoryBlock& state) override { state = stored; }
+    void setStateInformation (const void* data, int size) override
+    {
+        stored.replaceAll (data, (size_t) juce::jmax (0, size));
+    }
+
+private:
+    juce::MemoryBlock stored;
 };
 } // namespace
 

@@ -3,12 +3,14 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
 /** An instrument that plays a sine at each held note's pitch, a tenth of full
-    scale each. It prints one line when made, so a test can tell from a process's
-    output that the plug-in was created there. */
+    scale each unless its state (the level as a 32-bit float) says otherwise.
+    It prints one line when made, so a test can tell from a process's output
+    that the plug-in was created there. */
 class SinePlugin final : public TestPluginBase
 {
 public:
@@ -22,6 +24,17 @@ public:
 
     const juce::String getName() const override { return "Tamberlo Test Sine"; }
     bool acceptsMidi() const override { return true; }
+
+    void getStateInformation (juce::MemoryBlock& state) override
+    {
+        state.replaceAll (&level, sizeof (level));
+    }
+
+    void setStateInformation (const void* data, int size) override
+    {
+        if (size == (int) sizeof (level))
+            std::memcpy (&level, data, sizeof (level));
+    }
 
     void prepareToPlay (double sampleRate, int) override
     {
@@ -66,7 +79,7 @@ private:
 
             for (int i = from; i < to; ++i)
             {
-                const auto v = 0.1f * (float) std::sin (phase);
+                const auto v = level * (float) std::sin (phase);
                 phase = std::fmod (phase + step, juce::MathConstants<double>::twoPi);
 
                 for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -76,6 +89,7 @@ private:
     }
 
     double rate = 44100.0;
+    float level = 0.1f;
     std::array<bool, 128> held{};
     std::array<double, 128> phases{};
 };

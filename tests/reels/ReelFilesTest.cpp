@@ -135,7 +135,7 @@ protected:
 
     TempFolder root;
     juce::File library = root / "library";
-    BrevoxaAudioProcessor engine{ EngineFolders{ root / "appdata", library } };
+    BrevoxaAudioProcessor engine{ EngineFolders{ root / "appdata", library }, EngineStartup{} };
 };
 
 TEST_F (ReelFilesTest, AReelReadsBackAsItWasWritten)

@@ -375,7 +375,8 @@ TEST (ReelLibrary, OrdersByNameIgnoringCaseAndByNewestFirst)
 TEST (ReelLibrary, TheEngineFollowsAChangedLibraryFolder)
 {
     TempFolder root;
-    BrevoxaAudioProcessor engine (EngineFolders{ root / "appdata", root / "library" });
+    BrevoxaAudioProcessor engine (EngineFolders{ root / "appdata", root / "library" },
+                                  EngineStartup{});
     (root / "other").createDirectory();
 
     const auto& library = engine.getLibraryLocation().library; // as the tape room holds it

@@ -3,7 +3,8 @@
 void EngineFixture::createEngine()
 {
     destroyEngine();
-    engine = std::make_unique<BrevoxaAudioProcessor> (folders);
+    // No first-run content and no update check: tests that want them say so.
+    engine = std::make_unique<BrevoxaAudioProcessor> (folders, EngineStartup{});
 }
 
 void EngineFixture::destroyEngine()
