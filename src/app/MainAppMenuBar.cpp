@@ -306,8 +306,8 @@ juce::PopupMenu MainAppMenuBar::transportMenu()
     menu.addItem (54, "Print Tape Hiss", true, ! on (*engine, "DISABLE_NOISE"));
     menu.addItem (50, "Reverse Tape", true, on (*engine, "REVERSE"));
     menu.addItem (52, "Momentary Rewind/FFWD", true, on (*engine, "MOMENTARY_TRANSPORT"));
-    // The engine's musical snap flag comes with the reel life cycle.
-    menu.addItem (53, "Snap Varispeed to Musical Intervals", true, false);
+    menu.addItem (53, "Snap Varispeed to Musical Intervals", true,
+                  engine->isMusicalVarispeedSnap());
     menu.addItem (56, "Auto-Punch Settings...");
     menu.addSeparator();
     menu.addItem (51, "Disable Auto-Disarm on Stop", true, on (*engine, "DISABLE_AUTO_DISARM"));

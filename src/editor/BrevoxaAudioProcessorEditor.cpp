@@ -65,12 +65,14 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     setSize (1360, 906);
     setResizable (true, true);
     setResizeLimits (850, 566, 8000, 8000);
+    engine.setConsoleRefreshTarget (this);
     startTimer (41);
 }
 
 BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
 {
     stopTimer();
+    engine.setConsoleRefreshTarget (nullptr);
 
     for (auto* window : { masterInsertWindow.getComponent(), musicalTypingWindow.getComponent(),
                           performanceWindow.getComponent() })

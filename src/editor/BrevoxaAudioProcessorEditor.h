@@ -6,6 +6,7 @@
 #include "MidiGlassPane.h"
 #include "TapeStripComponent.h"
 #include "console/StudioConsoleComponent.h"
+#include "engine/ConsoleRefreshTarget.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/DetentedSlider.h"
 #include "look/FormatDisplayLook.h"
@@ -27,6 +28,7 @@ class BrevoxaAudioProcessor;
     _Layout.cpp, the status timer in _Timer.cpp, the controls' reactions in
     _Controls.cpp. Message thread throughout. */
 class BrevoxaAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public ConsoleRefreshTarget,
                                     private juce::Timer,
                                     public juce::FileDragAndDropTarget
 {
@@ -62,7 +64,7 @@ public:
     juce::LookAndFeel& getCurrentLook() noexcept;
 
     /** Rebuilds the console's strips from the engine. */
-    void refreshConsole();
+    void refreshConsole() override;
 
     /** Shows or hides the masking tape of the console's scribble strips and
         stores the choice in the reel ("ShowMaskingTape"). */
