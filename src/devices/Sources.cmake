@@ -1,6 +1,7 @@
 target_sources (tamberlo_core PRIVATE
     devices/AnalogReverb.cpp
     devices/EqBand.cpp
+    devices/FactoryPresets.cpp
     devices/FetCompressor.cpp
     devices/FiveBandEqualizer.cpp
     devices/LineAmp.cpp
