@@ -6,6 +6,7 @@
 #include "TrackWavFile.h"
 #include "XmlReadGate.h"
 #include "devices/NumericGuards.h"
+#include "engine/tape/TapePages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -363,9 +364,11 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16*
     if (! ok)
         count = 0;
 
-    // Only what the file did not fill is cleared: a pass over the whole tape
-    // would cost as much as the read itself.
-    juce::FloatVectorOperations::clear (dest + count, bufferLength - count);
+    // Only what the file did not fill is cleared, and that by handing its pages
+    // back: writing silence over the rest of a long tape would cost many times
+    // the read itself. They come back mapped in the background.
+    TapePages::zero (dest + count, (size_t) (bufferLength - count));
+    TapePages::touchIn (dest + count, (size_t) (bufferLength - count), 0);
     track.setRecordedExtent (count);
     return ok;
 }
@@ -515,6 +518,9 @@ void adviseHugePages (const juce::AudioBuffer<float>& tape) noexcept
 void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double seconds,
                     juce::StringArray& problems, const ReelFiles::TrackMaker& makeTrack)
 {
+    // The page pass would hold up every new tape's allocation.
+    const TapePages::PassHold holdPagePass;
+
     if ((int) tracks.size() > count)
         tracks.resize ((size_t) count);
 
