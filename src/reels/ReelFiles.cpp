@@ -518,9 +518,6 @@ void adviseHugePages (const juce::AudioBuffer<float>& tape) noexcept
 void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double seconds,
                     juce::StringArray& problems, const ReelFiles::TrackMaker& makeTrack)
 {
-    // The page pass would hold up every new tape's allocation.
-    const TapePages::PassHold holdPagePass;
-
     if ((int) tracks.size() > count)
         tracks.resize ((size_t) count);
 
@@ -733,6 +730,10 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
                                        double deviceRate, int slot, ReadResults& results,
                                        const TrackMaker& makeTrack)
 {
+    // The pass that maps the tapes' silent parts in starts once the load is
+    // done: it would hold up every new tape's allocation and take the cores
+    // the read needs.
+    const TapePages::PassHold holdPagePass;
     juce::File folder;
 
     if (auto r = slotFolder (libraryFolder, reelName, slot, folder); r.failed())
