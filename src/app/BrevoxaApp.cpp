@@ -9,6 +9,9 @@
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
+#include "reels/DemoReelInstall.h"
+
+#include <DemoReelArchive.h>
 
 #include <iostream>
 
@@ -26,6 +29,9 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
 {
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
                                                          | juce::Desktop::rotatedAntiClockwise);
+
+    // The engine's first-run job unpacks it into an empty library.
+    DemoReelInstall::setArchive (DemoReelArchive::getData(), DemoReelArchive::getSize());
 
     auto folders = EngineFolders::standard();
 
