@@ -17,6 +17,8 @@ tamberlo_packages=(
     fonts-liberation2 fonts-dejavu-core
     # scripts/fuzz: clang with libFuzzer, the symbolizer for its reports, time for peak memory.
     clang-14 libclang-rt-14-dev llvm-14 time
+    # The demo reel's benchmark compares its install with unzip of the same archive.
+    unzip
 )
 
 tamberlo_install_deps()

@@ -1,9 +1,14 @@
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/tape/TapePages.h"
 #include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -156,8 +161,65 @@ void BM_EngineRecordTracks (benchmark::State& state)
 {
     runTracks (state, true);
 }
+juce::int64 residentBytes()
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+
+    while (std::getline (status, line))
+        if (line.rfind ("VmRSS:", 0) == 0)
+            return std::stoll (line.substr (6)) * 1024;
+
+    return 0;
+}
+
+// A new engine's first preparation: eight tapes of the default ten minutes
+// at 48 kHz on a stereo device, timed until prepareToPlay returns.
+// Goals: under 50 ms, and under 100 MB more resident memory when it returns
+// (added_bytes: the largest growth of the resident size over prepareToPlay,
+// read before the background pass that then maps the tapes in may start;
+// mapped_ms: the mean time that pass takes after it).
+void BM_EngineFirstPrepare (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    const auto appData = benchFolder ("tamberlo-bench-appdata");
+    const auto library = benchFolder ("tamberlo-bench-library");
+    juce::int64 added = 0;
+    double mappedMs = 0.0;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto engine = std::make_unique<BrevoxaAudioProcessor> (EngineFolders{ appData, library });
+        engine->setPlayConfigDetails (2, 2, sampleRate, 512);
+        auto hold = std::make_unique<TapePages::PassHold>();
+        const auto before = residentBytes();
+        state.ResumeTiming();
+
+        engine->prepareToPlay (sampleRate, 512);
+
+        state.PauseTiming();
+        added = juce::jmax (added, residentBytes() - before);
+
+        if (engine->getNumTapeTracks() != 8)
+            state.SkipWithError ("the engine has no eight tracks");
+
+        // The pass maps the tapes in; the next engine starts from a quiet machine.
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        hold.reset();
+        TapePages::waitUntilTouched();
+        mappedMs += juce::Time::getMillisecondCounterHiRes() - start;
+        engine.reset();
+        state.ResumeTiming();
+    }
+
+    state.counters["added_bytes"] = (double) added;
+    state.counters["mapped_ms"] =
+        mappedMs / (double) std::max<benchmark::IterationCount> (1, state.iterations());
+}
 } // namespace
 
+BENCHMARK (BM_EngineFirstPrepare)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_EngineBlock)->Arg (64)->Arg (256)->Arg (1024)->UseRealTime();
 BENCHMARK (BM_EnginePlayTracks)
     ->Args ({ 1, 48000, 256 })

@@ -1,4 +1,5 @@
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/tape/TapePages.h"
 #include "reels/ReelFiles.h"
 #include "support/CaseRig.h"
 
@@ -198,6 +199,8 @@ void BM_ReadReelSlot (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
+        // The tapes are all resident once the background pass has mapped them.
+        TapePages::waitUntilTouched();
         const auto before = tapeBytes (loaded);
 #if defined(__GLIBC__)
         malloc_trim (0); // freed heap pages would otherwise hide part of the peak

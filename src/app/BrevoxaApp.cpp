@@ -12,6 +12,9 @@
 #include "editor/ReelOpenQuestion.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
+#include "reels/DemoReelInstall.h"
+
+#include <DemoReelArchive.h>
 
 #include <iostream>
 
@@ -34,6 +37,9 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
 {
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
                                                          | juce::Desktop::rotatedAntiClockwise);
+
+    // The engine's first-run job unpacks it into an empty library.
+    DemoReelInstall::setArchive (DemoReelArchive::getData(), DemoReelArchive::getSize());
 
     auto folders = EngineFolders::standard();
 

@@ -1,5 +1,7 @@
 #include "AutomationLanes.h"
 
+#include "tape/TapePages.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -160,6 +162,11 @@ void AutomationLanes::prepare()
         const juce::ScopedLock sl (automationLock);
         automationCurves.setSize (numLanes, automationLaneLength);
     }
+
+    // The fill below writes every point: large pages make that a few dozen
+    // faults instead of thousands, the bulk of a new engine's preparation.
+    TapePages::preferLargePages (automationCurves.getWritePointer (0),
+                                 (size_t) numLanes * automationLaneLength * sizeof (float));
 
     for (int lane = 0; lane < numLanes; ++lane)
     {

@@ -1,5 +1,7 @@
 #include "BrevoxaAudioProcessor.h"
 
+#include "tape/TapePages.h"
+
 #include <cmath>
 
 namespace
@@ -14,6 +16,9 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 {
     const auto maxBlock = juce::jmax (1, maximumExpectedSamplesPerBlock);
     const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    // New tapes are mapped in the background once everything here is allocated.
+    const TapePages::PassHold holdPagePass;
 
     lanes.prepare(); // the lanes get their points once, at the first preparation
 

@@ -1,5 +1,187 @@
 #include "DemoReelInstall.h"
 
-// The demo reel's archive and its unpacking come with the demo reel's own
-// change; until then a first start installs no demo.
-void installDemoReel (const juce::File&, const juce::String&) {}
+#include "reels/ReelName.h"
+
+#include <mutex>
+#include <vector>
+
+namespace
+{
+struct Archive
+{
+    const void* data = nullptr;
+    size_t size = 0;
+};
+
+// Set at start-up, read by the first-run job; no audio thread comes near it.
+std::mutex archiveLock;
+Archive registered;
+
+juce::Result failure (const juce::File& file, const juce::String& what)
+{
+    return juce::Result::fail (what + " " + file.getFullPathName());
+}
+
+/** Unpacks one entry below `folder`, refusing names that would leave it and
+    links; a short or failed write is an error, so that no marker follows it. */
+juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folder,
+                          std::vector<char>& buffer)
+{
+    const auto* entry = zip.getEntry (index);
+    const auto path = entry->filename.replaceCharacter ('\\', '/');
+
+    if (path.isEmpty() || path.startsWithChar ('/') || path.contains ("../")
+        || path.endsWith ("/..") || entry->isSymbolicLink)
+        return juce::Result::fail ("The demo archive holds an unusable entry \"" + path + "\"");
+
+    const auto target = folder.getChildFile (path);
+
+    if (! target.isAChildOf (folder))
+        return juce::Result::fail ("The demo archive's entry \"" + path
+                                   + "\" lies outside the reel folder");
+
+    if (path.endsWithChar ('/'))
+        return target.createDirectory();
+
+    if (auto r = target.getParentDirectory().createDirectory(); r.failed())
+        return r;
+
+    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+
+    if (in == nullptr)
+        return juce::Result::fail ("Cannot read the demo archive's entry \"" + path + "\"");
+
+    if (target.exists() && ! target.deleteFile())
+        return failure (target, "Cannot replace");
+
+    juce::int64 written = 0;
+
+    {
+        juce::FileOutputStream out (target, 1 << 16);
+
+        if (out.failedToOpen())
+            return failure (target, "Cannot write " + out.getStatus().getErrorMessage() + ":");
+
+        for (;;)
+        {
+            const auto n = in->read (buffer.data(), (int) buffer.size());
+
+            if (n <= 0)
+                break;
+
+            if (! out.write (buffer.data(), (size_t) n))
+                return failure (target, "Cannot write");
+
+            written += n;
+        }
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return failure (target, "Cannot write " + out.getStatus().getErrorMessage() + ":");
+    }
+
+    if (written != entry->uncompressedSize)
+        return failure (target, "The demo archive's entry is damaged:");
+
+    // The archive's times: the recovery copy stays older than the reel.
+    target.setLastModificationTime (entry->fileTime);
+    return juce::Result::ok();
+}
+} // namespace
+
+void DemoReelInstall::setArchive (const void* data, size_t numBytes)
+{
+    const std::lock_guard<std::mutex> lock (archiveLock);
+    registered = data != nullptr ? Archive{ data, numBytes } : Archive{};
+}
+
+juce::Result DemoReelInstall::install (const juce::File& library, const juce::String& name,
+                                       const void* data, size_t numBytes, Outcome* outcome)
+{
+    Outcome ignored;
+    auto& told = outcome != nullptr ? *outcome : ignored;
+    told = Outcome::failed;
+
+    juce::File folder;
+
+    if (auto r = ReelName::folderIn (library, name, folder); r.failed())
+        return r;
+
+    const auto installed = folder.getChildFile (installedMarkerName);
+    const auto installing = folder.getChildFile (installingMarkerName);
+
+    if (folder.exists())
+    {
+        if (folder.isDirectory() && installed.existsAsFile())
+        {
+            told = Outcome::alreadyThere;
+            return juce::Result::ok();
+        }
+
+        // Only our own marker, or nothing at all, says the folder is an install
+        // of ours; anything else of that name is the user's.
+        // Hidden files count: a folder holding anything at all is not empty.
+        const auto empty =
+            folder.isDirectory()
+            && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0;
+
+        if (! folder.isDirectory() || ! (installing.existsAsFile() || empty))
+        {
+            told = Outcome::usersOwnReel;
+            return juce::Result::ok();
+        }
+
+        if (! folder.deleteRecursively())
+            return failure (folder, "Cannot remove the unfinished demo install");
+    }
+
+    if (data == nullptr || numBytes == 0)
+    {
+        told = Outcome::noArchive;
+        return juce::Result::ok();
+    }
+
+    juce::ZipFile zip (new juce::MemoryInputStream (data, numBytes, false), true);
+
+    if (zip.getNumEntries() == 0)
+    {
+        told = Outcome::noArchive;
+        return juce::Result::fail ("The demo archive holds no entries");
+    }
+
+    if (auto r = folder.createDirectory(); r.failed())
+        return r;
+
+    // First of all: from here on, a cut leaves a folder that the next start
+    // knows for an unfinished install.
+    if (auto r = installing.create(); r.failed())
+        return r;
+
+    std::vector<char> buffer ((size_t) 1 << 18);
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (auto r = unpackEntry (zip, i, folder, buffer); r.failed())
+            return r;
+
+    if (auto r = installed.create(); r.failed())
+        return r;
+
+    // With both markers the install counts as complete: `.installed_ok` decides.
+    installing.deleteFile();
+    told = Outcome::installed;
+    return juce::Result::ok();
+}
+
+void installDemoReel (const juce::File& library, const juce::String& name)
+{
+    Archive archive;
+
+    {
+        const std::lock_guard<std::mutex> lock (archiveLock);
+        archive = registered;
+    }
+
+    // Nothing is reported: a failed install leaves `.installing` for the next start.
+    (void) DemoReelInstall::install (library, name, archive.data, archive.size);
+}

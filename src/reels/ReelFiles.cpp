@@ -6,6 +6,7 @@
 #include "TrackWavFile.h"
 #include "XmlReadGate.h"
 #include "devices/NumericGuards.h"
+#include "engine/tape/TapePages.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -363,9 +364,11 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16*
     if (! ok)
         count = 0;
 
-    // Only what the file did not fill is cleared: a pass over the whole tape
-    // would cost as much as the read itself.
-    juce::FloatVectorOperations::clear (dest + count, bufferLength - count);
+    // Only what the file did not fill is cleared, and that by handing its pages
+    // back: writing silence over the rest of a long tape would cost many times
+    // the read itself. They come back mapped in the background.
+    TapePages::zero (dest + count, (size_t) (bufferLength - count));
+    TapePages::touchIn (dest + count, (size_t) (bufferLength - count), 0);
     track.setRecordedExtent (count);
     return ok;
 }
@@ -727,6 +730,10 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
                                        double deviceRate, int slot, ReadResults& results,
                                        const TrackMaker& makeTrack)
 {
+    // The pass that maps the tapes' silent parts in starts once the load is
+    // done: it would hold up every new tape's allocation and take the cores
+    // the read needs.
+    const TapePages::PassHold holdPagePass;
     juce::File folder;
 
     if (auto r = slotFolder (libraryFolder, reelName, slot, folder); r.failed())

@@ -1,6 +1,7 @@
 target_sources (tamberlo_tests PRIVATE
     devices/AnalogReverbTest.cpp
     devices/EqBandTest.cpp
+    devices/FactoryPresetsTest.cpp
     devices/FetCompressorTest.cpp
     devices/FiveBandEqualizerTest.cpp
     devices/LineAmpTest.cpp

@@ -21,6 +21,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/SoundVoiceTest.cpp
     engine/tape/TapeChannelTest.cpp
     engine/tape/TapeModelTest.cpp
+    engine/tape/TapePagesTest.cpp
     engine/tape/TapeTrackBankTest.cpp
     engine/tape/TapeTrackTest.cpp
     engine/TapeSoundGoldenTest.cpp

@@ -1,5 +1,6 @@
 target_sources (tamberlo_tests PRIVATE
     reels/AutomationFileTest.cpp
+    reels/DemoReelInstallTest.cpp
     reels/MemoryBlockTextTest.cpp
     reels/ReelFilesTest.cpp
     reels/ReelLibraryTest.cpp

@@ -1,5 +1,6 @@
 #include "TapeTrack.h"
 
+#include "TapePages.h"
 #include "TapeTrackBank.h"
 #include "devices/NumericGuards.h"
 
@@ -50,8 +51,15 @@ void TapeTrack::prepare (double newSampleRate, double seconds)
 
     if (tape.getNumChannels() != 1 || tape.getNumSamples() != n)
     {
-        tape = juce::AudioBuffer<float> (1, n);
-        tape.clear();
+        // Silence without writing it: eight long tapes would commit the better
+        // part of a gigabyte here. A buffer marked clear allocates zeroed memory,
+        // which for a tape comes fresh from the system, untouched; it stays
+        // marked as a blank tape, and its pages are mapped in the background.
+        juce::AudioBuffer<float> blank;
+        blank.clear();
+        blank.setSize (1, n);
+        tape = std::move (blank);
+        TapePages::touchIn (tape.getReadPointer (0), (size_t) n);
         // Nothing on the new tape has been recorded; a longer extent would send
         // the reel writer past its end.
         recordedExtent.store (0, std::memory_order_relaxed);
