@@ -6,5 +6,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/DustCoverComponent.cpp
     editor/EditorLayout.cpp
     editor/MachineStatus.cpp
+    editor/PunchWindow.cpp
     editor/ReelOpenQuestion.cpp
-    editor/TapeStripComponent.cpp)
+    editor/TapeStripComponent.cpp
+    editor/ValueText.cpp)

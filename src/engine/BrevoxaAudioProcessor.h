@@ -222,6 +222,14 @@ public:
         transport.setLoopPoints (startSeconds, endSeconds, active);
     }
 
+    /** Puts every track's heads and the click track's at `seconds` of tape time
+        (the counter's typed locate). Message thread, with processing suspended. */
+    void placeTapeAt (double seconds) noexcept
+    {
+        tape.placeTracksAt (seconds);
+        click.setPositionSeconds (seconds);
+    }
+
     /** A reel whose rate differs from the device's: record becomes play.
         Any thread. */
     bool isReadOnlyReel() const noexcept { return transport.isReadOnlyReel(); }
@@ -690,6 +698,14 @@ public:
     /** The reel-changed flag or any track's dirty flag. Message thread or the
         auto-save thread (it takes the save lock); never the audio thread. */
     bool hasUnsavedChanges() const;
+
+    /** Marks the reel changed (a choice the reel keeps: routing, names, groups).
+        Any thread. */
+    void markReelChanged() noexcept { reelChanged.store (true); }
+
+    /** The 0-based track whose waveform the tape strip draws; the strips store
+        their track here while "AUTO_WAVE" is on. Any thread. */
+    std::atomic<int> waveformTrack{ 0 };
 
     /** Blocks processed since construction; lets tests and the performance view
         see that the device is driving the engine. Any thread. */

@@ -2,6 +2,10 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditorTest.cpp
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
     editor/BrevoxaAudioProcessorEditor_TimerTest.cpp
+    editor/BrevoxaAudioProcessorEditor_ValueEntryTest.cpp
     editor/MachineStatusTest.cpp
+    editor/PunchWindowTest.cpp
+    editor/TapeStripComponentTest.cpp
+    editor/ValueTextTest.cpp
     support/AllocationGuard.cpp
     support/EngineFixture.cpp)
