@@ -1,5 +1,7 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
+#include "PunchWindow.h"
+#include "ValueText.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
 #include "look/SafeAlertWindow.h"
@@ -75,7 +77,7 @@ BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
     engine.setConsoleRefreshTarget (nullptr);
 
     for (auto* window : { masterInsertWindow.getComponent(), musicalTypingWindow.getComponent(),
-                          performanceWindow.getComponent() })
+                          performanceWindow.getComponent(), punchWindow.getComponent() })
         delete window;
 
     for (auto* id : { "about_panel", "special_thanks_panel" })
@@ -224,12 +226,16 @@ void BrevoxaAudioProcessorEditor::buildMachine()
         knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
 
-        if (auto* p = parameter (tapeKnobIds[i]))
-            knob.setDoubleClickReturnValue (true, p->convertFrom0to1 (p->getDefaultValue()));
-
+        knob.setPopupDisplayEnabled (true, false, &machinePanel, 2000);
         machinePanel.addAndMakeVisible (knob);
         tapeKnobAttachments[i] =
             std::make_unique<SliderAttachment> (engine.parameters, tapeKnobIds[i], knob);
+
+        // After the attachment, which sets the unclamped default.
+        if (auto* p = parameter (tapeKnobIds[i]))
+            knob.setDoubleClickReturnValue (
+                true, p->getNormalisableRange().snapToLegalValue (
+                          p->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, p->getDefaultValue()))));
     }
 
     if (auto* tips = parameter ("SHOW_TIPS"))
@@ -243,6 +249,10 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     machinePanel.addAndMakeVisible (varispeedKnob);
     varispeedAttachment =
         std::make_unique<SliderAttachment> (engine.parameters, "VARISPEED", varispeedKnob);
+    varispeedKnob.textFromValueFunction = [this] (double ratio)
+    { return ValueText::varispeedToText (ratio, isMusicalVarispeedSnap()); };
+    varispeedKnob.valueFromTextFunction = ValueText::textToVarispeed;
+    installVarispeedSnap();
 
     formatButton.setComponentID ("FORMAT");
     formatButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff222222));
@@ -250,6 +260,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     formatButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffd700));
     formatButton.setColour (juce::ComboBox::outlineColourId, juce::Colours::black);
     formatButton.setLookAndFeel (&formatLook);
+    formatButton.onClick = [this] { cycleTapeFormat(); };
     machinePanel.addAndMakeVisible (formatButton);
 
     setUpToggle (sosButton, "SOUND_ON_SOUND",
@@ -259,6 +270,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     setUpToggle (punchButton, "AUTO_PUNCH",
                  "Auto-Punch Mode: Uses the Loop In/Out flags to automatically start and stop "
                  "recording.");
+    punchButton.onClick = [this] { punchButtonClicked(); };
     setUpToggle (wearButton, "DEGRADE_ON",
                  "Auto-Wear: Simulates physical tape degradation over time.");
     wearAttachment =
@@ -267,8 +279,10 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     setUpTextButton (cursorToolButton, standardButton, 0xff000000,
                      "Cursor: Scrub tape or move loop points.");
     cursorToolButton.setToggleState (true, juce::dontSendNotification);
+    cursorToolButton.onClick = [this] { selectCursorTool(); };
     setUpTextButton (brushToolButton, standardButton, 0xff000000,
                      "Select a Tape Defect Brush to draw on the strip.");
+    brushToolButton.onClick = [this] { showBrushMenu(); };
 
     setUpToggle (clickButton, "click_toggle", "Toggle Metronome");
     clickButton.onClick = [this] { toggleClick(); };
@@ -283,6 +297,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     zoomKnob.setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0xffbdc3c7));
     zoomKnob.setRange (0.0, 1.0, 0.01);
     zoomKnob.setValue (0.0, juce::dontSendNotification);
+    zoomKnob.onValueChange = [this] { applyTapeStripZoom(); };
     machinePanel.addAndMakeVisible (zoomKnob);
 
     setUpTextButton (clearDefectsButton, 0xffc0392b, 0xffffffff, {});
@@ -291,6 +306,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     machinePanel.addAndMakeVisible (tapeStrip);
     setUpTextButton (undoButton, 0xfff1c40f, 0xff000000, {});
     undoButton.setVisible (false);
+    undoButton.onClick = [this] { acknowledgeUndo(); };
 
     setUpTextButton (loopClearButton, standardButton, 0xff000000, {});
     loopClearButton.setComponentID ("loop_clear");
@@ -317,6 +333,23 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     counterLabel.setColour (juce::Label::backgroundColourId, juce::Colour (0xff111111));
     counterLabel.setColour (juce::Label::textColourId, juce::Colour (0xffff0000));
     counterLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
+    // The status timer sets the reading without notification, so only a
+    // committed edit reaches the locate.
+    counterLabel.onEditorShow = [this]
+    {
+        if (auto* entry = counterLabel.getCurrentTextEditor())
+            entry->onTextChange = [entry]
+            {
+                const auto shown = ValueText::formatCounterEntry (entry->getText());
+
+                if (shown != entry->getText())
+                {
+                    entry->setText (shown, false);
+                    entry->moveCaretToEnd();
+                }
+            };
+    };
+    counterLabel.onTextChange = [this] { locateFromCounterText(); };
     machinePanel.addAndMakeVisible (counterLabel);
 
     struct Key
@@ -344,6 +377,9 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     zeroButton.onClick = [this] { setZeroClicked(); };
     rewButton.onClick = [this] { windButtonClicked (BrevoxaAudioProcessor::rewinding); };
     ffButton.onClick = [this] { windButtonClicked (BrevoxaAudioProcessor::fastForwarding); };
+    rewButton.onStateChange = [this] { windButtonStateChanged (BrevoxaAudioProcessor::rewinding); };
+    ffButton.onStateChange = [this]
+    { windButtonStateChanged (BrevoxaAudioProcessor::fastForwarding); };
     stopButton.onClick = [this] { stopClicked(); };
     playButton.onClick = [this] { playClicked(); };
     recButton.onClick = [this] { recordClicked(); };
@@ -356,6 +392,8 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     machinePanel.addAndMakeVisible (masterFader);
     masterFaderAttachment =
         std::make_unique<SliderAttachment> (engine.parameters, "MASTER_VOL", masterFader);
+    masterFader.textFromValueFunction = ValueText::masterGainToText;
+    masterFader.valueFromTextFunction = ValueText::masterTextToGain;
 }
 
 juce::RangedAudioParameter* BrevoxaAudioProcessorEditor::parameter (const juce::String& id) const

@@ -104,6 +104,8 @@ public:
     void returnToZeroClicked();
     void setZeroClicked();
     void windButtonClicked (int state);
+    /** REW and FF under momentary transport: wind while held, stop on release. */
+    void windButtonStateChanged (int state);
     void setLoopIn();
     void setLoopOut();
     void clearLoop();
@@ -116,6 +118,26 @@ public:
     void openMasterInserts();
     void pageTracks();
     int getTrackPageOffset() const noexcept { return trackPageOffset; }
+
+    /** The PUNCH button: switches punching on and opens the punch window, or
+        switches it off and closes the window. */
+    void punchButtonClicked();
+    juce::Component* getPunchWindow() const noexcept { return punchWindow.getComponent(); }
+
+    /** The counter's committed entry: locates the tape there. */
+    void locateFromCounterText();
+    /** The next of the four tape formats. */
+    void cycleTapeFormat();
+    /** The zoom knob's span for the tape strip, about the tape's place. */
+    void applyTapeStripZoom();
+    void selectCursorTool();
+    void showBrushMenu();
+    juce::PopupMenu buildBrushMenu() const;
+    void brushMenuChosen (int result);
+    /** Shows "UNDID" on the UNDO button for a second; the tape stays as it is. */
+    void acknowledgeUndo();
+    /** The engine's musical varispeed snap, off where the engine has none. */
+    bool isMusicalVarispeedSnap() const noexcept;
 
     //==============================================================================
     // Menu commands (_Commands.cpp)
@@ -226,6 +248,7 @@ private:
     bool switchOn (const juce::String& id) const;
     float parameterValue (const juce::String& id) const;
     void applyStatus();
+    void installVarispeedSnap();
 
     int trackPageOffset = 0;
     juce::Component::SafePointer<juce::Component> masterInsertWindow, musicalTypingWindow,

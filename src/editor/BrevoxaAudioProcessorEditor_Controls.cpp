@@ -1,7 +1,51 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "MachineStatus.h"
+#include "PunchWindow.h"
+#include "ValueText.h"
 #include "engine/BrevoxaAudioProcessor.h"
+
+namespace
+{
+// The engine's musical-snap flag and the varispeed knob's snap hook come with
+// the reel life cycle and the slider work; each is used once it is there.
+template <typename Engine>
+auto musicalSnapOf (const Engine& engine, int) -> decltype (engine.isMusicalVarispeedSnap())
+{
+    return engine.isMusicalVarispeedSnap();
+}
+
+template <typename Engine>
+bool musicalSnapOf (const Engine&, long)
+{
+    return false;
+}
+
+template <typename Slider, typename Snap>
+auto installSnap (Slider& slider, Snap snap, int) -> decltype (slider.customSnap = snap, void())
+{
+    slider.customSnap = std::move (snap);
+}
+
+template <typename Slider, typename Snap>
+void installSnap (Slider&, Snap, long)
+{
+}
+} // namespace
+
+bool BrevoxaAudioProcessorEditor::isMusicalVarispeedSnap() const noexcept
+{
+    return musicalSnapOf (engine, 0);
+}
+
+void BrevoxaAudioProcessorEditor::installVarispeedSnap()
+{
+    installSnap (
+        varispeedKnob,
+        [this] (double proposed)
+        { return ValueText::snapVarispeedRatio (proposed, isMusicalVarispeedSnap()); },
+        0);
+}
 
 void BrevoxaAudioProcessorEditor::playClicked()
 {
@@ -20,8 +64,24 @@ void BrevoxaAudioProcessorEditor::recordClicked()
 
 void BrevoxaAudioProcessorEditor::windButtonClicked (int state)
 {
-    // Momentary winding while held comes with the shortcuts and value-entry issue.
+    // Momentary winding follows the button's state instead.
+    if (switchOn ("MOMENTARY_TRANSPORT"))
+        return;
+
     engine.setTransportState (state);
+}
+
+void BrevoxaAudioProcessorEditor::windButtonStateChanged (int state)
+{
+    if (! switchOn ("MOMENTARY_TRANSPORT"))
+        return;
+
+    auto& button = state == BrevoxaAudioProcessor::rewinding ? rewButton : ffButton;
+
+    if (button.getState() == juce::Button::buttonDown)
+        engine.setTransportState (state);
+    else if (engine.getTransportState() == state)
+        engine.setTransportState (BrevoxaAudioProcessor::stopped);
 }
 
 void BrevoxaAudioProcessorEditor::returnToZeroClicked()
@@ -29,12 +89,8 @@ void BrevoxaAudioProcessorEditor::returnToZeroClicked()
     engine.returnToZero();
 
     // The strip keeps its span and shows the zero point's place in the cycle.
-    auto start = std::fmod (engine.getZeroOffset(), TapeStripComponent::cycleSeconds);
-
-    if (start < 0.0)
-        start += TapeStripComponent::cycleSeconds;
-
-    tapeStrip.setViewRange (start, tapeStrip.getViewSpanSeconds());
+    tapeStrip.setViewRange (tapeStrip.getViewSpanSeconds(),
+                            ValueText::cyclePlace (engine.getZeroOffset()));
 }
 
 void BrevoxaAudioProcessorEditor::setZeroClicked()
@@ -118,4 +174,148 @@ void BrevoxaAudioProcessorEditor::pageTracks()
         console->setTrackPage (trackPageOffset);
 
     pageTracksButton.setButtonText (page.caption);
+}
+
+void BrevoxaAudioProcessorEditor::punchButtonClicked()
+{
+    if (punchButton.getToggleState())
+    {
+        if (! switchOn ("PUNCH_IN"))
+            if (auto* p = parameter ("AUTO_PUNCH"))
+                p->setValueNotifyingHost (1.0f);
+
+        // A window closed by its own button is hidden until its deletion runs.
+        if (punchWindow == nullptr || ! punchWindow->isVisible())
+        {
+            juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+            auto* window = new PunchWindow (engine, getCurrentLook());
+            window->keyPressForwarder = [self] (const juce::KeyPress& key)
+            { return self != nullptr && self->keyPressed (key); };
+            window->keyStateForwarder = [self] (bool isKeyDown)
+            { return self != nullptr && self->keyStateChanged (isKeyDown); };
+            punchWindow = window;
+        }
+
+        punchWindow->toFront (true);
+        punchWindow->grabKeyboardFocus();
+        return;
+    }
+
+    for (auto* id : { "AUTO_PUNCH", "PUNCH_IN" })
+        if (auto* p = parameter (id))
+            p->setValueNotifyingHost (0.0f);
+
+    if (auto* window = punchWindow.getComponent())
+    {
+        punchWindow = nullptr;
+        // Not inside the PUNCH click: the window goes with the next message.
+        window->setVisible (false);
+        juce::Component::SafePointer<juce::Component> doomed (window);
+        juce::MessageManager::callAsync ([doomed] { delete doomed.getComponent(); });
+    }
+}
+
+void BrevoxaAudioProcessorEditor::locateFromCounterText()
+{
+    const auto entry = ValueText::counterEntrySeconds (counterLabel.getText());
+
+    if (! entry.has_value())
+        return;
+
+    auto* trackOne = engine.getTapeTrack (0);
+    const auto tapeSeconds = ValueText::tapeLengthSeconds (
+        trackOne != nullptr ? trackOne->getTapeBuffer().getNumSamples() : 0, engine.getSampleRate(),
+        engine.getNumTapeTracks());
+    const auto target = ValueText::locateTarget (*entry, engine.getZeroOffset(), tapeSeconds);
+
+    // The callback never sees some tracks moved and others not.
+    engine.suspendProcessing (true);
+    engine.placeTapeAt (target);
+    engine.suspendProcessing (false);
+
+    tapeStrip.setViewRange (tapeStrip.getViewSpanSeconds(), ValueText::cyclePlace (target));
+}
+
+void BrevoxaAudioProcessorEditor::cycleTapeFormat()
+{
+    if (auto* p = parameter ("FORMAT"))
+        p->setValueNotifyingHost (ValueText::nextTapeFormat (p->getValue()));
+}
+
+void BrevoxaAudioProcessorEditor::applyTapeStripZoom()
+{
+    auto t = 0.0;
+
+    if (auto* trackOne = engine.getTapeTrack (0);
+        trackOne != nullptr && trackOne->getSampleRate() > 0.0)
+        t = trackOne->getPositionSamples() / trackOne->getSampleRate();
+
+    tapeStrip.setViewRange (ValueText::spanForZoom (zoomKnob.getValue()),
+                            ValueText::cyclePlace (t));
+}
+
+void BrevoxaAudioProcessorEditor::selectCursorTool()
+{
+    tapeStrip.setBrush (TapeStripComponent::cursor);
+    cursorToolButton.setToggleState (true, juce::dontSendNotification);
+    brushToolButton.setToggleState (false, juce::dontSendNotification);
+}
+
+juce::PopupMenu BrevoxaAudioProcessorEditor::buildBrushMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Select Tape Brush");
+
+    for (const auto& choice : ValueText::brushChoices)
+        menu.addItem (choice.kind, choice.item, true, tapeStrip.getBrush() == choice.kind);
+
+    return menu;
+}
+
+void BrevoxaAudioProcessorEditor::showBrushMenu()
+{
+    cursorToolButton.setToggleState (false, juce::dontSendNotification);
+    brushToolButton.setToggleState (true, juce::dontSendNotification);
+
+    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+    buildBrushMenu().showMenuAsync (juce::PopupMenu::Options(),
+                                    [self] (int result)
+                                    {
+                                        if (self != nullptr)
+                                            self->brushMenuChosen (result);
+                                    });
+}
+
+void BrevoxaAudioProcessorEditor::brushMenuChosen (int result)
+{
+    if (result > 0)
+    {
+        if (const auto caption = ValueText::brushCaption (result); caption.isNotEmpty())
+        {
+            tapeStrip.setBrush (result);
+            brushToolButton.setButtonText (caption);
+        }
+
+        return;
+    }
+
+    // Dismissed: back to the cursor unless a brush was in hand.
+    if (tapeStrip.getBrush() == TapeStripComponent::cursor)
+    {
+        cursorToolButton.setToggleState (true, juce::dontSendNotification);
+        brushToolButton.setToggleState (false, juce::dontSendNotification);
+    }
+}
+
+void BrevoxaAudioProcessorEditor::acknowledgeUndo()
+{
+    undoButton.setButtonText ("UNDID");
+
+    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+    juce::Timer::callAfterDelay (1000,
+                                 [self]
+                                 {
+                                     if (self != nullptr)
+                                         self->undoButton.setButtonText ("UNDO");
+                                 });
 }

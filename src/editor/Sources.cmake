@@ -11,6 +11,8 @@ target_sources (tamberlo_gui PRIVATE
     editor/MachineGeometry.cpp
     editor/MachinePictures.cpp
     editor/MachineStatus.cpp
+    editor/PunchWindow.cpp
     editor/ReelOpenQuestion.cpp
     editor/SettingsFiles.cpp
-    editor/TapeStripComponent.cpp)
+    editor/TapeStripComponent.cpp
+    editor/ValueText.cpp)

@@ -357,6 +357,14 @@ public:
         transport.setLoopPoints (startSeconds, endSeconds, active);
     }
 
+    /** Puts every track's heads and the click track's at `seconds` of tape time
+        (the counter's typed locate). Message thread, with processing suspended. */
+    void placeTapeAt (double seconds) noexcept
+    {
+        tape.placeTracksAt (seconds);
+        click.setPositionSeconds (seconds);
+    }
+
     /** A reel whose rate differs from the device's: record becomes play.
         Any thread. */
     bool isReadOnlyReel() const noexcept { return transport.isReadOnlyReel(); }
