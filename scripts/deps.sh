@@ -15,6 +15,9 @@ tamberlo_packages=(
     xvfb xdotool python3-xlib python3-jack-client x11-utils sox
     # Free faces the machine draws with (a mono face with typewriter metrics).
     fonts-liberation2 fonts-dejavu-core
+    # Embedded in the app at build time (resources/CMakeLists.txt): handwriting and
+    # condensed display faces.
+    fonts-kristi fonts-bebas-neue
     # scripts/fuzz: clang with libFuzzer, the symbolizer for its reports, time for peak memory.
     clang-14 libclang-rt-14-dev llvm-14 time
     # The demo reel's benchmark compares its install with unzip of the same archive.

@@ -1,5 +1,8 @@
+#include "TamberloPictures.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/CustomLookAndFeel.h"
+#include "look/PictureDecoder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -142,3 +145,35 @@ BENCHMARK (BM_PaintConsole)
     ->Args ({ 1360, 906 })
     ->Args ({ 1699, 1133 })
     ->Unit (benchmark::kMillisecond);
+// Goal: every embedded picture decoded, as at start-up: at most 150 ms in all.
+// The look decodes them all at once, its own and the editor's.
+static void BM_DecodePictures (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto look = std::make_unique<CustomLookAndFeel>();
+        benchmark::DoNotOptimize (look->getChassisImage());
+        look.reset();
+        juce::ImageCache::releaseUnusedImages();
+    }
+}
+BENCHMARK (BM_DecodePictures)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// The same, one picture at a time: where the start-up time goes.
+static const bool decodeEachRegistered = []
+{
+    for (const auto* name :
+         { "knob_ivory.png", "fader_cap.png", "key_small_on.png", "reel_flange.png", "play_on.png",
+           "glass_cover.png", "chassis.png", "masking_tape.png", "tape_room_wall.png" })
+        benchmark::RegisterBenchmark (
+            (juce::String ("BM_DecodePicture/") + name).toRawUTF8(),
+            [name] (benchmark::State& state)
+            {
+                int size = 0;
+                const auto* data = TamberloPictures::getPicture (name, size);
+                for (auto _ : state)
+                    benchmark::DoNotOptimize (PictureDecoder::decodePng (data, (size_t) size));
+            })
+            ->Unit (benchmark::kMillisecond);
+    return true;
+}();

@@ -1,11 +1,182 @@
 #include "CustomLookAndFeel.h"
 
-CustomLookAndFeel::CustomLookAndFeel()
+#include "ColourSteps.h"
+#include "LearnFrame.h"
+#include "MachineFonts.h"
+#include "PictureDecoder.h"
+#include "TamberloPictures.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace
 {
-    setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xffe8e0d0));
-    setColour (juce::AlertWindow::textColourId, juce::Colours::black);
-    setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xfff5eccc));
-    setColour (juce::TooltipWindow::textColourId, juce::Colours::black);
+constexpr juce::uint32 keyFace = 0xffd0c0b0;
+constexpr int maxBodyLines = 10;
+
+const char* const embeddedPictureNames[] = {
+    "knob_ivory.png",   "knob_grey.png",      "knob_green.png",   "fader_cap.png",
+    "thumb_glass.png",  "key_small_off.png",  "key_small_on.png", "reel_flange.png",
+    "play_off.png",     "play_on.png",        "stop_off.png",     "stop_on.png",
+    "rec_off.png",      "rec_on.png",         "rew_off.png",      "rew_on.png",
+    "ff_off.png",       "ff_on.png",          "rtz_off.png",      "rtz_on.png",
+    "zero_off.png",     "zero_on.png",        "glass_cover.png",  "chassis.png",
+    "masking_tape.png", "tape_room_wall.png",
+};
+
+using ColourSteps::brightened;
+using ColourSteps::scaled;
+
+bool liesInDialog (const juce::Component& c)
+{
+    if (c.findParentComponentOfClass<juce::AlertWindow>() != nullptr
+        || c.findParentComponentOfClass<juce::AudioDeviceSelectorComponent>() != nullptr)
+        return true;
+
+    const auto* window = c.findParentComponentOfClass<juce::DocumentWindow>();
+    return window != nullptr && window->getName() == "Plugin Manager";
+}
+
+bool isVertical (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::LinearVertical || style == juce::Slider::LinearBarVertical
+           || style == juce::Slider::TwoValueVertical || style == juce::Slider::ThreeValueVertical;
+}
+
+bool isHorizontal (juce::Slider::SliderStyle style)
+{
+    return style == juce::Slider::LinearHorizontal || style == juce::Slider::LinearBar
+           || style == juce::Slider::TwoValueHorizontal
+           || style == juce::Slider::ThreeValueHorizontal;
+}
+} // namespace
+
+juce::Image CustomLookAndFeel::embeddedPicture (const char* name)
+{
+    int size = 0;
+    const auto* data = TamberloPictures::getPicture (name, size);
+
+    if (data == nullptr)
+        return {};
+
+    // Cached as the framework's getFromMemory would: by the data's address.
+    const auto key = (juce::int64) (juce::pointer_sized_int) data;
+    auto image = juce::ImageCache::getFromHashCode (key);
+
+    if (! image.isValid())
+    {
+        image = PictureDecoder::decodePng (data, (size_t) size);
+        juce::ImageCache::addImageToCache (image, key);
+    }
+
+    return image;
+}
+
+CustomLookAndFeel::PictureSource CustomLookAndFeel::decodeEmbeddedPictures()
+{
+    struct Job
+    {
+        const unsigned char* data;
+        int size;
+        juce::int64 pixels;
+        juce::Image image;
+    };
+
+    std::vector<Job> jobs;
+
+    for (const auto* name : embeddedPictureNames)
+    {
+        int size = 0;
+        const auto* data = TamberloPictures::getPicture (name, size);
+
+        // The image cache knows a picture from memory by its data's address.
+        if (data == nullptr || size < 24
+            || juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data)
+                   .isValid())
+            continue;
+
+        // Width and height from the PNG header, for the largest to go first.
+        const auto word = [data] (int at)
+        { return (juce::int64) juce::ByteOrder::bigEndianInt (data + at); };
+        jobs.push_back ({ data, size, word (16) * word (20), {} });
+    }
+
+    std::sort (jobs.begin(), jobs.end(),
+               [] (const Job& a, const Job& b) { return a.pixels > b.pixels; });
+
+    std::atomic<size_t> next{ 0 };
+    auto work = [&jobs, &next]
+    {
+        for (auto i = next++; i < jobs.size(); i = next++)
+            jobs[i].image = PictureDecoder::decodePng (jobs[i].data, (size_t) jobs[i].size);
+    };
+
+    const auto helpers = juce::jlimit (0, 7, (int) std::thread::hardware_concurrency() - 1);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < juce::jmin (helpers, (int) jobs.size() - 1); ++i)
+        threads.emplace_back (work);
+    work();
+    for (auto& t : threads)
+        t.join();
+
+    for (const auto& job : jobs)
+        if (job.image.isValid())
+            juce::ImageCache::addImageToCache (job.image,
+                                               (juce::int64) (juce::pointer_sized_int) job.data);
+
+    return embeddedPicture;
+}
+
+CustomLookAndFeel::CustomLookAndFeel() : CustomLookAndFeel (decodeEmbeddedPictures()) {}
+
+CustomLookAndFeel::CustomLookAndFeel (const PictureSource& pictures)
+    : knobStripIvory (pictures ("knob_ivory.png")), knobStripGrey (pictures ("knob_grey.png")),
+      knobStripGreen (pictures ("knob_green.png")), faderCapImage (pictures ("fader_cap.png")),
+      horizontalThumbImage (pictures ("thumb_glass.png")),
+      smallButtonOffImage (pictures ("key_small_off.png")),
+      smallButtonOnImage (pictures ("key_small_on.png")),
+      reelFlangeImage (pictures ("reel_flange.png")), playOffImage (pictures ("play_off.png")),
+      playOnImage (pictures ("play_on.png")), stopOffImage (pictures ("stop_off.png")),
+      stopOnImage (pictures ("stop_on.png")), recOffImage (pictures ("rec_off.png")),
+      recOnImage (pictures ("rec_on.png")), rewOffImage (pictures ("rew_off.png")),
+      rewOnImage (pictures ("rew_on.png")), ffOffImage (pictures ("ff_off.png")),
+      ffOnImage (pictures ("ff_on.png")), rtzOffImage (pictures ("rtz_off.png")),
+      rtzOnImage (pictures ("rtz_on.png")), zeroOffImage (pictures ("zero_off.png")),
+      zeroOnImage (pictures ("zero_on.png")), glassCoverImage (pictures ("glass_cover.png")),
+      chassisImage (pictures ("chassis.png")), maskingTapeImage (pictures ("masking_tape.png")),
+      tapeRoomWallImage (pictures ("tape_room_wall.png"))
+{
+    const std::pair<int, juce::uint32> table[] = {
+        { juce::PopupMenu::backgroundColourId, 0xf2000000 },
+        { juce::PopupMenu::textColourId, 0xffffffff },
+        { juce::PopupMenu::highlightedBackgroundColourId, 0xffd6d6d6 },
+        { juce::PopupMenu::highlightedTextColourId, 0xff000000 },
+        { juce::ComboBox::backgroundColourId, 0x80000000 },
+        { juce::ComboBox::textColourId, 0xffffffff },
+        { juce::ComboBox::outlineColourId, 0x80ffffff },
+        { juce::ComboBox::arrowColourId, 0xffffffff },
+        { juce::TextButton::buttonColourId, keyFace },
+        { juce::TextButton::textColourOffId, 0xff000000 },
+        { juce::TextButton::textColourOnId, 0xff000000 },
+        { juce::TextEditor::backgroundColourId, 0xff151515 },
+        { juce::TextEditor::textColourId, 0xffffffff },
+        { juce::TextEditor::outlineColourId, 0x80808080 },
+        { juce::TextEditor::focusedOutlineColourId, 0xffffa500 },
+        { juce::ResizableWindow::backgroundColourId, 0xff2b2b2b },
+        { juce::DocumentWindow::textColourId, 0xffffffff },
+        { juce::ListBox::backgroundColourId, 0xff151515 },
+        { juce::ListBox::textColourId, 0xffffffff },
+        { juce::ListBox::outlineColourId, 0x80808080 },
+        { juce::ScrollBar::thumbColourId, 0xffd3d3d3 },
+        // The framework's own alert text is drawn in white on the dark body.
+        { juce::AlertWindow::textColourId, 0xffffffff },
+    };
+
+    for (const auto& [id, colour] : table)
+        setColour (id, juce::Colour (colour));
 }
 
 juce::Path CustomLookAndFeel::transportSymbol (const juce::String& id, juce::Rectangle<float> area)
@@ -48,94 +219,341 @@ juce::Path CustomLookAndFeel::transportSymbol (const juce::String& id, juce::Rec
     return p;
 }
 
-void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
-                                              const juce::Colour& background, bool highlighted,
-                                              bool down)
+void CustomLookAndFeel::drawKey (juce::Graphics& g, juce::Rectangle<int> bounds, juce::Colour face,
+                                 bool on, bool keepFace)
 {
-    const auto area = button.getLocalBounds().toFloat().reduced (1.5f);
-    const auto id = button.getComponentID();
-    const auto symbol = transportSymbol (id, area);
+    const auto w = (float) bounds.getWidth(), h = (float) bounds.getHeight();
+    const auto innerW = juce::jmax (w - 4.0f, 0.0f), innerH = juce::jmax (h - 4.0f, 0.0f);
 
-    if (symbol.isEmpty())
+    if (! keepFace && (face.getLightness() < 0.4f || face.isTransparent()))
+        face = juce::Colour (keyFace);
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (bounds.getPosition());
+    g.setColour (juce::Colour (0xff151515));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+
+    if (on)
     {
-        LookAndFeel_V4::drawButtonBackground (g, button, background, highlighted, down);
+        g.setColour (scaled (face, 1.0f / 1.2f));
+        g.fillRoundedRectangle (2.0f, 4.0f, innerW, innerH, 3.0f);
+        g.setColour (juce::Colour (0x4c000000));
+        g.drawRoundedRectangle (2.0f, 4.0f, innerW, innerH, 3.0f, 2.0f);
         return;
     }
 
-    // A chrome key with a lamp-coloured symbol when lit.
-    const auto lit = button.getToggleState();
-    juce::ColourGradient face (juce::Colour (down ? 0xff9a9a9a : 0xffdcdcdc), area.getX(),
-                               area.getY(), juce::Colour (0xff7d7d7d), area.getX(),
-                               area.getBottom(), false);
-    g.setGradientFill (face);
-    g.fillRoundedRectangle (area, 3.0f);
-    g.setColour (juce::Colour (0xff2a2a2a));
-    g.drawRoundedRectangle (area, 3.0f, 1.2f);
+    g.setColour (scaled (face, 0.625f));
+    g.fillRoundedRectangle (2.0f, 5.0f, innerW, innerH, 3.0f);
+    g.setGradientFill (juce::ColourGradient (brightened (face, 0.909f), 2.0f, 1.0f,
+                                             scaled (face, 0.909f), 2.0f, innerH + 1.0f, false));
+    g.fillRoundedRectangle (2.0f, 1.0f, innerW, innerH, 3.0f);
+    g.setColour (juce::Colour (0x4cffffff));
+    g.drawRoundedRectangle (2.0f, 1.0f, innerW, innerH, 3.0f, 1.0f);
+}
 
-    auto symbolColour = juce::Colour (0xff202020);
+void CustomLookAndFeel::drawLearnFrame (juce::Graphics& g, juce::Rectangle<int> bounds,
+                                        juce::Colour colour, float lineThickness,
+                                        juce::uint8 fillAlpha)
+{
+    const auto frame =
+        juce::Rectangle<float> (2.0f, 2.0f, juce::jmax ((float) bounds.getWidth() - 4.0f, 0.0f),
+                                juce::jmax ((float) bounds.getHeight() - 4.0f, 0.0f))
+            .translated ((float) bounds.getX(), (float) bounds.getY());
+    g.setColour (colour);
+    g.drawRoundedRectangle (frame, 4.0f, lineThickness);
+    g.setColour (colour.withAlpha (fillAlpha));
+    g.fillRoundedRectangle (frame, 4.0f);
+}
 
-    if (lit)
-        symbolColour = id == "rec_button" ? juce::Colour (0xffff2a1a) : juce::Colour (0xff38e060);
+std::pair<const juce::Image*, const juce::Image*>
+CustomLookAndFeel::transportPictures (const juce::String& id) const noexcept
+{
+    if (id == "play_button")
+        return { &playOffImage, &playOnImage };
+    if (id == "stop_button")
+        return { &stopOffImage, &stopOnImage };
+    if (id == "rec_button")
+        return { &recOffImage, &recOnImage };
+    if (id == "rew_button")
+        return { &rewOffImage, &rewOnImage };
+    if (id == "ff_button")
+        return { &ffOffImage, &ffOnImage };
+    if (id == "rtz_button")
+        return { &rtzOffImage, &rtzOnImage };
+    if (id == "zero_button")
+        return { &zeroOffImage, &zeroOnImage };
+    return { nullptr, nullptr };
+}
 
-    g.setColour (symbolColour);
-    g.fillPath (symbol);
+const juce::Image* CustomLookAndFeel::knobStripFor (const juce::String& id) const noexcept
+{
+    if (id.startsWith ("EQ_"))
+        return &knobStripGrey;
+    if (id.startsWith ("AUX") || id.startsWith ("PAN"))
+        return &knobStripGreen;
+    return &knobStripIvory;
+}
+
+void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                              const juce::Colour& background, bool, bool down)
+{
+    const auto on = down || button.getToggleState();
+    const auto bounds = button.getLocalBounds();
+    const auto learned = LearnFrame::isBeingLearned (button);
+    const auto [off, lit] = transportPictures (button.getComponentID());
+
+    // Pictures are drawn at the current colour's opacity: always whole.
+    auto stretched = [&g, bounds] (const juce::Image& picture)
+    {
+        g.setOpacity (1.0f);
+        g.drawImage (picture, bounds.toFloat(), juce::RectanglePlacement::stretchToFit);
+    };
+
+    if (off != nullptr && off->isValid() && lit->isValid())
+        stretched (on ? *lit : *off);
+    else if (! liesInDialog (button) && smallButtonOffImage.isValid()
+             && smallButtonOnImage.isValid())
+        stretched (on ? smallButtonOnImage : smallButtonOffImage);
+    else
+        drawKey (g, bounds, background, on, false);
+
+    if (learned)
+        drawLearnFrame (g, bounds, juce::Colour (0xff00ffff), 3.0f, 0x4c);
+}
+
+void CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
+                                          bool highlighted, bool down)
+{
+    if (! smallButtonOffImage.isValid() || ! smallButtonOnImage.isValid())
+    {
+        LookAndFeel_V4::drawToggleButton (g, button, highlighted, down);
+        return;
+    }
+
+    const auto on = down || button.getToggleState();
+    const auto bounds = button.getLocalBounds();
+    g.setOpacity (1.0f);
+    g.drawImage (on ? smallButtonOnImage : smallButtonOffImage, bounds.toFloat(),
+                 juce::RectanglePlacement::stretchToFit);
+
+    if (button.getButtonText().isNotEmpty())
+    {
+        g.setColour (button.getToggleState()
+                         ? button.findColour (juce::TextButton::textColourOnId, false)
+                         : juce::Colour (0xffbbbbbb));
+        g.setFont (MachineFonts::font (MachineFonts::Role::uiBold, 14.0f));
+        g.drawFittedText (button.getButtonText(), bounds.reduced (2), juce::Justification::centred,
+                          1);
+    }
+
+    if (LearnFrame::isBeingLearned (button))
+        drawLearnFrame (g, bounds, juce::Colour (0xff00ffff), 3.0f, 0x4c);
+}
+
+void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                          float position, float minPosition, float maxPosition,
+                                          juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.setOpacity (1.0f);
+
+    if (style == juce::Slider::LinearVertical && faderCapImage.isValid())
+    {
+        const auto capH =
+            (float) width / (float) faderCapImage.getWidth() * (float) faderCapImage.getHeight();
+        const auto capTop = position - capH / 2.0f;
+        g.drawImage (faderCapImage, { (float) x, capTop, (float) width, capH },
+                     juce::RectanglePlacement::stretchToFit);
+
+        if (LearnFrame::isBeingLearned (slider))
+        {
+            const juce::Rectangle<float> frame ((float) x + 5.0f, capTop + 1.0f,
+                                                juce::jmax ((float) width - 10.0f, 0.0f),
+                                                juce::jmax (capH - 2.0f, 0.0f));
+            g.setColour (juce::Colour (0x8000ffff));
+            g.fillRoundedRectangle (frame, 2.0f);
+            g.setColour (juce::Colour (0xff00ffff));
+            g.drawRoundedRectangle (frame, 2.0f, 1.0f);
+        }
+        return;
+    }
+
+    if (style == juce::Slider::LinearHorizontal && horizontalThumbImage.isValid())
+    {
+        const auto side = (float) height;
+        g.drawImage (horizontalThumbImage, { position - side / 2.0f, (float) y, side, side },
+                     juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+
+    LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, position, minPosition, maxPosition,
+                                      style, slider);
+}
+
+int CustomLookAndFeel::getSliderThumbRadius (juce::Slider& slider)
+{
+    const auto style = slider.getSliderStyle();
+
+    if (isVertical (style) && faderCapImage.isValid())
+        return (int) ((float) slider.getWidth() / (float) faderCapImage.getWidth()
+                      * (float) faderCapImage.getHeight() * 0.5f);
+
+    if (isHorizontal (style))
+        return slider.getHeight() / 2;
+
+    return juce::jmin ((int) ((float) slider.getWidth() * 0.5f), 12);
 }
 
 void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                           float position, float startAngle, float endAngle,
-                                          juce::Slider&)
+                                          juce::Slider& slider)
 {
-    const auto area = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (2.0f);
-    const auto radius = juce::jmin (area.getWidth(), area.getHeight()) / 2.0f;
-    const auto centre = area.getCentre();
-    const auto angle = startAngle + position * (endAngle - startAngle);
+    const juce::Point<float> centre ((float) x + (float) width / 2.0f,
+                                     (float) y + (float) height / 2.0f);
+    const auto d = (float) juce::jmin (width, height);
+    const auto first = startAngle + 0.25f, last = endAngle - 0.25f;
 
-    // Scale ticks, then a black skirted knob.
-    g.setColour (juce::Colour (0xff3a3329));
+    g.setColour (juce::Colour (0x99ffffff));
     for (int i = 0; i <= 10; ++i)
     {
-        const auto a = startAngle + (float) i / 10.0f * (endAngle - startAngle);
-        g.drawLine ({ centre.getPointOnCircumference (radius * 0.86f, a),
-                      centre.getPointOnCircumference (radius, a) },
+        const auto a = first + (float) i / 10.0f * (last - first);
+        g.drawLine ({ centre.getPointOnCircumference (d / 2.0f - 3.0f, a),
+                      centre.getPointOnCircumference (d / 2.0f + 1.0f, a) },
                     1.0f);
     }
 
-    const auto knob = juce::Rectangle<float> (radius * 1.6f, radius * 1.6f).withCentre (centre);
-    juce::ColourGradient body (juce::Colour (0xff4a4a4a), knob.getX(), knob.getY(),
-                               juce::Colour (0xff0d0d0d), knob.getRight(), knob.getBottom(), false);
-    g.setGradientFill (body);
-    g.fillEllipse (knob);
-    g.setColour (juce::Colour (0xff000000));
-    g.drawEllipse (knob, 1.0f);
+    const auto& strip = *knobStripFor (slider.getComponentID());
 
-    g.setColour (juce::Colour (0xfff2ead8));
-    g.drawLine ({ centre.getPointOnCircumference (radius * 0.2f, angle),
-                  centre.getPointOnCircumference (radius * 0.75f, angle) },
-                2.5f);
+    if (strip.isValid())
+    {
+        // The frame straight from the strip by its source rectangle.
+        const auto side = strip.getWidth();
+        const auto frames = strip.getHeight() / juce::jmax (1, side);
+        const auto frame =
+            juce::jlimit (0, juce::jmax (0, frames - 1), (int) ((float) (frames - 1) * position));
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.setOpacity (1.0f);
+        g.drawImage (strip, x, y, width, height, 0, frame * side, side, side);
+    }
+
+    if (LearnFrame::isBeingLearned (slider))
+    {
+        const juce::Rectangle<float> ring ((float) x + 5.0f, (float) y + 5.0f,
+                                           juce::jmax ((float) width - 10.0f, 0.0f),
+                                           juce::jmax ((float) height - 10.0f, 0.0f));
+        g.setColour (juce::Colour (0xff00ffff));
+        g.drawEllipse (ring, 3.0f);
+        g.setColour (juce::Colour (0x6600ffff));
+        g.drawEllipse (ring, 5.0f);
+    }
 }
 
-void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
-                                          float position, float, float,
-                                          juce::Slider::SliderStyle style, juce::Slider& slider)
+void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                      const juce::Rectangle<int>& textArea,
+                                      juce::TextLayout& textLayout)
 {
-    if (style != juce::Slider::LinearVertical)
+    const auto w = (float) alert.getWidth(), h = (float) alert.getHeight();
+
+    g.setColour (juce::Colour (0xff2b2b2b));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 5.0f);
+    g.setColour (juce::Colours::black);
+    g.drawRoundedRectangle (0.0f, 0.0f, w, h, 5.0f, 2.0f);
+
+    g.setColour (juce::Colour (keyFace));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, 40.0f, 5.0f);
+    g.fillRect (0.0f, 20.0f, w, 25.0f);
+
+    g.setColour (juce::Colours::black);
+    g.setFont (MachineFonts::font (MachineFonts::Role::uiBold, 18.0f));
+    g.drawText (alert.getName(), juce::Rectangle<float> (0.0f, 0.0f, w, 45.0f),
+                juce::Justification::centred, true);
+
+    g.setColour (juce::Colour (0x4c000000));
+    g.fillRect (0.0f, 43.0f, w, 2.0f);
+
+    auto body = alert.getProperties()["bodyText"].toString();
+
+    // The framework fits text with its own line breaks without a line limit.
+    if (auto lines = juce::StringArray::fromLines (body); lines.size() > maxBodyLines)
     {
-        LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, position, 0.0f, 0.0f, style,
-                                          slider);
+        lines.removeRange (maxBodyLines, lines.size());
+        body = lines.joinIntoString ("\n");
+    }
+
+    if (body.isNotEmpty())
+    {
+        auto area = alert.getLocalBounds();
+        area.removeFromBottom (60);
+        area.removeFromTop (65);
+        area.reduce (15, 0);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
+        g.setFont (MachineFonts::font (MachineFonts::Role::ui, 18.0f));
+        g.drawFittedText (body, area, juce::Justification::centredTop, maxBodyLines);
         return;
     }
 
-    const auto cx = (float) x + (float) width / 2.0f;
-    g.setColour (juce::Colour (0xff151515));
-    g.fillRoundedRectangle (cx - 2.5f, (float) y, 5.0f, (float) height, 2.0f);
+    g.setColour (juce::Colours::white);
+    textLayout.draw (g, textArea.toFloat()
+                            .translated (0.0f, 10.0f)
+                            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)));
+}
 
-    const auto cap = juce::Rectangle<float> ((float) width * 0.8f, 18.0f)
-                         .withCentre ({ cx, juce::jlimit ((float) y + 9.0f,
-                                                          (float) (y + height) - 9.0f, position) });
-    juce::ColourGradient body (juce::Colour (0xffe0e0e0), cap.getX(), cap.getY(),
-                               juce::Colour (0xff6a6a6a), cap.getX(), cap.getBottom(), false);
-    g.setGradientFill (body);
-    g.fillRoundedRectangle (cap, 2.0f);
-    g.setColour (juce::Colours::black);
-    g.drawLine (cap.getX() + 2.0f, cap.getCentreY(), cap.getRight() - 2.0f, cap.getCentreY(), 1.5f);
+juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)
+{
+    if (dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr)
+        return MachineFonts::font (MachineFonts::Role::mono, 11.0f);
+
+    return label.getFont();
+}
+
+void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (box.getLocalBounds().reduced (1));
+    label.setFont (getComboBoxFont (box));
+}
+
+juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox&)
+{
+    return MachineFonts::font (MachineFonts::Role::monoBold, 11.5f);
+}
+
+juce::Font CustomLookAndFeel::getSliderPopupFont (juce::Slider&)
+{
+    return MachineFonts::font (MachineFonts::Role::uiBold, 11.0f);
+}
+
+juce::Button* CustomLookAndFeel::createDocumentWindowButton (int buttonType)
+{
+    if (buttonType == juce::DocumentWindow::closeButton)
+        return new VintageCloseButton();
+
+    return LookAndFeel_V4::createDocumentWindowButton (buttonType);
+}
+
+juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (auto face = MachineFonts::standInFor (font))
+        return face;
+
+    return LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+void VintageCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    auto cross = juce::Colours::white;
+
+    if (down)
+    {
+        g.fillAll (juce::Colours::white.withAlpha ((juce::uint8) 0x33));
+        cross = scaled (cross, 1.0f / 1.2f);
+    }
+    else if (highlighted)
+    {
+        g.fillAll (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+    }
+
+    const auto c = getLocalBounds().toFloat().getCentre();
+    g.setColour (cross);
+    g.drawLine (c.x - 6.0f, c.y - 6.0f, c.x + 6.0f, c.y + 6.0f, 2.5f);
+    g.drawLine (c.x - 6.0f, c.y + 6.0f, c.x + 6.0f, c.y - 6.0f, 2.5f);
 }

@@ -2,27 +2,102 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The vintage hardware look of the machine: black knobs with a pointer, the
-    transport keys drawn from their component IDs, a fader cap. The drawn
-    chassis artwork of the full look comes later. Message thread. */
+#include <functional>
+#include <vector>
+
+/** The machine's normal, dark look: keys, knobs and faders are pictures of
+    hardware drawn by tools/picture_maker, chosen by the control's component
+    ID; dialogs get drawn keys. While the engine's MIDI learn is armed for a
+    control, it is framed in cyan. Message thread. */
 class CustomLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
+    /** Where the pictures come from, by embedded name ("play_on.png"); an
+        invalid image for a missing one. */
+    using PictureSource = std::function<juce::Image (const char* name)>;
+
+    /** The embedded pictures, shared through the framework's image cache. */
+    static juce::Image embeddedPicture (const char* name);
+
+    /** The look with the embedded pictures, all decoded at once on as many
+        threads as the machine has cores. */
     CustomLookAndFeel();
+    /** The look with pictures from elsewhere (tests leave some out). */
+    explicit CustomLookAndFeel (const PictureSource& pictures);
+
+    /** Decodes every embedded picture not yet in the image cache, in
+        parallel, and puts them there; returns the embedded source. */
+    static PictureSource decodeEmbeddedPictures();
 
     /** The symbol of a transport key by its component ID ("play_button", ...);
         an empty path for other IDs. Any thread. */
     static juce::Path transportSymbol (const juce::String& componentId,
                                        juce::Rectangle<float> area);
 
+    /** The drawn key of dialogs, in `face` unless that is too dark; `on`
+        shows it pressed. */
+    static void drawKey (juce::Graphics&, juce::Rectangle<int> bounds, juce::Colour face, bool on,
+                         bool keepFace);
+
+    /** The 2 px rounded frame over a control being learned: cyan here, white
+        in the hardware key looks. */
+    static void drawLearnFrame (juce::Graphics&, juce::Rectangle<int> bounds, juce::Colour colour,
+                                float lineThickness, juce::uint8 fillAlpha);
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
                                bool highlighted, bool down) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
+                           bool down) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float minPosition, float maxPosition, juce::Slider::SliderStyle,
                            juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    int getAlertBoxWindowFlags() override { return 0; }
+    juce::Font getLabelFont (juce::Label&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    juce::Font getSliderPopupFont (juce::Slider&) override;
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    const juce::Image& getReelFlangeImage() const noexcept { return reelFlangeImage; }
+    const juce::Image& getGlassCoverImage() const noexcept { return glassCoverImage; }
+    /** The editor's chassis, masking tape and tape-room wall, decoded with the
+        look's own pictures. */
+    const juce::Image& getChassisImage() const noexcept { return chassisImage; }
+    const juce::Image& getMaskingTapeImage() const noexcept { return maskingTapeImage; }
+    const juce::Image& getTapeRoomWallImage() const noexcept { return tapeRoomWallImage; }
 
 private:
+    const juce::Image* knobStripFor (const juce::String& componentId) const noexcept;
+    std::pair<const juce::Image*, const juce::Image*>
+    transportPictures (const juce::String& componentId) const noexcept;
+
+    juce::Image knobStripIvory, knobStripGrey, knobStripGreen;
+    juce::Image faderCapImage, horizontalThumbImage;
+    juce::Image smallButtonOffImage, smallButtonOnImage;
+    juce::Image reelFlangeImage;
+    juce::Image playOffImage, playOnImage, stopOffImage, stopOnImage, recOffImage, recOnImage;
+    juce::Image rewOffImage, rewOnImage, ffOffImage, ffOnImage, rtzOffImage, rtzOnImage;
+    juce::Image zeroOffImage, zeroOnImage;
+    juce::Image glassCoverImage;
+    juce::Image chassisImage, maskingTapeImage, tapeRoomWallImage;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
+};
+
+/** The close button of document windows under the vintage look: a white cross. */
+class VintageCloseButton : public juce::Button
+{
+public:
+    VintageCloseButton() : juce::Button ("close") {}
+
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VintageCloseButton)
 };

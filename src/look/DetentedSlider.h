@@ -2,16 +2,19 @@
 
 #include "RightClickSlider.h"
 
-/** A RightClickSlider that catches at 1.0 and 0.5, so that unity varispeed and
-    half speed are easy to find by hand. Message thread. */
+#include <functional>
+
+/** A RightClickSlider with detents at 1.0 and 0.5 while dragged (unity and
+    half speed are easy to find by hand) and an optional snap of its owner's;
+    Shift or Ctrl drags past the detents. Message thread. */
 class DetentedSlider : public RightClickSlider
 {
 public:
     DetentedSlider() = default;
 
-    /** The value a drag lands on: a detent within `catchWidth` of it, else the
-        value itself. Any thread. */
-    static double snapToDetent (double value, double catchWidth) noexcept;
+    /** The owner's snap (the musical intervals of the varispeed, say): when it
+        moves a value, that wins over the detents. */
+    std::function<double (double)> customSnap;
 
     double snapValue (double attemptedValue, juce::Slider::DragMode dragMode) override;
 

@@ -2,8 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The tape-format display of the machine: a dark window with its caption in
-    the button's text colour as on a lit display. Message thread. */
+/** The tape-format button as a small backlit display: a bevelled window in
+    the button's colour with an amber readout behind glass; a white frame while
+    the engine's MIDI learn is armed for it. Under the flat default look the
+    flat look draws it. Message thread. */
 class FormatDisplayLook : public juce::LookAndFeel_V4
 {
 public:

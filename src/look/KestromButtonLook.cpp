@@ -1,35 +1,54 @@
 #include "KestromButtonLook.h"
 
+#include "CustomLookAndFeel.h"
+#include "LearnFrame.h"
 #include "MachineFonts.h"
+#include "ModernLookAndFeel.h"
+
+bool KestromButtonLook::defaultLookIsFlat()
+{
+    return dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel())
+           != nullptr;
+}
+
+void KestromButtonLook::drawWhiteLearnFrame (juce::Graphics& g, const juce::Component& control)
+{
+    if (LearnFrame::isBeingLearned (control))
+        CustomLookAndFeel::drawLearnFrame (g, control.getLocalBounds(), juce::Colour (0xccffffff),
+                                           2.0f, 0x33);
+}
 
 void KestromButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                               const juce::Colour& background, bool highlighted,
                                               bool down)
 {
-    const auto area = button.getLocalBounds().toFloat().reduced (1.0f);
-    const auto pressed = down || button.getToggleState();
-    auto cap = button.getToggleState() ? button.findColour (juce::TextButton::buttonOnColourId)
-                                       : background;
+    if (defaultLookIsFlat())
+        juce::LookAndFeel::getDefaultLookAndFeel().drawButtonBackground (g, button, background,
+                                                                         highlighted, down);
+    else
+        CustomLookAndFeel::drawKey (g, button.getLocalBounds(), background,
+                                    down || button.getToggleState(), true);
 
-    if (highlighted && ! down)
-        cap = cap.brighter (0.06f);
-
-    g.setColour (juce::Colour (0xff1a1a1a));
-    g.fillRoundedRectangle (area, 3.0f);
-
-    const auto face = area.reduced (1.5f).translated (0.0f, pressed ? 1.0f : 0.0f);
-    juce::ColourGradient fill (cap.brighter (pressed ? 0.0f : 0.15f), face.getX(), face.getY(),
-                               cap.darker (pressed ? 0.1f : 0.2f), face.getX(), face.getBottom(),
-                               false);
-    g.setGradientFill (fill);
-    g.fillRoundedRectangle (face, 2.5f);
+    drawWhiteLearnFrame (g, button);
 }
 
-void KestromButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void KestromButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                        bool highlighted, bool down)
 {
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId));
-    g.setFont (MachineFonts::caption (juce::jmin (13.0f, (float) button.getHeight() * 0.5f)));
-    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (3, 1),
-                      juce::Justification::centred, 2, 0.8f);
+    if (defaultLookIsFlat())
+    {
+        juce::LookAndFeel::getDefaultLookAndFeel().drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    const auto on = button.getToggleState();
+    const auto w = juce::jmax (button.getWidth() - 4, 0),
+               h = juce::jmax (button.getHeight() - 4, 0);
+    // The caption moves down with the pressed face.
+    const juce::Rectangle<int> face (2, on ? 5 : 1, w, h);
+
+    g.setColour (on ? juce::Colour (0xfffff5e0)
+                    : button.findColour (juce::TextButton::textColourOffId));
+    g.setFont (MachineFonts::font (MachineFonts::Role::uiBold, 12.0f));
+    g.drawFittedText (button.getButtonText(), face, juce::Justification::centred, 2);
 }

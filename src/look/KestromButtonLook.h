@@ -2,9 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The hardware push buttons of the machine's text buttons: a raised plastic
-    cap in the button's own colour, pressed in while down or lit. The lamp and
-    texture details come later. Message thread. */
+/** Moulded push keys for the panels' and the machine's text buttons, in the
+    button's own colour, pressed in while down or on; a white frame while the
+    engine's MIDI learn is armed for the key. Under the flat default look the
+    flat look draws them. Message thread. */
 class KestromButtonLook : public juce::LookAndFeel_V4
 {
 public:
@@ -13,6 +14,13 @@ public:
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+
+    /** Whether the application's default look is the flat one. */
+    static bool defaultLookIsFlat();
+
+    /** The white MIDI-learn frame of the hardware keys, when `control` is
+        being learned. */
+    static void drawWhiteLearnFrame (juce::Graphics&, const juce::Component& control);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestromButtonLook)

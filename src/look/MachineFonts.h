@@ -2,18 +2,40 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The machine's typefaces, from free font packages (scripts/deps.sh): a mono
-    face with the classic typewriter metrics for the counter, a plain sans for
-    captions. A missing face falls back to the framework's default. Message thread. */
+/** The machine's typefaces. They are embedded in the program from free font
+    packages (resources/FONTS.md), so that no drawing depends on the fonts a
+    machine has installed and no code names a platform font. Message thread. */
 namespace MachineFonts
 {
+enum class Role
+{
+    ui,          // captions, dialogs and every "sans-serif" text: Liberation Sans
+    uiBold,      // the same, bold
+    mono,        // readouts and slider text boxes: Liberation Mono
+    monoBold,    // the tape counter and the format display
+    handwriting, // the console's scribble strip: Kristi
+    knobLabel    // the condensed captions under the knobs: Bebas Neue
+};
+
+/** The embedded typeface of a role; the framework's default sans-serif one
+    when the program was built without it. */
+juce::Typeface::Ptr typeface (Role role);
+
+/** The role's font at `height`. */
+juce::Font font (Role role, float height);
+
+/** The embedded typeface that stands in for `font`'s family: the framework's
+    default sans-serif, serif and monospaced names and our own faces' names
+    map to a role; null for any other family. */
+juce::Typeface::Ptr standInFor (const juce::Font& font);
+
 inline juce::Font counter (float height)
 {
-    return juce::Font ("Liberation Mono", height, juce::Font::bold);
+    return font (Role::monoBold, height);
 }
 
 inline juce::Font caption (float height, bool bold = true)
 {
-    return juce::Font ("DejaVu Sans", height, bold ? juce::Font::bold : juce::Font::plain);
+    return font (bold ? Role::uiBold : Role::ui, height);
 }
 } // namespace MachineFonts

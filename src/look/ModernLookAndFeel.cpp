@@ -151,3 +151,11 @@ void ModernLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.setColour (isDarkMode() ? juce::Colours::white : colours[dark]);
     g.drawLine ({ centre, tip }, 2.5f);
 }
+
+juce::Typeface::Ptr ModernLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (auto face = MachineFonts::standInFor (font))
+        return face;
+
+    return LookAndFeel_V4::getTypefaceForFont (font);
+}

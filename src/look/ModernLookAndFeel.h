@@ -54,6 +54,9 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
+    /** The embedded faces for the default and platform font names, as in the
+        vintage look, so that the flat look does not depend on installed fonts. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
 private:
     juce::File themeFile;

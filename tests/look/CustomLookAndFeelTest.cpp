@@ -1,0 +1,250 @@
+#include "LookTestSupport.h"
+
+#include "look/CustomLookAndFeel.h"
+#include "look/RightClickSlider.h"
+#include "support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+using LookTest::meanDifference;
+using LookTest::snapshot;
+
+namespace
+{
+struct TextButtonWithLook : juce::TextButton
+{
+    TextButtonWithLook (juce::LookAndFeel& look, const juce::String& id, int w, int h)
+    {
+        setComponentID (id);
+        setLookAndFeel (&look);
+        setSize (w, h);
+    }
+    ~TextButtonWithLook() override { setLookAndFeel (nullptr); }
+};
+
+struct SliderWithLook : RightClickSlider
+{
+    SliderWithLook (juce::LookAndFeel& look, juce::Slider::SliderStyle style, int w, int h,
+                    const juce::String& id = {})
+    {
+        setComponentID (id);
+        setSliderStyle (style);
+        setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        setRange (0.0, 1.0);
+        setLookAndFeel (&look);
+        setSize (w, h);
+    }
+    ~SliderWithLook() override { setLookAndFeel (nullptr); }
+};
+
+juce::Image frameOf (const juce::Image& strip, int frame)
+{
+    return strip.getClippedImage ({ 0, frame * 128, 128, 128 }).createCopy();
+}
+} // namespace
+
+TEST (CustomLookAndFeel, TransportKeysShowTheirPictures)
+{
+    CustomLookAndFeel look;
+    TextButtonWithLook play (look, "play_button", 100, 70);
+
+    EXPECT_LT (
+        meanDifference (snapshot (play), CustomLookAndFeel::embeddedPicture ("play_off.png")), 1.0);
+    play.setToggleState (true, juce::dontSendNotification);
+    EXPECT_LT (meanDifference (snapshot (play), CustomLookAndFeel::embeddedPicture ("play_on.png")),
+               1.0);
+}
+
+TEST (CustomLookAndFeel, AKeyMissingItsOnPictureIsDrawnAsTheSmallKey)
+{
+    CustomLookAndFeel look (
+        [] (const char* name)
+        {
+            return juce::String (name) == "play_on.png" ? juce::Image()
+                                                        : CustomLookAndFeel::embeddedPicture (name);
+        });
+    TextButtonWithLook play (look, "play_button", 96, 60);
+
+    EXPECT_LT (
+        meanDifference (snapshot (play), CustomLookAndFeel::embeddedPicture ("key_small_off.png")),
+        1.0);
+    play.setToggleState (true, juce::dontSendNotification);
+    EXPECT_LT (
+        meanDifference (snapshot (play), CustomLookAndFeel::embeddedPicture ("key_small_on.png")),
+        1.0);
+}
+
+TEST (CustomLookAndFeel, KeysInsideAlertsAreDrawnWithALightFace)
+{
+    CustomLookAndFeel look;
+    juce::AlertWindow alert ("Question", "Really?", juce::MessageBoxIconType::NoIcon);
+
+    struct Case
+    {
+        const char* name;
+        juce::uint32 colour, expectedFace;
+    };
+
+    for (const auto& c : { Case{ "too dark becomes the key colour", 0xff202020, 0xffd0c0b0 },
+                           Case{ "transparent becomes the key colour", 0x00ffffff, 0xffd0c0b0 },
+                           Case{ "light enough stays", 0xff90b0e0, 0xff90b0e0 } })
+    {
+        SCOPED_TRACE (c.name);
+        TextButtonWithLook key (look, {}, 80, 40);
+        key.setColour (juce::TextButton::buttonColourId, juce::Colour (c.colour));
+        alert.addAndMakeVisible (key);
+
+        // Halfway down the face's gradient, from the face brightened by 0.1
+        // at y = 1 to the face darkened by 0.1 at y = 37.
+        const auto face = snapshot (key).getPixelAt (40, 19);
+        const auto expected = juce::Colour (c.expectedFace);
+        auto halfway = [] (juce::uint8 v)
+        { return ((255.0 - (255.0 - v) * 0.909) + v * 0.909) / 2.0; };
+        EXPECT_NEAR (face.getRed(), halfway (expected.getRed()), 3.0);
+        EXPECT_NEAR (face.getGreen(), halfway (expected.getGreen()), 3.0);
+        EXPECT_NEAR (face.getBlue(), halfway (expected.getBlue()), 3.0);
+        alert.removeChildComponent (&key);
+    }
+
+    // Outside dialogs a key is the small key picture.
+    TextButtonWithLook key (look, {}, 96, 60);
+    EXPECT_LT (
+        meanDifference (snapshot (key), CustomLookAndFeel::embeddedPicture ("key_small_off.png")),
+        1.0);
+}
+
+TEST (CustomLookAndFeel, KnobsShowTheStripsFirstAndLastFrame)
+{
+    CustomLookAndFeel look;
+    struct Case
+    {
+        const char* id;
+        const char* strip;
+    };
+
+    for (const auto& c : { Case{ "DRIVE", "knob_ivory.png" }, Case{ "EQ_HI_3", "knob_grey.png" },
+                           Case{ "PAN_3", "knob_green.png" }, Case{ "AUX1_3", "knob_green.png" } })
+    {
+        SCOPED_TRACE (c.id);
+        const auto strip = CustomLookAndFeel::embeddedPicture (c.strip);
+        SliderWithLook knob (look, juce::Slider::RotaryHorizontalVerticalDrag, 128, 128, c.id);
+        const juce::Rectangle<int> middle (24, 24, 80, 80);
+
+        for (const auto& [value, frame, other] :
+             { std::tuple{ 0.0, 0, 127 }, std::tuple{ 1.0, 127, 0 } })
+        {
+            knob.setValue (value, juce::dontSendNotification);
+            const auto image = snapshot (knob);
+            EXPECT_LT (meanDifference (image, frameOf (strip, frame), middle), 1.0);
+            EXPECT_GT (meanDifference (image, frameOf (strip, other), middle), 3.0);
+        }
+    }
+}
+
+TEST (CustomLookAndFeel, HorizontalSlidersDrawOnlyTheirThumb)
+{
+    CustomLookAndFeel look;
+    SliderWithLook single (look, juce::Slider::LinearHorizontal, 300, 50);
+    single.setValue (0.5, juce::dontSendNotification);
+    const auto image = snapshot (single);
+
+    EXPECT_EQ (image.getPixelAt (60, 25).getAlpha(), 0);
+    EXPECT_EQ (image.getPixelAt (250, 25).getAlpha(), 0);
+    // The thumb's black bar at the value.
+    EXPECT_LT (image.getPixelAt (150, 25).getBrightness(), 0.2f);
+
+    // A two-value slider is the framework's: a track across.
+    SliderWithLook range (look, juce::Slider::TwoValueHorizontal, 300, 50);
+    range.setMinAndMaxValues (0.2, 0.8, juce::dontSendNotification);
+    EXPECT_GT (snapshot (range).getPixelAt (150, 25).getAlpha(), 0);
+}
+
+TEST (CustomLookAndFeel, FadersCarryTheCapAtTheirValue)
+{
+    CustomLookAndFeel look;
+    SliderWithLook fader (look, juce::Slider::LinearVertical, 45, 300);
+    // The cap is drawn at the picture's proportions: 45 wide, 68 high.
+    EXPECT_EQ (look.getSliderThumbRadius (fader), 34);
+
+    fader.setValue (1.0, juce::dontSendNotification);
+    const auto image = snapshot (fader);
+    EXPECT_GT (image.getPixelAt (22, 40).getAlpha(), 200);
+    EXPECT_EQ (image.getPixelAt (22, 250).getAlpha(), 0);
+}
+
+class CustomLookLearnTest : public EngineFixture
+{
+};
+
+TEST_F (CustomLookLearnTest, OnlyTheLearnedControlIsFramedInCyan)
+{
+    CustomLookAndFeel look;
+    LookTest::PlainEditor editor (*engine);
+    TextButtonWithLook play (look, "play_button", 100, 70), stop (look, "stop_button", 100, 70);
+    SliderWithLook knob (look, juce::Slider::RotaryHorizontalVerticalDrag, 128, 128, "DRIVE");
+    for (juce::Component* c :
+         { (juce::Component*) &play, (juce::Component*) &stop, (juce::Component*) &knob })
+        editor.addAndMakeVisible (c);
+
+    auto cyanAt = [] (const juce::Image& image, int x, int y)
+    {
+        const auto c = image.getPixelAt (x, y);
+        return c.getBlue() > 200 && c.getGreen() > 200 && c.getRed() < 120;
+    };
+
+    engine->startMidiLearn ("play_button");
+    EXPECT_TRUE (cyanAt (snapshot (play), 2, 35));
+    EXPECT_FALSE (cyanAt (snapshot (stop), 2, 35));
+
+    engine->startMidiLearn ("DRIVE");
+    knob.repaint();
+    EXPECT_TRUE (cyanAt (snapshot (knob), 5, 64));
+    EXPECT_FALSE (cyanAt (snapshot (play), 2, 35));
+
+    engine->cancelMidiLearn();
+    knob.repaint();
+    EXPECT_FALSE (cyanAt (snapshot (knob), 5, 64));
+
+    // Without an editor of the engine nothing is framed.
+    engine->startMidiLearn ("play_button");
+    editor.removeChildComponent (&play);
+    EXPECT_FALSE (cyanAt (snapshot (play), 2, 35));
+    engine->cancelMidiLearn();
+}
+
+TEST (CustomLookAndFeel, AlertsDrawTheirBodyTextInAtMostTenLines)
+{
+    CustomLookAndFeel look;
+    juce::AlertWindow alert ("Twelve Lines", {}, juce::MessageBoxIconType::NoIcon);
+    alert.setLookAndFeel (&look);
+    juce::StringArray lines;
+    for (int i = 1; i <= 12; ++i)
+        lines.add ("Line " + juce::String (i));
+    alert.getProperties().set ("bodyText", lines.joinIntoString ("\n"));
+    alert.setSize (400, 500);
+
+    juce::Image image (juce::Image::ARGB, 400, 500, true);
+    juce::Graphics g (image);
+    juce::TextLayout layout;
+    look.drawAlertBox (g, alert, { 0, 0, 400, 400 }, layout);
+    alert.setLookAndFeel (nullptr);
+
+    // Header and body colours.
+    EXPECT_EQ (image.getPixelAt (200, 30).getPixelARGB().getNativeARGB(),
+               juce::Colour (0xffd0c0b0).getPixelARGB().getNativeARGB());
+    EXPECT_EQ (image.getPixelAt (10, 480), juce::Colour (0xff2b2b2b));
+
+    // Rows of text: count the bands of white pixels below the header.
+    int bands = 0;
+    bool inBand = false;
+    for (int y = 65; y < 440; ++y)
+    {
+        bool white = false;
+        for (int x = 15; x < 385 && ! white; ++x)
+            white = image.getPixelAt (x, y).getBrightness() > 0.6f;
+        if (white && ! inBand)
+            ++bands;
+        inBand = white;
+    }
+    EXPECT_EQ (bands, 10);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Helpers of the look tests: pictures of components painted off screen. */
+namespace LookTest
+{
+inline juce::Image snapshot (juce::Component& c)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+}
+
+/** The mean difference per colour component (premultiplied, alpha included)
+    between two images of one size over `area`; 255 when the sizes differ. */
+inline double meanDifference (const juce::Image& a, const juce::Image& b,
+                              juce::Rectangle<int> area = {})
+{
+    if (a.getBounds() != b.getBounds())
+        return 255.0;
+
+    if (area.isEmpty())
+        area = a.getBounds();
+
+    double sum = 0.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y).getPixelARGB(),
+                       q = b.getPixelAt (x, y).getPixelARGB();
+            sum += std::abs ((int) p.getAlpha() - (int) q.getAlpha())
+                   + std::abs ((int) p.getRed() - (int) q.getRed())
+                   + std::abs ((int) p.getGreen() - (int) q.getGreen())
+                   + std::abs ((int) p.getBlue() - (int) q.getBlue());
+        }
+
+    return sum / (4.0 * area.getWidth() * area.getHeight());
+}
+
+/** An editor of our engine with nothing of its own, for controls whose
+    drawing reads the engine's MIDI learn. */
+struct PlainEditor : juce::AudioProcessorEditor
+{
+    explicit PlainEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
+    {
+        setSize (800, 600);
+    }
+    void paint (juce::Graphics&) override {}
+};
+} // namespace LookTest

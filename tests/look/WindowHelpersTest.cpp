@@ -1,0 +1,137 @@
+#include "look/WindowHelpers.h"
+
+#include <gtest/gtest.h>
+
+TEST (WindowHelpers, NoiseTextureIsHalfSetFaintAndNewEachTime)
+{
+    const auto first = makeNoiseTexture (64, 0.15f);
+    const auto second = makeNoiseTexture (64, 0.15f);
+    ASSERT_EQ (first.getWidth(), 64);
+    ASSERT_EQ (first.getHeight(), 64);
+
+    int set = 0, differing = 0, strongest = 0;
+
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+        {
+            const auto c = first.getPixelAt (x, y);
+            if (c.getAlpha() > 0)
+            {
+                ++set;
+                EXPECT_EQ (c.getRed() + c.getGreen() + c.getBlue(), 0);
+            }
+            strongest = juce::jmax (strongest, (int) c.getAlpha());
+            differing += c != second.getPixelAt (x, y) ? 1 : 0;
+        }
+
+    // Half of 4096 with a few standard deviations (32) of room.
+    EXPECT_NEAR (set, 2048, 150);
+    EXPECT_LE (strongest, 38);
+    EXPECT_GT (differing, 1000);
+}
+
+TEST (WindowHelpers, NextWindowWrapsAndStartsAtTheFirst)
+{
+    EXPECT_EQ (nextWindowIndex (0, -1), -1);
+    EXPECT_EQ (nextWindowIndex (1, 0), -1);
+    EXPECT_EQ (nextWindowIndex (3, 0), 1);
+    EXPECT_EQ (nextWindowIndex (3, 2), 0);
+    EXPECT_EQ (nextWindowIndex (3, -1), 0);
+}
+
+TEST (WindowHelpers, PlacesAPluginEditorOnTheWorkArea)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<juce::Rectangle<int>> area;
+        int width, height, titleBar;
+        juce::Rectangle<int> expected;
+        int maxWidth, maxHeight;
+    };
+
+    const Case cases[] = {
+        { "too large is clipped",
+          juce::Rectangle<int> (0, 40, 1920, 1040),
+          3000,
+          2000,
+          0,
+          { 0, 70, 1880, 960 },
+          1880,
+          960 },
+        { "small is centred",
+          juce::Rectangle<int> (100, 0, 1920, 1080),
+          600,
+          400,
+          24,
+          { 100 + 640, 300, 600, 400 },
+          1880,
+          1000 },
+        { "no size is 400 x 300",
+          juce::Rectangle<int> (0, 0, 1920, 1080),
+          0,
+          0,
+          30,
+          { 740, 350, 400, 300 },
+          1880,
+          1000 },
+        { "no display", std::nullopt, 1000, 1000, 30, { 0, 30, 800, 600 }, 800, 600 },
+        { "tiny display keeps a 100 px limit",
+          juce::Rectangle<int> (0, 0, 100, 120),
+          50,
+          20,
+          30,
+          { 5, 30, 50, 20 },
+          100,
+          100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto placement =
+            placePluginEditorWindow (c.area, c.width, c.height, true, c.titleBar);
+        EXPECT_EQ (placement.content, c.expected);
+        EXPECT_EQ (placement.maxWidth, c.maxWidth);
+        EXPECT_EQ (placement.maxHeight, c.maxHeight);
+    }
+}
+
+TEST (WindowHelpers, BringsTheNextOfThreeWindowsToTheFront)
+{
+    std::vector<std::unique_ptr<juce::DocumentWindow>> windows;
+
+    for (int i = 0; i < 3; ++i)
+    {
+        windows.push_back (std::make_unique<juce::DocumentWindow> (
+            "Window " + juce::String (i), juce::Colours::grey, juce::DocumentWindow::closeButton));
+        windows.back()->setBounds (100 + i * 50, 100, 300, 200);
+        windows.back()->setVisible (true);
+    }
+
+    windows[0]->toFront (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (windows[0]->isActiveWindow());
+
+    // The framework's list decides the order.
+    auto activeInList = []
+    {
+        for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+            if (juce::TopLevelWindow::getTopLevelWindow (i)->isActiveWindow())
+                return i;
+        return -1;
+    };
+
+    ASSERT_EQ (juce::TopLevelWindow::getNumTopLevelWindows(), 3);
+    auto active = activeInList();
+    ASSERT_NE (active, -1);
+
+    for (int step = 0; step < 3; ++step)
+    {
+        bringNextWindowToFront();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        const auto now = activeInList();
+        EXPECT_EQ (now, (active + 1) % 3);
+        active = now;
+    }
+}
