@@ -353,6 +353,15 @@ public:
         curve was damaged is named there too. Message thread. */
     juce::Result readReelSlot (const juce::String& name, int slot, ReelFiles::ReadResults& results);
 
+    /** The reel's "RACK_STATE" element (the caller owns it): instruments,
+        inserts, aux returns, routing and groups. Any thread but the audio
+        thread; takes the slot lock while it reads the slots. */
+    std::unique_ptr<juce::XmlElement> writeRackState();
+
+    /** Rebuilds the rack from a "RACK_STATE" element. Message thread, with the
+        save lock held and processing suspended; takes the slot lock. */
+    void readRackState (const juce::XmlElement& rackState);
+
     /** Appends a complete built-in insert of `type` (1-7) to the list of
         `listCode`, its effect made and prepared at the engine's rate. An unknown
         type or list code does nothing. Message thread; suspends processing. */

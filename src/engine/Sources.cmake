@@ -12,6 +12,7 @@ target_sources (tamberlo_core PRIVATE
     engine/BrevoxaAudioProcessor_Parameters.cpp
     engine/BrevoxaAudioProcessor_Reel.cpp
     engine/BrevoxaAudioProcessor_Transport.cpp
+    engine/RackStateStandIn.cpp
     engine/ClickTrack.cpp
     engine/ConsoleMix.cpp
     engine/EngineParameters.cpp
