@@ -1,5 +1,7 @@
 #include "BrevoxaAudioProcessor.h"
 
+#include "AutoSaveThread.h"
+
 #include <utility>
 
 namespace
@@ -30,10 +32,18 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse)
     pluginFormats.addFormat (new juce::VST3PluginFormat());
     pluginCatalogue.readKnownPluginList();
     pluginCatalogue.readCustomPluginFolders();
+
+    // The background copies start once everything they read exists.
+    autoSaver = std::make_unique<AutoSaveThread> (*this);
+    autoSaver->startThread (juce::Thread::Priority::background);
 }
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 {
+    // First: a copy in progress still uses the tracks, lanes and rack.
+    if (autoSaver != nullptr)
+        autoSaver->stopThread (4000);
+
     postBox.cancel();
 }
 
