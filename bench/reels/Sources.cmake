@@ -1,3 +1,4 @@
 target_sources (tamberlo_bench PRIVATE
     reels/AutomationFileBench.cpp
-    reels/ReelFilesBench.cpp)
+    reels/ReelFilesBench.cpp
+    reels/RecoveryCopyBench.cpp)
