@@ -36,14 +36,11 @@ juce::String kiloHertz (double rate)
     return juce::String (rate / 1000.0, 1);
 }
 
-/** Deletes the library folder literally named `name` (no suffix removed), so
+/** The library folder literally named `name` (no suffix removed) goes, so
     that a temporary reel's folder goes and never the reel it was recovered from. */
 void deleteTemporaryFolder (const juce::File& library, const juce::String& name)
 {
-    juce::File folder;
-
-    if (ReelName::folderIn (library, name, folder).wasOk() && folder.isDirectory())
-        folder.deleteRecursively();
+    ReelFiles::deleteReelFolder (library, name);
 }
 } // namespace
 
