@@ -190,7 +190,8 @@ void BM_EngineFirstPrepare (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto engine = std::make_unique<BrevoxaAudioProcessor> (EngineFolders{ appData, library });
+        auto engine = std::make_unique<BrevoxaAudioProcessor> (EngineFolders{ appData, library },
+                                                               EngineStartup{});
         engine->setPlayConfigDetails (2, 2, sampleRate, 512);
         auto hold = std::make_unique<TapePages::PassHold>();
         const auto before = residentBytes();

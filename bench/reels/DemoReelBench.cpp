@@ -49,7 +49,7 @@ struct DemoRig
     const juce::File library = root.getChildFile ("library");
     const juce::File archive = root.getChildFile ("demo_reel.zip");
     const juce::File copy = root.getChildFile ("copy");
-    BrevoxaAudioProcessor engine{ { root.getChildFile ("appdata"), library } };
+    BrevoxaAudioProcessor engine{ { root.getChildFile ("appdata"), library }, EngineStartup{} };
 };
 
 // The demo unpacked from the program's image into an empty library.

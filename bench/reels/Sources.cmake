@@ -1,4 +1,5 @@
 target_sources (tamberlo_bench PRIVATE
     reels/AutomationFileBench.cpp
     reels/DemoReelBench.cpp
+    reels/RecoveryCopyBench.cpp
     reels/ReelFilesBench.cpp)

@@ -446,7 +446,7 @@ void MainAppMenuBar::timerCallback()
 
     const auto name = engine->getCurrentReelName();
     const auto isDirty = engine->hasUnsavedChanges();
-    const auto slot = editor() != nullptr ? editor()->loadedSlot() : 0;
+    const auto slot = engine->loadedSlot();
     std::array<bool, 4> exist{};
     const auto base = baseName();
 

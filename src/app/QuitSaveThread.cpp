@@ -16,7 +16,7 @@ void QuitSaveThread::run()
     setStatusMessage ("Writing audio to disk...");
     // The reel life cycle issue's saveReel (0) takes this place; its file
     // part is this write with the lanes' automation.
-    result = engine.writeReelSlot (0, nullptr, true);
+    result = engine.saveReel (0);
 }
 
 void QuitSaveThread::threadComplete (bool)

@@ -32,10 +32,9 @@ void ReelInWindow::load (MainWindow& window, BrevoxaAudioProcessor& engine,
     if (auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window.getContentComponent()))
         editor->closeAllSecondaryWindows();
 
-    // The reel life cycle's loadReel (name, 0) takes this place.
-    ReelFiles::ReadResults results;
-    if (engine.readReelSlot (reelName, 0, results).wasOk())
-        engine.setCurrentReelName (reelName);
+    // A reel that cannot be read leaves the machine as it was; the fresh editor
+    // shows what the engine holds.
+    engine.loadReel (reelName, 0);
 
     window.setContentOwned (engine.createEditor(), false);
     window.fillMainDisplayWorkArea();

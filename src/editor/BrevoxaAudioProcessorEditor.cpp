@@ -483,19 +483,14 @@ void BrevoxaAudioProcessorEditor::closeAllSecondaryWindows()
 
 void BrevoxaAudioProcessorEditor::openReelFromTapeRoom (const juce::String& reelName)
 {
-    // The reel life cycle issue gives the engine its whole load (device rate,
-    // global settings, transport); meanwhile the files are read and the reel named.
-    ReelFiles::ReadResults results;
-    const auto result = engine.readReelSlot (reelName, 0, results);
-
-    if (result.failed())
+    // The crash-recovery offer and the low-rate device question come with the
+    // editor's reel opening.
+    if (const auto result = engine.loadReel (reelName, 0); result.failed())
     {
         showNotice ("Cannot Load Reel", result.getErrorMessage());
         return;
     }
 
-    engine.setCurrentReelName (reelName);
-    engine.setZeroOffset (results.zeroOffsetSeconds);
     trackPageOffset = 0;
     pageTracksButton.setButtonText ("TRACKS 1-8");
     refreshConsole();
@@ -507,7 +502,6 @@ void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& r
     if (reelName != engine.getCurrentReelName() || ! engine.hasUnsavedChanges())
         return;
 
-    // The rack's state joins the save with the reel life cycle issue.
-    if (auto result = engine.writeReelSlot (0, nullptr, true); result.failed())
+    if (auto result = engine.saveReel (0); result.failed())
         showNotice ("Save Failed", result.getErrorMessage());
 }

@@ -39,10 +39,6 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
 
-    /** A grain texture: about half the pixels black with random alpha up to
-        `maxAlpha`, a new pattern on every call. */
-    static juce::Image makeNoiseTexture (int size, float maxAlpha);
-
     void mouseDown (const juce::MouseEvent& event) override;
     void mouseDrag (const juce::MouseEvent& event) override;
     void mouseUp (const juce::MouseEvent& event) override;
@@ -148,9 +144,6 @@ public:
 
     /** The key bound to a shortcut action; a key without a code when none. */
     juce::KeyPress getKeyBinding (const juce::String& action) const;
-
-    /** The save slot the reel on the machine was loaded from (0 its own folder). */
-    int loadedSlot() const noexcept;
     ModernLookAndFeel& getFlatLook() noexcept { return flatLook; }
 
     //==============================================================================
@@ -175,7 +168,7 @@ private:
     bool useModernUI = false;
     ModernLookAndFeel flatLook;
     juce::Image backgroundCache, deckCache;
-    juce::Image noiseTexture, stripeTile, reelFlange;
+    juce::Image noiseTexture, stripeTile;
     bool stripeTileDark = true;
 
     // The reels' turn, kept between paints for the whole run.

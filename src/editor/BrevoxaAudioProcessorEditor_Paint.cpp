@@ -4,6 +4,7 @@
 #include "MachinePictures.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
+#include "look/WindowHelpers.h"
 
 namespace
 {
@@ -39,23 +40,6 @@ juce::Path tapePath (float v, float pL, float pR, juce::Point<float> l, juce::Po
     return path;
 }
 } // namespace
-
-juce::Image BrevoxaAudioProcessorEditor::makeNoiseTexture (int size, float maxAlpha)
-{
-    juce::Image image (juce::Image::ARGB, size, size, true);
-    juce::Random random;
-    random.setSeedRandomly();
-
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            if (random.nextFloat() > 0.5f)
-                image.setPixelAt (
-                    x, y,
-                    juce::Colours::black.withAlpha ((juce::uint8) juce::jlimit (
-                        0, 255, juce::roundToInt (random.nextFloat() * maxAlpha * 255.0f))));
-
-    return image;
-}
 
 void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
 {
@@ -99,7 +83,13 @@ void BrevoxaAudioProcessorEditor::paintBackground (juce::Graphics& g)
 
         if (tapeRoomShowing)
         {
-            P::drawTapeRoomWall (cache, area);
+            const auto& wall = vintageLook.getTapeRoomWallImage();
+
+            if (wall.isValid())
+                cache.drawImage (wall, area, juce::RectanglePlacement::fillDestination);
+            else
+                cache.fillAll (juce::Colour (0xff1a1a1a));
+
             cache.setGradientFill (
                 juce::ColourGradient (juce::Colours::transparentBlack, area.getCentre(),
                                       juce::Colours::black.withAlpha (0.6f), {}, true));
@@ -141,10 +131,11 @@ void BrevoxaAudioProcessorEditor::paintBackground (juce::Graphics& g)
             }
             else
             {
-                P::drawVintageChassis (cache, chassis);
+                const auto stretched = juce::RectanglePlacement::stretchToFit;
+                cache.drawImage (vintageLook.getChassisImage(), chassis, stretched);
 
                 if (showMaskingTape)
-                    P::drawMaskingTape (cache, chassis);
+                    cache.drawImage (vintageLook.getMaskingTapeImage(), chassis, stretched);
             }
         }
     }
@@ -219,7 +210,7 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
         g.setColour (juce::Colour (0xff1abc9c));
         g.fillRect (e + 19.0f, 299.0f, 2.0f, 8.0f);
         g.setColour (juce::Colour (0xff7f8c8d));
-        g.setFont (juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold));
+        g.setFont (MachineFonts::caption (10.0f));
         g.drawText ("PLAY",
                     juce::Rectangle<float> ((float) (int) (e - 10.0f), 255.0f, 60.0f, 12.0f),
                     juce::Justification::centred, false);
@@ -230,7 +221,7 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
         g.setColour (juce::Colour (0xffffd700));
         g.fillRect (e + 19.0f, 297.0f, 2.0f, 10.0f);
         g.setColour (juce::Colours::white.withAlpha (0.9f));
-        g.setFont (juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold));
+        g.setFont (MachineFonts::caption (10.0f));
         g.drawText ("PLAY",
                     juce::Rectangle<float> ((float) (int) (e - 10.0f), 257.0f, 60.0f, 10.0f),
                     juce::Justification::centred, false);
@@ -307,14 +298,13 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
     leftReelAngle = G::wrapAngle (leftReelAngle + delta * 50.0 / packs.x);
     rightReelAngle = G::wrapAngle (rightReelAngle + delta * 50.0 / packs.y);
 
-    if (flat == nullptr && ! reelFlange.isValid())
-        reelFlange = P::makeReelFlange (340);
-
     if (moving)
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
-    P::drawReel (g, G::leftReelCentre (v), packs.x, (float) -leftReelAngle, reelFlange, flat);
-    P::drawReel (g, G::rightReelCentre (v), packs.y, (float) -rightReelAngle, reelFlange, flat);
+    P::drawReel (g, G::leftReelCentre (v), packs.x, (float) -leftReelAngle,
+                 vintageLook.getReelFlangeImage(), flat);
+    P::drawReel (g, G::rightReelCentre (v), packs.y, (float) -rightReelAngle,
+                 vintageLook.getReelFlangeImage(), flat);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
 
     // The pinch roller closes on the tape while it moves.
@@ -351,8 +341,8 @@ void BrevoxaAudioProcessorEditor::paintLabels (juce::Graphics& g)
                                          : vintageLook.findColour (juce::Label::textColourId);
     const auto shadow =
         ! useModernUI && ! switchOn ("LIGHT_GUI") && labelColour.getPerceivedBrightness() > 0.5f;
-    g.setFont (useModernUI ? juce::Font ("DejaVu Sans", 10.5f, juce::Font::bold)
-                           : MachineFonts::caption (14.0f));
+    g.setFont (useModernUI ? MachineFonts::caption (10.5f)
+                           : MachineFonts::font (MachineFonts::Role::knobLabel, 14.0f));
 
     for (const auto& [control, name] : names)
     {
@@ -378,8 +368,8 @@ void BrevoxaAudioProcessorEditor::paintLabels (juce::Graphics& g)
         g.drawFittedText (name, area.toNearestInt(), juce::Justification::centredTop, 1, 0.7f);
     }
 
-    g.setFont (useModernUI ? juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold)
-                           : MachineFonts::caption (11.0f));
+    g.setFont (useModernUI ? MachineFonts::caption (10.0f)
+                           : MachineFonts::font (MachineFonts::Role::knobLabel, 11.0f));
     g.setColour (useModernUI ? labelColour : juce::Colour (0xffe6e6e6));
 
     for (const auto& [control, name] :

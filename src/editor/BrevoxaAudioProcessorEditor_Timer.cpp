@@ -20,13 +20,6 @@ juce::String laneParameterId (int lane)
 }
 } // namespace
 
-int BrevoxaAudioProcessorEditor::loadedSlot() const noexcept
-{
-    // The engine names its loaded state with the reel life cycle issue; until
-    // then every reel is loaded from its own folder.
-    return 0;
-}
-
 void BrevoxaAudioProcessorEditor::timerCallback()
 {
     // The remote-control commands that arrived as MIDI are performed first, in order.
@@ -110,7 +103,7 @@ void BrevoxaAudioProcessorEditor::applyStatus()
     setToggle (playButton, lamps.play);
     setToggle (recButton, lamps.rec);
 
-    const auto caption = MachineStatus::saveCaption (loadedSlot());
+    const auto caption = MachineStatus::saveCaption (engine.loadedSlot());
     if (MachineStatus::mayReplaceSaveCaption (saveButton.getButtonText(), caption))
         saveButton.setButtonText (caption);
 

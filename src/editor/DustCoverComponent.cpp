@@ -1,30 +1,6 @@
 #include "DustCoverComponent.h"
 
-#include "MachinePictures.h"
 #include "look/CustomLookAndFeel.h"
-
-namespace
-{
-/** A smoked pane over the deck's well in the area given, at opacity `a`. */
-void drawGlass (juce::Graphics& g, juce::Rectangle<float> area, float a)
-{
-    const auto scale = area.getWidth() / 1699.0f;
-    const auto window = MachinePictures::deckWell();
-    const auto pane = juce::Rectangle<float> (
-        area.getX() + window.getX() * scale, area.getY() + window.getY() * scale,
-        window.getWidth() * scale, window.getHeight() * scale);
-    g.setColour (juce::Colour (0x30b8c4cc).withMultipliedAlpha (a));
-    g.fillRoundedRectangle (pane, 10.0f);
-    g.setColour (juce::Colour (0x60ffffff).withMultipliedAlpha (a));
-    g.drawRoundedRectangle (pane.reduced (1.0f), 10.0f, 2.0f);
-
-    juce::Path glare;
-    glare.addTriangle (pane.getX() + 20.0f, pane.getY() + 10.0f, pane.getX() + 220.0f,
-                       pane.getY() + 10.0f, pane.getX() + 20.0f, pane.getY() + 150.0f);
-    g.setColour (juce::Colour (0x18ffffff).withMultipliedAlpha (a));
-    g.fillPath (glare);
-}
-} // namespace
 
 DustCoverComponent::DustCoverComponent()
 {
@@ -102,5 +78,8 @@ void DustCoverComponent::paint (juce::Graphics& g)
     if (look == nullptr)
         return;
 
-    drawGlass (g, getLocalBounds().toFloat().translated (0.0f, -shownLift), shownAlpha);
+    g.setOpacity (shownAlpha);
+    g.drawImage (look->getGlassCoverImage(),
+                 getLocalBounds().toFloat().translated (0.0f, -shownLift),
+                 juce::RectanglePlacement::stretchToFit);
 }

@@ -1,98 +1,10 @@
 #include "MachinePictures.h"
 
 #include "MachineGeometry.h"
+#include "look/MachineFonts.h"
 
 namespace MachinePictures
 {
-void drawVintageChassis (juce::Graphics& g, juce::Rectangle<float> canvas)
-{
-    const auto sx = canvas.getWidth() / 1699.0f, sy = canvas.getHeight() / 1133.0f;
-    const auto at = [&] (float x, float y, float w, float h) {
-        return juce::Rectangle<float> (canvas.getX() + x * sx, canvas.getY() + y * sy, w * sx,
-                                       h * sy);
-    };
-
-    // The console bed on the left: dark walnut.
-    const auto bed = at (4.0f, 4.0f, 876.0f, 1125.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3b2a20), bed.getX(), bed.getY(),
-                                             juce::Colour (0xff22170f), bed.getRight(),
-                                             bed.getBottom(), false));
-    g.fillRoundedRectangle (bed, 10.0f * sx);
-    g.setColour (juce::Colour (0x22ffffff));
-
-    for (float y = 14.0f; y < 1125.0f; y += 9.0f)
-        g.fillRect (at (6.0f, y, 872.0f, 1.0f));
-
-    // The deck plate: brushed cream metal.
-    const auto plate = at (884.0f, 4.0f, 811.0f, 1125.0f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd9d2c3), plate.getX(), plate.getY(),
-                                             juce::Colour (0xffa99f8b), plate.getX(),
-                                             plate.getBottom(), false));
-    g.fillRoundedRectangle (plate, 10.0f * sx);
-    g.setColour (juce::Colour (0x0f000000));
-
-    for (float y = 8.0f; y < 1125.0f; y += 3.0f)
-        g.fillRect (at (886.0f, y, 807.0f, 0.6f));
-
-    g.setColour (juce::Colour (0xff5a5246));
-    g.drawRoundedRectangle (plate, 10.0f * sx, 2.5f * sx);
-
-    const auto well =
-        at (deckWell().getX(), deckWell().getY(), deckWell().getWidth(), deckWell().getHeight());
-    g.setColour (juce::Colour (0x60000000));
-    g.fillRoundedRectangle (well.translated (0.0f, 3.0f * sy), 8.0f * sx);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1c1c1e), well.getX(), well.getY(),
-                                             juce::Colour (0xff2c2c30), well.getX(),
-                                             well.getBottom(), false));
-    g.fillRoundedRectangle (well, 8.0f * sx);
-    g.setColour (juce::Colour (0xff0c0c0c));
-    g.drawRoundedRectangle (well, 8.0f * sx, 2.0f * sx);
-
-    for (const auto& p :
-         { juce::Point<float> (900.0f, 24.0f), juce::Point<float> (1680.0f, 24.0f),
-           juce::Point<float> (900.0f, 1110.0f), juce::Point<float> (1680.0f, 1110.0f) })
-        drawScrew (g, { canvas.getX() + p.x * sx, canvas.getY() + p.y * sy }, 7.0f * sx);
-}
-
-void drawMaskingTape (juce::Graphics& g, juce::Rectangle<float> canvas)
-{
-    const auto sx = canvas.getWidth() / 1699.0f, sy = canvas.getHeight() / 1133.0f;
-
-    // Strips across the top of the console and under the transport keys, as
-    // an engineer labels a machine.
-    for (const auto& [x, y, w, angle] : { std::tuple (120.0f, 300.0f, 700.0f, -0.004f),
-                                          std::tuple (1020.0f, 455.0f, 420.0f, 0.006f) })
-    {
-        juce::Path strip;
-        strip.addRectangle (0.0f, 0.0f, w * sx, 26.0f * sy);
-        strip.applyTransform (juce::AffineTransform::rotation (angle).translated (
-            canvas.getX() + x * sx, canvas.getY() + y * sy));
-        g.setColour (juce::Colour (0xe6e8dcb0));
-        g.fillPath (strip);
-        g.setColour (juce::Colour (0x30000000));
-        g.strokePath (strip, juce::PathStrokeType (0.8f));
-    }
-}
-
-void drawTapeRoomWall (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    // Dark shelving boards on a warm wall.
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a3026), area.getX(), area.getY(),
-                                             juce::Colour (0xff1e1813), area.getX(),
-                                             area.getBottom(), false));
-    g.fillRect (area);
-
-    const auto board = juce::jmax (24.0f, area.getHeight() / 6.0f);
-
-    for (auto y = area.getY() + board; y < area.getBottom(); y += board)
-    {
-        g.setColour (juce::Colour (0x40000000));
-        g.fillRect (area.getX(), y, area.getWidth(), 6.0f);
-        g.setColour (juce::Colour (0x18ffffff));
-        g.fillRect (area.getX(), y - 1.0f, area.getWidth(), 1.0f);
-    }
-}
-
 void drawScrew (juce::Graphics& g, juce::Point<float> c, float r)
 {
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffdddddd), c.x - r, c.y - r,
@@ -140,7 +52,7 @@ void drawFixedHead (juce::Graphics& g, float x, float y, const juce::String& lab
         g.setColour (flat->pick (0xff808080, 0xffffffff));
         g.fillRect (x + 19.0f, y - 8.0f, 2.0f, 8.0f);
         g.setColour (flat->pick (0xff888888, 0xff7f8c8d));
-        g.setFont (juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold));
+        g.setFont (MachineFonts::caption (10.0f));
         g.drawText (label, juce::Rectangle<float> (x - 10.0f, y - 52.0f, 60.0f, 12.0f),
                     juce::Justification::centred, false);
         return;
@@ -165,7 +77,7 @@ void drawFixedHead (juce::Graphics& g, float x, float y, const juce::String& lab
     g.fillPath (face);
 
     g.setColour (juce::Colours::white.withAlpha (0.9f));
-    g.setFont (juce::Font ("DejaVu Sans", 10.0f, juce::Font::bold));
+    g.setFont (MachineFonts::caption (10.0f));
     g.drawText (label, juce::Rectangle<float> (x - 10.0f, y - 50.0f, 60.0f, 10.0f),
                 juce::Justification::centred, false);
 }
@@ -271,39 +183,4 @@ void drawReel (juce::Graphics& g, juce::Point<float> c, float pack, float angle,
     }
 }
 
-juce::Image makeReelFlange (int size)
-{
-    juce::Image image (juce::Image::ARGB, size, size, true);
-    juce::Graphics g (image);
-    const auto s = (float) size;
-    const auto c = juce::Point<float> (s / 2.0f, s / 2.0f);
-    const auto r = s / 2.0f - 1.0f;
-
-    juce::Path plate;
-    plate.addEllipse (c.x - r, c.y - r, 2.0f * r, 2.0f * r);
-    plate.setUsingNonZeroWinding (false);
-
-    // Three cut-outs between three spokes, and the hub hole, let the tape show.
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto a = (float) i * juce::MathConstants<float>::twoPi / 3.0f;
-        juce::Path cut;
-        cut.addPieSegment (c.x - 0.86f * r, c.y - 0.86f * r, 1.72f * r, 1.72f * r, a + 0.28f,
-                           a + juce::MathConstants<float>::twoPi / 3.0f - 0.28f, 0.36f);
-        plate.addPath (cut);
-    }
-
-    plate.addEllipse (c.x - 0.2f * r, c.y - 0.2f * r, 0.4f * r, 0.4f * r);
-
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffe4e6e8), 0.0f, 0.0f,
-                                             juce::Colour (0xff9ea2a6), s, s, false));
-    g.fillPath (plate);
-    g.setColour (juce::Colour (0xff6e7276));
-    g.strokePath (plate, juce::PathStrokeType (s / 300.0f));
-
-    // A machined ring near the rim.
-    g.setColour (juce::Colour (0x40ffffff));
-    g.drawEllipse (c.x - 0.94f * r, c.y - 0.94f * r, 1.88f * r, 1.88f * r, s / 200.0f);
-    return image;
-}
 } // namespace MachinePictures

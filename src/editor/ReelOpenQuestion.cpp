@@ -64,7 +64,7 @@ void ReelOpenQuestion::askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAnd
              if (result == 1)
              {
                  // Opening after a failed save would throw the work away.
-                 if (auto saved = engine.writeReelSlot (0, nullptr, true); saved.failed())
+                 if (auto saved = engine.saveReel (0); saved.failed())
                  {
                      SafeAlertWindow::showNotice ("Save Failed",
                                                   "The reel '" + current + "' could not be saved:\n"

@@ -1,5 +1,6 @@
 #include "BrevoxaAudioProcessor.h"
 
+#include "AutoSaveThread.h"
 #include "devices/FactoryPresets.h"
 #include "reels/DemoReelInstall.h"
 
@@ -57,6 +58,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 
     // 14-15.
     pluginCatalogue.readKnownPluginList();
+    pluginCatalogue.readCustomPluginFolders();
     readGlobalSettings();
 
     // 16. Routing defaults are ConsoleMix's; eight tracks; no lane in a group.
@@ -76,7 +78,9 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
     parameters.copyState();
     parameters.state.addListener (this);
 
-    // 20. The auto-save thread ("AutoSaver") starts here.
+    // 20. The background copies start once everything they read exists.
+    autoSaver = std::make_unique<AutoSaveThread> (*this);
+    autoSaver->startThread (juce::Thread::Priority::background);
 
     // 21. The weak reference's master is made here, on this thread, before
     // any job or posted message copies it.
@@ -89,7 +93,10 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 {
-    // 1. The auto-save thread stops here (up to 4000 ms), before anything it uses goes.
+    // 1. The auto-save thread stops first (up to 4000 ms): a copy in progress
+    // still uses the tracks, lanes and rack.
+    if (autoSaver != nullptr)
+        autoSaver->stopThread (4000);
 
     parameters.state.removeListener (this);
 

@@ -10,6 +10,7 @@
 #include "MidiClockOut.h"
 #include "MidiIntake.h"
 #include "MidiLearn.h"
+#include "ReelDeviceSwitch.h"
 #include "SlotRack.h"
 #include "SoundVoice.h"
 #include "TapeSection.h"
@@ -479,6 +480,61 @@ public:
     using InsertPlugin = SlotRack::InsertPlugin;
     using ListeningRoom = ConsoleMix::ListeningRoom;
 
+    //==============================================================================
+    // Reel save, load and eject (BrevoxaAudioProcessor_Reel.cpp)
+
+    /** Save slots: -1 the recovery copy, 0 the reel folder itself, 1 the
+        auto-save copy, 2 to 4 the user's states. Stored as folder names: never
+        renumber. */
+    static constexpr int recoverySlot = -1, mainSlot = 0, autoSaveSlot = 1;
+
+    /** Writes the reel with its rack and automation into a slot of the folder
+        named by the reel's name without " (Recovered)", under the save lock.
+        Slots 0 and 2 to 4 suspend processing and become the loaded slot; -1
+        and 1 let it run. A main save of a recovered reel is a Save As under its
+        folder's name; a main save of "Untitled", any save of a reel without a
+        name and any save of a read-only reel write nothing (ok). A main save
+        that succeeded leaves the reel clean and removes its recovery copy; a
+        failure names the files and leaves every flag as it was. Any thread but
+        the audio thread (the message thread, a saving thread, the auto-saver). */
+    juce::Result saveReel (int slot);
+
+    /** Names the reel `newName`, marks everything changed, leaves read-only and
+        saves the main slot; once that succeeded, the folder literally named by
+        a temporary old name ("Untitled", "... (Recovered)") goes. Same threads
+        as saveReel. */
+    juce::Result saveReelAs (const juce::String& newName);
+
+    /** Loads slot `slot` of the reel `name` (its folder's name) with the save
+        lock, suspended processing and the slot lock held throughout: asks the
+        device for the reel's rate, reads the files, then the transport stops,
+        the application's own settings win over the reel's, and the rack and
+        lanes come back (reset when the reel has none). A main-slot load whose
+        rate the device does not take opens read-only with a notice. A reel that
+        cannot be read changes nothing and says why. Message thread. */
+    juce::Result loadReel (const juce::String& name, int slot);
+
+    /** Empties the machine's name: a temporary reel's folder (literally
+        "Untitled" or "... (Recovered)") goes, the reel becomes a clean
+        "Untitled", the transport stops, zero and loop go back to 0 and 0-5 s
+        and the click goes off. Audio, rack, lanes and groups stay. Message thread. */
+    void ejectReel();
+
+    /** The slot last saved to or loaded (0, 2-4; 1 after loading the auto-save
+        copy). Any thread. */
+    int loadedSlot() const noexcept { return activeSaveSlot.load(); }
+
+    /** The state tree changed since the last main save or load. Any thread. */
+    bool isReelChanged() const noexcept { return reelChanged.load(); }
+
+    /** The background copies' thread ("AutoSaver", AutoSaveThread.h), started
+        by the constructor and stopped first by the destructor. */
+    class AutoSaveThread;
+
+    /** The device a load asks for the reel's rate; none uses the device manager
+        (when set). Tests hand in their own. Message thread. */
+    void setReelDeviceSwitch (ReelDeviceSwitch* device) noexcept { deviceSwitch = device; }
+
     /** The file part of a save: writes the loaded reel (tracks, parameters, tape
         position, zero mark, the tracks' rate) into a slot (-1 to 4) of the folder
         named by the reel's name without " (Recovered)", holding the save lock.
@@ -486,6 +542,10 @@ public:
         are streamed into automation.xml; without, the slot's file is deleted.
         Any thread but the audio thread. */
     juce::Result writeReelSlot (int slot, const juce::XmlElement* rackState, bool withAutomation);
+    /** The same, with properties that the settings file takes beside the
+        state tree's (a saving thread may not store them into the live tree). */
+    juce::Result writeReelSlot (int slot, const juce::XmlElement* rackState, bool withAutomation,
+                                const juce::NamedValueSet& settingsProperties);
 
     /** The file part of a load: reads a slot of the named reel into the tracks,
         the parameters and the automation lanes (reset to the faders when the slot
@@ -968,6 +1028,21 @@ private:
     juce::String updateNotes;
     ConsoleRefreshTarget* consoleRefreshTarget = nullptr;
 
+    // Reel save, load and eject (BrevoxaAudioProcessor_Reel.cpp).
+    /** readReelSlot's work, for a caller that holds the save lock and has
+        suspended processing. */
+    juce::Result readReelSlotHeld (const juce::String& name, int slot,
+                                   ReelFiles::ReadResults& results);
+    /** A reel without a rack: no slots, no aux plug-ins, no track inputs, free
+        groups, the built-in aux effects; outputs stay. Under the slot lock. */
+    void resetRack();
+    /** A fingerprint of what automation.xml would hold now. */
+    juce::uint64 automationStamp();
+    std::atomic<int> activeSaveSlot{ mainSlot };
+    ReelDeviceSwitch* deviceSwitch = nullptr;
+    // What the background copies last wrote; under the save lock.
+    ReelFiles::CopyMemory recoveryMemory, autoSaveMemory;
+
     // The reel's name: set on the message thread, read whole by a saving
     // thread; the audio thread never touches it.
     juce::String currentReelName{ "Untitled" };
@@ -987,6 +1062,8 @@ private:
 
     MidiLearn midiLearn{ parameters, folders.appData.getChildFile (MidiLearn::fileName) };
     juce::MidiBuffer instrumentsMidi;
+
+    std::unique_ptr<AutoSaveThread> autoSaver;
 
     // Hosted creations finish after their add has returned and may find the engine gone.
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrevoxaAudioProcessor)

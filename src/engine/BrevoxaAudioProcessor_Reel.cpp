@@ -1,6 +1,11 @@
 #include "BrevoxaAudioProcessor.h"
 
+#include "reels/ContentHash.h"
 #include "reels/ReelName.h"
+#include "reels/XmlReadGate.h"
+
+#include <cmath>
+#include <optional>
 
 namespace
 {
@@ -9,17 +14,52 @@ const char* const incompleteLoadText =
     "could not be read in full; what is listed below did not load. Recording and saving are "
     "disabled so that the files on disk stay as they are; 'Save As...' keeps what did load "
     "under a new name.";
+
+const char* const rateMismatchTitle = "Sample Rate Mismatch (Read-Only)";
+
+// The reel's loop in its state tree; stored on disk, never rename.
+const juce::Identifier loopStartId ("LOOP_START"), loopEndId ("LOOP_END"),
+    loopActiveId ("LOOP_ACTIVE");
+
+constexpr double fallbackSampleRate = 44100.0;
+constexpr double sameRateHz = 1.0;
+/** A main save waits this long after suspending, so that a block in progress ends. */
+constexpr int suspendSettleMs = 20;
+
+bool suspendsProcessing (int slot) noexcept
+{
+    return slot == BrevoxaAudioProcessor::mainSlot || slot >= 2;
+}
+
+juce::String kiloHertz (double rate)
+{
+    return juce::String (rate / 1000.0, 1);
+}
+
+/** The library folder literally named `name` (no suffix removed) goes, so
+    that a temporary reel's folder goes and never the reel it was recovered from. */
+void deleteTemporaryFolder (const juce::File& library, const juce::String& name)
+{
+    ReelFiles::deleteReelFolder (library, name);
+}
 } // namespace
 
 juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElement* rackState,
                                                    bool withAutomation)
+{
+    return writeReelSlot (slot, rackState, withAutomation, {});
+}
+
+juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElement* rackState,
+                                                   bool withAutomation,
+                                                   const juce::NamedValueSet& settingsProperties)
 {
     // Held for the whole write: no preparation, load or track swap may replace
     // a buffer while it is being copied to disk.
     const auto saving = tape.holdSaveLock();
 
     const double prepared = preparedSampleRate;
-    auto rate = prepared > 0.0 ? prepared : 44100.0;
+    auto rate = prepared > 0.0 ? prepared : fallbackSampleRate;
 
     if (tape.trackOneSampleRate() > 0.0)
         rate = tape.trackOneSampleRate();
@@ -30,10 +70,40 @@ juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElem
         automation = [this, trackCount = tape.getNumTracks()] (juce::OutputStream& out)
         { lanes.writeAutomationText (out, trackCount); };
 
+    ReelFiles::WriteExtras extras;
+    extras.settingsProperties = settingsProperties;
+
+    // The background copies are written every minute: what they wrote last
+    // and what has not changed since is linked, not written again.
+    if (slot == recoverySlot || slot == autoSaveSlot)
+    {
+        extras.memory = slot == recoverySlot ? &recoveryMemory : &autoSaveMemory;
+        extras.automationStamp = withAutomation ? automationStamp() : 0;
+    }
+
     return ReelFiles::writeReelFiles (
         getLibraryFolder(), ReelName::folderNameOf (getCurrentReelName()), tape.getTrackList(),
         parameters, tape.trackOnePositionSeconds(), getZeroOffset(), rate, rackState, automation,
-        slot);
+        slot, extras);
+}
+
+juce::uint64 BrevoxaAudioProcessor::automationStamp()
+{
+    // Read without the lock, as the writer does: a point written meanwhile
+    // changes the stamp of the next copy, which then writes the file again.
+    auto hash = ContentHash::add (ContentHash::start, (juce::uint64) tape.getNumTracks());
+    const auto length = lanes.getAutomationLaneLength();
+
+    for (int lane = 0; lane < numAutomationLanes; ++lane)
+    {
+        hash = ContentHash::add (hash, (juce::uint64) (juce::int64) lanes.getAutomationMode (lane));
+
+        if (length > 0)
+            hash = ContentHash::add (hash, lanes.getAutomationCurve (lane),
+                                     (size_t) length * sizeof (float));
+    }
+
+    return hash == 0 ? 1 : hash;
 }
 
 juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int slot,
@@ -41,9 +111,25 @@ juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int 
 {
     const auto saving = tape.holdSaveLock();
     suspendProcessing (true);
+    auto result = readReelSlotHeld (name, slot, results);
+    suspendProcessing (false);
+    return result;
+}
 
-    const double prepared = preparedSampleRate;
-    const auto deviceRate = prepared > 0.0 ? prepared : 44100.0;
+juce::Result BrevoxaAudioProcessor::readReelSlotHeld (const juce::String& name, int slot,
+                                                      ReelFiles::ReadResults& results)
+{
+    double deviceRate = preparedSampleRate;
+
+    if (deviceSwitch != nullptr && deviceSwitch->getCurrentSampleRate() > 0.0)
+        deviceRate = deviceSwitch->getCurrentSampleRate();
+    else if (deviceManager != nullptr)
+        if (auto* device = deviceManager->getCurrentAudioDevice())
+            deviceRate = device->getCurrentSampleRate();
+
+    if (! (deviceRate > 0.0))
+        deviceRate = fallbackSampleRate;
+
     auto result = ReelFiles::readReelFiles (getLibraryFolder(), name, tape.getTrackList(),
                                             parameters, deviceRate, slot, results,
                                             [this] (int index) { return tape.makeTrack (index); });
@@ -82,6 +168,235 @@ juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int 
                                              + results.problems.joinIntoString ("\n"));
     }
 
+    return result;
+}
+
+//==============================================================================
+juce::Result BrevoxaAudioProcessor::saveReel (int slot)
+{
+    if (slot < recoverySlot || slot > 4)
+        return juce::Result::fail ("There is no save slot " + juce::String (slot));
+
+    if (slot == mainSlot || slot >= 2)
+        activeSaveSlot = slot;
+
+    const auto saving = tape.holdSaveLock();
+    const auto name = getCurrentReelName();
+
+    if (name.isEmpty())
+        return juce::Result::ok();
+
+    if (slot == mainSlot)
+    {
+        // A recovered reel goes back into its own folder, whole.
+        if (name.endsWith ("(Recovered)"))
+            return saveReelAs (name.length() < 13 ? juce::String() : name.dropLastCharacters (12));
+
+        if (name == ReelName::untitled)
+            return juce::Result::ok();
+    }
+
+    // The tracks may not be the reel's own rate; its files stay as they are.
+    if (isReadOnlyReel())
+        return juce::Result::ok();
+
+    const auto suspend = suspendsProcessing (slot);
+
+    if (suspend)
+    {
+        suspendProcessing (true);
+        juce::Thread::sleep (suspendSettleMs);
+    }
+
+    // The loop points travel in the state tree. The tree belongs to the message
+    // thread: a saving thread gives them to the file only.
+    juce::NamedValueSet loop;
+    loop.set (loopStartId, getLoopStart());
+    loop.set (loopEndId, getLoopEnd());
+    loop.set (loopActiveId, isLoopActive());
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        setStoredLoopStart (getLoopStart());
+        setStoredLoopEnd (getLoopEnd());
+        setStoredLoopActive (isLoopActive());
+    }
+
+    const auto rack = writeRackState();
+    auto result = writeReelSlot (slot, rack.get(), true, loop);
+
+    if (slot == mainSlot && result.wasOk())
+    {
+        reelChanged = false;
+        tape.setAllDirty (false);
+
+        if (auto r = ReelFiles::deleteReelRecoveryFolder (getLibraryFolder(),
+                                                          ReelName::folderNameOf (name));
+            r.failed())
+            result = r;
+    }
+
+    if (suspend)
+        suspendProcessing (false);
+
+    return result;
+}
+
+juce::Result BrevoxaAudioProcessor::saveReelAs (const juce::String& newName)
+{
+    const auto oldName = getCurrentReelName();
+    const auto temporary = oldName == ReelName::untitled || oldName.endsWith ("(Recovered)");
+
+    setCurrentReelName (newName);
+    tape.setAllDirty (true);
+    reelChanged = true;
+    setReadOnlyReel (false);
+
+    auto result = saveReel (mainSlot);
+
+    // Only the temporary folder itself, and only once the work is safe in the
+    // new one: "Song (Recovered)" saved as "Song" must keep "Song", and a failed
+    // save keeps the recovery copy that may be all that is left.
+    if (result.wasOk() && temporary && oldName != newName)
+        deleteTemporaryFolder (getLibraryFolder(), oldName);
+
+    return result;
+}
+
+juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot)
+{
+    setReadOnlyReel (false);
+
+    // Lock order: the save lock, processing suspended, the slot lock; all of
+    // them for the whole load, so no save, block or rack change sees it half done.
+    const auto saving = tape.holdSaveLock();
+    suspendProcessing (true);
+    console.restartFadeIn();
+
+    auto result = juce::Result::ok();
+    {
+        const auto holdSlots = slots.hold();
+
+        std::optional<DeviceManagerSwitch> managerSwitch;
+        auto* device = deviceSwitch;
+
+        if (device == nullptr && deviceManager != nullptr)
+            device = &managerSwitch.emplace (*deviceManager);
+
+        const auto library = getLibraryFolder();
+
+        if (device != nullptr)
+        {
+            const auto reelRate = ReelFiles::readReelSampleRate (library, name);
+
+            if (reelRate > 0.0 && std::abs (reelRate - device->getCurrentSampleRate()) > sameRateHz)
+                device->requestSampleRate (reelRate);
+        }
+
+        // Only the reel's own files can be damaged by a save at the wrong rate;
+        // the copies are always written again whole.
+        if (slot == mainSlot)
+        {
+            auto reelRate = ReelFiles::readReelSampleRate (library, name);
+            reelRate = reelRate > 0.0 ? reelRate : fallbackSampleRate;
+            const auto deviceRate =
+                device != nullptr ? device->getCurrentSampleRate() : getSampleRate();
+
+            if (std::abs (reelRate - deviceRate) > sameRateHz)
+            {
+                setReadOnlyReel (true);
+                postNotice (rateMismatchTitle,
+                            "This tape was recorded at " + kiloHertz (reelRate)
+                                + " kHz.\n\nYour current hardware is locked to "
+                                + kiloHertz (deviceRate)
+                                + " kHz.\n\nTamberlo will temporarily resample the audio to make "
+                                  "it playable, but this is less than ideal.\n\nTo protect your "
+                                  "original audio, Recording and Saving have been DISABLED for "
+                                  "this session.");
+            }
+        }
+
+        ReelFiles::ReadResults results;
+        result = readReelSlotHeld (name, slot, results);
+
+        if (result.wasOk())
+        {
+            resyncShuttle();
+            readGlobalSettings();
+
+            setLoopPoints (getStoredLoopStart(), getStoredLoopEnd(), getStoredLoopActive());
+            restoreTempoFromState();
+
+            if (slot == recoverySlot)
+            {
+                setCurrentReelName (name + ReelName::recoveredSuffix);
+            }
+            else
+            {
+                setCurrentReelName (name);
+                activeSaveSlot = slot >= 1 ? slot : mainSlot;
+            }
+
+            tape.placeTracksAt (results.tapePositionSeconds);
+            // The zero mark before the click: its grid is anchored there.
+            setZeroOffset (results.zeroOffsetSeconds);
+            prepareClickTrack();
+
+            if (results.rackState != nullptr)
+                readRackState (*results.rackState);
+            else
+                resetRack();
+
+            setTransportState (stopped);
+
+            // A state slot is not the reel's own files: the next main save writes it all.
+            const auto fromState = slot >= 1;
+            reelChanged = fromState;
+            tape.setAllDirty (fromState);
+        }
+    }
+
     suspendProcessing (false);
     return result;
+}
+
+void BrevoxaAudioProcessor::ejectReel()
+{
+    const auto name = getCurrentReelName();
+
+    if (name == ReelName::untitled || name.endsWith ("(Recovered)"))
+    {
+        // No background copy may be writing into the folder as it goes.
+        const auto saving = tape.holdSaveLock();
+        deleteTemporaryFolder (getLibraryFolder(), name);
+    }
+
+    reelChanged = false;
+    tape.setAllDirty (false);
+    setCurrentReelName (ReelName::untitled);
+    setTransportState (stopped);
+    setZeroOffset (0.0);
+    setLoopPoints (0.0, 5.0, false);
+    releaseClickTrack();
+}
+
+void BrevoxaAudioProcessor::resetRack()
+{
+    const auto holdSlots = slots.hold();
+
+    slots.instrumentSlots.clear();
+    slots.aux1Plugin.reset();
+    slots.aux2Plugin.reset();
+    slots.aux1CustomPath = {};
+    slots.aux2CustomPath = {};
+    slots.inputInserts.clear();
+    slots.trackInserts.clear();
+    slots.masterInserts.clear();
+
+    for (auto& source : console.inputSource)
+        source = -1;
+
+    lanes.resetGroups(); // every lane in no group too
+    slots.aux1BuiltIn = analogReverbType;
+    slots.aux2BuiltIn = tapeEchoType;
 }

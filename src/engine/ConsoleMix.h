@@ -169,6 +169,10 @@ public:
     void applyMasterVolume (int numSamples) noexcept;
     /** Peaks from every 16th sample and the clip flag. */
     void updateMeters (int numSamples) noexcept;
+    /** The output rises from silence again, as after a preparation (a reel
+        load). Message thread, with processing suspended. */
+    void restartFadeIn() noexcept { fadeInGain = 0.0f; }
+
     /** The fade-in after preparation, over the master pair and the device buffer. */
     void applyFadeIn (juce::AudioBuffer<float>& device, int numSamples, double sampleRate) noexcept;
     void addListeningRoom() noexcept;

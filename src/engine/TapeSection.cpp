@@ -118,6 +118,7 @@ void TapeSection::prepare (double sampleRate, double tapeSeconds)
     {
         tracks[(size_t) t]->prepare (sampleRate, tapeSeconds);
         tracks[(size_t) t]->setArmed (false);
+        tracks[(size_t) t]->noteChanged(); // the tape may be a new, silent one
     }
 }
 
@@ -557,6 +558,12 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
     }
 
     tapeBank.endBlock();
+
+    // Background copies compare the tracks' stamps with the ones they wrote;
+    // every track counts, so that an arm switched during the block is no gap.
+    if (block.recordEngaged)
+        for (int t = 0; t < trackCount; ++t)
+            tracks[(size_t) t]->noteChanged();
 }
 
 void TapeSection::publishMeters() noexcept

@@ -1,6 +1,7 @@
 #include "ReelFiles.h"
 
 #include "AvailableMemory.h"
+#include "ContentHash.h"
 #include "ReelName.h"
 #include "SafeFileWrite.h"
 #include "TrackWavFile.h"
@@ -20,6 +21,13 @@
 
 #if JUCE_LINUX
 #include <sys/mman.h>
+#endif
+
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace
@@ -569,7 +577,255 @@ void prepareTracks (ReelFiles::TrackList& tracks, int count, double rate, double
         problems.add ("Not enough memory for every track of the reel; tracks without tape "
                       "stay silent");
 }
+
+//==============================================================================
+// Staged saves
+
+/** The sub-slot folders a reel may hold, as the writer names them. */
+const char* const slotFolderNames[] = { "Recovery", "State_1_Auto", "State_2", "State_3",
+                                        "State_4" };
+
+/** The file names a slot's files take; a marker or a staging folder may name
+    nothing else, so a damaged one cannot move or delete anything but these. */
+bool isReelFileName (const juce::String& name)
+{
+    if (name == ReelFiles::settingsFileName || name == ReelFiles::automationFileName
+        || name == ReelFiles::defectsFileName)
+        return true;
+
+    if (! name.startsWith ("track_") || ! name.endsWith (".wav"))
+        return false;
+
+    const auto number = name.substring (6, name.length() - 4);
+    return number.containsOnly ("0123456789") && number.length() <= 2 && number.getIntValue() >= 1
+           && number.getIntValue() <= ReelFiles::maximumTracks;
+}
+
+/** Writes the folder's entries to the disk, so that renames in it survive a
+    power cut as well as a kill. */
+void syncFolder (const juce::File& folder)
+{
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+#else
+    juce::ignoreUnused (folder);
+#endif
+}
+
+juce::String osReason()
+{
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    return juce::String (std::strerror (errno));
+#else
+    return {};
+#endif
+}
+
+/** Renames in one step, replacing a file at the target. */
+bool renameOver (const juce::File& from, const juce::File& to)
+{
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    return std::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0;
+#else
+    return from.replaceFileIn (to);
+#endif
+}
+
+/** Gives `staged` the content of `existing` without copying where the file
+    system can: a second link to the same file. */
+juce::Result linkOrCopy (const juce::File& existing, const juce::File& staged)
+{
+#if JUCE_LINUX || JUCE_MAC || JUCE_BSD
+    if (::link (existing.getFullPathName().toRawUTF8(), staged.getFullPathName().toRawUTF8()) == 0)
+        return juce::Result::ok();
+#endif
+
+    if (existing.copyFileTo (staged))
+        return juce::Result::ok();
+
+    return failure (staged, "Could not copy", "from " + existing.getFullPathName());
+}
+
+/** Moves a main save's staged files over the reel's own and removes the
+    marker's deletions, then the staging folder. Repeatable: a file already
+    moved is no longer staged. The marker stays until everything moved, so a
+    kill or a failure here is finished by the next settle. */
+juce::Result rollForward (const juce::File& reel, const juce::File& stage)
+{
+    Failures failures;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (stage, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        const auto name = file.getFileName();
+
+        if (isReelFileName (name) && ! renameOver (file, reel.getChildFile (name)))
+            failures.add (failure (reel.getChildFile (name), "Could not replace", osReason()));
+    }
+
+    juce::StringArray lines;
+    stage.getChildFile (ReelFiles::commitMarkerName).readLines (lines);
+
+    for (const auto& line : lines)
+    {
+        const auto name = line.fromFirstOccurrenceOf ("delete ", false, false).trim();
+
+        if (line.startsWith ("delete ") && isReelFileName (name))
+        {
+            const auto target = reel.getChildFile (name);
+
+            if (target.existsAsFile() && ! target.deleteFile())
+                failures.add (failure (target, "Could not delete", {}));
+        }
+    }
+
+    if (failures.messages.isEmpty())
+    {
+        syncFolder (reel);
+
+        if (! stage.deleteRecursively())
+            failures.add (failure (stage, "Could not delete", {}));
+    }
+
+    return failures.result();
+}
+
+/** Puts a staged slot folder in the place of the slot folder in one step
+    (an exchange of the two directories); the old copy, now staged, goes. */
+juce::Result switchSlotFolder (const juce::File& stage, const juce::File& folder)
+{
+    const auto reel = folder.getParentDirectory();
+
+    if (! folder.exists())
+    {
+        if (! renameOver (stage, folder))
+            return failure (folder, "Could not replace", osReason());
+    }
+    else
+    {
+        auto exchanged = false;
+#if JUCE_LINUX && defined(RENAME_EXCHANGE)
+        exchanged = ::renameat2 (AT_FDCWD, stage.getFullPathName().toRawUTF8(), AT_FDCWD,
+                                 folder.getFullPathName().toRawUTF8(), RENAME_EXCHANGE)
+                    == 0;
+
+        if (! exchanged && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+            return failure (folder, "Could not replace", osReason());
+#endif
+
+        if (! exchanged)
+        {
+            // No exchange on this file system: the old copy steps aside first,
+            // and a kill before the new one is in brings it back (settle).
+            const auto aside = reel.getChildFile (ReelFiles::replacedPrefix + folder.getFileName());
+            aside.deleteRecursively();
+
+            if (! renameOver (folder, aside))
+                return failure (folder, "Could not replace", osReason());
+
+            if (! renameOver (stage, folder))
+            {
+                const auto reason = osReason();
+                renameOver (aside, folder);
+                return failure (folder, "Could not replace", reason);
+            }
+
+            syncFolder (reel);
+            aside.deleteRecursively();
+            return juce::Result::ok();
+        }
+    }
+
+    syncFolder (reel);
+    stage.deleteRecursively(); // the old copy, after an exchange
+    return juce::Result::ok();
+}
+
+bool isUnchanged (const ReelFiles::CopyMemory* memory, const juce::File& folder,
+                  const juce::String& name, juce::uint64 stamp)
+{
+    if (memory == nullptr || stamp == 0 || memory->folder != folder)
+        return false;
+
+    const auto known = memory->files.find (name);
+
+    if (known == memory->files.end() || known->second.stamp != stamp)
+        return false;
+
+    const auto file = folder.getChildFile (name);
+    return file.existsAsFile() && file.getSize() == known->second.bytes
+           && file.getLastModificationTime().toMilliseconds() == known->second.modifiedMs;
+}
+
+juce::uint64 defectsStamp (const ReelFiles::TrackList& tracks)
+{
+    auto hash = ContentHash::start;
+
+    for (const auto& track : tracks)
+    {
+        const auto& channel = track->getChannel();
+        const auto count = channel.getCellCount();
+        hash = ContentHash::add (hash, (juce::uint64) (juce::int64) count);
+
+        for (int c = 0; c < count; ++c)
+        {
+            float values[TapeChannel::numBands];
+
+            for (int b = 0; b < TapeChannel::numBands; ++b)
+                values[b] = channel.getDefectCell (c).get (b);
+
+            hash = ContentHash::add (hash, values, sizeof (values));
+        }
+    }
+
+    return hash == 0 ? 1 : hash;
+}
 } // namespace
+
+juce::Result ReelFiles::settleReelFolder (const juce::File& reel)
+{
+    if (! reel.isDirectory())
+        return juce::Result::ok();
+
+    Failures failures;
+    const auto main = reel.getChildFile (mainStagingName);
+
+    if (main.isDirectory())
+    {
+        if (main.getChildFile (commitMarkerName).existsAsFile())
+            failures.add (rollForward (reel, main));
+        else if (! main.deleteRecursively())
+            failures.add (failure (main, "Could not delete", {}));
+    }
+
+    for (const auto* name : slotFolderNames)
+    {
+        const auto folder = reel.getChildFile (name);
+        const auto aside = reel.getChildFile (replacedPrefix + juce::String (name));
+
+        if (aside.isDirectory())
+        {
+            if (! folder.exists())
+                renameOver (aside, folder);
+            else
+                aside.deleteRecursively();
+        }
+
+        for (const auto& leftover : { reel.getChildFile (stagingPrefix + juce::String (name)),
+                                      reel.getChildFile (deletingPrefix + juce::String (name)) })
+            if (leftover.isDirectory() && ! leftover.deleteRecursively())
+                failures.add (failure (leftover, "Could not delete", {}));
+    }
+
+    return failures.result();
+}
 
 juce::String ReelFiles::trackFileName (int trackNumber)
 {
@@ -615,6 +871,19 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
                                         double sampleRate, const juce::XmlElement* rackState,
                                         const AutomationWriter& automation, int slot)
 {
+    return writeReelFiles (libraryFolder, folderName, tracks, parameters, tapePositionSeconds,
+                           zeroOffsetSeconds, sampleRate, rackState, automation, slot,
+                           WriteExtras());
+}
+
+juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
+                                        const juce::String& folderName, const TrackList& tracks,
+                                        juce::AudioProcessorValueTreeState& parameters,
+                                        double tapePositionSeconds, double zeroOffsetSeconds,
+                                        double sampleRate, const juce::XmlElement* rackState,
+                                        const AutomationWriter& automation, int slot,
+                                        const WriteExtras& extras)
+{
     juce::File folder;
 
     if (auto r = slotFolder (libraryFolder, folderName, slot, folder); r.failed())
@@ -626,16 +895,21 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
 
     const auto reelFolder = slot == 0 ? folder : folder.getParentDirectory();
 
-    for (const auto& f : { reelFolder, folder })
-    {
-        if (auto r = f.createDirectory(); r.failed())
-            return failure (f, "Could not create the folder", r.getErrorMessage());
+    if (auto r = reelFolder.createDirectory(); r.failed())
+        return failure (reelFolder, "Could not create the folder", r.getErrorMessage());
 
-        if (! f.isDirectory())
-            return failure (f, "Could not create the folder", "a file is in the way");
-    }
+    if (! reelFolder.isDirectory())
+        return failure (reelFolder, "Could not create the folder", "a file is in the way");
 
-    sweepTemporaries (folder);
+    // What a killed save left goes first: its slot is then whole again.
+    if (auto r = settleReelFolder (reelFolder); r.failed())
+        return r;
+
+    if (folder.isDirectory())
+        sweepTemporaries (folder);
+
+    const auto background = slot == -1 || slot == 1;
+    auto* memory = background ? extras.memory : nullptr;
     Failures failures;
 
     if (slot == 0)
@@ -647,6 +921,28 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
             failures.add (writePointerFile (pointer));
     }
 
+    // Everything new goes into the staging folder; the slot changes only in
+    // the switch at the end.
+    const auto stage = slot == 0 ? reelFolder.getChildFile (mainStagingName)
+                                 : reelFolder.getChildFile (stagingPrefix + folder.getFileName());
+
+    if (! stage.deleteRecursively())
+        return failure (stage, "Could not delete", "an old staging folder is in the way");
+
+    if (auto r = stage.createDirectory(); r.failed())
+        return failure (stage, "Could not create the folder", r.getErrorMessage());
+
+    // Files of the slot that stay as they are: linked into a staged slot
+    // folder; the reel folder's own stay in place.
+    std::map<juce::String, juce::uint64> kept, written;
+    const auto keep = [&] (const juce::String& name, juce::uint64 stamp)
+    {
+        kept[name] = stamp;
+
+        if (slot != 0 && folder.getChildFile (name).existsAsFile())
+            failures.add (linkOrCopy (folder.getChildFile (name), stage.getChildFile (name)));
+    };
+
     {
         auto state = parameters.copyState(); // flushes the parameters into the tree under its lock
         std::unique_ptr<juce::XmlElement> xml (state.createXml());
@@ -655,6 +951,9 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
             xml = std::make_unique<juce::XmlElement> (parametersTag);
 
         xml->deleteAllChildElementsWithTagName (rackStateTag);
+
+        for (const auto& property : extras.settingsProperties)
+            xml->setAttribute (property.name, property.value.toString());
 
         const auto* first = tracks.empty() ? nullptr : tracks.front().get();
         const auto reelLength = first != nullptr
@@ -670,31 +969,48 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
         if (rackState != nullptr)
             xml->addChildElement (new juce::XmlElement (*rackState));
 
-        failures.add (writeXml (*xml, folder.getChildFile (settingsFileName)));
+        failures.add (writeXml (*xml, stage.getChildFile (settingsFileName)));
     }
 
-    const auto automationFile = folder.getChildFile (automationFileName);
+    juce::StringArray deletions;
 
-    if (automation != nullptr)
-        failures.add (SafeFileWrite::write (automationFile, automation));
-    else if (automationFile.exists() && ! automationFile.deleteFile())
-        failures.add (failure (automationFile, "Could not delete", {}));
+    if (automation == nullptr)
+        deletions.add (automationFileName);
+    else if (isUnchanged (memory, folder, automationFileName, extras.automationStamp))
+        keep (automationFileName, extras.automationStamp);
+    else if (auto r = SafeFileWrite::write (stage.getChildFile (automationFileName), automation);
+             r.failed())
+        failures.add (r);
+    else
+        written[automationFileName] = extras.automationStamp;
 
     const auto pause = ! juce::MessageManager::existsAndIsCurrentThread();
     const auto userState = slot >= 2;
     std::vector<size_t> toWrite;
+    std::vector<juce::uint64> stamps (tracks.size());
 
-    // Background copies rewrite only what changed since the last save.
+    // Background copies rewrite only what changed since the last save, and
+    // not even that when they wrote the same audio there last time. The
+    // auto-save copy is never cleared by a save, so a clean track goes there
+    // too unless it is known to be the same.
     for (size_t i = 0; i < tracks.size(); ++i)
-        if (tracks[i]->isDirty() || userState
-            || ! folder.getChildFile (trackFileName ((int) i + 1)).existsAsFile())
+    {
+        const auto name = trackFileName ((int) i + 1);
+        stamps[i] = tracks[i]->getChangeStamp(); // before the copy: a later change shows
+        const auto unchanged = isUnchanged (memory, folder, name, stamps[i]);
+        const auto wanted = tracks[i]->isDirty() || userState || (slot == 1 && ! unchanged)
+                            || ! folder.getChildFile (name).existsAsFile();
+
+        if (wanted && ! unchanged)
             toWrite.push_back (i);
+        else
+            keep (name, stamps[i]);
+    }
 
     // A save the user waits for (audio is suspended around slots 0 and 2 to 4)
     // spreads its tracks over a few threads, so that converting, handing pages
     // to the kernel, the flushes and the removal of the old files overlap.
     // Background copies keep to this thread and leave the cores to the audio.
-    const auto background = slot == -1 || slot == 1;
     const auto workers =
         background
             ? 1
@@ -702,7 +1018,7 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
                             juce::jmin ((int) toWrite.size(), juce::SystemStats::getNumCpus()));
     std::vector<std::vector<juce::int16>> blocks (
         (size_t) workers, std::vector<juce::int16> ((size_t) TrackWavFile::blockSamples));
-    std::vector<juce::Result> written (toWrite.size(), juce::Result::ok());
+    std::vector<juce::Result> results (toWrite.size(), juce::Result::ok());
     std::atomic<size_t> next{ 0 };
 
     runOnThreads (workers,
@@ -711,17 +1027,81 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
                       for (auto k = next++; k < toWrite.size(); k = next++)
                       {
                           const auto i = toWrite[k];
-                          written[k] = writeTrackFile (
-                              *tracks[i], folder.getChildFile (trackFileName ((int) i + 1)),
+                          results[k] = writeTrackFile (
+                              *tracks[i], stage.getChildFile (trackFileName ((int) i + 1)),
                               sampleRate, pause, blocks[(size_t) worker].data());
                       }
                   });
 
-    for (const auto& r : written)
-        failures.add (r);
+    for (size_t k = 0; k < toWrite.size(); ++k)
+    {
+        failures.add (results[k]);
+        written[trackFileName ((int) toWrite[k] + 1)] = stamps[toWrite[k]];
+    }
 
-    failures.add (writeDefects (tracks, folder));
-    return failures.result();
+    // The maps change with wear and brushes: a background copy compares them.
+    const auto defects = memory != nullptr ? defectsStamp (tracks) : 0;
+
+    if (isUnchanged (memory, folder, defectsFileName, defects))
+    {
+        keep (defectsFileName, defects);
+    }
+    else
+    {
+        failures.add (writeDefects (tracks, stage));
+        written[defectsFileName] = defects;
+    }
+
+    // A slot is replaced whole or not at all.
+    if (! failures.messages.isEmpty())
+    {
+        stage.deleteRecursively();
+        return failures.result();
+    }
+
+    syncFolder (stage);
+
+    if (slot == 0)
+    {
+        // From the marker on, the save is made: the next settle finishes it
+        // whatever happens to this process.
+        auto marker = SafeFileWrite::write (stage.getChildFile (commitMarkerName),
+                                            [&deletions] (juce::OutputStream& out)
+                                            {
+                                                for (const auto& name : deletions)
+                                                    out << "delete " << name << "\n";
+                                            });
+
+        if (marker.failed())
+        {
+            stage.deleteRecursively();
+            return marker;
+        }
+
+        syncFolder (stage);
+
+        if (auto r = rollForward (reelFolder, stage); r.failed())
+            return r;
+    }
+    else if (auto r = switchSlotFolder (stage, folder); r.failed())
+    {
+        stage.deleteRecursively();
+        return r;
+    }
+
+    if (memory != nullptr)
+    {
+        memory->folder = folder;
+        memory->files.clear();
+
+        for (const auto* files : { &kept, &written })
+            for (const auto& [name, stamp] : *files)
+                if (const auto file = folder.getChildFile (name); file.existsAsFile())
+                    memory->files[name] = { stamp, file.getSize(),
+                                            file.getLastModificationTime().toMilliseconds() };
+    }
+
+    return juce::Result::ok();
 }
 
 juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
@@ -737,6 +1117,10 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     juce::File folder;
 
     if (auto r = slotFolder (libraryFolder, reelName, slot, folder); r.failed())
+        return r;
+
+    // A save that a kill interrupted is finished or undone before anything is read.
+    if (auto r = settleReelFolder (slot == 0 ? folder : folder.getParentDirectory()); r.failed())
         return r;
 
     if (! folder.isDirectory())
@@ -945,7 +1329,7 @@ juce::Result ReelFiles::deleteReelFolder (const juce::File& libraryFolder, const
 {
     juce::File folder;
 
-    if (auto r = slotFolder (libraryFolder, name, 0, folder); r.failed())
+    if (auto r = ReelName::folderIn (libraryFolder, name, folder); r.failed())
         return r;
 
     if (folder.isDirectory() && ! folder.deleteRecursively())
@@ -962,7 +1346,20 @@ juce::Result ReelFiles::deleteReelRecoveryFolder (const juce::File& libraryFolde
     if (auto r = slotFolder (libraryFolder, name, -1, folder); r.failed())
         return r;
 
-    if (folder.exists() && ! folder.deleteRecursively())
+    // Whatever a killed save left must not bring the copy back afterwards.
+    const auto reel = folder.getParentDirectory();
+
+    if (auto r = settleReelFolder (reel); r.failed())
+        return r;
+
+    if (! folder.exists())
+        return juce::Result::ok();
+
+    // Out of the way in one step, so that no half-deleted copy is ever offered.
+    const auto doomed = reel.getChildFile (deletingPrefix + folder.getFileName());
+    doomed.deleteRecursively();
+
+    if (! renameOver (folder, doomed) || ! doomed.deleteRecursively())
         return failure (folder, "Could not delete", {});
 
     return juce::Result::ok();

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -49,16 +50,67 @@ public:
     static constexpr const char* recoveryFolderName = "Recovery";
     static constexpr const char* pointerText = "KVL Tamberlo Session Pointer\r\n";
 
+    /** What a writer last put into one background slot: per file the stamp of
+        its content and the size and time the file had then. A write that finds
+        a file's stamp unchanged links the slot's file instead of writing it
+        again. The writer keeps it; its owner only keeps it alive between saves. */
+    struct CopyMemory
+    {
+        struct Entry
+        {
+            juce::uint64 stamp = 0;
+            juce::int64 bytes = -1, modifiedMs = 0;
+        };
+
+        juce::File folder; // the slot folder the entries describe
+        std::map<juce::String, Entry> files;
+    };
+
+    /** What a write may be given beside the reel. */
+    struct WriteExtras
+    {
+        /** Set on the settings root beside the state tree's own properties
+            (what a saving thread may not store into the live tree). */
+        juce::NamedValueSet settingsProperties;
+
+        /** For a background slot (-1, 1): skip what did not change since this
+            memory's last write there. Other slots ignore it. */
+        CopyMemory* memory = nullptr;
+
+        /** Stamp of the automation text; 0 (unknown) always writes it. */
+        juce::uint64 automationStamp = 0;
+    };
+
+    /** Names of the folders a save stages in beside its slot, and of the
+        marker that commits a main save; stored on disk, never change them. */
+    static constexpr const char* stagingPrefix = "_staging.";
+    static constexpr const char* replacedPrefix = "_replaced.";
+    static constexpr const char* deletingPrefix = "_deleting.";
+    static constexpr const char* mainStagingName = "_staging.main";
+    static constexpr const char* commitMarkerName = "_committed";
+
     /** Stores the reel into a slot (-1 to 4). Track files are rewritten when the
         track is dirty, when the file is missing, or always in slots 2 to 4; the
         settings and defect maps every time; `automation.xml` from `automation`,
-        deleted when that is empty. Each file goes to a temporary name
-        first and replaces the old one only when it was written completely and
-        is on the disk; a file that could not be written stays as it was and the
-        result names it. Slots 0 and 2 to 4 (saves the user waits for, audio
-        suspended) write their tracks on a few threads of their own; slots -1
-        and 1 keep to the calling thread. Any thread (the engine holds its save
-        lock). */
+        deleted when that is empty.
+
+        A save replaces the slot whole or not at all, whenever the process may
+        die: its files are written into a staging folder beside the slot
+        (files that stay are hard-linked there, or copied where the file
+        system has no links), flushed, and then a slot folder is exchanged with
+        its staging folder in one step; the reel folder's own files, which
+        share their folder with the slots, move in after a commit marker that
+        the next save or read rolls forward (settleReelFolder). A failure
+        leaves the slot as it was and names the files. Slots 0 and 2 to 4 (saves the user waits for,
+       audio suspended) write their tracks on a few threads of their own; slots -1 and 1 keep to the
+       calling thread. Any thread (the engine holds its save lock). */
+    static juce::Result writeReelFiles (const juce::File& libraryFolder,
+                                        const juce::String& folderName, const TrackList& tracks,
+                                        juce::AudioProcessorValueTreeState& parameters,
+                                        double tapePositionSeconds, double zeroOffsetSeconds,
+                                        double sampleRate, const juce::XmlElement* rackState,
+                                        const AutomationWriter& automation, int slot,
+                                        const WriteExtras& extras);
     static juce::Result writeReelFiles (const juce::File& libraryFolder,
                                         const juce::String& folderName, const TrackList& tracks,
                                         juce::AudioProcessorValueTreeState& parameters,
@@ -66,12 +118,19 @@ public:
                                         double sampleRate, const juce::XmlElement* rackState,
                                         const AutomationWriter& automation, int slot);
 
+    /** Finishes what a killed save left in a reel folder: a main save whose
+        commit marker is there moves in; one without it, and staged or set-aside
+        slot copies, go (a slot set aside before its replacement moved in comes
+        back). The writer and the reader call it first. Any thread; the caller
+        keeps other saves of the reel away (the engine's save lock). */
+    static juce::Result settleReelFolder (const juce::File& reelFolder);
+
     /** What a read hands back beside the tracks and the parameters. */
     struct ReadResults
     {
         double tapePositionSeconds = 0.0;
         double zeroOffsetSeconds = 0.0;
-        std::unique_ptr<juce::XmlElement> rackState;  // untouched when the file has none
+        std::unique_ptr<juce::XmlElement> rackState; // untouched when the file has none
         /** The slot's `automation.xml`, for the engine to stream into its lanes;
             none when the slot has no such file. */
         juce::File automationFile;
@@ -106,12 +165,14 @@ public:
     static juce::Result createReelFolder (const juce::File& libraryFolder, const juce::String& name,
                                           double lengthSeconds, double sampleRate, int numTracks);
 
-    /** Deletes the reel folder with everything in it (ok when there is none).
-        Message thread. */
+    /** Deletes the folder literally named `name` with everything in it (ok
+        when there is none); no suffix is removed, so "Song (Recovered)" never
+        names "Song". Message thread. */
     static juce::Result deleteReelFolder (const juce::File& libraryFolder,
                                           const juce::String& name);
 
-    /** Deletes the reel's `Recovery` folder (ok when there is none). Any thread. */
+    /** Deletes the reel's `Recovery` folder (ok when there is none); it is
+        renamed away first, so a kill half-way never leaves a part of it. Any thread. */
     static juce::Result deleteReelRecoveryFolder (const juce::File& libraryFolder,
                                                   const juce::String& name);
 

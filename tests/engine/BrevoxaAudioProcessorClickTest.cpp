@@ -316,3 +316,20 @@ TEST_F (BrevoxaAudioProcessorClick, StaysSilentBeforeTheFirstPreparation)
     EXPECT_GT (tape.getNumSamples(), 0);
     EXPECT_EQ (tape.getMagnitude (0, 0, tape.getNumSamples()), 0.0f);
 }
+
+TEST_F (BrevoxaAudioProcessorClick, ACutTakesTheClickAlongAndRegridsItFromTheNewZero)
+{
+    constexpr double rate = 48000.0;
+    prepareReel (rate, 60.0);
+    engine->setClickEnabled (true, 120.0, 4, 4, 0);
+    engine->getTape().placeTracksAt (30.0);
+    engine->setLoopPoints (10.0, 12.3, true);
+
+    engine->cutLoopRegion();
+
+    // Track 1 and the zero mark are at 27.7 s; the click's bars start there.
+    EXPECT_NEAR (engine->getTapeTrack (0)->getPositionSeconds(), 27.7, 1.0e-9);
+    EXPECT_NEAR (engine->getClickTrack()->getPositionSeconds(), 27.7, 1.0e-9);
+    expectClickAt ({ (int) std::ceil (27.7 * rate - 1.0e-6), Kind::bar }, rate);
+    EXPECT_FALSE (engine->isSuspended());
+}

@@ -1,5 +1,6 @@
 #include "support/EngineFixture.h"
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -199,3 +200,501 @@ TEST_F (EngineReelSlots, ASavingThreadReadsTheReelNameWhole)
     saver.join();
     EXPECT_EQ (engine->getCurrentReelName(), second);
 }
+
+namespace
+{
+/** A device that runs at one rate and may refuse 48 kHz; taking a rate
+    prepares the engine at it, as the player would. */
+struct FakeDevice : ReelDeviceSwitch
+{
+    FakeDevice (std::function<void (double)> prepareAt, double startRate, bool takes48k)
+        : prepare (std::move (prepareAt)), rate (startRate), accepts48k (takes48k)
+    {
+    }
+
+    double getCurrentSampleRate() override { return rate; }
+
+    void requestSampleRate (double wanted) override
+    {
+        ++requests;
+
+        if (wanted == 48000.0 && ! accepts48k)
+            return;
+
+        rate = wanted;
+        prepare (wanted);
+    }
+
+    std::function<void (double)> prepare;
+    double rate;
+    bool accepts48k;
+    int requests = 0;
+};
+
+struct NoticeRecorder : EngineNotices
+{
+    void showNotice (const juce::String& title, const juce::String&) override
+    {
+        titles.add (title);
+    }
+    juce::StringArray titles;
+};
+
+class EngineReelLifeCycle : public EngineFixture
+{
+protected:
+    static constexpr juce::int64 oldTimeMs = 978307200000; // 2001-01-01
+
+    /** "Song" at 48 kHz with its own files, state 2 and a recovery copy, and an
+        untitled reel's recovery copy; every file dated 2001. */
+    void makeLibrary (bool withRateAttribute)
+    {
+        engine->createTapeTracks (2);
+
+        for (int t = 0; t < 2; ++t)
+            engine->getTapeTrack (t)->prepare (48000.0, 10.0);
+
+        prepare ({ 48000.0, 256, 2, 2 });
+        engine->getTapeTrack (0)->getTapeBuffer().setSample (0, 100, 0.5f);
+        engine->getTapeTrack (0)->setRecordedExtent (200);
+        engine->setCurrentReelName ("Song");
+        ASSERT_TRUE (engine->saveReel (2).wasOk());
+        ASSERT_TRUE (engine->saveReel (0).wasOk());
+        ASSERT_TRUE (engine->saveReel (-1).wasOk());
+        engine->setCurrentReelName ("Untitled");
+        ASSERT_TRUE (engine->saveReel (-1).wasOk());
+
+        if (! withRateAttribute)
+        {
+            const auto file = folders.library.getChildFile ("Song/settings.xml");
+            auto xml = juce::parseXML (file);
+            ASSERT_NE (xml, nullptr);
+            xml->removeAttribute ("sampleRate");
+            ASSERT_TRUE (xml->writeTo (file));
+        }
+
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (folders.library, true, "*", juce::File::findFiles))
+            entry.getFile().setLastModificationTime (juce::Time (oldTimeMs));
+    }
+
+    bool rewritten (const juce::String& path) const
+    {
+        return folders.library.getChildFile (path).getLastModificationTime().toMilliseconds()
+               > oldTimeMs + 1000;
+    }
+};
+
+TEST_F (EngineReelLifeCycle, SaveLoadAndEjectFollowTheReelsNameRateAndSlot)
+{
+    enum class Do
+    {
+        save,
+        saveAs,
+        load,
+        eject
+    };
+
+    struct Step
+    {
+        Do what;
+        int slot = 0;
+        const char* name = "Song";
+    };
+
+    struct Case
+    {
+        const char* name;
+        const char* engineName;
+        double deviceRate;
+        bool deviceTakes48k;
+        std::vector<Step> steps;
+        const char* nameAfter;
+        bool readOnly, changed;
+        int loadedSlot;
+        bool rateNotice;
+        std::vector<const char*> rewrittenFiles, untouchedFiles, absent;
+        bool rateAttribute = true;
+    };
+
+    const std::vector<Case> cases{
+        { "a main save of Untitled writes nothing",
+          "Untitled",
+          48000.0,
+          true,
+          { { Do::save, 0 } },
+          "Untitled",
+          false,
+          true,
+          0,
+          false,
+          {},
+          {},
+          { "Untitled/settings.xml" } },
+        { "a main save of a recovered reel is its folder's, whole",
+          "Song (Recovered)",
+          48000.0,
+          true,
+          { { Do::save, 0 } },
+          "Song",
+          false,
+          false,
+          0,
+          false,
+          { "Song/settings.xml", "Song/track_1.wav", "Song/track_2.wav" },
+          {},
+          { "Song/Recovery" } },
+        { "a recovery copy keeps the reel changed",
+          "Song",
+          48000.0,
+          true,
+          { { Do::save, -1 } },
+          "Song",
+          false,
+          true,
+          0,
+          false,
+          { "Song/Recovery/settings.xml" },
+          { "Song/settings.xml" },
+          {} },
+        { "the auto-save copy keeps the reel changed",
+          "Song",
+          48000.0,
+          true,
+          { { Do::save, 1 } },
+          "Song",
+          false,
+          true,
+          0,
+          false,
+          { "Song/State_1_Auto/track_2.wav" },
+          { "Song/settings.xml" },
+          {} },
+        { "a state save becomes the loaded slot",
+          "Song",
+          48000.0,
+          true,
+          { { Do::save, 3 } },
+          "Song",
+          false,
+          true,
+          3,
+          false,
+          { "Song/State_3/track_1.wav" },
+          { "Song/settings.xml" },
+          {} },
+        { "a 48 kHz reel on a device that stays at 44.1 kHz opens read-only",
+          "Untitled",
+          44100.0,
+          false,
+          { { Do::load, 0 } },
+          "Song",
+          true,
+          false,
+          0,
+          true,
+          {},
+          { "Song/settings.xml" },
+          { "Song/Recovery" } },
+        { "a read-only reel's main save writes nothing",
+          "Untitled",
+          44100.0,
+          false,
+          { { Do::load, 0 }, { Do::save, 0 } },
+          "Song",
+          true,
+          false,
+          0,
+          true,
+          {},
+          { "Song/settings.xml", "Song/track_1.wav" },
+          {} },
+        { "Save As leaves read-only and writes under the new name",
+          "Untitled",
+          44100.0,
+          false,
+          { { Do::load, 0 }, { Do::saveAs, 0, "Copy" } },
+          "Copy",
+          false,
+          false,
+          0,
+          true,
+          { "Copy/settings.xml", "Copy/track_1.wav" },
+          { "Song/settings.xml" },
+          {} },
+        { "a state slot load switches the device and never reads only",
+          "Untitled",
+          44100.0,
+          true,
+          { { Do::load, 2 } },
+          "Song",
+          false,
+          true,
+          2,
+          false,
+          {},
+          {},
+          {} },
+        { "a state slot load on a refusing device is not read-only either",
+          "Untitled",
+          44100.0,
+          false,
+          { { Do::load, 2 } },
+          "Song",
+          false,
+          true,
+          2,
+          false,
+          {},
+          {},
+          {} },
+        { "a reel without a rate counts as 44.1 kHz",
+          "Untitled",
+          44100.0,
+          false,
+          { { Do::load, 0 } },
+          "Song",
+          false,
+          false,
+          0,
+          false,
+          {},
+          {},
+          {},
+          false },
+        { "loading the main slot leaves the reel clean without its recovery copy",
+          "Untitled",
+          48000.0,
+          true,
+          { { Do::load, 0 } },
+          "Song",
+          false,
+          false,
+          0,
+          false,
+          {},
+          {},
+          { "Song/Recovery" } },
+        { "loading the recovery copy names the reel recovered",
+          "Untitled",
+          48000.0,
+          true,
+          { { Do::load, -1 } },
+          "Song (Recovered)",
+          false,
+          false,
+          0,
+          false,
+          {},
+          { "Song/Recovery/settings.xml" },
+          {} },
+        { "ejecting Untitled removes its folder",
+          "Untitled",
+          48000.0,
+          true,
+          { { Do::eject } },
+          "Untitled",
+          false,
+          false,
+          0,
+          false,
+          {},
+          { "Song/settings.xml" },
+          { "Untitled" } },
+        { "ejecting a named reel removes nothing",
+          "Song",
+          48000.0,
+          true,
+          { { Do::eject } },
+          "Untitled",
+          false,
+          false,
+          0,
+          false,
+          {},
+          { "Song/settings.xml", "Song/Recovery/settings.xml", "Untitled/Recovery/settings.xml" },
+          {} },
+        { "ejecting a recovered reel keeps the reel",
+          "Song (Recovered)",
+          48000.0,
+          true,
+          { { Do::eject } },
+          "Untitled",
+          false,
+          false,
+          0,
+          false,
+          {},
+          { "Song/settings.xml", "Song/Recovery/settings.xml" },
+          {} },
+        { "Save As of a recovered reel under its own name keeps it",
+          "Song (Recovered)",
+          48000.0,
+          true,
+          { { Do::saveAs, 0, "Song" } },
+          "Song",
+          false,
+          false,
+          0,
+          false,
+          { "Song/settings.xml", "Song/track_1.wav" },
+          {},
+          { "Song/Recovery" } },
+        { "Save As of Untitled removes the untitled folder",
+          "Untitled",
+          48000.0,
+          true,
+          { { Do::saveAs, 0, "Fresh" } },
+          "Fresh",
+          false,
+          false,
+          0,
+          false,
+          { "Fresh/settings.xml", "Fresh/track_2.wav" },
+          { "Song/settings.xml" },
+          { "Untitled" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folders.library.deleteRecursively();
+        folders.library.createDirectory();
+        createEngine();
+        makeLibrary (c.rateAttribute);
+
+        if (c.deviceRate != shape.sampleRate)
+            prepare ({ c.deviceRate, 256, 2, 2 });
+
+        FakeDevice device (
+            [this] (double rate) {
+                prepare ({ rate, 256, 2, 2 });
+            },
+            c.deviceRate, c.deviceTakes48k);
+        NoticeRecorder notices;
+        engine->setReelDeviceSwitch (&device);
+        engine->setNotices (&notices);
+        engine->setCurrentReelName (c.engineName);
+        engine->clearLoop(); // a change to the reel
+
+        for (const auto& step : c.steps)
+        {
+            juce::Result r = juce::Result::ok();
+
+            if (step.what == Do::save)
+                r = engine->saveReel (step.slot);
+            else if (step.what == Do::saveAs)
+                r = engine->saveReelAs (step.name);
+            else if (step.what == Do::load)
+                r = engine->loadReel (step.name, step.slot);
+            else
+                engine->ejectReel();
+
+            EXPECT_TRUE (r.wasOk()) << r.getErrorMessage();
+        }
+
+        engine->deliverPostedWork();
+        EXPECT_EQ (engine->getCurrentReelName(), c.nameAfter);
+        EXPECT_EQ (engine->isReadOnlyReel(), c.readOnly);
+        EXPECT_EQ (engine->isReelChanged(), c.changed);
+        EXPECT_EQ (engine->loadedSlot(), c.loadedSlot);
+        EXPECT_EQ (notices.titles.contains ("Sample Rate Mismatch (Read-Only)"), c.rateNotice);
+        EXPECT_FALSE (engine->isSuspended());
+
+        if (c.deviceTakes48k && c.steps.front().what == Do::load)
+        {
+            EXPECT_EQ (device.rate, 48000.0);
+        }
+
+        for (const auto* path : c.rewrittenFiles)
+            EXPECT_TRUE (rewritten (path)) << path;
+
+        for (const auto* path : c.untouchedFiles)
+        {
+            EXPECT_TRUE (folders.library.getChildFile (path).existsAsFile()) << path;
+            EXPECT_FALSE (rewritten (path)) << path;
+        }
+
+        for (const auto* path : c.absent)
+            EXPECT_FALSE (folders.library.getChildFile (path).exists()) << path;
+
+        engine->setNotices (nullptr);
+        engine->setReelDeviceSwitch (nullptr);
+    }
+}
+
+TEST_F (EngineReelLifeCycle, AReelWithoutARackComesUpWithAnEmptyRack)
+{
+    makeLibrary (true);
+    engine->addBuiltInInstrument (BrevoxaAudioProcessor::monoSynthType);
+    engine->addBuiltInEffect (BrevoxaAudioProcessor::equalizerType, 0,
+                              BrevoxaAudioProcessor::masterInsertList);
+    engine->getSlots().aux1BuiltIn = BrevoxaAudioProcessor::tapeEchoType;
+    engine->getConsole().inputSource[4] = 3;
+    ASSERT_EQ (engine->createGroup ("Drums"), 1);
+    engine->getLanes().laneGroup[3] = 1;
+
+    // The rack element goes, as in a reel written before racks were stored.
+    const auto file = folders.library.getChildFile ("Song/settings.xml");
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    xml->deleteAllChildElementsWithTagName ("RACK_STATE");
+    ASSERT_TRUE (xml->writeTo (file));
+
+    ASSERT_TRUE (engine->loadReel ("Song", 0).wasOk());
+
+    const auto& slots = engine->getSlots();
+    EXPECT_TRUE (slots.instrumentSlots.empty());
+    EXPECT_TRUE (slots.masterInserts.empty());
+    EXPECT_EQ (slots.aux1BuiltIn.load(), BrevoxaAudioProcessor::analogReverbType);
+    EXPECT_EQ (slots.aux2BuiltIn.load(), BrevoxaAudioProcessor::tapeEchoType);
+    EXPECT_EQ (engine->getConsole().inputSource[4].load(), -1);
+    EXPECT_EQ (engine->getConsole().inputSource[0].load(), -1);
+    EXPECT_EQ (engine->getLanes().laneGroup[3].load(), 0);
+
+    for (int g = 1; g <= BrevoxaAudioProcessor::numGroups; ++g)
+    {
+        EXPECT_FALSE (engine->isGroupEnabled (g));
+        EXPECT_EQ (engine->getGroupName (g), "Group " + juce::String (g));
+    }
+}
+
+TEST_F (EngineReelLifeCycle, ALoadBringsBackTheLoopTempoZeroAndPosition)
+{
+    makeLibrary (true);
+    engine->setCurrentReelName ("Song");
+    engine->setLoopPoints (1.5, 4.0, true);
+    engine->setZeroOffset (2.0);
+    engine->setProjectTempo (90.0, 3, 4);
+    engine->getTape().placeTracksAt (3.0);
+    ASSERT_TRUE (engine->saveReel (0).wasOk());
+
+    engine->ejectReel();
+    engine->setProjectTempo (120.0, 4, 4);
+    EXPECT_EQ (engine->getLoopEnd(), 5.0);
+    EXPECT_FALSE (engine->isLoopActive());
+
+    ASSERT_TRUE (engine->loadReel ("Song", 0).wasOk());
+    EXPECT_EQ (engine->getLoopStart(), 1.5);
+    EXPECT_EQ (engine->getLoopEnd(), 4.0);
+    EXPECT_TRUE (engine->isLoopActive());
+    EXPECT_EQ (engine->getZeroOffset(), 2.0);
+    EXPECT_EQ (engine->getProjectTempo(), 90.0);
+    EXPECT_EQ (engine->getBeatsPerBar(), 3);
+    EXPECT_NEAR (engine->getTapeTrack (1)->getPositionSeconds(), 3.0, 1.0e-6);
+    EXPECT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::stopped);
+}
+
+TEST_F (EngineReelLifeCycle, AReelThatCannotBeReadChangesNothing)
+{
+    makeLibrary (true);
+    engine->setCurrentReelName ("Song");
+    engine->clearLoop();
+
+    const auto r = engine->loadReel ("Missing", 0);
+    EXPECT_TRUE (r.failed());
+    EXPECT_EQ (engine->getCurrentReelName(), "Song");
+    EXPECT_TRUE (engine->isReelChanged());
+    EXPECT_FALSE (engine->isSuspended());
+}
+} // namespace

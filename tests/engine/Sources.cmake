@@ -1,4 +1,5 @@
 target_sources (tamberlo_tests PRIVATE
+    engine/AutoSaveThreadTest.cpp
     engine/BrevoxaAudioProcessorAutomationTest.cpp
     engine/BrevoxaAudioProcessorCallbackTest.cpp
     engine/BrevoxaAudioProcessorClickTest.cpp

@@ -601,7 +601,9 @@ TEST_F (ReelFilesTest, OnlyChangedTracksAreRewrittenOutsideUserStates)
         { "main slot, track 1 dirty", 0, true, false, true, false },
         { "main slot, track 2 file missing", 0, false, true, false, true },
         { "recovery, track 1 dirty", -1, true, false, true, false },
-        { "auto-save, nothing changed", 1, false, false, false, false },
+        // The auto-save copy is never cleared by a main save: a clean track
+        // that no memory of the last copy vouches for may be older there.
+        { "auto-save, nothing changed", 1, false, false, true, true },
         { "user state, nothing changed", 2, false, false, true, true },
     };
 
@@ -929,20 +931,24 @@ TEST_F (ReelFilesTest, AFailedWriteKeepsTheOldFilesAndSaysSo)
     ASSERT_TRUE (write (tracks, 0).wasOk());
     const auto oldTrack = bytesOf (reel ("track_1.wav"));
     const auto oldDefects = bytesOf (reel ("defects.gz"));
+    const auto oldSettings = bytesOf (reel ("settings.xml"));
     reel ("track_2.wav").replaceWithText ("old");
 
-    // Folders where the temporary files go: neither can be written.
-    ASSERT_TRUE (reel ("track_1.wav.tmp").getChildFile ("x").create().wasOk());
-    ASSERT_TRUE (reel ("defects.tmp").getChildFile ("x").create().wasOk());
-    tracks[0]->getTapeBuffer().clear();
+    // A track that lost its tape (memory ran out) cannot be written, and a
+    // slot is replaced whole or not at all: nothing of this save is kept.
+    tracks[0]->getTapeBuffer().setSize (0, 1000);
+    tracks[0]->setDirty (true);
+    tracks[1]->setDirty (true);
+    engine.parameters.state.setProperty ("changed", true, nullptr);
 
     const auto r = write (tracks, 0);
     EXPECT_TRUE (r.failed());
     EXPECT_TRUE (r.getErrorMessage().contains ("track_1.wav")) << r.getErrorMessage();
-    EXPECT_TRUE (r.getErrorMessage().contains ("defects.tmp")) << r.getErrorMessage();
     EXPECT_EQ (bytesOf (reel ("track_1.wav")), oldTrack);
     EXPECT_EQ (bytesOf (reel ("defects.gz")), oldDefects);
-    EXPECT_NE (reel ("track_2.wav").loadFileAsString(), "old"); // the rest was still saved
+    EXPECT_EQ (bytesOf (reel ("settings.xml")), oldSettings);
+    EXPECT_EQ (reel ("track_2.wav").loadFileAsString(), "old");
+    EXPECT_FALSE (reel (ReelFiles::mainStagingName).exists());
 
     // A library that cannot exist: its parent is a file.
     const auto blocked = (root / "plain-file");

@@ -429,7 +429,7 @@ bool writeReel (const juce::File& work)
     folders.appData.createDirectory();
     folders.library.createDirectory();
 
-    BrevoxaAudioProcessor engine (folders);
+    BrevoxaAudioProcessor engine (folders, EngineStartup{});
     engine.seedRandomGenerators (seed);
     engine.setPlayConfigDetails (2, 2, sampleRate, 512);
     engine.prepareToPlay (sampleRate, 512);

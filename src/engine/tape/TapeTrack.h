@@ -115,9 +115,25 @@ public:
 
     double getSampleRate() const noexcept { return group.sampleRate[slot]; }
 
-    /** Set by recording; the reel code sets and clears it too. Any thread. */
+    /** Set by recording; the reel code sets and clears it too. Setting it
+        also counts as a change (noteChanged). Any thread. */
     bool isDirty() const noexcept { return dirty.load(); }
-    void setDirty (bool isNowDirty) noexcept { dirty.exchange (isNowDirty); }
+    void setDirty (bool isNowDirty) noexcept
+    {
+        if (isNowDirty)
+            noteChanged();
+
+        dirty.exchange (isNowDirty);
+    }
+
+    /** A number unique in the process that changes whenever the audio may
+        have changed: background copies skip a track whose stamp is the one they
+        last wrote. Any thread. */
+    juce::uint64 getChangeStamp() const noexcept { return changeStamp.load(); }
+
+    /** The audio changed: after the samples were written, so that a copy that
+        reads the new stamp also finds them. Any thread (lock-free). */
+    void noteChanged() noexcept { changeStamp.store (nextStamp()); }
 
     /** Highest sample index ever written by recording. Any thread. */
     int getRecordedExtent() const noexcept
@@ -147,7 +163,15 @@ private:
     TapeLaneGroup& group;
     const int slot;
 
+    static juce::uint64 nextStamp() noexcept
+    {
+        static std::atomic<juce::uint64> counter{ 0 };
+        static_assert (std::atomic<juce::uint64>::is_always_lock_free);
+        return ++counter;
+    }
+
     std::atomic<bool> dirty{ false };
+    std::atomic<juce::uint64> changeStamp{ nextStamp() };
     juce::AudioBuffer<float> tape;
     std::atomic<bool> armed{ true };
     std::atomic<int> recordedExtent{ 0 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "BrevoxaAudioProcessor.h"
+
+#include <functional>
+
+/** The engine's background copies of the loaded reel: every minute with
+    unsaved changes the recovery copy (slot -1), and at the interval that
+    AUTO_SAVE_INTERVAL chooses the auto-save copy (slot 1); nothing in a minute
+    that ends while recording. The minute count starts with the thread and runs
+    on through recording and "Off", so the first minute after either that
+    reaches the interval saves at once. Saves go through the engine's
+    saveReel, which waits for the save lock and leaves processing running. */
+class BrevoxaAudioProcessor::AutoSaveThread : public juce::Thread
+{
+public:
+    /** One second of the schedule: returns once it has passed or the thread
+        was asked to stop. Tests give their own clock. */
+    using Second = std::function<void (juce::Thread&)>;
+
+    /** The thread is "AutoSaver"; without a clock a second is the thread's own
+        1-second wait, which a stop request ends at once. Message thread. */
+    explicit AutoSaveThread (BrevoxaAudioProcessor& owner, Second second = {});
+    ~AutoSaveThread() override;
+
+    /** Minutes of 60 seconds, until asked to stop. The auto-save thread. */
+    void run() override;
+
+    /** Minutes per auto-save copy of an AUTO_SAVE_INTERVAL choice; 0 for "Off"
+        and anything unknown. Any thread. */
+    static int intervalMinutes (int choice) noexcept;
+
+private:
+    /** One minute has ended: m counts minutes, a is the one of the last
+        auto-save check. */
+    void minutePassed (int& m, int& a);
+
+    BrevoxaAudioProcessor& engine;
+    Second second;
+
+    JUCE_DECLARE_NON_COPYABLE (AutoSaveThread)
+};
