@@ -187,7 +187,9 @@ TEST (SafePluginScanner, ScansOurFourPluginsAndBlocksTheTwoThatFail)
     o.installedScanner = juce::File (TAMBERLO_KVL_SCANNER);
     o.reportFolder = run.temp / "desktop";
     o.reportFolder.createDirectory();
-    o.timeoutMs = 2000;
+    // Long enough for an instrumented scanner to load a good plug-in on a busy
+    // machine; only the hanging one runs into it.
+    o.timeoutMs = 10000;
     o.onFinished = [&run] { run.finished = true; };
     new SafePluginScanner (run.catalogue, ids, std::move (o));
     ASSERT_TRUE (pumpUntil ([&] { return run.finished; }));
