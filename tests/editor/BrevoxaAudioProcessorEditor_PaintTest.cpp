@@ -39,13 +39,25 @@ TEST_F (EditorPaintTest, DrawsTheTapeMovingMidReel)
     const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
     const auto v = G::centreLine (false);
 
-    // Half the tape on each side: both packs reach 50 units from their hubs.
-    for (const auto& centre : { G::leftReelCentre (v), G::rightReelCentre (v) })
+    // Half the tape on each side: through the flange's cut-outs the dark tape
+    // shows inside a radius of 50 units and not beyond it.
+    const auto darkAround = [&image] (juce::Point<float> centre, float radius)
     {
-        const auto pack = image.getPixelAt (pixelOf (centre + juce::Point<float> (0.0f, 45.0f)).x,
-                                            pixelOf (centre + juce::Point<float> (0.0f, 45.0f)).y);
-        EXPECT_LT (pack.getBrightness(), 0.3f) << "tape pack at " << centre.toString();
-    }
+        auto dark = 0;
+
+        for (int degrees = 0; degrees < 360; degrees += 3)
+        {
+            const auto p = pixelOf (
+                centre.getPointOnCircumference (radius, juce::degreesToRadians ((float) degrees)));
+            dark += image.getPixelAt (p.x, p.y).getBrightness() < 0.3f ? 1 : 0;
+        }
+
+        return dark;
+    };
+
+    for (const auto& centre : { G::leftReelCentre (v), G::rightReelCentre (v) })
+        EXPECT_GT (darkAround (centre, 45.0f), darkAround (centre, 62.0f) + 5)
+            << "tape pack at " << centre.toString();
 
     EXPECT_TRUE (Screenshots::save (image, "machine-vintage-playing"));
 }
