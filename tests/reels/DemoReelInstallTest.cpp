@@ -1,5 +1,6 @@
 #include "reels/DemoReelInstall.h"
 
+#include "devices/FactoryPresets.h"
 #include "reels/ReelFiles.h"
 
 #include "support/EngineFixture.h"
@@ -248,4 +249,44 @@ TEST (DemoReelInstall, ADamagedArchiveWritesNoMarker)
                      .failed());
     EXPECT_FALSE ((library / "Demo").getChildFile (".installed_ok").exists());
     EXPECT_TRUE ((library / "Demo").getChildFile (".installing").existsAsFile());
+}
+
+TEST (FirstStart, AnEmptyLibraryGetsTheDemoAndThePresetsAndOpensTheDemo)
+{
+    TempFolder root;
+    const EngineFolders folders{ root / "appdata", root / "library" };
+    folders.appData.createDirectory();
+    folders.library.createDirectory();
+    DemoReelInstall::setArchive (DemoReelArchive::getData(), DemoReelArchive::getSize());
+
+    {
+        // The application's own start, its first-run job included.
+        BrevoxaAudioProcessor engine (folders, EngineStartup::standard());
+        const auto demo = folders.library.getChildFile ("Demo");
+        const auto presets = folders.appData.getChildFile (FactoryPresets::presetsFolderName);
+        const auto presetCount = [&presets]
+        { return presets.findChildFiles (juce::File::findFiles, true).size(); };
+
+        for (int i = 0;
+             i < 1200
+             && (presetCount() < 72
+                 || ! demo.getChildFile (DemoReelInstall::installedMarkerName).existsAsFile());
+             ++i)
+            juce::Thread::sleep (50);
+
+        EXPECT_TRUE (demo.getChildFile (DemoReelInstall::installedMarkerName).existsAsFile());
+        EXPECT_TRUE (demo.getChildFile ("Recovery").isDirectory());
+        EXPECT_EQ (presetCount(), 72);
+
+        // Opening it offers no recovery: its copy is older than the reel.
+        EXPECT_FALSE (ReelFiles::hasNewerRecovery (folders.library, "Demo"));
+        engine.setPlayConfigDetails (0, 2, 48000.0, 512);
+        engine.prepareToPlay (48000.0, 512);
+        const auto loaded = engine.loadReel ("Demo", 0);
+        EXPECT_TRUE (loaded.wasOk()) << loaded.getErrorMessage();
+        EXPECT_EQ (engine.getCurrentReelName(), "Demo");
+        EXPECT_EQ (engine.getNumTapeTracks(), 8);
+    }
+
+    DemoReelInstall::setArchive (nullptr, 0);
 }
