@@ -69,18 +69,23 @@ class Remote:
         self.port.clear_buffer()
         while self.pending:
             self.port.write_midi_event(0, self.pending.pop(0))
-        block = self.listen.get_array()
-        self.peak = max(self.peak, float(abs(block).max()) if len(block) else 0.0)
+        # The raw buffer, read without numpy.
+        block = memoryview(self.listen.get_buffer()).cast("f")
+        self.peak = max(self.peak, max((abs(x) for x in block), default=0.0))
 
     def connect(self):
         inputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_midi=True, is_input=True)]
-        if not inputs:
-            return False
         outputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_audio=True, is_output=True)]
-        if not outputs:
+        if not inputs or not outputs:
             return False
-        self.client.connect(self.port, inputs[0])
-        self.client.connect(outputs[0], self.listen)
+        for source, target in ((self.port.name, inputs[0]), (outputs[0], self.listen.name)):
+            connected = [p.name for p in self.client.get_all_connections(source)]
+            if target not in connected:
+                try:
+                    self.client.connect(source, target)
+                except jack.JackError as error:
+                    print("waiting for the app's ports: %s" % error, flush=True)
+                    return False
         return True
 
     def send(self, command):

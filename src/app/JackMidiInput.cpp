@@ -3,6 +3,10 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstring>
 
@@ -49,7 +53,13 @@ struct JackMidiInput::Impl : private juce::Thread
             close();
     }
 
-    ~Impl() override { close(); }
+    ~Impl() override
+    {
+        close();
+
+        if (wakeFd >= 0)
+            ::close (wakeFd);
+    }
 
     void close()
     {
@@ -78,6 +88,8 @@ struct JackMidiInput::Impl : private juce::Thread
         const auto count = jack_midi_get_event_count (buffer);
         const auto nowSeconds = juce::Time::getMillisecondCounterHiRes() * 0.001;
 
+        auto queued = false;
+
         for (jack_nframes_t i = 0; i < count; ++i)
         {
             jack_midi_event_t event;
@@ -95,10 +107,19 @@ struct JackMidiInput::Impl : private juce::Thread
             slot.timeSeconds = nowSeconds + (double) event.time / juce::jmax (1.0, sampleRate);
             slot.numBytes = (int) event.size;
             std::memcpy (slot.bytes.data(), event.buffer, event.size);
+            queued = true;
+        }
+
+        // Wakes the forwarding thread without a lock: one counter write.
+        if (queued && wakeFd >= 0)
+        {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
         }
     }
 
-    /** Hands the queued events to the callback, a millisecond at a time. */
+    /** Hands the queued events to the callback as soon as the process
+        thread says some arrived; otherwise it sleeps. */
     void run() override
     {
         while (! threadShouldExit())
@@ -115,11 +136,26 @@ struct JackMidiInput::Impl : private juce::Thread
                 callback.handleIncomingMidiMessage (nullptr, message);
             }
 
-            wait (1);
+            // Asleep until events arrive; a tenth of a second at most, so that
+            // a stop request is seen.
+            if (wakeFd < 0)
+            {
+                wait (1);
+                continue;
+            }
+
+            pollfd waiting{ wakeFd, POLLIN, 0 };
+
+            if (::poll (&waiting, 1, 100) > 0)
+            {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const auto read = ::read (wakeFd, &count, sizeof (count));
+            }
         }
     }
 
     juce::MidiInputCallback& callback;
+    const int wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
     jack_client_t* client = nullptr;
     jack_port_t* port = nullptr;
     double sampleRate = 48000.0;

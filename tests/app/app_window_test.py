@@ -31,16 +31,24 @@ def window_title(dpy, window):
     return value.decode("utf-8", "replace") if isinstance(value, bytes) else value
 
 
-def find_window(dpy, title):
+def window_pid(dpy, window):
+    prop = window.get_full_property(dpy.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+    return prop.value[0] if prop is not None and len(prop.value) else None
+
+
+def find_window(dpy, title, pid=None):
+    """The viewable window of that title; with `pid`, only one of that process
+    (the GUI tests may show windows of the same title on the display)."""
     pending = [dpy.screen().root]
     while pending:
         window = pending.pop()
         try:
             name = window_title(dpy, window)
             attributes = window.get_attributes()
+            owner = window_pid(dpy, window) if pid is not None and name == title else None
         except Exception:
             continue
-        if name == title and attributes.map_state == X.IsViewable:
+        if name == title and attributes.map_state == X.IsViewable and (pid is None or owner == pid):
             return window
         try:
             pending.extend(window.query_tree().children)
@@ -99,8 +107,6 @@ def main():
     wm_delete = dpy.intern_atom("WM_DELETE_WINDOW")
     dpy.sync()
 
-    if find_window(dpy, APP_TITLE) is not None:
-        fail("another window titled '%s' is already on the display" % APP_TITLE)
 
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
@@ -112,7 +118,7 @@ def main():
         process = subprocess.Popen([app], env=env)
 
         try:
-            window = wait_for(lambda: find_window(dpy, APP_TITLE), 90)
+            window = wait_for(lambda: find_window(dpy, APP_TITLE, process.pid), 90)
             if window is None:
                 fail("the main window did not appear")
 

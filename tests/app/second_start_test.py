@@ -71,7 +71,7 @@ def main():
 
         process = subprocess.Popen([app], env=env)
         try:
-            window = wait_for(lambda: find_window(dpy, APP_TITLE), 90)
+            window = wait_for(lambda: find_window(dpy, APP_TITLE, process.pid), 90)
             if window is None:
                 fail("the main window did not appear")
             time.sleep(1.0)
@@ -80,18 +80,18 @@ def main():
             if second.returncode != 0:
                 fail("the second start ended with %d" % second.returncode)
 
-            notice = wait_for(lambda: find_window(dpy, NOTICE_TITLE), 30)
+            notice = wait_for(lambda: find_window(dpy, NOTICE_TITLE, process.pid), 30)
             if notice is None:
                 fail("the running app did not show '%s'" % NOTICE_TITLE)
             close(dpy, notice, wm_protocols, wm_delete)
-            if not wait_for(lambda: find_window(dpy, NOTICE_TITLE) is None, 15):
+            if not wait_for(lambda: find_window(dpy, NOTICE_TITLE, process.pid) is None, 15):
                 fail("the notice did not close")
 
             third = subprocess.run([app], env=env, timeout=60)
             if third.returncode != 0:
                 fail("the start without arguments ended with %d" % third.returncode)
             time.sleep(1.0)
-            if find_window(dpy, NOTICE_TITLE) is not None:
+            if find_window(dpy, NOTICE_TITLE, process.pid) is not None:
                 fail("a start without arguments opened a notice")
             if process.poll() is not None:
                 fail("the running app ended")
