@@ -421,7 +421,6 @@ void BrevoxaAudioProcessorEditor::showTapeRoom()
 {
     tapeRoomShowing = true;
     backgroundCache = {};
-    deckCache = {};
     resized();
     repaint();
 }
@@ -430,7 +429,6 @@ void BrevoxaAudioProcessorEditor::showMachine()
 {
     tapeRoomShowing = false;
     backgroundCache = {};
-    deckCache = {};
     resized();
     repaint();
 }

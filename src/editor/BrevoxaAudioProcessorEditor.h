@@ -167,8 +167,8 @@ private:
     bool showMaskingTape = false;
     bool useModernUI = false;
     ModernLookAndFeel flatLook;
-    juce::Image backgroundCache, deckCache;
-    juce::Image noiseTexture, stripeTile;
+    juce::Image backgroundCache;
+    juce::Image noiseTexture, stripeTile, scaledFlange;
     bool stripeTileDark = true;
 
     // The reels' turn, kept between paints for the whole run.
@@ -217,6 +217,7 @@ public:
 private:
     void timerCallback() override;
     void paintBackground (juce::Graphics& g);
+    void paintHeadBlock (juce::Graphics& g, const MachinePictures::Flat* flat);
     void paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat);
     void paintLabels (juce::Graphics& g);
     juce::Point<float> toDeck (const juce::MouseEvent& event) const;

@@ -276,7 +276,6 @@ void BrevoxaAudioProcessorEditor::switchUserInterface()
 
     sendLookAndFeelChange();
     backgroundCache = {};
-    deckCache = {};
     resized();
     repaint();
 }
@@ -326,7 +325,6 @@ void BrevoxaAudioProcessorEditor::switchFlatMode()
     flatLook.applyThemeColours();
     sendLookAndFeelChange();
     backgroundCache = {};
-    deckCache = {};
     refreshConsole();
     repaint();
 }

@@ -99,7 +99,6 @@ juce::Component* BrevoxaAudioProcessorEditor::componentFor (EditorLayout::Contro
 void BrevoxaAudioProcessorEditor::resized()
 {
     backgroundCache = {};
-    deckCache = {};
 
     // Overlays are centred again at their own size: forcing one size on every
     // panel cut off the buttons of the taller ones.

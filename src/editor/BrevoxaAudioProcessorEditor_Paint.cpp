@@ -137,54 +137,54 @@ void BrevoxaAudioProcessorEditor::paintBackground (juce::Graphics& g)
                 if (showMaskingTape)
                     cache.drawImage (vintageLook.getMaskingTapeImage(), chassis, stretched);
             }
+
+            // The static head block joins the background: one picture per paint.
+            const auto flatColours = P::Flat{ flatLook.isDarkMode() };
+            cache.addTransform (EditorLayout::machineTransform (getWidth(), getHeight()));
+            paintHeadBlock (cache, useModernUI ? &flatColours : nullptr);
         }
     }
 
     g.drawImage (backgroundCache, getLocalBounds().toFloat());
 }
 
-void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat)
+void BrevoxaAudioProcessorEditor::paintHeadBlock (juce::Graphics& d,
+                                                  const MachinePictures::Flat* flat)
 {
     const auto v = G::centreLine (flat != nullptr);
     const auto b = v - 110.0f;
+    d.addTransform (juce::AffineTransform::translation (G::deckShiftX, G::deckShiftY));
 
-    // The static head block, drawn once per size into its own image.
-    if (! deckCache.isValid() || deckCache.getWidth() != getWidth()
-        || deckCache.getHeight() != getHeight())
+    if (flat != nullptr)
     {
-        deckCache = juce::Image (juce::Image::ARGB, juce::jmax (1, getWidth()),
-                                 juce::jmax (1, getHeight()), true);
-        juce::Graphics d (deckCache);
-        d.addTransform (juce::AffineTransform::translation (G::deckShiftX, G::deckShiftY));
+        d.setColour (flat->pick (0xff333333, 0xffbdc3c7));
+        d.fillRoundedRectangle (b - 2.0f, 273.0f, 224.0f, 49.0f, 4.0f);
+        d.setColour (flat->pick (0xff222222, 0xffecf0f1));
+        d.fillRoundedRectangle (b, 275.0f, 220.0f, 45.0f, 4.0f);
+    }
+    else
+    {
+        d.setColour (juce::Colours::black.withAlpha (0.5f));
+        d.fillRoundedRectangle (b, 279.0f, 220.0f, 45.0f, 4.0f);
+        d.setColour (juce::Colour (0xff222222));
+        d.fillRoundedRectangle (b, 275.0f, 220.0f, 45.0f, 4.0f);
 
-        if (flat != nullptr)
-        {
-            d.setColour (flat->pick (0xff333333, 0xffbdc3c7));
-            d.fillRoundedRectangle (b - 2.0f, 273.0f, 224.0f, 49.0f, 4.0f);
-            d.setColour (flat->pick (0xff222222, 0xffecf0f1));
-            d.fillRoundedRectangle (b, 275.0f, 220.0f, 45.0f, 4.0f);
-        }
-        else
-        {
-            d.setColour (juce::Colours::black.withAlpha (0.5f));
-            d.fillRoundedRectangle (b, 279.0f, 220.0f, 45.0f, 4.0f);
-            d.setColour (juce::Colour (0xff222222));
-            d.fillRoundedRectangle (b, 275.0f, 220.0f, 45.0f, 4.0f);
-
-            for (const auto& [x, y] : { std::pair (8.0f, 283.0f), std::pair (212.0f, 283.0f),
-                                        std::pair (8.0f, 312.0f), std::pair (212.0f, 312.0f) })
-                P::drawScrew (d, { b + x, y }, 8.0f);
-        }
-
-        P::drawFixedHead (d, b + 12.0f, 307.0f, "ERASE", flat);
-        P::drawFixedHead (d, b + 62.0f, 307.0f, "REC", flat);
-        P::drawGuideRoller (d, { b - 45.0f, 277.0f }, flat);
-        P::drawGuideRoller (d, { b + 285.0f, 277.0f }, flat);
-        d.setColour (juce::Colour (flat != nullptr ? 0xffbdc3c7 : 0xffc0c0c0));
-        d.fillEllipse (b + 241.0f, 297.0f, 8.0f, 8.0f);
+        for (const auto& [x, y] : { std::pair (8.0f, 283.0f), std::pair (212.0f, 283.0f),
+                                    std::pair (8.0f, 312.0f), std::pair (212.0f, 312.0f) })
+            P::drawScrew (d, { b + x, y }, 8.0f);
     }
 
-    g.drawImageAt (deckCache, 0, 0);
+    P::drawFixedHead (d, b + 12.0f, 307.0f, "ERASE", flat);
+    P::drawFixedHead (d, b + 62.0f, 307.0f, "REC", flat);
+    P::drawGuideRoller (d, { b - 45.0f, 277.0f }, flat);
+    P::drawGuideRoller (d, { b + 285.0f, 277.0f }, flat);
+    d.setColour (juce::Colour (flat != nullptr ? 0xffbdc3c7 : 0xffc0c0c0));
+    d.fillEllipse (b + 241.0f, 297.0f, 8.0f, 8.0f);
+}
+
+void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat)
+{
+    const auto v = G::centreLine (flat != nullptr);
     g.addTransform (juce::AffineTransform::translation (G::deckShiftX, G::deckShiftY));
 
     // Where the tape is: the packs follow the first track.
@@ -301,10 +301,19 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
     if (moving)
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
-    P::drawReel (g, G::leftReelCentre (v), packs.x, (float) -leftReelAngle,
-                 vintageLook.getReelFlangeImage(), flat);
-    P::drawReel (g, G::rightReelCentre (v), packs.y, (float) -rightReelAngle,
-                 vintageLook.getReelFlangeImage(), flat);
+    // The flange picture is scaled once to its size on screen; turning it is
+    // then all a paint does.
+    if (const auto& flange = vintageLook.getReelFlangeImage(); flat == nullptr && flange.isValid())
+    {
+        const auto size = juce::jmax (
+            1, juce::roundToInt (170.0f * g.getInternalContext().getPhysicalPixelScaleFactor()));
+
+        if (scaledFlange.getWidth() != size)
+            scaledFlange = flange.rescaled (size, size, juce::Graphics::highResamplingQuality);
+    }
+
+    P::drawReel (g, G::leftReelCentre (v), packs.x, (float) -leftReelAngle, scaledFlange, flat);
+    P::drawReel (g, G::rightReelCentre (v), packs.y, (float) -rightReelAngle, scaledFlange, flat);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
 
     // The pinch roller closes on the tape while it moves.

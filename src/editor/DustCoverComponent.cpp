@@ -75,11 +75,20 @@ void DustCoverComponent::paint (juce::Graphics& g)
     // The flat machine has no cover: it still takes presses, but draws nothing.
     auto* look = dynamic_cast<CustomLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
 
-    if (look == nullptr)
+    if (look == nullptr || ! look->getGlassCoverImage().isValid())
         return;
 
+    // The large glass picture is scaled once per size on screen; each paint of
+    // the fade then only blends it.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const auto height = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+
+    if (scaledGlass.getWidth() != width || scaledGlass.getHeight() != height)
+        scaledGlass = look->getGlassCoverImage().rescaled (width, height,
+                                                           juce::Graphics::highResamplingQuality);
+
     g.setOpacity (shownAlpha);
-    g.drawImage (look->getGlassCoverImage(),
-                 getLocalBounds().toFloat().translated (0.0f, -shownLift),
+    g.drawImage (scaledGlass, getLocalBounds().toFloat().translated (0.0f, -shownLift),
                  juce::RectanglePlacement::stretchToFit);
 }

@@ -46,6 +46,7 @@ private:
     void timerCallback() override;
 
     juce::LinearSmoothedValue<float> alpha, lift;
+    juce::Image scaledGlass;
     float shownAlpha = 1.0f, shownLift = 0.0f;
     bool lifting = false;
 
