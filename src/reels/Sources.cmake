@@ -4,6 +4,7 @@ target_sources (tamberlo_core PRIVATE
     reels/DemoReelInstall.cpp
     reels/EngineFolders.cpp
     reels/MemoryBlockText.cpp
+    reels/ReelBackup.cpp
     reels/ReelFiles.cpp
     reels/ReelLibrary.cpp
     reels/ReelName.cpp

@@ -1,2 +1,3 @@
 target_sources (tamberlo_gui PRIVATE
+    taperoom/BackupThread.cpp
     taperoom/TapeRoomComponent.cpp)
