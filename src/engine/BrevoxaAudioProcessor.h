@@ -975,6 +975,10 @@ private:
     void readRouting (const juce::XmlElement& routing);
     std::shared_ptr<InstrumentPlugin> readBuiltInInstrument (const juce::XmlElement& element);
     void readHostedInstrument (const juce::XmlElement& element, bool readChannel);
+    /** The completion that puts a re-created plug-in into its instrument or
+        insert slot and lets go of what the slot read from the reel. */
+    template <typename Slot>
+    PluginSlotDone installRestoredPlugin (std::shared_ptr<Slot> slot);
     void readAuxReturn (const juce::XmlElement& rack, int aux);
     /** The known list's description to make for a saved one, or nothing when
         the rack may not make it (hosting off, unknown, relative or blocked). */

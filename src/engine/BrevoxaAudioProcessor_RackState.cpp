@@ -541,6 +541,28 @@ BrevoxaAudioProcessor::readBuiltInInstrument (const juce::XmlElement& e)
     return slot;
 }
 
+template <typename Slot>
+BrevoxaAudioProcessor::PluginSlotDone
+BrevoxaAudioProcessor::installRestoredPlugin (std::shared_ptr<Slot> slot)
+{
+    return [engine = juce::WeakReference<BrevoxaAudioProcessor> (this),
+            slot] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& path)
+    {
+        if (instance == nullptr || engine == nullptr)
+            return;
+
+        // The slot's former instance dies here, after the lock is let go.
+        SharedInstance replaced;
+        {
+            const auto hold = engine->slots.hold();
+            replaced = std::exchange (slot->instance, std::move (instance));
+            slot->name = slot->instance->getName();
+            slot->customPath = path;
+            slot->savedElement.reset();
+        }
+    };
+}
+
 void BrevoxaAudioProcessor::readHostedInstrument (const juce::XmlElement& e, bool readChannel)
 {
     auto slot = std::make_shared<InstrumentPlugin>();
@@ -555,23 +577,7 @@ void BrevoxaAudioProcessor::readHostedInstrument (const juce::XmlElement& e, boo
     slot->savedElement = std::make_shared<const juce::XmlElement> (e);
     slots.instrumentSlots.push_back (slot);
 
-    readPluginSlot (
-        &e, HostedSlot::instrument,
-        [engine = juce::WeakReference<BrevoxaAudioProcessor> (this),
-         slot] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& path)
-        {
-            if (instance == nullptr || engine == nullptr)
-                return;
-
-            SharedInstance replaced;
-            {
-                const auto hold = engine->slots.hold();
-                replaced = std::exchange (slot->instance, std::move (instance));
-                slot->name = slot->instance->getName();
-                slot->customPath = path;
-                slot->savedElement.reset();
-            }
-        });
+    readPluginSlot (&e, HostedSlot::instrument, installRestoredPlugin (slot));
 }
 
 void BrevoxaAudioProcessor::readInsertChainState (const juce::XmlElement& e,
@@ -600,23 +606,7 @@ void BrevoxaAudioProcessor::readInsertChainState (const juce::XmlElement& e,
     slot->savedElement = std::make_shared<const juce::XmlElement> (e);
     list.push_back (slot);
 
-    readPluginSlot (
-        &e, kind,
-        [engine = juce::WeakReference<BrevoxaAudioProcessor> (this),
-         slot] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& path)
-        {
-            if (instance == nullptr || engine == nullptr)
-                return;
-
-            SharedInstance replaced;
-            {
-                const auto hold = engine->slots.hold();
-                replaced = std::exchange (slot->instance, std::move (instance));
-                slot->name = slot->instance->getName();
-                slot->customPath = path;
-                slot->savedElement.reset();
-            }
-        });
+    readPluginSlot (&e, kind, installRestoredPlugin (slot));
 }
 
 void BrevoxaAudioProcessor::readAuxReturn (const juce::XmlElement& rack, int aux)
