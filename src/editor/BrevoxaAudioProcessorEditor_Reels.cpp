@@ -57,7 +57,8 @@ void BrevoxaAudioProcessorEditor::releaseAlertLooks()
 
     for (int i = desktop.getNumComponents(); --i >= 0;)
         if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            alert->setLookAndFeel (nullptr);
+            if (auto* look = &alert->getLookAndFeel(); look == &flatLook || look == &vintageLook)
+                alert->setLookAndFeel (nullptr);
 }
 
 //==============================================================================

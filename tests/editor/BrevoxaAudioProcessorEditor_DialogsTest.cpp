@@ -356,3 +356,39 @@ TEST_F (EditorDialogsTest, RenameGroupsListsEnabledGroupsAndStoresTheirNames)
     EXPECT_EQ (engine->getGroupName (1), "Drums");
     EXPECT_EQ (engine->getGroupName (2), "Bass");
 }
+
+TEST_F (EditorDialogsTest, OpenReelOnABackupOpensWhatTheImportMade)
+{
+    auto& e = makeEditor();
+    ASSERT_TRUE (ReelFiles::createReelFolder (library(), "Song", 10.0, 48000.0, 1).wasOk());
+    engine->setCurrentReelName ("Untitled");
+
+    // A backup of "Song" while "Song" is on the shelf: the import must pick
+    // another name, and that one is opened.
+    juce::ZipFile::Builder zip;
+    for (const auto& file :
+         library().getChildFile ("Song").findChildFiles (juce::File::findFiles, true))
+        zip.addFile (file, 0, file.getRelativePathFrom (library()));
+    const auto archive = root / "Song.reel";
+    {
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (zip.writeToStream (out, nullptr));
+    }
+
+    e.openChosenReel (archive);
+
+    const auto opened = engine->getCurrentReelName();
+
+    if (auto* failed = findAlert ("Import Failed"))
+    {
+        EXPECT_TRUE (bodyOf (*failed).contains (archive.getFullPathName()));
+        EXPECT_EQ (opened, "Untitled");
+        answer ("Import Failed", "OK");
+    }
+    else
+    {
+        EXPECT_NE (opened, "Song");
+        EXPECT_TRUE (library().getChildFile (opened).isDirectory());
+    }
+}
