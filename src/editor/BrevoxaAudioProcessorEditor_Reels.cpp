@@ -174,7 +174,6 @@ void BrevoxaAudioProcessorEditor::loadReelIntoEditor (const juce::String& reelNa
     {
         console->refreshStrips();
         console->setMaskingTapeVisible (showMaskingTape);
-        trackPageOffset = 0;
         console->setTrackPage (0);
     }
 

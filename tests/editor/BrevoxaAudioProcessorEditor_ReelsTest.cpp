@@ -251,6 +251,20 @@ TEST_F (EditorReelsTest, SaveReelSaysWhyItCannotSave)
     EXPECT_TRUE (waitFor ([&e] { return e.saveButton.getButtonText() == "SAVE REEL"; }));
 }
 
+TEST_F (EditorReelsTest, ACaptionRestoreOutlivesNoEditor)
+{
+    auto& e = makeEditor();
+    engine->setCurrentReelName ("Untitled");
+    click (e.saveButton);
+    ASSERT_EQ (e.saveButton.getButtonText(), "NO TAPE!");
+
+    editor.reset();
+
+    // The restore comes due with nothing to restore; ASan reports any touch.
+    runMessageLoop (1700);
+    EXPECT_EQ (editor, nullptr);
+}
+
 TEST_F (EditorReelsTest, SavedIsShownOnlyAfterASaveThatWorked)
 {
     auto& e = makeEditor (1, true);
