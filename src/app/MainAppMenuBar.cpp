@@ -2,7 +2,9 @@
 
 #include "BrevoxaApp.h"
 #include "MainWindow.h"
+#include "ProjectAddresses.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "engine/AutoSaveThread.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
 
@@ -54,6 +56,14 @@ void MainAppMenuBar::addShortcutItem (juce::PopupMenu& menu, int id, const juce:
         item.shortcutKeyDescription = key.getTextDescriptionWithIcons();
 
     menu.addItem (item);
+}
+
+juce::String MainAppMenuBar::autoSaveItemText (int intervalMinutes)
+{
+    if (intervalMinutes <= 0)
+        return "Load Slot 1 (Auto-Saved)";
+
+    return "Load Slot 1 (Auto-Saved " + juce::String (intervalMinutes) + "m)";
 }
 
 juce::String MainAppMenuBar::titleFor (const juce::String& name, int slot, bool isDirty)
@@ -178,9 +188,11 @@ juce::PopupMenu MainAppMenuBar::editMenu()
     states.addSeparator();
     states.addSectionHeader ("Load State");
     states.addItem (3000, "Load Main Mix (Original)", named);
-    // The auto-save interval is named once the engine keeps it (reel life cycle).
-    addShortcutItem (states, 15, "Load Slot 1 (Auto-Saved)", exists (1),
-                     binding ("Load Auto-Save (Slot 1)"));
+    const auto* interval = engine->parameters.getRawParameterValue ("AUTO_SAVE_INTERVAL");
+    addShortcutItem (states, 15,
+                     autoSaveItemText (BrevoxaAudioProcessor::AutoSaveThread::intervalMinutes (
+                         interval != nullptr ? juce::roundToInt (interval->load()) : 0)),
+                     exists (1), binding ("Load Auto-Save (Slot 1)"));
     addShortcutItem (states, 16, "Load Slot 2", exists (2), binding ("Load State 2"));
     addShortcutItem (states, 17, "Load Slot 3", exists (3), binding ("Load State 3"));
     states.addItem (18, "Load Slot 4", exists (4));
@@ -329,7 +341,11 @@ juce::PopupMenu MainAppMenuBar::setupMenu()
 juce::PopupMenu MainAppMenuBar::helpMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem (60, "Manual...");
+    // The manual lives on the project's service: none configured, no manual.
+    const auto* e = editor();
+    menu.addItem (60, "Manual...",
+                  e != nullptr ? e->hasManualPage()
+                               : ProjectAddresses::current().serviceUrl.isNotEmpty());
     menu.addItem (58, "About Tamberlo...");
     menu.addItem (59, "Special Thanks...");
     menu.addSeparator();

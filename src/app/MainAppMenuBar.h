@@ -36,6 +36,9 @@ public:
         name, its slot and a "*" for unsaved changes while a reel is loaded. */
     static juce::String titleFor (const juce::String& reelName, int loadedSlot, bool dirty);
 
+    /** The auto-save copy's load item: names the interval, none while off (0). */
+    static juce::String autoSaveItemText (int intervalMinutes);
+
     /** The open track question of "Erase Audio" or "Clear Automation", while shown. */
     juce::AlertWindow* getTrackQuestion() const noexcept { return trackQuestion.getComponent(); }
 

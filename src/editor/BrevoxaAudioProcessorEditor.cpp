@@ -53,9 +53,12 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
                 self->saveBeforeReelOperation (name);
         },
         [] {});
-    // The audio settings window comes with the settings panel; until then the
-    // device line of the new-tape dialog opens nothing.
-    tapeRoom->setOpenAudioSettings ([] (std::function<void()>) {});
+    tapeRoom->setOpenAudioSettings (
+        [self] (std::function<void()> onClose)
+        {
+            if (self != nullptr)
+                self->openAudioSettings (std::move (onClose));
+        });
     tapeRoom->setDeviceManager (engine.getAudioDeviceManager());
     addChildComponent (*tapeRoom);
 
@@ -63,6 +66,7 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     machinePanel.setInterceptsMouseClicks (false, true);
 
     buildMachine();
+    connectReelControls();
 
     setSize (1360, 906);
     setResizable (true, true);
@@ -75,6 +79,8 @@ BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
 {
     stopTimer();
     engine.setConsoleRefreshTarget (nullptr);
+    *alive = false;
+    releaseAlertLooks();
 
     for (auto* window : { masterInsertWindow.getComponent(), musicalTypingWindow.getComponent(),
                           performanceWindow.getComponent(), punchWindow.getComponent() })
@@ -477,29 +483,4 @@ void BrevoxaAudioProcessorEditor::closeAllSecondaryWindows()
         window->setVisible (false);
         delete window;
     }
-}
-
-void BrevoxaAudioProcessorEditor::openReelFromTapeRoom (const juce::String& reelName)
-{
-    // The crash-recovery offer and the low-rate device question come with the
-    // editor's reel opening.
-    if (const auto result = engine.loadReel (reelName, 0); result.failed())
-    {
-        showNotice ("Cannot Load Reel", result.getErrorMessage());
-        return;
-    }
-
-    trackPageOffset = 0;
-    pageTracksButton.setButtonText ("TRACKS 1-8");
-    refreshConsole();
-    showMachine();
-}
-
-void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& reelName)
-{
-    if (reelName != engine.getCurrentReelName() || ! engine.hasUnsavedChanges())
-        return;
-
-    if (auto result = engine.saveReel (0); result.failed())
-        showNotice ("Save Failed", result.getErrorMessage());
 }

@@ -71,9 +71,75 @@ public:
         process but the main window and alert windows. */
     void closeAllSecondaryWindows();
 
-    /** The tape room's open and save hooks. */
+    //==============================================================================
+    // Reels from the machine and the tape room (_Reels.cpp)
+
+    /** The tape room's open: the low-rate device question, the recovery offer,
+        then the load. */
     void openReelFromTapeRoom (const juce::String& reelName);
+    /** The tape room's save: saves the open reel when it is the one named. */
     void saveBeforeReelOperation (const juce::String& reelName);
+    /** The recovery offer when the reel has a newer Recovery copy, then the load. */
+    void offerRecoveryThenLoad (const juce::String& reelName);
+    /** Loads a slot of a reel and shows the machine; a failed load is told and
+        leaves the screen as it was. */
+    void loadReelIntoEditor (const juce::String& reelName, int slot);
+    /** Opens the audio settings window through the installed opener (none:
+        nothing opens and `onClose` does not run). */
+    void openAudioSettings (std::function<void()> onClose);
+    void setAudioSettingsOpener (std::function<void (std::function<void()>)> opener)
+    {
+        audioSettingsOpener = std::move (opener);
+    }
+
+    /** SAVE REEL and EJECT. */
+    void saveReelButtonClicked();
+    /** Saves on a progress thread (empty name: in place); the caption says
+        "SAVED!" only for a save that worked. */
+    void saveReelWithProgress (const juce::String& newName, int slot);
+    void ejectButtonClicked();
+    void ejectToTapeRoom();
+
+    /** The feedback mail: specs to the clipboard, a notice, the mail client. */
+    void sendBetaFeedback();
+    /** Where web pages and mail links go; the desktop's handler unless a test
+        sets another. */
+    void setUrlLauncher (std::function<void (const juce::URL&)> launcher)
+    {
+        launchUrl = std::move (launcher);
+    }
+    /** The service and feedback addresses the editor uses (the build's and the
+        environment's by default). */
+    void setProjectAddresses (const juce::String& serviceUrl, const juce::String& feedbackAddress)
+    {
+        serviceAddress = serviceUrl;
+        feedbackMailAddress = feedbackAddress;
+    }
+    bool hasManualPage() const noexcept { return serviceAddress.isNotEmpty(); }
+
+    //==============================================================================
+    // Dialogs of the menu commands (_Dialogs.cpp)
+
+    void askImportAudio();
+    void askSaveAs();
+    /** Checks a typed "Save As..." name; the reel is saved only when it passes. */
+    void saveAsNamed (const juce::String& typedName);
+    void chooseReelToOpen();
+    /** What "Open Reel..." does with the chosen file or folder. */
+    void openChosenReel (const juce::File& chosen);
+    /** Asks about unsaved changes, then opens the reel. */
+    void openReelByName (const juce::String& reelName);
+    void openReelNow (const juce::String& reelName);
+    void chooseLibraryFolder();
+    void libraryFolderChosen (const juce::File& folder);
+    void askEraseTrack (int trackIndex);
+    void askEnablePlugins();
+    /** The engine's hosting switch, written to global_settings.xml. */
+    void setPluginsEnabled (bool on);
+    void askSecretCode();
+    void openManual();
+    void createGroupWithName();
+    void askRenameGroups();
 
     //==============================================================================
     // The status timer (_Timer.cpp)
@@ -266,6 +332,18 @@ private:
     juce::uint32 lastClickTime = 0;
     juce::Component machinePanel;
     MidiGlassPane glassPane;
+
+    // Reels and dialogs (_Reels.cpp, _Dialogs.cpp).
+    void connectReelControls();
+    /** A restore of the SAVE REEL caption after `delayMs`, while the editor lives. */
+    void showSaveOutcome (const juce::String& caption, int delayMs);
+    /** Lets every open alert drop the editor's looks before they go. */
+    void releaseAlertLooks();
+    juce::LookAndFeel* dialogLook() noexcept { return &getCurrentLook(); }
+    std::function<void (std::function<void()>)> audioSettingsOpener;
+    std::function<void (const juce::URL&)> launchUrl;
+    juce::String serviceAddress, feedbackMailAddress;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     std::function<juce::uint32()> statusClock;
     std::function<void (const juce::String&, const juce::String&)> showNotice;

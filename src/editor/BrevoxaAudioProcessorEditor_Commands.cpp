@@ -28,10 +28,14 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         return;
     }
 
-    // Quit and other high ids are the menu bar's own; the code dialog comes with
-    // the editor's dialogs.
+    // Quit and other high ids are the menu bar's own.
     if (command > 3000)
+    {
+        if (command == 8888)
+            askSecretCode();
+
         return;
+    }
 
     // Loading a state (slot 0 here, slots 1-4 below) asks first with the
     // save-state dialogs, which come with the reel life cycle's slot loads.
@@ -47,6 +51,9 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
 
     switch (command)
     {
+    case 1:
+        askImportAudio();
+        break;
     case 2:
         click (mixdownButton);
         break;
@@ -55,6 +62,12 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         break;
     case 4:
         click (saveButton);
+        break;
+    case 5:
+        askSaveAs();
+        break;
+    case 6:
+        chooseReelToOpen();
         break;
     case 7:
         click (undoButton);
@@ -100,6 +113,10 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
     case 28:
         switchFlatMode();
         break;
+    case 29:
+        if (trackIndex >= 0)
+            askEraseTrack (trackIndex);
+        break;
     case 30:
         if (trackIndex < 0)
             break;
@@ -107,6 +124,12 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         engine.setAutomationMode (trackIndex, BrevoxaAudioProcessor::automationOff);
         if (console != nullptr)
             console->refreshStrips();
+        break;
+    case 32:
+        createGroupWithName();
+        break;
+    case 33:
+        askRenameGroups();
         break;
     case 34:
         deleteAllGroups();
@@ -171,6 +194,18 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         break;
     case 57:
         click (feedbackButton);
+        break;
+    case 60:
+        openManual();
+        break;
+    case 62:
+        chooseLibraryFolder();
+        break;
+    case 64:
+        if (engine.isPluginHostingEnabled())
+            setPluginsEnabled (false);
+        else
+            askEnablePlugins();
         break;
     default:
         // The dialogs, panels, tool windows and choosers of the remaining ids

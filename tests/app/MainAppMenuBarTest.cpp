@@ -142,3 +142,38 @@ TEST_F (MainAppMenuBarTest, TheTrackQuestionCancelOnlyCloses)
     runMessageLoop (50);
     EXPECT_EQ (bar->getTrackQuestion(), nullptr);
 }
+
+TEST_F (MainAppMenuBarTest, TheAutoSaveLoadItemNamesTheChosenInterval)
+{
+    engine->setCurrentReelName ("Session");
+
+    struct Case
+    {
+        const char* name;
+        float choice;
+        const char* text;
+    };
+
+    for (const auto& c : { Case{ "off", 0.0f, "Load Slot 1 (Auto-Saved)" },
+                           Case{ "5 minutes", 1.0f, "Load Slot 1 (Auto-Saved 5m)" },
+                           Case{ "10 minutes", 2.0f, "Load Slot 1 (Auto-Saved 10m)" },
+                           Case{ "30 minutes", 4.0f, "Load Slot 1 (Auto-Saved 30m)" } })
+    {
+        SCOPED_TRACE (c.name);
+        setParameter (*engine, "AUTO_SAVE_INTERVAL", c.choice);
+        EXPECT_EQ (itemsOf (menu ("Edit")).at (15).text, c.text);
+    }
+}
+
+TEST_F (MainAppMenuBarTest, TheManualNeedsAServiceAddress)
+{
+    window->setContentOwned (engine->createEditor(), false);
+    auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+
+    editor->setProjectAddresses ({}, {});
+    EXPECT_FALSE (itemsOf (menu ("Help")).at (60).isEnabled);
+
+    editor->setProjectAddresses ("https://tamberlo.example", {});
+    EXPECT_TRUE (itemsOf (menu ("Help")).at (60).isEnabled);
+}

@@ -2,8 +2,10 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditorTest.cpp
     editor/BrevoxaAudioProcessorEditor_CommandsTest.cpp
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
+    editor/BrevoxaAudioProcessorEditor_DialogsTest.cpp
     editor/BrevoxaAudioProcessorEditor_MouseTest.cpp
     editor/BrevoxaAudioProcessorEditor_PaintTest.cpp
+    editor/BrevoxaAudioProcessorEditor_ReelsTest.cpp
     editor/BrevoxaAudioProcessorEditor_TimerTest.cpp
     editor/BrevoxaAudioProcessorEditor_ValueEntryTest.cpp
     editor/DustCoverComponentTest.cpp

@@ -1,0 +1,370 @@
+#include "BrevoxaAudioProcessorEditor.h"
+
+#include "EditorAlert.h"
+#include "GroupEditorComp.h"
+#include "ReelOpenQuestion.h"
+#include "SettingsFiles.h"
+#include "engine/BrevoxaAudioProcessor.h"
+#include "reels/ReelBackup.h"
+#include "reels/ReelLibrary.h"
+#include "reels/ReelName.h"
+
+namespace
+{
+using Icon = juce::MessageBoxIconType;
+using EditorAlert::escapeKey;
+using EditorAlert::returnKey;
+using Self = juce::Component::SafePointer<BrevoxaAudioProcessorEditor>;
+
+constexpr int openFiles = juce::FileBrowserComponent::openMode
+                          | juce::FileBrowserComponent::canSelectFiles
+                          | juce::FileBrowserComponent::canSelectMultipleItems;
+constexpr int openFilesOrFolders = juce::FileBrowserComponent::openMode
+                                   | juce::FileBrowserComponent::canSelectFiles
+                                   | juce::FileBrowserComponent::canSelectDirectories;
+constexpr int openFolder =
+    juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+
+/** Opens a chooser that lives until its completion has run; the completion
+    reaches the editor only while it exists. */
+void launchChooser (
+    BrevoxaAudioProcessorEditor& editor, const juce::String& title, const juce::File& start,
+    const juce::String& patterns, int flags,
+    std::function<void (BrevoxaAudioProcessorEditor&, const juce::FileChooser&)> onChosen)
+{
+    auto chooser = std::make_shared<juce::FileChooser> (title, start, patterns);
+    Self self (&editor);
+    chooser->launchAsync (flags,
+                          [self, chooser, onChosen] (const juce::FileChooser& done)
+                          {
+                              if (self != nullptr)
+                                  onChosen (*self, done);
+                          });
+}
+} // namespace
+
+//==============================================================================
+void BrevoxaAudioProcessorEditor::askImportAudio()
+{
+    if (engine.isReadOnlyReel())
+    {
+        SafeAlertWindow::showNotice ("Read Only Mode",
+                                     "Importing audio is disabled because this tape's sample rate "
+                                     "does not match your hardware.\n\nUse 'Save As...' to convert "
+                                     "the project first.",
+                                     Icon::WarningIcon);
+        return;
+    }
+
+    launchChooser (*this, "Import Audio",
+                   juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                   "*.wav;*.aiff;*.mp3;*.flac", openFiles,
+                   [] (BrevoxaAudioProcessorEditor& editor, const juce::FileChooser& done)
+                   {
+                       juce::StringArray paths;
+
+                       for (const auto& file : done.getResults())
+                           if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
+                               paths.add (file.getFullPathName());
+
+                       if (! paths.isEmpty())
+                           editor.filesDropped (paths, 0, 0);
+                   });
+}
+
+//==============================================================================
+void BrevoxaAudioProcessorEditor::askSaveAs()
+{
+    Self self (this);
+    const auto proposal = engine.getCurrentReelName() + " Copy";
+    EditorAlert::ask (
+        "Save As...", "Enter a name for the new reel:", Icon::NoIcon, nullptr,
+        { { "Save", 1, returnKey }, { "Cancel", 0, escapeKey } },
+        [self] (int result, SafeAlertWindow& window)
+        {
+            if (self != nullptr && result == 1)
+                self->saveAsNamed (EditorAlert::fieldText (window, "newName"));
+        },
+        [proposal] (SafeAlertWindow& window) { window.addTextEditor ("newName", proposal); });
+}
+
+void BrevoxaAudioProcessorEditor::saveAsNamed (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+
+    // The name becomes a folder of the library: nothing that leaves it, names
+    // a device or a folder the system keeps for itself.
+    if (const auto check = ReelName::checkNew (name); check.failed())
+    {
+        EditorAlert::tell ("Invalid Reel Name",
+                           "The reel cannot be saved as '" + name + "':\n"
+                               + check.getErrorMessage(),
+                           Icon::WarningIcon, dialogLook());
+        return;
+    }
+
+    // Another reel's folder would be overwritten by this one.
+    const auto current = ReelName::folderNameOf (engine.getCurrentReelName());
+
+    if (name != current && engine.getLibraryFolder().getChildFile (name).exists())
+    {
+        EditorAlert::tell ("Reel Exists",
+                           "A reel named '" + name
+                               + "' already exists in your library.\nPlease choose another name.",
+                           Icon::WarningIcon, dialogLook());
+        return;
+    }
+
+    if (const auto saved = engine.saveReelAs (name); saved.failed())
+        EditorAlert::tell ("Save Failed",
+                           "The reel '" + name + "' could not be saved:\n"
+                               + saved.getErrorMessage(),
+                           Icon::WarningIcon, dialogLook());
+
+    if (tapeRoom != nullptr)
+        tapeRoom->refreshTapeList();
+
+    backgroundCache = {};
+    repaint();
+}
+
+//==============================================================================
+void BrevoxaAudioProcessorEditor::chooseReelToOpen()
+{
+    launchChooser (*this, "Open Reel", engine.getLibraryFolder(), {}, openFilesOrFolders,
+                   [] (BrevoxaAudioProcessorEditor& editor, const juce::FileChooser& done)
+                   { editor.openChosenReel (done.getResult()); });
+}
+
+void BrevoxaAudioProcessorEditor::openChosenReel (const juce::File& chosen)
+{
+    if (chosen.getFullPathName().isEmpty() || ! chosen.exists())
+        return;
+
+    const auto library = engine.getLibraryFolder();
+
+    if (chosen.isDirectory())
+    {
+        if (! chosen.getChildFile ("settings.xml").existsAsFile())
+        {
+            EditorAlert::tell ("Invalid Reel",
+                               "The selected folder does not appear to be a valid reel (missing "
+                               "settings.xml).",
+                               Icon::WarningIcon);
+            return;
+        }
+
+        // The engine reads reels of the library only.
+        if (chosen.getParentDirectory() != library)
+        {
+            EditorAlert::tell ("Reel Outside Library",
+                               "'" + chosen.getFullPathName()
+                                   + "' is not in your reels library.\n\nMove or copy the folder "
+                                     "into\n"
+                                   + library.getFullPathName() + "\nto open it.",
+                               Icon::WarningIcon, dialogLook());
+            return;
+        }
+
+        openReelByName (chosen.getFileName());
+        return;
+    }
+
+    if (! chosen.hasFileExtension (".reel;.zip"))
+        return;
+
+    auto name = chosen.getFileNameWithoutExtension();
+
+    if (ReelBackup::isReelBackupArchive (chosen))
+    {
+        // The import may have to pick another name ("X (2)"): open that one.
+        juce::String problem;
+        name = ReelBackup::importReelBackupZip (library, chosen, &problem);
+
+        if (name.isEmpty())
+        {
+            EditorAlert::tell ("Import Failed",
+                               "The backup '" + chosen.getFullPathName()
+                                   + "' could not be imported:\n" + problem,
+                               Icon::WarningIcon, dialogLook());
+            return;
+        }
+    }
+
+    if (tapeRoom != nullptr)
+        tapeRoom->refreshTapeList();
+
+    openReelByName (name);
+}
+
+void BrevoxaAudioProcessorEditor::openReelByName (const juce::String& reelName)
+{
+    Self self (this);
+    ReelOpenQuestion::askThenOpen (engine, dialogLook(), alive,
+                                   [self, reelName]
+                                   {
+                                       if (self != nullptr)
+                                           self->openReelNow (reelName);
+                                   });
+}
+
+void BrevoxaAudioProcessorEditor::openReelNow (const juce::String& reelName)
+{
+    loadReelIntoEditor (reelName, BrevoxaAudioProcessor::mainSlot);
+}
+
+//==============================================================================
+void BrevoxaAudioProcessorEditor::chooseLibraryFolder()
+{
+    launchChooser (*this, "Select New Reels Library Folder", engine.getLibraryFolder(), {},
+                   openFolder,
+                   [] (BrevoxaAudioProcessorEditor& editor, const juce::FileChooser& done)
+                   { editor.libraryFolderChosen (done.getResult()); });
+}
+
+void BrevoxaAudioProcessorEditor::libraryFolderChosen (const juce::File& folder)
+{
+    if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
+        return;
+
+    const auto changed = setReelLibraryFolder (engine.getLibraryLocation(), folder);
+
+    if (tapeRoom != nullptr)
+        tapeRoom->refreshTapeList();
+
+    if (engine.getLibraryFolder() != folder)
+    {
+        EditorAlert::tell ("Library Folder Not Changed", changed.getErrorMessage(),
+                           Icon::WarningIcon);
+        return;
+    }
+
+    auto text = "Your reels folder has been updated to:\n" + folder.getFullPathName()
+                + "\n\nAny existing reels in the old folder will need to be manually moved using "
+                  "your OS file explorer.";
+
+    // Kept for this run, but the next start will look in the old place.
+    if (changed.failed())
+        text << "\n\nThe choice could not be stored for the next start:\n"
+             << changed.getErrorMessage();
+
+    EditorAlert::tell ("Library Folder Changed", text, Icon::InfoIcon);
+}
+
+//==============================================================================
+void BrevoxaAudioProcessorEditor::askEraseTrack (int trackIndex)
+{
+    Self self (this);
+    EditorAlert::ask ("Erase Track " + juce::String (trackIndex + 1) + "?",
+                      "Permanently erase all audio on this track?", Icon::WarningIcon, nullptr,
+                      { { "ERASE", 1, returnKey }, { "Cancel", 0, escapeKey } },
+                      [self, trackIndex] (int result, SafeAlertWindow&)
+                      {
+                          // The engine ignores a track the reel does not have.
+                          if (self != nullptr && result == 1)
+                              self->engine.eraseTrack (trackIndex);
+                      });
+}
+
+void BrevoxaAudioProcessorEditor::askEnablePlugins()
+{
+    Self self (this);
+    EditorAlert::ask ("Enable 3rd Party Plugins",
+                      "3rd party plugins may cause instability or excessive CPU usage.\n\nAlso, "
+                      "plugin window sizing may not be perfectly compatible with all "
+                      "developers.\n\nEnable at your own risk?",
+                      Icon::WarningIcon, nullptr,
+                      { { "Enable", 1, returnKey }, { "Cancel", 0, escapeKey } },
+                      [self] (int result, SafeAlertWindow&)
+                      {
+                          if (self != nullptr && result == 1)
+                              self->setPluginsEnabled (true);
+                      });
+}
+
+void BrevoxaAudioProcessorEditor::setPluginsEnabled (bool on)
+{
+    engine.setPluginHostingEnabled (on);
+    SettingsFiles::setAttribute (engine.getFolders().appData.getChildFile ("global_settings.xml"),
+                                 "SETTINGS", "enable3rdPartyPlugins", on ? 1 : 0);
+}
+
+void BrevoxaAudioProcessorEditor::askSecretCode()
+{
+    // No code is kept or compared: every entry gets the same answer.
+    EditorAlert::ask (
+        "Spoolmar", "Enter secret code to unlock hidden features:", Icon::InfoIcon, dialogLook(),
+        { { "Unlock", 1, returnKey }, { "Cancel", 0, escapeKey } },
+        [] (int result, SafeAlertWindow&)
+        {
+            if (result == 1)
+                SafeAlertWindow::showNotice ("Spoolmar", "Invalid code.", Icon::WarningIcon);
+        },
+        [] (SafeAlertWindow& window) { window.addTextEditor ("secretCode", {}); });
+}
+
+void BrevoxaAudioProcessorEditor::openManual()
+{
+    if (serviceAddress.isNotEmpty() && launchUrl != nullptr)
+        launchUrl (juce::URL (serviceAddress.trimCharactersAtEnd ("/") + "/tamberlomanual.html"));
+}
+
+//==============================================================================
+void BrevoxaAudioProcessorEditor::createGroupWithName()
+{
+    const auto group = engine.createGroup ({});
+
+    if (group < 1)
+    {
+        SafeAlertWindow::showNotice ("Group Limit Reached",
+                                     "You have reached the maximum of 12 track groups.",
+                                     Icon::InfoIcon);
+        return;
+    }
+
+    engine.markReelChanged();
+    Self self (this);
+    EditorAlert::ask (
+        "Create Group", "New Group created! Enter a name:", Icon::InfoIcon, nullptr,
+        { { "Save", 1, returnKey }, { "Cancel", 0, escapeKey } },
+        [self, group] (int result, SafeAlertWindow& window)
+        {
+            if (self == nullptr)
+                return;
+
+            if (result == 1)
+            {
+                self->engine.setGroupName (group, EditorAlert::fieldText (window, "grpName"));
+                self->refreshConsole();
+                return;
+            }
+
+            // A cancelled group is free again; its name stays as it was.
+            self->engine.getLanes().groupEnabled[(size_t) group].exchange (false);
+        },
+        [group] (SafeAlertWindow& window)
+        { window.addTextEditor ("grpName", "Group " + juce::String (group)); });
+}
+
+void BrevoxaAudioProcessorEditor::askRenameGroups()
+{
+    auto form = std::make_shared<std::unique_ptr<GroupEditorComp>> (
+        std::make_unique<GroupEditorComp> (engine));
+    Self self (this);
+    EditorAlert::ask (
+        "Rename Groups", "Rename your active groups below:", Icon::InfoIcon, dialogLook(),
+        { { "Save Names", 1, returnKey }, { "Cancel", 0, 0 } },
+        [self, form] (int result, SafeAlertWindow&)
+        {
+            if (self != nullptr && result == 1 && *form != nullptr)
+            {
+                (*form)->applyNames (self->engine);
+                self->engine.markReelChanged();
+                self->refreshConsole();
+            }
+
+            // The form goes with the window's answer, before the window itself.
+            form->reset();
+        },
+        [form] (SafeAlertWindow& window) { window.addCustomComponent (form->get()); });
+}
