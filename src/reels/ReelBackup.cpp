@@ -495,6 +495,12 @@ juce::String importReelBackupZip (const juce::File& library, const juce::File& a
 
     renamePointerFile (entries, name);
 
+    // The name was free a moment ago; a link or folder that appeared since
+    // would have the import write into someone else's folder.
+    if (folder.exists() || folder.isSymbolicLink())
+        return nothingImported (problem, "The reel folder " + folder.getFullPathName()
+                                             + " appeared during the import");
+
     if (auto r = folder.createDirectory(); r.failed() || ! folder.isDirectory())
         return nothingImported (problem, "Cannot create the reel folder " + folder.getFullPathName()
                                              + ": " + r.getErrorMessage());

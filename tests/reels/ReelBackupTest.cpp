@@ -512,3 +512,39 @@ TEST (ReelBackup, ImportedFilesTakeTheArchivesTimes)
                stamp);
     EXPECT_EQ (library.getChildFile ("Timed/Recovery").getLastModificationTime(), stamp);
 }
+
+TEST (ReelBackup, ImportsArchivesOfTheFrameworksZipBuilder)
+{
+    // Backups made before libzip came from the framework's builder, on
+    // Windows with backslashes in their names.
+    TempFolder temp;
+    // On the minute: the builder stores seconds where zip keeps half seconds.
+    const auto stamp = localTime (2021, 6, 7, 8, 9, 0);
+    juce::ZipFile::Builder builder;
+    const auto add = [&] (const juce::String& name, const juce::String& text, int level)
+    {
+        builder.addEntry (new juce::MemoryInputStream (
+                              juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()), true),
+                          level, name, stamp);
+    };
+    add ("Old.reel", ReelFiles::pointerText, 0);
+    add ("settings.xml", "<PARAMETERS/>", 0);
+    add ("Recovery\\settings.xml", juce::String::repeatedString ("r", 3000), 9);
+    const auto archive = temp / "Old Song.zip";
+    {
+        juce::FileOutputStream out (archive);
+        ASSERT_TRUE (builder.writeToStream (out, nullptr));
+    }
+    const auto library = temp / "library";
+    ASSERT_TRUE (library.createDirectory().wasOk());
+    juce::String problem;
+
+    ASSERT_EQ (ReelBackup::importReelBackupZip (library, archive, &problem), "Old Song") << problem;
+
+    const auto folder = library.getChildFile ("Old Song");
+    EXPECT_EQ (folder.getChildFile ("Old Song.reel").loadFileAsString(), ReelFiles::pointerText);
+    EXPECT_FALSE (folder.getChildFile ("Old.reel").exists());
+    EXPECT_EQ (folder.getChildFile ("Recovery/settings.xml").loadFileAsString(),
+               juce::String::repeatedString ("r", 3000));
+    EXPECT_EQ (folder.getChildFile ("settings.xml").getLastModificationTime(), stamp);
+}
