@@ -58,16 +58,27 @@ Archive openForReading (const juce::File& file, juce::String& reason)
 //==============================================================================
 // Writing
 
-/** What libzip's callbacks reach: the caller's progress value and stop test. */
+/** What libzip's callbacks reach: the caller's progress value and stop test,
+    and where each entry starts in the archive's bytes. */
 struct WriteCallbacks
 {
     double* progress = nullptr;
     const std::function<bool()>* shouldStop = nullptr;
+    std::vector<double> entryStarts; // fraction of all bytes before each entry, then 1
 };
 
 void publishProgress (zip_t*, double fraction, void* state)
 {
-    *static_cast<WriteCallbacks*> (state)->progress = fraction;
+    auto& callbacks = *static_cast<WriteCallbacks*> (state);
+    const auto& starts = callbacks.entryStarts;
+    const auto entries = starts.size() - 1;
+
+    // libzip gives each entry an equal share of the range; a reel is a few
+    // large tracks among small files, so the bar follows the bytes instead.
+    const auto scaled = juce::jlimit (0.0, (double) entries, fraction * (double) entries);
+    const auto entry = juce::jmin ((size_t) scaled, entries - 1);
+    const auto within = scaled - (double) entry;
+    *callbacks.progress = starts[entry] + within * (starts[entry + 1] - starts[entry]);
 }
 
 int askToStop (zip_t*, void* state)
@@ -421,7 +432,23 @@ juce::Result zipReelFolder (const juce::File& library, const juce::String& reelN
                             (time_t) (file.getLastModificationTime().toMilliseconds() / 1000), 0);
     }
 
-    WriteCallbacks callbacks{ &progress, &shouldStop };
+    WriteCallbacks callbacks{ &progress, &shouldStop, {} };
+    juce::int64 totalBytes = 0;
+
+    for (const auto& file : files)
+        totalBytes += file.getSize();
+
+    juce::int64 bytesBefore = 0;
+
+    for (int i = 0; i <= files.size(); ++i)
+    {
+        callbacks.entryStarts.push_back (totalBytes > 0 ? (double) bytesBefore / (double) totalBytes
+                                                        : (double) i / (double) files.size());
+
+        if (i < files.size())
+            bytesBefore += files.getReference (i).getSize();
+    }
+
     zip_register_progress_callback_with_state (archive.get(), 0.001, publishProgress, nullptr,
                                                &callbacks);
     zip_register_cancel_callback_with_state (archive.get(), askToStop, nullptr, &callbacks);

@@ -115,6 +115,42 @@ TEST (ReelBackup, ZipsEveryFileOfTheReelStoredWithItsRelativeNameAndTime)
     EXPECT_EQ (lines.joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
+TEST (ReelBackup, ProgressFollowsTheBytesWritten)
+{
+    // One track among small files: a bar that moved per entry would jump a
+    // tenth for each small file and crawl through the track.
+    TempFolder temp;
+    const auto folder = temp / "library/Song";
+    const auto t = juce::Time::getCurrentTime();
+    writeFile (folder.getChildFile ("track_1.wav"), juce::String::repeatedString ("t", 1 << 20), t);
+
+    for (int i = 0; i < 9; ++i)
+        writeFile (folder.getChildFile ("small_" + juce::String (i)), "s", t);
+
+    double progress = 0.0;
+    std::vector<double> seen{ 0.0 };
+    const auto result =
+        ReelBackup::zipReelFolder (temp / "library", "Song", temp / "Song.reel", progress,
+                                   [&]
+                                   {
+                                       seen.push_back (progress);
+                                       return false;
+                                   });
+
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_EQ (progress, 1.0);
+    double largestStep = 0.0;
+
+    for (size_t i = 1; i < seen.size(); ++i)
+    {
+        EXPECT_GE (seen[i], seen[i - 1]);
+        largestStep = std::max (largestStep, seen[i] - seen[i - 1]);
+    }
+
+    EXPECT_GT (seen.size(), 50u);
+    EXPECT_LT (largestStep, 0.05);
+}
+
 TEST (ReelBackup, RefusedBackupsSayWhyAndLeaveNothing)
 {
     TempFolder temp;
