@@ -115,38 +115,36 @@ bool isDriveName (const juce::String& path)
 
 /** Turns an entry's stored name into a path below the new folder, or says
     why it cannot be one. Backslashes count as separators (archives made on
-    Windows use them), so "..\x" is caught like "../x". */
+    Windows use them), so "..\x" is caught like "../x"; empty and "." parts
+    are dropped, as careful unzippers do. An empty path with `isFolder` set is
+    the new folder itself. */
 juce::Result relativePathOf (const juce::String& stored, juce::String& relativePath, bool& isFolder)
 {
-    auto path = stored.replaceCharacter ('\\', '/');
-
-    if (path.isEmpty())
-        return juce::Result::fail ("it has no name");
+    const auto path = stored.replaceCharacter ('\\', '/');
 
     if (path.startsWithChar ('/') || isDriveName (path))
         return juce::Result::fail ("it names an absolute path");
 
     isFolder = path.endsWithChar ('/');
+    juce::StringArray parts;
 
-    if (isFolder)
-        path = path.dropLastCharacters (1);
-
-    const auto parts = juce::StringArray::fromTokens (path, "/", {});
-
-    for (const auto& part : parts)
+    for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
     {
-        if (part.isEmpty() || part == ".")
-            return juce::Result::fail ("its path has an empty part");
-
         if (part == "..")
             return juce::Result::fail ("it climbs out of its folder with \"..\"");
 
         for (auto p = part.getCharPointer(); ! p.isEmpty(); ++p)
             if (*p < 0x20 || *p == 0x7f)
                 return juce::Result::fail ("its name holds a control character");
+
+        if (part.isNotEmpty() && part != ".")
+            parts.add (part);
     }
 
-    relativePath = path;
+    if (parts.isEmpty() && ! isFolder)
+        return juce::Result::fail ("it has no name");
+
+    relativePath = parts.joinIntoString ("/");
     return juce::Result::ok();
 }
 
@@ -194,6 +192,9 @@ juce::Result planEntries (zip_t* archive, const juce::File& folder,
 
         if (auto r = relativePathOf (entry.name, entry.relativePath, entry.isFolder); r.failed())
             return entryProblem (entry.name, r.getErrorMessage());
+
+        if (entry.relativePath.isEmpty())
+            continue; // "./": the new folder itself
 
         if (! folder.getChildFile (entry.relativePath).isAChildOf (folder))
             return entryProblem (entry.name, "it lands outside the reel folder");
