@@ -22,6 +22,9 @@ tamberlo_packages=(
     clang-14 libclang-rt-14-dev llvm-14 time
     # The demo reel's benchmark compares its install with unzip of the same archive.
     unzip
+    # Backups are zip archives (ZIP64 past 4 GiB) written and read through libzip;
+    # their benchmark compares a backup with zip -0 of the same reel folder.
+    libzip-dev zip
 )
 
 tamberlo_install_deps()

@@ -13,6 +13,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/DemoReelInstall.h"
+#include "reels/ReelBackup.h"
 
 #include <DemoReelArchive.h>
 
@@ -118,10 +119,14 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
 
     if (handed.kind == HandedFile::Kind::archive)
     {
-        // Backups are unpacked into the library by the tape room's import,
-        // which comes with the tape room issue; until then an archive is left
-        // alone, neither imported nor deleted.
-        imported = false;
+        juce::String problem;
+        reelName =
+            ReelBackup::importReelBackupZip (engine->getLibraryFolder(), handed.file, &problem);
+        imported = reelName.isNotEmpty();
+
+        if (! imported)
+            juce::MessageManager::callAsync (
+                [problem] { SafeAlertWindow::showNotice ("Import Failed", problem); });
     }
 
     if (handed.needsMissingAudioNotice())

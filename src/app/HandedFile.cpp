@@ -1,5 +1,7 @@
 #include "HandedFile.h"
 
+#include "reels/ReelBackup.h"
+
 juce::String HandedFile::unquote (const juce::String& commandLine)
 {
     auto text = commandLine;
@@ -51,9 +53,7 @@ HandedFile HandedFile::resolve (const juce::String& commandLine, const juce::Fil
         return handed;
 
     // A pointer file is a few bytes of text; a backup is a zip with entries.
-    juce::ZipFile zip (handed.file);
-
-    if (zip.getNumEntries() > 0)
+    if (ReelBackup::isReelBackupArchive (handed.file))
     {
         handed.kind = Kind::archive;
         return handed;

@@ -11,3 +11,7 @@ target_sources (tamberlo_core PRIVATE
     reels/SafeFileWrite.cpp
     reels/TrackWavFile.cpp
     reels/XmlReadGate.cpp)
+# Backups write and read zip archives through libzip: streamed stored entries,
+# ZIP64 past 4 GiB, progress and cancel callbacks.
+pkg_check_modules (TAMBERLO_LIBZIP REQUIRED IMPORTED_TARGET libzip)
+target_link_libraries (tamberlo_core PRIVATE PkgConfig::TAMBERLO_LIBZIP)

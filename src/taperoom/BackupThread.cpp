@@ -1,6 +1,7 @@
 #include "BackupThread.h"
 
-#include "../reels/ReelBackup.h"
+#include "engine/TapeSection.h"
+#include "reels/ReelBackup.h"
 
 BackupThread::BackupThread (const juce::File& libraryToUse, const juce::String& name,
                             const juce::File& targetToUse, const TapeSection* tapeForSaveLock,
@@ -9,18 +10,63 @@ BackupThread::BackupThread (const juce::File& libraryToUse, const juce::String& 
       library (libraryToUse), target (targetToUse), reelName (name), tape (tapeForSaveLock),
       onFinished (std::move (finished))
 {
+    // The dialog looks draw this property as the window's message.
+    if (auto* window = getAlertWindow())
+        window->getProperties().set ("bodyText", " ");
+
+    progressUpdater.startTimer (50);
+}
+
+BackupThread::~BackupThread()
+{
+    progressUpdater.stopTimer();
 }
 
 void BackupThread::run()
 {
-    result = ReelBackup::zipReelFolder (library, reelName, target, progressValue,
-                                        [this] { return threadShouldExit(); });
+    const auto write = [this]
+    {
+        // The writer polls this as it goes: the moment to hand its progress
+        // to the window's timer, which must not read the plain value.
+        result = ReelBackup::zipReelFolder (library, reelName, target, progressValue,
+                                            [this]
+                                            {
+                                                shownProgress.store (progressValue);
+                                                return threadShouldExit();
+                                            });
+        shownProgress.store (progressValue);
+    };
+
+    if (tape != nullptr)
+    {
+        // A recovery or auto-save write into the same folder would put
+        // half-written files into the archive.
+        const auto saving = tape->holdSaveLock();
+        write();
+    }
+    else
+    {
+        write();
+    }
 }
 
 void BackupThread::threadComplete (bool)
 {
+    progressUpdater.stopTimer();
+
     if (onFinished != nullptr)
         onFinished (result);
 
     delete this;
+}
+
+BackupThread::ProgressUpdater::ProgressUpdater (BackupThread& ownerToUpdate,
+                                                const std::atomic<double>& progressToShow)
+    : owner (ownerToUpdate), progress (progressToShow)
+{
+}
+
+void BackupThread::ProgressUpdater::timerCallback()
+{
+    owner.setProgress (progress.load());
 }

@@ -2,6 +2,7 @@ target_sources (tamberlo_tests PRIVATE
     reels/AutomationFileTest.cpp
     reels/DemoReelInstallTest.cpp
     reels/MemoryBlockTextTest.cpp
+    reels/ReelBackupTest.cpp
     reels/ReelCrashSafetyTest.cpp
     reels/ReelFilesTest.cpp
     reels/ReelLibraryTest.cpp
