@@ -1,5 +1,6 @@
 #include "DialogTestSupport.h"
 
+#include "reels/ReelBackup.h"
 #include "reels/ReelFiles.h"
 
 class EditorDialogsTest : public EditorDialogTest
@@ -365,30 +366,14 @@ TEST_F (EditorDialogsTest, OpenReelOnABackupOpensWhatTheImportMade)
 
     // A backup of "Song" while "Song" is on the shelf: the import must pick
     // another name, and that one is opened.
-    juce::ZipFile::Builder zip;
-    for (const auto& file :
-         library().getChildFile ("Song").findChildFiles (juce::File::findFiles, true))
-        zip.addFile (file, 0, file.getRelativePathFrom (library()));
     const auto archive = root / "Song.reel";
-    {
-        juce::FileOutputStream out (archive);
-        ASSERT_TRUE (out.openedOk());
-        ASSERT_TRUE (zip.writeToStream (out, nullptr));
-    }
+    double progress = 0.0;
+    ASSERT_TRUE (ReelBackup::zipReelFolder (library(), "Song", archive, progress).wasOk());
 
     e.openChosenReel (archive);
 
-    const auto opened = engine->getCurrentReelName();
-
-    if (auto* failed = findAlert ("Import Failed"))
-    {
-        EXPECT_TRUE (bodyOf (*failed).contains (archive.getFullPathName()));
-        EXPECT_EQ (opened, "Untitled");
-        answer ("Import Failed", "OK");
-    }
-    else
-    {
-        EXPECT_NE (opened, "Song");
-        EXPECT_TRUE (library().getChildFile (opened).isDirectory());
-    }
+    EXPECT_EQ (findAlert ("Import Failed"), nullptr);
+    EXPECT_EQ (engine->getCurrentReelName(), "Song (2)");
+    EXPECT_TRUE (library().getChildFile ("Song (2)").getChildFile ("settings.xml").existsAsFile());
+}
 }
