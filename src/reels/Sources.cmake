@@ -4,10 +4,14 @@ target_sources (tamberlo_core PRIVATE
     reels/DemoReelInstall.cpp
     reels/EngineFolders.cpp
     reels/MemoryBlockText.cpp
+    reels/NewTapeEstimate.cpp
     reels/ReelBackup.cpp
     reels/ReelFiles.cpp
     reels/ReelLibrary.cpp
     reels/ReelName.cpp
     reels/SafeFileWrite.cpp
+    reels/TapeInfo.cpp
+    reels/TapeListing.cpp
+    reels/TapeRoomFiles.cpp
     reels/TrackWavFile.cpp
     reels/XmlReadGate.cpp)
