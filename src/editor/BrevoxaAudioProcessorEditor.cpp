@@ -41,7 +41,7 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     // because the room may call them from a deferred message.
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
     tapeRoom = std::make_unique<TapeRoomComponent> (
-        engine.getLibraryFolder(),
+        engine.getLibraryLocation(),
         [self] (const juce::String& name)
         {
             if (self != nullptr)
@@ -57,6 +57,7 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     // device line of the new-tape dialog opens nothing.
     tapeRoom->setOpenAudioSettings ([] (std::function<void()>) {});
     tapeRoom->setDeviceManager (engine.getAudioDeviceManager());
+    tapeRoom->setTapeForSaveLock (&engine.getTape());
     addChildComponent (*tapeRoom);
 
     addAndMakeVisible (machinePanel);
