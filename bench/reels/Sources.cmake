@@ -2,4 +2,5 @@ target_sources (tamberlo_bench PRIVATE
     reels/AutomationFileBench.cpp
     reels/DemoReelBench.cpp
     reels/RecoveryCopyBench.cpp
-    reels/ReelFilesBench.cpp)
+    reels/ReelFilesBench.cpp
+    reels/TapeListingBench.cpp)
