@@ -367,6 +367,23 @@ TEST_F (TapeRoomTest, RenameDuplicateAndDeleteAnswer)
     EXPECT_TRUE ((folders.library / "Demo Take" / "Demo Take.reel").existsAsFile());
     EXPECT_TRUE (room->getListedReels().contains ("Demo Take"));
 
+    // An empty or taken name changes nothing, quietly; a reserved one is refused saying why.
+    for (const auto* name : { "", "My Tape" })
+    {
+        select ("Demo Take");
+        room->doRename();
+        findAlert ("Rename Tape")->getTextEditor ("name")->setText (name);
+        answer ("Rename Tape", "Rename");
+        EXPECT_EQ (findAlert ("Rename Failed"), nullptr) << name;
+    }
+
+    select ("Demo Take");
+    room->doRename();
+    findAlert ("Rename Tape")->getTextEditor ("name")->setText ("Untitled");
+    answer ("Rename Tape", "Rename");
+    EXPECT_TRUE (dismiss ("Rename Failed").contains ("Untitled"));
+    EXPECT_TRUE ((folders.library / "Demo Take").isDirectory());
+
     select ("Demo Take");
     room->doDuplicate();
     EXPECT_EQ (findAlert ("Duplicate Tape")->getTextEditorContents ("name"), "Demo Take Copy");
