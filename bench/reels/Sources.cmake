@@ -3,4 +3,5 @@ target_sources (tamberlo_bench PRIVATE
     reels/DemoReelBench.cpp
     reels/RecoveryCopyBench.cpp
     reels/ReelBackupBench.cpp
-    reels/ReelFilesBench.cpp)
+    reels/ReelFilesBench.cpp
+    reels/TapeListingBench.cpp)

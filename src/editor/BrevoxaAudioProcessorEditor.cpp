@@ -41,7 +41,7 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     // because the room may call them from a deferred message.
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
     tapeRoom = std::make_unique<TapeRoomComponent> (
-        engine.getLibraryFolder(),
+        engine.getLibraryLocation(),
         [self] (const juce::String& name)
         {
             if (self != nullptr)
@@ -60,6 +60,7 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
                 self->openAudioSettings (std::move (onClose));
         });
     tapeRoom->setDeviceManager (engine.getAudioDeviceManager());
+    tapeRoom->setTapeForSaveLock (&engine.getTape());
     addChildComponent (*tapeRoom);
 
     addAndMakeVisible (machinePanel);

@@ -4,11 +4,15 @@ target_sources (tamberlo_core PRIVATE
     reels/DemoReelInstall.cpp
     reels/EngineFolders.cpp
     reels/MemoryBlockText.cpp
+    reels/NewTapeEstimate.cpp
     reels/ReelBackup.cpp
     reels/ReelFiles.cpp
     reels/ReelLibrary.cpp
     reels/ReelName.cpp
     reels/SafeFileWrite.cpp
+    reels/TapeInfo.cpp
+    reels/TapeListing.cpp
+    reels/TapeRoomFiles.cpp
     reels/TrackWavFile.cpp
     reels/XmlReadGate.cpp)
 # Backups write and read zip archives through libzip: streamed stored entries,

@@ -1,3 +1,5 @@
 target_sources (tamberlo_gui PRIVATE
     taperoom/BackupThread.cpp
-    taperoom/TapeRoomComponent.cpp)
+    taperoom/ConsoleBrowserLook.cpp
+    taperoom/TapeRoomComponent.cpp
+    taperoom/TapeRoomComponent_Dialogs.cpp)

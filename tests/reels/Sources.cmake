@@ -7,6 +7,8 @@ target_sources (tamberlo_tests PRIVATE
     reels/ReelFilesTest.cpp
     reels/ReelLibraryTest.cpp
     reels/ReelNameTest.cpp
+    reels/TapeInfoTest.cpp
+    reels/TapeRoomFilesTest.cpp
     reels/XmlReadGateTest.cpp)
 # The crash-safety test kills the saver tool that this build made.
 set_source_files_properties (reels/ReelCrashSafetyTest.cpp PROPERTIES
