@@ -263,10 +263,7 @@ TEST_F (TapeRoomTest, DropsImportBackupsWithoutLoadingAndLoadPointers)
     const auto archive = root / "drops" / "Song.reel";
     ASSERT_TRUE (writeBackup (archive));
     room->filesDropped (juce::StringArray (archive.getFullPathName()), 0, 0);
-    const auto problem = dismiss ("Import Failed");
-
-    if (problem.contains ("cannot be imported yet"))
-        GTEST_SKIP() << "backups cannot be read yet";
+    EXPECT_EQ (findAlert ("Import Failed"), nullptr);
 
     EXPECT_TRUE (room->getListedReels().contains ("Song"));
     EXPECT_EQ (loaded, juce::StringArray ("Demo"));
@@ -441,10 +438,7 @@ TEST_F (TapeRoomTest, OpenLoadsPointersFoldersAndBackupsAndSaysWhatIsMissing)
     const auto archive = root / "Song.zip";
     ASSERT_TRUE (writeBackup (archive));
     room->openChosenFile (archive);
-    const auto problem = dismiss ("Import Failed");
-
-    if (problem.contains ("cannot be imported yet"))
-        GTEST_SKIP() << "backups cannot be read yet";
+    EXPECT_EQ (findAlert ("Import Failed"), nullptr);
 
     EXPECT_EQ (loaded[3], "Song");
 }
@@ -470,9 +464,6 @@ TEST_F (TapeRoomTest, BackupSavesTheOpenReelAndWritesAReelFile)
 
     const auto failure =
         findAlert ("Backup Failed") != nullptr ? dismiss ("Backup Failed") : juce::String();
-
-    if (failure.contains ("cannot be written yet"))
-        GTEST_SKIP() << "backups cannot be written yet";
 
     EXPECT_TRUE (failure.isEmpty()) << failure;
     EXPECT_TRUE ((root / "foo.reel").existsAsFile());
