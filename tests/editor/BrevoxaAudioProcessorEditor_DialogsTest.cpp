@@ -376,4 +376,3 @@ TEST_F (EditorDialogsTest, OpenReelOnABackupOpensWhatTheImportMade)
     EXPECT_EQ (engine->getCurrentReelName(), "Song (2)");
     EXPECT_TRUE (library().getChildFile ("Song (2)").getChildFile ("settings.xml").existsAsFile());
 }
-}
