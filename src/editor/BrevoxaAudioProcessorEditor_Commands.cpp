@@ -108,6 +108,9 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         if (console != nullptr)
             console->refreshStrips();
         break;
+    case 31:
+        openTrackReorderWindow();
+        break;
     case 34:
         deleteAllGroups();
         break;
@@ -171,6 +174,13 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         break;
     case 57:
         click (feedbackButton);
+        break;
+    case 58:
+    case 59:
+        showInfoPanel (command);
+        break;
+    case 63:
+        showPerformanceMonitor();
         break;
     default:
         // The dialogs, panels, tool windows and choosers of the remaining ids

@@ -6,6 +6,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor_Mouse.cpp
     editor/BrevoxaAudioProcessorEditor_Paint.cpp
     editor/BrevoxaAudioProcessorEditor_Timer.cpp
+    editor/BrevoxaAudioProcessorEditor_Windows.cpp
     editor/DustCoverComponent.cpp
     editor/EditorLayout.cpp
     editor/MachineGeometry.cpp
@@ -15,4 +16,5 @@ target_sources (tamberlo_gui PRIVATE
     editor/ReelOpenQuestion.cpp
     editor/SettingsFiles.cpp
     editor/TapeStripComponent.cpp
+    editor/TrackReorderWindow.cpp
     editor/ValueText.cpp)
