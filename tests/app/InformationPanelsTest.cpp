@@ -123,8 +123,8 @@ TEST_F (InformationPanels, OpeningTheMonitorTwiceShowsOneWindow)
     EXPECT_TRUE (window->isAlwaysOnTop());
     EXPECT_EQ (window->getContentComponent()->getWidth(), 340);
 
-    // Closing deletes it; the next command opens a new one.
-    window->closeButtonPressed();
+    // Escape closes and deletes it; the next command opens a new one.
+    EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     runMessageLoop (50);
     EXPECT_EQ (countPerformanceWindows(), 0);
     e.performMenuAction (63, -1);

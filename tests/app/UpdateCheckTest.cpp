@@ -1,4 +1,5 @@
 #include "app/UpdateCheck.h"
+#include "editor/BrevoxaAudioProcessorEditor.h"
 #include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -254,4 +255,28 @@ TEST_F (UpdateCheckOnTheEngine, AnEngineGoneBeforeTheReplyIsNotTouched)
     // The posted answer finds the weak reference empty.
     runMessageLoop (100);
     EXPECT_TRUE (engine == nullptr);
+}
+
+TEST_F (UpdateCheckOnTheEngine, TheTapeRoomShowsTheNoticeAtTheNextTimerTick)
+{
+    LoopbackServer server;
+    server.serve (200, "3.1\nFaster tape.");
+    server.answer.reset();
+    startEngineAsking (server.url());
+
+    BrevoxaAudioProcessorEditor editor (*engine);
+    editor.setSize (1360, 906);
+    auto& button = editor.getTapeRoom()->getUpdateButton();
+    editor.runStatusTick();
+    EXPECT_FALSE (button.isVisible());
+
+    server.answer.signal();
+    ASSERT_TRUE (done.wait (20000));
+    for (int i = 0; i < 200 && ! engine->isUpdateAvailable(); ++i)
+        runMessageLoop (5);
+
+    editor.runStatusTick();
+    EXPECT_TRUE (button.isVisible());
+    EXPECT_EQ (button.getButtonText(), "UPDATE AVAILABLE");
+    EXPECT_EQ (button.getTooltip(), "New in this version:\n\nFaster tape.");
 }
