@@ -17,8 +17,12 @@ juce::String TrackReorderWindow::TrackRow::getRowText() const
 
 void TrackReorderWindow::TrackRow::paint (juce::Graphics& g)
 {
-    g.fillAll (dragOver ? juce::Colour (0xffffa500).withAlpha ((juce::uint8) 76)
-                        : juce::Colour (0xff2b2b2b));
+    g.fillAll (juce::Colour (0xff2b2b2b));
+
+    // The drop target glows orange over its dark face, so its text stays legible.
+    if (dragOver)
+        g.fillAll (juce::Colour (0xffffa500).withAlpha ((juce::uint8) 76));
+
     g.setColour (juce::Colours::black);
     g.drawRect (getLocalBounds(), 1);
 

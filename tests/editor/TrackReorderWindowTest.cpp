@@ -1,5 +1,6 @@
 #include "editor/TrackReorderWindow.h"
 #include "support/EngineFixture.h"
+#include "support/Screenshots.h"
 
 class TrackReorderWindowTest : public EngineFixture
 {
@@ -85,6 +86,12 @@ TEST_F (TrackReorderWindowTest, ARowShowsItsNumberAndNameOrUntitled)
     EXPECT_EQ (image.getPixelAt (150, 2), juce::Colour (0xff2b2b2b));
     EXPECT_EQ (image.getPixelAt (0, 15), juce::Colours::black);
     EXPECT_EQ (image.getPixelAt (280, 15), juce::Colour (0xff808080)); // the grip
+
+    // A drag over the second row tints it.
+    w.getRow (1)->itemDragEnter ({ TrackReorderWindow::dragDescription, w.getRow (0), {} });
+    auto* content = w.getContentComponent();
+    EXPECT_TRUE (Screenshots::save (
+        content->createComponentSnapshot (content->getLocalBounds(), true, 1.0f), "track-reorder"));
 }
 
 TEST_F (TrackReorderWindowTest, DraggingRowOneOntoRowThreeSwapsThoseTracksWithTheirNames)
