@@ -5,9 +5,11 @@
 #include "HandedFile.h"
 #include "MainAppMenuBar.h"
 #include "MainWindow.h"
+#include "ProjectAddresses.h"
 #include "QuitFlow.h"
 #include "ReelInWindow.h"
 #include "SingleInstance.h"
+#include "UpdateCheck.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/ReelOpenQuestion.h"
 #include "engine/BrevoxaAudioProcessor.h"
@@ -72,6 +74,12 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
 #endif
 
     openStartupAudioDevice (deviceManager, folders.appData);
+
+    // One update check per run, on the engine's job, against the configured
+    // service; none configured, none made.
+    if (const auto service = ProjectAddresses::current().serviceUrl; service.isNotEmpty())
+        BrevoxaAudioProcessor::setDefaultUpdateCheck (
+            [service] { return UpdateCheck::checkForUpdate (service); });
 
     engine = std::make_unique<BrevoxaAudioProcessor> (folders);
     engine->setAudioDeviceManager (&deviceManager);

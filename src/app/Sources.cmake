@@ -1,16 +1,22 @@
 target_sources (tamberlo_gui PRIVATE
+    app/AboutPanel.cpp
     app/AlertEngineNotices.cpp
     app/AudioDeviceStartup.cpp
     app/BrevoxaApp.cpp
     app/HandedFile.cpp
+    app/InfoPanelStyle.cpp
     app/JackMidiInput.cpp
     app/MainAppMenuBar.cpp
     app/MainWindow.cpp
+    app/PerformanceContent.cpp
+    app/PerformanceWindow.cpp
     app/ProjectAddresses.cpp
     app/QuitFlow.cpp
     app/QuitSaveThread.cpp
     app/ReelInWindow.cpp
-    app/SingleInstance.cpp)
+    app/SingleInstance.cpp
+    app/SpecialThanksPanel.cpp
+    app/UpdateCheck.cpp)
 
 # Project addresses: build settings, each overridable by its environment variable.
 set (TAMBERLO_SERVICE_URL "" CACHE STRING "The project's web service (https), empty for none")

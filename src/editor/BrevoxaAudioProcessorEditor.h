@@ -309,12 +309,18 @@ private:
     float parameterValue (const juce::String& id) const;
     void applyStatus();
     void installVarispeedSnap();
+    // Panels and tool windows of the Help and View menus (_Windows.cpp).
+    void openTrackReorderWindow();
+    void showInfoPanel (int command);
+    void closeInfoPanel (int command);
+    void showPerformanceMonitor();
 
     int trackPageOffset = 0;
     juce::Component::SafePointer<juce::Component> masterInsertWindow, musicalTypingWindow,
         performanceWindow, punchWindow;
     std::unique_ptr<StudioConsoleComponent> console;
     std::unique_ptr<DustCoverComponent> dustCover;
+    std::unique_ptr<juce::Component> aboutPanel, specialThanksPanel;
     TapeStripComponent tapeStrip;
     RightClickSlider masterFader;
 

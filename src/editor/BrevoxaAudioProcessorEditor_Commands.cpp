@@ -125,6 +125,9 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         if (console != nullptr)
             console->refreshStrips();
         break;
+    case 31:
+        openTrackReorderWindow();
+        break;
     case 32:
         createGroupWithName();
         break;
@@ -195,11 +198,18 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
     case 57:
         click (feedbackButton);
         break;
+    case 58:
+    case 59:
+        showInfoPanel (command);
+        break;
     case 60:
         openManual();
         break;
     case 62:
         chooseLibraryFolder();
+        break;
+    case 63:
+        showPerformanceMonitor();
         break;
     case 64:
         if (engine.isPluginHostingEnabled())

@@ -43,7 +43,14 @@ void BrevoxaAudioProcessorEditor::timerCallback()
         if (tooltipWindow.isEnabled() != (tips->load() > 0.5f))
             tooltipWindow.setEnabled (tips->load() > 0.5f);
 
-    // The update notice in the tape room follows with the update check.
+    // The update notice, once the update check found a newer version.
+    if (engine.isUpdateAvailable() && tapeRoom != nullptr
+        && ! tapeRoom->getUpdateButton().isVisible())
+    {
+        tapeRoom->getUpdateButton().setVisible (true);
+        tapeRoom->getUpdateButton().setTooltip (engine.getUpdateNotes());
+        tapeRoom->repaint();
+    }
 
     // After a device rate change the engine ejects the reel and calls it
     // "Untitled": the machine must not go on showing it.

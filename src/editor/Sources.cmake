@@ -8,6 +8,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor_Paint.cpp
     editor/BrevoxaAudioProcessorEditor_Reels.cpp
     editor/BrevoxaAudioProcessorEditor_Timer.cpp
+    editor/BrevoxaAudioProcessorEditor_Windows.cpp
     editor/DustCoverComponent.cpp
     editor/EditorAlert.cpp
     editor/EditorLayout.cpp
@@ -21,4 +22,5 @@ target_sources (tamberlo_gui PRIVATE
     editor/SaveReelThread.cpp
     editor/SettingsFiles.cpp
     editor/TapeStripComponent.cpp
+    editor/TrackReorderWindow.cpp
     editor/ValueText.cpp)

@@ -1,6 +1,8 @@
 target_sources (tamberlo_gui_tests PRIVATE
     app/HandedFileTest.cpp
+    app/InformationPanelsTest.cpp
     app/MainAppMenuBarTest.cpp
     app/ProjectAddressesTest.cpp
     app/QuitFlowTest.cpp
-    app/ReelOpeningTest.cpp)
+    app/ReelOpeningTest.cpp
+    app/UpdateCheckTest.cpp)

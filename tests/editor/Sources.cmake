@@ -12,7 +12,9 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/MachineGeometryTest.cpp
     editor/MachineStatusTest.cpp
     editor/PunchWindowTest.cpp
+    editor/RemoteControlRoadTest.cpp
     editor/TapeStripComponentTest.cpp
+    editor/TrackReorderWindowTest.cpp
     editor/ValueTextTest.cpp
     support/AllocationGuard.cpp
     support/EngineFixture.cpp)

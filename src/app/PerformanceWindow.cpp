@@ -1,0 +1,62 @@
+#include "PerformanceWindow.h"
+
+#include "PerformanceContent.h"
+#include "look/WindowHelpers.h"
+
+PerformanceWindow::PerformanceWindow (BrevoxaAudioProcessor& engine, juce::LookAndFeel& look)
+    : juce::DocumentWindow ("Performance Monitor", juce::Colours::black,
+                            juce::DocumentWindow::closeButton, false)
+{
+    setLookAndFeel (&look);
+    // The native title bar first, so that the window is sized around the
+    // content without a frame of its own.
+    setUsingNativeTitleBar (true);
+    setContentOwned (new PerformanceContent (engine), true);
+
+    // On X11 an owned window would be embedded in its owner; the window stays
+    // top-level and on top instead, as the other tool windows do.
+    setResizable (false, false);
+    addToDesktop (getDesktopWindowStyleFlags());
+    centreWithSize (getWidth(), getHeight());
+    constrainer.window = this;
+    constrainer.preferredWidth = getWidth();
+    constrainer.preferredHeight = getHeight();
+    setConstrainer (&constrainer);
+    setBounds (getBounds());
+    setAlwaysOnTop (true);
+    setVisible (true);
+    setWantsKeyboardFocus (true);
+}
+
+PerformanceWindow::~PerformanceWindow()
+{
+    setConstrainer (nullptr);
+    clearContentComponent();
+    setLookAndFeel (nullptr);
+}
+
+bool PerformanceWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::tabKey
+        && (key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown()))
+    {
+        bringNextWindowToFront();
+        return true;
+    }
+
+    return false;
+}
+
+void PerformanceWindow::closeButtonPressed()
+{
+    // Not inside our own click or key press: hidden now, deleted by a message.
+    setVisible (false);
+    juce::Component::SafePointer<PerformanceWindow> self (this);
+    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+}
