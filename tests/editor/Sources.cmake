@@ -10,6 +10,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/MachineGeometryTest.cpp
     editor/MachineStatusTest.cpp
     editor/PunchWindowTest.cpp
+    editor/SettingsFilesTest.cpp
     editor/TapeStripComponentTest.cpp
     editor/ValueTextTest.cpp
     support/AllocationGuard.cpp
