@@ -1,7 +1,9 @@
 target_sources (tamberlo_gui PRIVATE
     app/AlertEngineNotices.cpp
     app/AudioDeviceStartup.cpp
+    app/AudioTab.cpp
     app/BrevoxaApp.cpp
+    app/ClickTab.cpp
     app/HandedFile.cpp
     app/JackMidiInput.cpp
     app/MainAppMenuBar.cpp
@@ -10,7 +12,11 @@ target_sources (tamberlo_gui PRIVATE
     app/QuitFlow.cpp
     app/QuitSaveThread.cpp
     app/ReelInWindow.cpp
-    app/SingleInstance.cpp)
+    app/SafeAudioSetupWindow.cpp
+    app/SettingsPanel.cpp
+    app/SettingsStyles.cpp
+    app/SingleInstance.cpp
+    app/SystemTab.cpp)
 
 # Project addresses: build settings, each overridable by its environment variable.
 set (TAMBERLO_SERVICE_URL "" CACHE STRING "The project's web service (https), empty for none")

@@ -144,6 +144,9 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
     case 46:
         click (monitorButton);
         break;
+    case 45:
+        openSettingsPanel (1); // the metronome page
+        break;
     case 47:
         toggle (parameter ("LIGHT_GUI"));
         break;

@@ -5,6 +5,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor_Layout.cpp
     editor/BrevoxaAudioProcessorEditor_Mouse.cpp
     editor/BrevoxaAudioProcessorEditor_Paint.cpp
+    editor/BrevoxaAudioProcessorEditor_Settings.cpp
     editor/BrevoxaAudioProcessorEditor_Timer.cpp
     editor/DustCoverComponent.cpp
     editor/EditorLayout.cpp

@@ -4,3 +4,8 @@ target_sources (tamberlo_gui_tests PRIVATE
     app/ProjectAddressesTest.cpp
     app/QuitFlowTest.cpp
     app/ReelOpeningTest.cpp)
+target_sources (tamberlo_gui_tests PRIVATE
+    app/AudioTabTest.cpp
+    app/ClickTabTest.cpp
+    app/SettingsPanelTest.cpp
+    app/SystemTabTest.cpp)

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "app/SystemTab.h"
 #include "editor/SettingsFiles.h"
 
 using SettingsFilesTest = EditorTest;
@@ -23,11 +24,13 @@ TEST_F (SettingsFilesTest, EveryGlobalSettingsWriterKeepsTheOthersAttributes)
 
     makeEditor();
     const auto file = folders.appData.getChildFile ("global_settings.xml");
+    SystemTab page (*engine);
 
     const Case cases[] = {
         { "auto-disarm command", "disableAutoDisarm", [&] { editor->performMenuAction (51, -1); } },
         { "momentary wind command", "momentaryTransport",
           [&] { editor->performMenuAction (52, -1); } },
+        { "system page", "midiClockOut", [&] { page.findToggle ("MIDI_CLOCK")->triggerClick(); } },
         { "custom plug-in folders", "customFolder2",
           [&]
           {
