@@ -1,6 +1,7 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "SettingsFiles.h"
+#include "app/SafeAudioSetupWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
 namespace
@@ -89,9 +90,11 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         toggle (parameter ("SHOW_TIPS"));
         break;
     case 25:
-        // The audio device window comes with the settings panel; over the
-        // machine the SETUP button stands for it.
-        if (! tapeRoomShowing)
+        // Over the machine the SETUP button stands for it. The window deletes
+        // itself when closed.
+        if (tapeRoomShowing)
+            new SafeAudioSetupWindow (engine, getCurrentLook(), useModernUI);
+        else
             click (setupButton);
         break;
     case 26:

@@ -1,5 +1,6 @@
 #include "app/SettingsPanel.h"
 #include "app/AudioTab.h"
+#include "app/SafeAudioSetupWindow.h"
 #include "app/SystemTab.h"
 #include "editor/EditorFixture.h"
 #include "support/Screenshots.h"
@@ -111,6 +112,31 @@ TEST_F (SettingsPanelTest, MetronomeCommandReplacesThePanelOnTheMetronomePage)
     for (auto* child : editor->getMachinePanel().getChildren())
         panels += child->getComponentID() == "settings_panel" ? 1 : 0;
     EXPECT_EQ (panels, 1);
+}
+
+TEST_F (SettingsPanelTest, SettingsCommandOpensTheDeviceWindowInTheTapeRoom)
+{
+    attachTestDevice();
+    makeEditor();
+    editor->showTapeRoom();
+
+    editor->performMenuAction (25, -1);
+
+    SafeAudioSetupWindow* window = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* found = dynamic_cast<SafeAudioSetupWindow*> (desktop.getComponent (i)))
+            window = found;
+
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (findPanel (*editor), nullptr);
+    window->closeButtonPressed();
+
+    // Over the machine it opens the settings panel.
+    editor->showMachine();
+    editor->performMenuAction (25, -1);
+    runMessageLoop (20);
+    EXPECT_NE (findPanel (*editor), nullptr);
 }
 
 TEST_F (SettingsPanelTest, TheLowestButtonsLieInsideASmallWindowOnEveryPage)
