@@ -2,7 +2,9 @@ target_sources (tamberlo_gui PRIVATE
     app/AboutPanel.cpp
     app/AlertEngineNotices.cpp
     app/AudioDeviceStartup.cpp
+    app/AudioTab.cpp
     app/BrevoxaApp.cpp
+    app/ClickTab.cpp
     app/HandedFile.cpp
     app/InfoPanelStyle.cpp
     app/JackMidiInput.cpp
@@ -14,8 +16,12 @@ target_sources (tamberlo_gui PRIVATE
     app/QuitFlow.cpp
     app/QuitSaveThread.cpp
     app/ReelInWindow.cpp
+    app/SafeAudioSetupWindow.cpp
+    app/SettingsPanel.cpp
+    app/SettingsStyles.cpp
     app/SingleInstance.cpp
     app/SpecialThanksPanel.cpp
+    app/SystemTab.cpp
     app/UpdateCheck.cpp)
 
 # Project addresses: build settings, each overridable by its environment variable.

@@ -93,6 +93,7 @@ BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
 
     if (auto* panel = machinePanel.findChildWithID ("import_panel"))
         delete panel;
+    closeSettingsPanel();
 
     // No component may keep a look that is about to go.
     dustCover->setLookAndFeel (nullptr);
@@ -201,6 +202,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
                      "Mixdown: Bounce the tape mix to a WAV file (Live or Offline).");
     setUpTextButton (setupButton, 0xff7f8c8d, 0xffffffff,
                      "Settings: Configure audio, latency, and calibration.");
+    setupButton.onClick = [this] { setupButtonClicked(); };
     // EJECT, SAVE, MIXDOWN and SETUP act through the reel and overlay screens;
     // their buttons are placed and shown now.
 

@@ -71,6 +71,15 @@ public:
         process but the main window and alert windows. */
     void closeAllSecondaryWindows();
 
+    /** SETUP: closes the settings panel when it is open, else closes the
+        secondary windows and opens it on its first page (_Settings.cpp). */
+    void setupButtonClicked();
+    /** Opens the settings panel ("settings_panel") on `tab`, replacing one
+        that is open. */
+    void openSettingsPanel (int tab);
+    /** Removes and deletes the settings panel; false when none was open. */
+    bool closeSettingsPanel();
+
     //==============================================================================
     // Reels from the machine and the tape room (_Reels.cpp)
 

@@ -1,6 +1,7 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "SettingsFiles.h"
+#include "app/SafeAudioSetupWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
 namespace
@@ -102,9 +103,11 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         toggle (parameter ("SHOW_TIPS"));
         break;
     case 25:
-        // The audio device window comes with the settings panel; over the
-        // machine the SETUP button stands for it.
-        if (! tapeRoomShowing)
+        // Over the machine the SETUP button stands for it. The window deletes
+        // itself when closed.
+        if (tapeRoomShowing)
+            new SafeAudioSetupWindow (engine, getCurrentLook(), useModernUI);
+        else
             click (setupButton);
         break;
     case 26:
@@ -169,6 +172,9 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         break;
     case 46:
         click (monitorButton);
+        break;
+    case 45:
+        openSettingsPanel (1); // the metronome page
         break;
     case 47:
         toggle (parameter ("LIGHT_GUI"));

@@ -7,6 +7,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor_Mouse.cpp
     editor/BrevoxaAudioProcessorEditor_Paint.cpp
     editor/BrevoxaAudioProcessorEditor_Reels.cpp
+    editor/BrevoxaAudioProcessorEditor_Settings.cpp
     editor/BrevoxaAudioProcessorEditor_Timer.cpp
     editor/BrevoxaAudioProcessorEditor_Windows.cpp
     editor/DustCoverComponent.cpp

@@ -13,6 +13,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/MachineStatusTest.cpp
     editor/PunchWindowTest.cpp
     editor/RemoteControlRoadTest.cpp
+    editor/SettingsFilesTest.cpp
     editor/TapeStripComponentTest.cpp
     editor/TrackReorderWindowTest.cpp
     editor/ValueTextTest.cpp

@@ -269,6 +269,20 @@ TEST_F (BrevoxaAudioProcessorDevice, MeasuredLatencyBelowMinusTwoThousandIsPoste
     }
 }
 
+TEST_F (BrevoxaAudioProcessorDevice, MeasuredLatencyIsTheCountLessTheReportedLatency)
+{
+    // 512 samples each way; the burst comes back at the count of 5000.
+    openDevice ({ 0, 1 }, { 0, 1 }, 512, 512);
+    ASSERT_EQ (engine->getDeviceLatencySamples(), 1024);
+    engine->startLoopbackMeasurement();
+
+    run (8192, [] (int ch, int i) { return ch == 0 && i >= 5000 - 1 ? 0.5f : 0.0f; });
+    for (int wait = 0; wait < 40 && engine->getConsole().latencyMeasureActive.load(); ++wait)
+        runMessageLoop (50);
+
+    EXPECT_EQ (engine->parameters.getRawParameterValue ("REC_OFFSET")->load(), 3976.0f);
+}
+
 TEST_F (BrevoxaAudioProcessorDevice, LiveBounceWritesTheMasterPairToAWavFile)
 {
     prepare();

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "look/KestromButtonLook.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+class BrevoxaAudioProcessor;
+
+/** The settings panel's "AUDIO / MIDI" page: what the audio device is doing
+    (refreshed every 500 ms), the hardware output pair of the master mix and
+    the button that opens the audio device window. Message thread. */
+class AudioTab : public juce::Component, private juce::Timer
+{
+public:
+    /** `look` is the look the panel resolved for the editor; `useModernUI` the
+        editor's flag. */
+    AudioTab (BrevoxaAudioProcessor& engine, juce::LookAndFeel& look, bool useModernUI);
+    ~AudioTab() override;
+
+    /** The item id of the choice shown when no stereo pair is active. */
+    static constexpr int noPairId = 999;
+
+    /** One stereo pair of outputs on offer. */
+    struct OutputPair
+    {
+        juce::String text;
+        int id = 0; // left output + 1
+    };
+
+    /** The pairs 2k, 2k+1 of the first 24 outputs whose two channels are both
+        active, captioned "<left name> / <right name>". Any thread. */
+    static std::vector<OutputPair> activeOutputPairs (const juce::StringArray& outputNames,
+                                                      const juce::BigInteger& activeOutputs);
+
+    /** The four status lines of an open device. Any thread. */
+    static juce::String describeDevice (const juce::String& inputName, int inputChannels,
+                                        const juce::String& outputName, int outputChannels,
+                                        double sampleRate, int bufferSize);
+
+    /** A track's output map after the master pair moves from oldL/oldR to
+        newL/newR: the old pair's bits go; a track that had both gets the new
+        pair. Any thread. */
+    static int remapOutputMask (int mask, int oldL, int oldR, int newL, int newR) noexcept;
+
+    /** Refreshes the status text and the output choice. */
+    void updateDeviceStatus();
+    /** The output choice's change: moves the master pair and every track's map. */
+    void masterOutputChanged();
+
+    void resized() override;
+
+    juce::Label& getStatusLabel() noexcept { return statusLabel; }
+    juce::Label& getWarningLabel() noexcept { return warningLabel; }
+    juce::ComboBox& getOutputChoice() noexcept { return outputChoice; }
+    juce::TextButton& getConfigureButton() noexcept { return configureButton; }
+
+private:
+    void timerCallback() override { updateDeviceStatus(); }
+
+    BrevoxaAudioProcessor& engine;
+    juce::LookAndFeel& look;
+    const bool minimalUI;
+    juce::TextButton configureButton{ "CONFIGURE AUDIO DEVICE" };
+    juce::Label titleLabel, statusLabel, warningLabel, outputCaption;
+    juce::ComboBox outputChoice;
+    KestromButtonLook buttonLook;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioTab)
+};

@@ -1,0 +1,92 @@
+#include "SafeAudioSetupWindow.h"
+
+#include "editor/SettingsFiles.h"
+#include "engine/BrevoxaAudioProcessor.h"
+#include "look/ModernLookAndFeel.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+namespace
+{
+juce::Colour backgroundFor (juce::LookAndFeel& look, bool minimalUI)
+{
+    if (! minimalUI)
+        return juce::Colour (0xff2b2b2b);
+
+    if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&look))
+        return flat->getThemeColour (ModernLookAndFeel::chassis1);
+
+    return juce::Colour (0xfff8f9fa);
+}
+} // namespace
+
+SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look,
+                                            bool useModernUI)
+    : juce::DocumentWindow ("Audio Device Settings", backgroundFor (look, useModernUI),
+                            juce::DocumentWindow::closeButton, false),
+      engine (e)
+{
+    setLookAndFeel (&look);
+    setUsingNativeTitleBar (false);
+
+    setResizable (false, false);
+    centreWithSize (windowWidth, windowHeight);
+
+    // The selector sizes its own height to its rows; in a viewport a long
+    // list of MIDI ports scrolls instead of resizing the window.
+    if (auto* manager = engine.getAudioDeviceManager())
+    {
+        auto* viewport = new juce::Viewport();
+        auto* selector = new juce::AudioDeviceSelectorComponent (*manager, 0, 256, 0, 256, true,
+                                                                 true, false, false);
+        selector->setSize (windowWidth - viewport->getScrollBarThickness(), windowHeight);
+        viewport->setViewedComponent (selector, true);
+        viewport->setScrollBarsShown (true, false);
+        setContentOwned (viewport, false);
+    }
+
+    constrainer.window = this;
+    constrainer.preferredWidth = getWidth();
+    constrainer.preferredHeight = getHeight();
+    setConstrainer (&constrainer);
+
+    // On X11 a window owned by another is embedded in it; this one stays a
+    // top-level window and on top instead, like the other tool windows.
+    addToDesktop (getDesktopWindowStyleFlags());
+    setAlwaysOnTop (true);
+    setVisible (true);
+    toFront (true);
+}
+
+SafeAudioSetupWindow::~SafeAudioSetupWindow()
+{
+    setConstrainer (nullptr);
+    clearContentComponent();
+    setLookAndFeel (nullptr);
+}
+
+juce::Result SafeAudioSetupWindow::saveDeviceState (BrevoxaAudioProcessor& engine)
+{
+    auto* manager = engine.getAudioDeviceManager();
+    const auto state = manager != nullptr ? manager->createStateXml() : nullptr;
+
+    // Without explicit settings the manager has nothing to give, and the file
+    // of an earlier run stays as it is.
+    if (state == nullptr)
+        return juce::Result::ok();
+
+    return SettingsFiles::write (engine.getFolders().appData.getChildFile (settingsFileName),
+                                 *state);
+}
+
+void SafeAudioSetupWindow::closeButtonPressed()
+{
+    setLookAndFeel (nullptr);
+    // A failed write is not shown: the device works for this run all the same.
+    saveDeviceState (engine);
+
+    if (onClose)
+        onClose();
+
+    delete this;
+}

@@ -1,0 +1,81 @@
+#include "SettingsPanel.h"
+
+#include "AudioTab.h"
+#include "ClickTab.h"
+#include "SettingsStyles.h"
+#include "SystemTab.h"
+#include "editor/BrevoxaAudioProcessorEditor.h"
+#include "look/ModernLookAndFeel.h"
+
+SettingsPanel::SettingsPanel (BrevoxaAudioProcessor& engine, BrevoxaAudioProcessorEditor& editor,
+                              std::function<void()> onClose, int initialTab)
+    : closeFunction (std::move (onClose))
+{
+    const auto minimalUI = editor.isModernUI();
+    auto& look = editor.getLookAndFeel();
+    auto* flat = dynamic_cast<ModernLookAndFeel*> (&look);
+
+    juce::Colour tabColour (0xff181818);
+
+    if (minimalUI)
+        tabColour = flat != nullptr ? flat->getThemeColour (ModernLookAndFeel::chassis1)
+                                    : juce::Colour (0xfff8f9fa);
+    else
+        tabs.setLookAndFeel (&tabLook);
+
+    tabs.addTab ("AUDIO / MIDI", tabColour, new AudioTab (engine, look, minimalUI), true);
+    tabs.addTab ("METRONOME", tabColour, new ClickTab (engine), true);
+    tabs.addTab ("SYSTEM", tabColour, new SystemTab (engine), true);
+    tabs.addTab ("SHORTCUTS", tabColour, createShortcutsPage (editor), true);
+    tabs.setCurrentTabIndex (initialTab);
+    addAndMakeVisible (tabs);
+
+    closeButton.onClick = [this]
+    {
+        if (closeFunction)
+            closeFunction();
+    };
+
+    if (! minimalUI)
+        SettingsStyles::stylePushButton (closeButton, buttonLook);
+
+    addAndMakeVisible (closeButton);
+    setSize (panelWidth, panelHeight);
+}
+
+SettingsPanel::~SettingsPanel()
+{
+    tabs.setLookAndFeel (nullptr);
+    closeButton.setLookAndFeel (nullptr);
+}
+
+juce::Component* SettingsPanel::createShortcutsPage (BrevoxaAudioProcessorEditor&)
+{
+    return new juce::Component ("SHORTCUTS");
+}
+
+void SettingsPanel::paint (juce::Graphics& g)
+{
+    // The framework's default look decides, as for every overlay of the editor.
+    if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+    {
+        g.fillAll (flat->getThemeColour (ModernLookAndFeel::chassis1));
+        g.setColour (flat->getThemeColour (ModernLookAndFeel::dark).withAlpha ((juce::uint8) 0x33));
+    }
+    else
+    {
+        g.fillAll (juce::Colour (0xff181818));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+    }
+
+    g.drawRect (getLocalBounds(), 1);
+}
+
+void SettingsPanel::resized()
+{
+    const auto w = getWidth(), h = getHeight();
+    const auto s = juce::jmin (h, 50);
+
+    tabs.setBounds (10, 10, juce::jmax (w - 20, 0), juce::jmax (h - s - 20, 0));
+    closeButton.setBounds (10, h - s + 10, juce::jmax (w - 20, 0), juce::jmax (s - 20, 0));
+}
