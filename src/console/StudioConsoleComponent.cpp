@@ -496,6 +496,16 @@ void StudioConsoleComponent::mouseDown (const juce::MouseEvent& event)
 
 void StudioConsoleComponent::timerCallback()
 {
+    // The strips tick with the console: one wake-up of the timer thread for
+    // all nine rather than one each.
+    for (auto* strip : strips)
+        strip->runTimerTick();
+
+    consoleTick();
+}
+
+void StudioConsoleComponent::consoleTick()
+{
     const auto left = engine.getMasterPeakLeft();
     const auto right = engine.getMasterPeakRight();
     const auto clip = engine.isMasterClipping();
