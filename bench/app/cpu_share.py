@@ -39,13 +39,14 @@ def stat_ticks(path):
 
 def thread_ticks(pid):
     """CPU ticks so far of each thread, by thread name (threads of one name
-    summed); a thread that ended between listing and reading is left out."""
+    summed; the main thread, which runs the GUI, is "main"); a thread that
+    ended between listing and reading is left out."""
     ticks = {}
     folder = "/proc/%d/task" % pid
     for tid in os.listdir(folder):
         try:
             with open(os.path.join(folder, tid, "comm")) as f:
-                name = f.read().strip()
+                name = "main" if int(tid) == pid else f.read().strip()
             ticks[name] = ticks.get(name, 0) + stat_ticks(os.path.join(folder, tid, "stat"))
         except OSError:
             pass
