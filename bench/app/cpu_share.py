@@ -7,7 +7,9 @@ to install the demo reel (eight tracks), hands that reel to the running
 application as a second start would, and then reads the process's CPU time
 over 20 s playing (started by a remote-control message on the app's JACK MIDI
 input, as a controller would) and 20 s stopped. Prints both shares against
-their goals; exits 1 when the app cannot be driven, never on a figure."""
+their goals, each with the busy threads' shares (by thread name), so that
+a change shows where the time went; exits 1 when the app cannot be driven,
+never on a figure."""
 
 import os
 import subprocess
@@ -17,40 +19,51 @@ import time
 
 import jack
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "support"))
+from app_harness import (JACK_CLIENT, config_folder, end_process, environment,  # noqa: E402
+                         fail, require_test_servers, wait_for, write_device_settings)
+
 SECONDS = 20.0
 GOALS = {"playing": 20.0, "stopped": 3.0}
-JACK_CLIENT = "Tamberlo"
 # Our remote-control message: F0 7D 'K' 'V' 'L' command F7.
 PLAY, STOP = 1, 2
 
 
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def wait_for(predicate, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    return None
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
+def stat_ticks(path):
+    with open(path) as f:
         # Fields after the command name, which may hold spaces.
         fields = f.read().rsplit(")", 1)[1].split()
-    ticks = int(fields[11]) + int(fields[12])  # utime + stime
-    return ticks / os.sysconf("SC_CLK_TCK")
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def thread_ticks(pid):
+    """CPU ticks so far of each thread, by thread name (threads of one name
+    summed; the main thread, which runs the GUI, is "main"); a thread that
+    ended between listing and reading is left out."""
+    ticks = {}
+    folder = "/proc/%d/task" % pid
+    for tid in os.listdir(folder):
+        try:
+            with open(os.path.join(folder, tid, "comm")) as f:
+                name = "main" if int(tid) == pid else f.read().strip()
+            ticks[name] = ticks.get(name, 0) + stat_ticks(os.path.join(folder, tid, "stat"))
+        except OSError:
+            pass
+    return ticks
 
 
 def share(pid, seconds):
-    start_cpu, start = cpu_seconds(pid), time.monotonic()
+    """The process's share of one core over `seconds`, and each thread name's."""
+    hz = os.sysconf("SC_CLK_TCK")
+    start_total, start_threads = stat_ticks("/proc/%d/stat" % pid), thread_ticks(pid)
+    start = time.monotonic()
     time.sleep(seconds)
-    return 100.0 * (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+    total, threads = stat_ticks("/proc/%d/stat" % pid), thread_ticks(pid)
+    wall = time.monotonic() - start
+    per_thread = {name: 100.0 * (ticks - start_threads.get(name, 0)) / hz / wall
+                  for name, ticks in threads.items()}
+    return 100.0 * (total - start_total) / hz / wall, per_thread
 
 
 class Remote:
@@ -99,25 +112,15 @@ class Remote:
 
 def main():
     app = sys.argv[1]
-    if "DISPLAY" not in os.environ or "JACK_DEFAULT_SERVER" not in os.environ:
-        fail("run through scripts/bench, which starts Xvfb and a JACK server")
+    require_test_servers("scripts/bench")
 
     with tempfile.TemporaryDirectory() as home:
-        config = os.path.join(home, ".config", "KVL", "Tamberlo")
+        write_device_settings(home)
         library = os.path.join(home, "Reels")
-        os.makedirs(config)
         os.makedirs(library)
-        with open(os.path.join(config, "audio_device_settings.xml"), "w") as f:
-            f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
-                    '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"'
-                    ' audioInputDeviceName="system" audioDeviceRate="48000"'
-                    ' audioDeviceBufferSize="256"/>\n')
-        with open(os.path.join(config, "library_path.txt"), "w") as f:
+        with open(os.path.join(config_folder(home), "library_path.txt"), "w") as f:
             f.write(library)
-        runtime = os.path.join(home, "run")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_RUNTIME_DIR=runtime)
+        env = environment(home)
 
         process = subprocess.Popen([app], env=env)
         remote = None
@@ -148,17 +151,13 @@ def main():
         finally:
             if remote is not None:
                 remote.close()
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            end_process(process)
 
-    for name, value in (("playing", playing), ("stopped", stopped)):
+    for name, (value, threads) in (("playing", playing), ("stopped", stopped)):
         print("cpu share, 8-track demo reel, %s: %.1f %% of one core (goal at most %.0f %%)"
               % (name, value, GOALS[name]), flush=True)
+        busy = sorted(((v, n) for n, v in threads.items() if v >= 0.1), reverse=True)
+        print("    by thread: " + ", ".join("%s %.1f" % (n, v) for v, n in busy), flush=True)
 
 
 if __name__ == "__main__":

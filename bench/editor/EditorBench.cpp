@@ -1,5 +1,6 @@
 #include "TamberloPictures.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "editor/MachineGeometry.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/PictureDecoder.h"
@@ -68,6 +69,42 @@ static void BM_PaintMachine (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PaintMachine)
+    ->Args ({ 1360, 906 })
+    ->Args ({ 1699, 1133 })
+    ->Unit (benchmark::kMillisecond);
+
+// Goal: what one status tick repaints while the tape plays (reels, arms and
+// tape of both sides and the tape over the heads; the vintage look), at most
+// 5 ms at 1360 x 906: the whole machine is no longer drawn each tick.
+static void BM_PaintPlayingTick (benchmark::State& state)
+{
+    namespace G = MachineGeometry;
+    EditorRig rig;
+    const auto width = (int) state.range (0), height = (int) state.range (1);
+    rig.editor->setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+
+    {
+        juce::Graphics warm (image);
+        rig.editor->paintEntireComponent (warm, true);
+    }
+
+    const auto v = G::centreLine (false);
+    juce::RectangleList<int> area;
+
+    for (const auto& part :
+         { G::deckSideArea (v, true), G::deckSideArea (v, false), G::tapeBandArea (v) })
+        area.add (G::deckToEditor (part, width, height));
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        rig.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintPlayingTick)
     ->Args ({ 1360, 906 })
     ->Args ({ 1699, 1133 })
     ->Unit (benchmark::kMillisecond);

@@ -146,14 +146,13 @@ ChannelStripComponent::ChannelStripComponent (int index, BrevoxaAudioProcessor& 
     updateMonitorButton();
     updateAutomationButton();
 
-    startTimer (41);
+    // The console's 41 ms timer ticks its strips (StudioConsoleComponent).
     updateRoutingLabels();
     setPaintingIsUnclipped (true);
 }
 
 ChannelStripComponent::~ChannelStripComponent()
 {
-    stopTimer();
     delete insertWindow.getComponent();
 
     nameLabel.setLookAndFeel (nullptr);

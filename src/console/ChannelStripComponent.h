@@ -18,9 +18,7 @@ class ModernLookAndFeel;
     Its definition is split by concern: controls and reactions here, the
     routing and context menus, groups and drag to swap in _Menus.cpp, layout
     and drawing in _Paint.cpp. Message thread throughout. */
-class ChannelStripComponent : public juce::Component,
-                              private juce::Timer,
-                              public juce::DragAndDropTarget
+class ChannelStripComponent : public juce::Component, public juce::DragAndDropTarget
 {
 public:
     ChannelStripComponent (int trackIndex, BrevoxaAudioProcessor& engine);
@@ -42,7 +40,7 @@ public:
     /** Moves name editing to the previous or next strip of the console; no wrap. */
     void focusNeighbourName (bool backwards);
 
-    /** One tick of what the 41 ms timer does. */
+    /** One tick of the strip's 41 ms work; the console's timer calls it. */
     void runTimerTick() { timerCallback(); }
 
     /** The clock the arm lamp blinks by; the millisecond counter unless a test
@@ -108,7 +106,7 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
-    void timerCallback() override;
+    void timerCallback();
     void timerRepaint (juce::Rectangle<int> area);
 
     void setupKnob (RightClickSlider& knob, const juce::String& prefix, juce::uint32 fillColour,

@@ -205,7 +205,14 @@ void ChannelStripComponent::paintCaptions (juce::Graphics& g)
     else
     {
         colour = findColour (juce::Label::textColourId);
-        shadow = colour.getLightness() > 0.5f;
+
+        // The vintage strip's plate is light: a light caption would vanish
+        // on it, so it is printed dark with a light edge below, as engraved.
+        if (colour.getLightness() > 0.5f)
+        {
+            colour = juce::Colour (0xff1e1e1e);
+            shadow = true;
+        }
     }
 
     for (size_t i = 0; i < 8; ++i)
@@ -216,7 +223,7 @@ void ChannelStripComponent::paintCaptions (juce::Graphics& g)
 
         if (shadow)
         {
-            g.setColour (juce::Colours::black.withAlpha (0.9f));
+            g.setColour (juce::Colours::white.withAlpha (0.6f));
             g.drawText (ConsoleLayout::knobCaptions[i], box.translated (0, 1).withHeight (12),
                         juce::Justification::centred, false);
         }

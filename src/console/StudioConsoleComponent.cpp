@@ -471,11 +471,13 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
     {
         const auto& aux = layout.aux[i];
         paintFaderTrack (g, aux.fader, flat ? 4.0f : 8.0f, 8.0f, params[i], flat);
-        g.setColour (juce::Colour (flat ? 0xff555555 : 0xffffa500));
+        // On the vintage look's light plate the titles take a deep orange
+        // and the PAN caption a dark grey: the pale ones hardly showed.
+        g.setColour (juce::Colour (flat ? 0xff555555 : 0xffc25400));
         g.setFont (juce::Font ("Sans-Serif", 11.0f, juce::Font::bold));
         g.drawText (labels[i], juce::Rectangle<int> (aux.x - 10, aux.y - 68, aux.width + 20, 15),
                     juce::Justification::centred, false);
-        g.setColour (flat ? flatDark() : juce::Colour (0xffd3d3d3).withAlpha (0.6f));
+        g.setColour (flat ? flatDark() : juce::Colour (0xff333333).withAlpha (0.8f));
         g.setFont (juce::Font ("Sans-Serif", 9.0f, juce::Font::bold));
         g.drawText ("PAN", juce::Rectangle<int> (aux.x, aux.y + aux.faderHeight + 4, aux.width, 12),
                     juce::Justification::centred, false);
@@ -495,6 +497,16 @@ void StudioConsoleComponent::mouseDown (const juce::MouseEvent& event)
 }
 
 void StudioConsoleComponent::timerCallback()
+{
+    // The strips tick with the console: one wake-up of the timer thread for
+    // all nine rather than one each.
+    for (auto* strip : strips)
+        strip->runTimerTick();
+
+    consoleTick();
+}
+
+void StudioConsoleComponent::consoleTick()
 {
     const auto left = engine.getMasterPeakLeft();
     const auto right = engine.getMasterPeakRight();

@@ -55,8 +55,9 @@ public:
         return strips.indexOf (strip);
     }
 
-    /** One tick of what the 41 ms timer does. */
-    void runTimerTick() { timerCallback(); }
+    /** The console's own work of one tick of its 41 ms timer (the timer
+        also ticks the strips). */
+    void runTimerTick() { consoleTick(); }
 
     /** How often the timer asked for a repaint: a silent console asks for none. */
     int getTimerRepaintCount() const noexcept { return timerRepaints; }
@@ -67,6 +68,7 @@ public:
 
 private:
     void timerCallback() override;
+    void consoleTick();
     bool isFlat() const;
     void setUpAuxFader (RightClickSlider& fader, const juce::String& paramId, int lane);
     void setUpAuxPan (RightClickSlider& knob, const juce::String& paramId);

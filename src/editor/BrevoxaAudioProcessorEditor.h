@@ -3,6 +3,7 @@
 #include "DustCoverComponent.h"
 #include "EditorLayout.h"
 #include "MachinePictures.h"
+#include "MachineStatus.h"
 #include "MidiGlassPane.h"
 #include "TapeStripComponent.h"
 #include "console/StudioConsoleComponent.h"
@@ -160,6 +161,14 @@ public:
         test sets another. */
     void setClock (std::function<juce::uint32()> clock) { statusClock = std::move (clock); }
 
+    /** How often the status timer asked for a repaint, and of what (editor
+        pixels): tests check that an idle machine asks for none. */
+    int getTimerRepaintCount() const noexcept { return timerRepaints; }
+    const juce::RectangleList<int>& getLastTimerRepaint() const noexcept
+    {
+        return lastTimerRepaint;
+    }
+
     /** Where the editor's own notices go; the default shows a SafeAlertWindow. */
     void setNoticeFunction (std::function<void (const juce::String&, const juce::String&)> f)
     {
@@ -293,7 +302,12 @@ private:
     void timerCallback() override;
     void paintBackground (juce::Graphics& g);
     void paintHeadBlock (juce::Graphics& g, const MachinePictures::Flat* flat);
-    void paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat);
+    MachineStatus::DeckPicture readDeckPicture() const;
+    void turnReels (const MachineStatus::DeckPicture& deck);
+    void paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat,
+                    const MachineStatus::DeckPicture& deck, int parts);
+    void repaintMovingParts();
+    void timerRepaint (const juce::RectangleList<int>& area);
     void paintLabels (juce::Graphics& g);
     juce::Point<float> toDeck (const juce::MouseEvent& event) const;
     juce::uint32 clickClock() const { return statusClock(); }
@@ -364,6 +378,12 @@ private:
     std::function<void (const juce::String&, const juce::String&)> showNotice;
     double previousCounterTime = 0.0;
     bool counterTimeSeen = false;
+
+    // What the screen shows of the deck, as of the timer's last repaint.
+    MachineStatus::DeckPicture shownDeck;
+    bool deckShown = false, shownLightGui = false;
+    int timerRepaints = 0;
+    juce::RectangleList<int> lastTimerRepaint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessorEditor)
 };

@@ -39,6 +39,16 @@ juce::Path tapePath (float v, float pL, float pR, juce::Point<float> l, juce::Po
     path.quadraticTo (r.x + 22.0f, r.y + 10.0f, rx + pR - 2.0f, 175.0f);
     return path;
 }
+
+// The deck's parts as the drawing leaves them out when the clip misses them.
+enum VisiblePart
+{
+    leftSide = 1,
+    rightSide = 2,
+    tapeBand = 4,
+    playHead = 8,
+    reverseSign = 16
+};
 } // namespace
 
 void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
@@ -50,12 +60,29 @@ void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
 
     const auto flatColours = P::Flat{ flatLook.isDarkMode() };
     const auto* flat = useModernUI ? &flatColours : nullptr;
+    const auto deck = readDeckPicture();
+    turnReels (deck);
 
-    g.saveState();
-    g.addTransform (EditorLayout::machineTransform (getWidth(), getHeight()));
-    paintDeck (g, flat);
+    // Only the parts a repaint reaches are drawn: the status timer repaints
+    // the moving ones alone, other repaints (the tape strip, a lamp) none.
+    const auto v = G::centreLine (useModernUI);
+    const auto reached = [this, &g] (juce::Rectangle<float> deckArea)
+    { return g.clipRegionIntersects (G::deckToEditor (deckArea, getWidth(), getHeight())); };
+    auto parts = 0;
+    parts |= reached (G::deckSideArea (v, true)) ? leftSide : 0;
+    parts |= reached (G::deckSideArea (v, false)) ? rightSide : 0;
+    parts |= reached (G::tapeBandArea (v)) ? tapeBand : 0;
+    parts |= reached (G::playHeadArea (deck.playHeadX)) ? playHead : 0;
+    parts |= deck.reverse && reached (G::reverseSignArea (v)) ? reverseSign : 0;
+
+    if (parts != 0)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (EditorLayout::machineTransform (getWidth(), getHeight()));
+        paintDeck (g, flat, deck, parts);
+    }
+
     paintLabels (g);
-    g.restoreState();
 
     // The counter reads red in both looks.
     const auto red = juce::Colour (useModernUI ? 0xffe74c3c : 0xffff0000);
@@ -182,11 +209,8 @@ void BrevoxaAudioProcessorEditor::paintHeadBlock (juce::Graphics& d,
     d.fillEllipse (b + 241.0f, 297.0f, 8.0f, 8.0f);
 }
 
-void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat)
+MachineStatus::DeckPicture BrevoxaAudioProcessorEditor::readDeckPicture() const
 {
-    const auto v = G::centreLine (flat != nullptr);
-    g.addTransform (juce::AffineTransform::translation (G::deckShiftX, G::deckShiftY));
-
     // Where the tape is: the packs follow the first track.
     auto* first = engine.getNumTapeTracks() > 0 ? engine.getTapeTrack (0) : nullptr;
     const auto rate = first != nullptr ? first->getSampleRate() : 0.0;
@@ -196,107 +220,135 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
     const auto t = (first != nullptr && rate > 0.0 ? first->getPositionSamples() / rate : 0.0)
                    - engine.getZeroOffset();
     const auto packs = G::packRadii (t, length);
-    const auto state = engine.getTransportState();
-    const auto moving = state != BrevoxaAudioProcessor::stopped;
+    const auto& mechanics = engine.getReelMechanics();
 
-    // The PLAY head.
-    const auto e =
-        G::playHeadX (v, parameterValue ("TIME"), switchOn ("PUNCH_IN") || switchOn ("AUTO_PUNCH"));
+    MachineStatus::DeckPicture deck;
+    deck.moving = engine.getTransportState() != BrevoxaAudioProcessor::stopped;
+    // The stripes travel 120 units per second of tape.
+    deck.stripeOffset = (int) (t * 120.0);
+    deck.leftPack = packs.x;
+    deck.rightPack = packs.y;
+    deck.reelPhase = mechanics.getReelAngle();
+    deck.armAngle = mechanics.getArmAngle();
+    deck.playHeadX = G::playHeadX (G::centreLine (useModernUI), parameterValue ("TIME"),
+                                   switchOn ("PUNCH_IN") || switchOn ("AUTO_PUNCH"));
+    deck.reverse = switchOn ("REVERSE");
+    return deck;
+}
 
-    if (flat != nullptr)
-    {
-        g.setColour (flat->pick (0xff444444, 0xff34495e));
-        g.fillRoundedRectangle (e + 6.0f, 271.0f, 28.0f, 36.0f, 2.0f);
-        g.setColour (juce::Colour (0xff1abc9c));
-        g.fillRect (e + 19.0f, 299.0f, 2.0f, 8.0f);
-        g.setColour (juce::Colour (0xff7f8c8d));
-        g.setFont (MachineFonts::caption (10.0f));
-        g.drawText ("PLAY",
-                    juce::Rectangle<float> ((float) (int) (e - 10.0f), 255.0f, 60.0f, 12.0f),
-                    juce::Justification::centred, false);
-    }
-    else
-    {
-        P::drawFixedHead (g, e, 307.0f, {}, nullptr);
-        g.setColour (juce::Colour (0xffffd700));
-        g.fillRect (e + 19.0f, 297.0f, 2.0f, 10.0f);
-        g.setColour (juce::Colours::white.withAlpha (0.9f));
-        g.setFont (MachineFonts::caption (10.0f));
-        g.drawText ("PLAY",
-                    juce::Rectangle<float> ((float) (int) (e - 10.0f), 257.0f, 60.0f, 10.0f),
-                    juce::Justification::centred, false);
-    }
-
-    // Arms, tape path, reels.
-    const auto armAngle = (float) engine.getReelMechanics().getArmAngle();
-    const auto leftArm = armAngle + 0.5f, rightArm = armAngle - 0.5f;
-    const auto l = G::armRoller (G::leftArmPivot (v), leftArm);
-    const auto r = G::armRoller (G::rightArmPivot (v), rightArm);
-    const auto path = tapePath (v, packs.x, packs.y, l, r);
-
-    if (flat != nullptr)
-    {
-        const auto tape = flat->pick (0xff151515, 0xff34495e);
-
-        if (! moving)
-        {
-            g.setColour (tape);
-            g.strokePath (path, juce::PathStrokeType (4.0f));
-        }
-        else
-        {
-            if (! stripeTile.isValid() || stripeTileDark != flat->dark)
-            {
-                stripeTile = makeStripeTile (tape, flat->pick (0xff333333, 0xffbdc3c7));
-                stripeTileDark = flat->dark;
-            }
-
-            juce::Path outline;
-            juce::PathStrokeType (4.0f).createStrokedPath (outline, path);
-            g.setFillType (juce::FillType (
-                stripeTile, juce::AffineTransform::translation ((float) (int) (t * 120.0), 0.0f)));
-            g.fillPath (outline);
-        }
-    }
-    else
-    {
-        g.setColour (juce::Colours::black.withAlpha (0.3f));
-        g.strokePath (path, juce::PathStrokeType (6.0f),
-                      juce::AffineTransform::translation (0.0f, 5.0f));
-        g.setColour (juce::Colour (0xff3e2723));
-        g.strokePath (path, juce::PathStrokeType (5.0f));
-
-        if (moving)
-        {
-            if (! noiseTexture.isValid())
-                noiseTexture = makeNoiseTexture (64, 0.15f);
-
-            juce::Path outline;
-            juce::PathStrokeType (3.0f).createStrokedPath (outline, path);
-            g.setFillType (juce::FillType (
-                noiseTexture,
-                juce::AffineTransform::translation ((float) (int) std::abs (t * 120.0), 0.0f)));
-            g.fillPath (outline);
-        }
-    }
-
-    P::drawTensionArm (g, G::leftArmPivot (v), leftArm, flat);
-    P::drawTensionArm (g, G::rightArmPivot (v), rightArm, flat);
-
+void BrevoxaAudioProcessorEditor::turnReels (const MachineStatus::DeckPicture& deck)
+{
     // The reels turn by the engine's phase, the shorter way, faster on the
-    // smaller pack.
-    const auto phase = engine.getReelMechanics().getReelAngle();
-
+    // smaller pack; every paint turns them, drawn or not.
     if (! reelPhaseSeen)
     {
-        lastReelPhase = phase;
+        lastReelPhase = deck.reelPhase;
         reelPhaseSeen = true;
     }
 
-    const auto delta = G::shorterTurn (phase - lastReelPhase);
-    lastReelPhase = phase;
-    leftReelAngle = G::wrapAngle (leftReelAngle + delta * 50.0 / packs.x);
-    rightReelAngle = G::wrapAngle (rightReelAngle + delta * 50.0 / packs.y);
+    const auto delta = G::shorterTurn (deck.reelPhase - lastReelPhase);
+    lastReelPhase = deck.reelPhase;
+    leftReelAngle = G::wrapAngle (leftReelAngle + delta * 50.0 / deck.leftPack);
+    rightReelAngle = G::wrapAngle (rightReelAngle + delta * 50.0 / deck.rightPack);
+}
+
+void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat,
+                                             const MachineStatus::DeckPicture& deck, int parts)
+{
+    const auto v = G::centreLine (flat != nullptr);
+    g.addTransform (juce::AffineTransform::translation (G::deckShiftX, G::deckShiftY));
+    const auto moving = deck.moving;
+    const auto e = deck.playHeadX;
+
+    // The PLAY head.
+    if ((parts & playHead) != 0)
+    {
+        if (flat != nullptr)
+        {
+            g.setColour (flat->pick (0xff444444, 0xff34495e));
+            g.fillRoundedRectangle (e + 6.0f, 271.0f, 28.0f, 36.0f, 2.0f);
+            g.setColour (juce::Colour (0xff1abc9c));
+            g.fillRect (e + 19.0f, 299.0f, 2.0f, 8.0f);
+            g.setColour (juce::Colour (0xff7f8c8d));
+            g.setFont (MachineFonts::caption (10.0f));
+            g.drawText ("PLAY",
+                        juce::Rectangle<float> ((float) (int) (e - 10.0f), 255.0f, 60.0f, 12.0f),
+                        juce::Justification::centred, false);
+        }
+        else
+        {
+            P::drawFixedHead (g, e, 307.0f, {}, nullptr);
+            g.setColour (juce::Colour (0xffffd700));
+            g.fillRect (e + 19.0f, 297.0f, 2.0f, 10.0f);
+            g.setColour (juce::Colours::white.withAlpha (0.9f));
+            g.setFont (MachineFonts::caption (10.0f));
+            g.drawText ("PLAY",
+                        juce::Rectangle<float> ((float) (int) (e - 10.0f), 257.0f, 60.0f, 10.0f),
+                        juce::Justification::centred, false);
+        }
+    }
+
+    // Arms, tape path, reels.
+    const auto armAngle = (float) deck.armAngle;
+    const auto leftArm = armAngle + 0.5f, rightArm = armAngle - 0.5f;
+    const auto l = G::armRoller (G::leftArmPivot (v), leftArm);
+    const auto r = G::armRoller (G::rightArmPivot (v), rightArm);
+
+    if ((parts & (leftSide | rightSide | tapeBand)) != 0)
+    {
+        const auto path = tapePath (v, deck.leftPack, deck.rightPack, l, r);
+
+        if (flat != nullptr)
+        {
+            const auto tape = flat->pick (0xff151515, 0xff34495e);
+
+            if (! moving)
+            {
+                g.setColour (tape);
+                g.strokePath (path, juce::PathStrokeType (4.0f));
+            }
+            else
+            {
+                if (! stripeTile.isValid() || stripeTileDark != flat->dark)
+                {
+                    stripeTile = makeStripeTile (tape, flat->pick (0xff333333, 0xffbdc3c7));
+                    stripeTileDark = flat->dark;
+                }
+
+                juce::Path outline;
+                juce::PathStrokeType (4.0f).createStrokedPath (outline, path);
+                g.setFillType (juce::FillType (stripeTile, juce::AffineTransform::translation (
+                                                               (float) deck.stripeOffset, 0.0f)));
+                g.fillPath (outline);
+            }
+        }
+        else
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.3f));
+            g.strokePath (path, juce::PathStrokeType (6.0f),
+                          juce::AffineTransform::translation (0.0f, 5.0f));
+            g.setColour (juce::Colour (0xff3e2723));
+            g.strokePath (path, juce::PathStrokeType (5.0f));
+
+            if (moving)
+            {
+                if (! noiseTexture.isValid())
+                    noiseTexture = makeNoiseTexture (64, 0.15f);
+
+                juce::Path outline;
+                juce::PathStrokeType (3.0f).createStrokedPath (outline, path);
+                g.setFillType (
+                    juce::FillType (noiseTexture, juce::AffineTransform::translation (
+                                                      (float) std::abs (deck.stripeOffset), 0.0f)));
+                g.fillPath (outline);
+            }
+        }
+    }
+
+    if ((parts & leftSide) != 0)
+        P::drawTensionArm (g, G::leftArmPivot (v), leftArm, flat);
+    if ((parts & rightSide) != 0)
+        P::drawTensionArm (g, G::rightArmPivot (v), rightArm, flat);
 
     if (moving)
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
@@ -312,20 +364,27 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
             scaledFlange = flange.rescaled (size, size, juce::Graphics::highResamplingQuality);
     }
 
-    P::drawReel (g, G::leftReelCentre (v), packs.x, (float) -leftReelAngle, scaledFlange, flat);
-    P::drawReel (g, G::rightReelCentre (v), packs.y, (float) -rightReelAngle, scaledFlange, flat);
+    if ((parts & leftSide) != 0)
+        P::drawReel (g, G::leftReelCentre (v), deck.leftPack, (float) -leftReelAngle, scaledFlange,
+                     flat);
+    if ((parts & rightSide) != 0)
+        P::drawReel (g, G::rightReelCentre (v), deck.rightPack, (float) -rightReelAngle,
+                     scaledFlange, flat);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
 
     // The pinch roller closes on the tape while it moves.
-    const auto roller =
-        juce::Rectangle<float> (26.0f, 26.0f).withCentre ({ v + 135.0f, moving ? 324.0f : 327.0f });
-    g.setColour (juce::Colour (flat != nullptr ? 0xff34495e : 0xff222222));
-    g.fillEllipse (roller);
-    g.setColour (juce::Colour (flat != nullptr ? 0xffe74c3c : 0xffc0c0c0));
-    const auto centre = flat != nullptr ? 6.0f : 12.0f;
-    g.fillEllipse (roller.withSizeKeepingCentre (centre, centre));
+    if ((parts & tapeBand) != 0)
+    {
+        const auto roller = juce::Rectangle<float> (26.0f, 26.0f)
+                                .withCentre ({ v + 135.0f, moving ? 324.0f : 327.0f });
+        g.setColour (juce::Colour (flat != nullptr ? 0xff34495e : 0xff222222));
+        g.fillEllipse (roller);
+        g.setColour (juce::Colour (flat != nullptr ? 0xffe74c3c : 0xffc0c0c0));
+        const auto centre = flat != nullptr ? 6.0f : 12.0f;
+        g.fillEllipse (roller.withSizeKeepingCentre (centre, centre));
+    }
 
-    if (switchOn ("REVERSE"))
+    if ((parts & reverseSign) != 0)
     {
         g.setColour (juce::Colour (0xffe74c3c));
         g.setFont (MachineFonts::counter (18.0f));
@@ -341,11 +400,61 @@ void BrevoxaAudioProcessorEditor::paintLabels (juce::Graphics& g)
 {
     using C = EditorLayout::Control;
     const auto look = useModernUI ? EditorLayout::Look::flat : EditorLayout::Look::vintage;
-    const std::pair<C, const char*> names[] = {
-        { C::varispeed, "VARI-SPEED" },     { C::wow, "WOW" },      { C::flutter, "FLUTTER" },
-        { C::drive, "INPUT DRIVE" },        { C::age, "TAPE AGE" }, { C::noise, "HISS" },
-        { C::digitalFinger, "STICKINESS" }, { C::time, "HEAD GAP" }
+    struct Label
+    {
+        C control;
+        const char* name;
+        juce::Rectangle<float> area; // canvas units; empty when not drawn
     };
+    Label labels[] = { { C::varispeed, "VARI-SPEED", {} },
+                       { C::wow, "WOW", {} },
+                       { C::flutter, "FLUTTER", {} },
+                       { C::drive, "INPUT DRIVE", {} },
+                       { C::age, "TAPE AGE", {} },
+                       { C::noise, "HISS", {} },
+                       { C::digitalFinger, "STICKINESS", {} },
+                       { C::time, "HEAD GAP", {} },
+                       { C::degradeRate, "AMOUNT", {} },
+                       { C::zoom, "ZOOM", {} } };
+    constexpr int firstCaption = 8; // "AMOUNT" and "ZOOM" sit above their knobs
+
+    // Only the labels a repaint reaches are set in type; letters may reach a
+    // little past their boxes.
+    const auto transform = EditorLayout::machineTransform (getWidth(), getHeight());
+    auto anyReached = false;
+
+    for (int i = 0; i < (int) std::size (labels); ++i)
+    {
+        auto& label = labels[i];
+        auto* knob = componentFor (label.control);
+
+        if (knob == nullptr || ! knob->isVisible())
+            continue;
+
+        const auto bounds = EditorLayout::boundsOf (label.control, look).toFloat();
+        const auto area =
+            i < firstCaption
+                ? juce::Rectangle<float> (bounds.getX() - 10.0f,
+                                          bounds.getBottom() + (useModernUI ? 9.0f : 4.0f),
+                                          bounds.getWidth() + 20.0f, 15.0f)
+                : juce::Rectangle<float> (bounds.getX() - 20.0f,
+                                          bounds.getY() - 12.0f - (useModernUI ? 4.0f : 0.0f),
+                                          bounds.getWidth() + 40.0f, 12.0f);
+
+        if (g.clipRegionIntersects (
+                area.expanded (6.0f).transformedBy (transform).getSmallestIntegerContainer()))
+        {
+            label.area = area;
+            anyReached = true;
+        }
+    }
+
+    if (! anyReached)
+        return;
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (transform);
+
     const auto labelColour = useModernUI ? flatLook.getThemeColour (ModernLookAndFeel::dark)
                                          : vintageLook.findColour (juce::Label::textColourId);
     const auto shadow =
@@ -353,17 +462,12 @@ void BrevoxaAudioProcessorEditor::paintLabels (juce::Graphics& g)
     g.setFont (useModernUI ? MachineFonts::caption (10.5f)
                            : MachineFonts::font (MachineFonts::Role::knobLabel, 14.0f));
 
-    for (const auto& [control, name] : names)
+    for (int i = 0; i < firstCaption; ++i)
     {
-        auto* knob = componentFor (control);
+        const auto& [control, name, area] = labels[i];
 
-        if (knob == nullptr || ! knob->isVisible())
+        if (area.isEmpty())
             continue;
-
-        const auto bounds = EditorLayout::boundsOf (control, look).toFloat();
-        const auto area = juce::Rectangle<float> (bounds.getX() - 10.0f,
-                                                  bounds.getBottom() + (useModernUI ? 9.0f : 4.0f),
-                                                  bounds.getWidth() + 20.0f, 15.0f);
 
         if (shadow)
         {
@@ -381,19 +485,7 @@ void BrevoxaAudioProcessorEditor::paintLabels (juce::Graphics& g)
                            : MachineFonts::font (MachineFonts::Role::knobLabel, 11.0f));
     g.setColour (useModernUI ? labelColour : juce::Colour (0xffe6e6e6));
 
-    for (const auto& [control, name] :
-         { std::pair (C::degradeRate, "AMOUNT"), std::pair (C::zoom, "ZOOM") })
-    {
-        auto* knob = componentFor (control);
-
-        if (knob == nullptr || ! knob->isVisible())
-            continue;
-
-        const auto bounds = EditorLayout::boundsOf (control, look).toFloat();
-        g.drawText (name,
-                    juce::Rectangle<float> (bounds.getX() - 20.0f,
-                                            bounds.getY() - 12.0f - (useModernUI ? 4.0f : 0.0f),
-                                            bounds.getWidth() + 40.0f, 12.0f),
-                    juce::Justification::centredBottom, false);
-    }
+    for (int i = firstCaption; i < (int) std::size (labels); ++i)
+        if (! labels[i].area.isEmpty())
+            g.drawText (labels[i].name, labels[i].area, juce::Justification::centredBottom, false);
 }

@@ -1,5 +1,6 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
+#include "MachineGeometry.h"
 #include "MachineStatus.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
@@ -187,8 +188,88 @@ void BrevoxaAudioProcessorEditor::applyStatus()
         mixdownButton.setVisible (false);
     }
 
-    const auto& mechanics = engine.getReelMechanics();
-    repaint (MachineStatus::repaintArea (getWidth(), getHeight(), switchOn ("LIGHT_GUI"), in.state,
-                                         mechanics.getSharedSpeed(), armGrabbed,
-                                         mechanics.getArmAngle()));
+    // The counter and the lamps repaint themselves when they change.
+    repaintMovingParts();
+}
+
+void BrevoxaAudioProcessorEditor::repaintMovingParts()
+{
+    if (tapeRoomShowing)
+    {
+        deckShown = false;
+        return;
+    }
+
+    // Low CPU Mode takes the knob labels' shadow and the tape strip's picture
+    // away: switching it shows everything once more.
+    const auto lightGui = switchOn ("LIGHT_GUI");
+
+    if (deckShown && lightGui != shownLightGui)
+    {
+        shownLightGui = lightGui;
+        timerRepaint (getLocalBounds());
+        return;
+    }
+
+    shownLightGui = lightGui;
+
+    // Only the parts that look different from the last repaint are drawn
+    // again: nothing at all while the machine stands still.
+    namespace G = MachineGeometry;
+    const auto now = readDeckPicture();
+    const auto parts =
+        deckShown ? MachineStatus::changedDeckParts (shownDeck, now) : MachineStatus::allDeckParts;
+    const auto v = G::centreLine (useModernUI);
+    juce::RectangleList<int> area;
+    const auto add = [this, &area] (juce::Rectangle<float> deckArea)
+    { area.add (G::deckToEditor (deckArea, getWidth(), getHeight())); };
+
+    if ((parts & (MachineStatus::deckSides | MachineStatus::tapeBand)) != 0)
+    {
+        if ((parts & MachineStatus::deckSides) != 0)
+        {
+            add (G::deckSideArea (v, true));
+            add (G::deckSideArea (v, false));
+        }
+
+        if ((parts & MachineStatus::tapeBand) != 0)
+            add (G::tapeBandArea (v));
+
+        const auto keep = shownDeck;
+        shownDeck = now;
+        shownDeck.playHeadX = keep.playHeadX;
+        shownDeck.reverse = keep.reverse;
+    }
+
+    if ((parts & MachineStatus::playHead) != 0)
+    {
+        add (G::playHeadArea (shownDeck.playHeadX));
+        add (G::playHeadArea (now.playHeadX));
+        shownDeck.playHeadX = now.playHeadX;
+    }
+
+    if ((parts & MachineStatus::reverseSign) != 0)
+    {
+        add (G::reverseSignArea (v));
+        shownDeck.reverse = now.reverse;
+    }
+
+    deckShown = true;
+
+    if (lightGui)
+        area.clipTo (MachineStatus::lightGuiArea (getWidth(), getHeight()));
+
+    timerRepaint (area);
+}
+
+void BrevoxaAudioProcessorEditor::timerRepaint (const juce::RectangleList<int>& area)
+{
+    if (area.isEmpty())
+        return;
+
+    ++timerRepaints;
+    lastTimerRepaint = area;
+
+    for (const auto& r : area)
+        repaint (r);
 }

@@ -108,4 +108,40 @@ float armTargetFor (juce::Point<float> deck, float centre) noexcept
     const auto pull = juce::jlimit (-0.6f, 0.6f, (leftArmPivot (centre).x - deck.x) * 0.0025f);
     return (pull + 0.6f) / 1.2f;
 }
+
+// The bounds below hold for packs of 25 to 75, arm angles of -0.6 to 0.6 turned
+// by 0.5 either way, the pinch roller open or closed and the vintage shadows
+// (6 wide, 5 below the tape); a unit or two more covers smoothed edges.
+juce::Rectangle<float> deckSideArea (float centre, bool left) noexcept
+{
+    // The reel (radius 85), the arm swept round its pivot (70 and the tip
+    // roller's 8) and the tape from the pack round the roller, whose curve's
+    // control point reaches 22 beyond the roller.
+    constexpr float inner = 93.0f, outer = 348.0f;
+    return left ? juce::Rectangle<float> (centre - outer, 70.0f, outer - inner, 258.0f)
+                : juce::Rectangle<float> (centre + inner, 70.0f, outer - inner, 258.0f);
+}
+
+juce::Rectangle<float> tapeBandArea (float centre) noexcept
+{
+    return { centre - 162.0f, 248.0f, 344.0f, 96.0f };
+}
+
+juce::Rectangle<float> playHeadArea (float headX) noexcept
+{
+    return { headX - 12.0f, 253.0f, 64.0f, 58.0f };
+}
+
+juce::Rectangle<float> reverseSignArea (float centre) noexcept
+{
+    return { std::floor (centre) - 52.0f, 134.0f, 104.0f, 24.0f };
+}
+
+juce::Rectangle<int> deckToEditor (juce::Rectangle<float> deckArea, int width, int height) noexcept
+{
+    return deckArea.translated (deckShiftX, deckShiftY)
+        .transformedBy (EditorLayout::machineTransform (width, height))
+        .getSmallestIntegerContainer()
+        .expanded (1);
+}
 } // namespace MachineGeometry

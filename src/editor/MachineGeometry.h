@@ -57,4 +57,20 @@ bool grabsLeftArm (juce::Point<float> deck, float centre, float armAngle) noexce
 
 /** ARM_ANGLE's normalised value (0..1) for a drag of the left arm to `deck`. */
 float armTargetFor (juce::Point<float> deck, float centre) noexcept;
+
+/** The areas the moving parts can take in any of their states, in deck units:
+    one side's reel, arm and tape from its pack to the head block, with
+    shadows and the smoothing of edges; the drawing leaves out what lies
+    outside the clip and the status timer repaints only the parts that
+    changed, so the picture stays the same as a whole repaint. */
+juce::Rectangle<float> deckSideArea (float centre, bool left) noexcept;
+/** The tape across the heads and guides, with the pinch roller. */
+juce::Rectangle<float> tapeBandArea (float centre) noexcept;
+/** The PLAY head at `headX` with its caption. */
+juce::Rectangle<float> playHeadArea (float headX) noexcept;
+/** The "REVERSE" sign between the reels. */
+juce::Rectangle<float> reverseSignArea (float centre) noexcept;
+
+/** A deck area in the pixels of an editor of the given size, rounded outwards. */
+juce::Rectangle<int> deckToEditor (juce::Rectangle<float> deckArea, int width, int height) noexcept;
 } // namespace MachineGeometry

@@ -80,17 +80,32 @@ double zoomForSpan (double spanSeconds) noexcept
     return (30.0 - spanSeconds) / 28.0;
 }
 
-juce::Rectangle<int> repaintArea (int width, int height, bool lightGui, int transportState,
-                                  double tapeSpeed, bool armGrabbed, double armDeflection) noexcept
+int changedDeckParts (const DeckPicture& shown, const DeckPicture& now) noexcept
 {
-    if (lightGui)
-        return { width / 2, height / 3, width / 2, 200 };
+    constexpr double unnoticed = 1.0e-4;
+    const auto moved = [] (double a, double b) { return std::abs (a - b) >= unnoticed; };
+    auto parts = 0;
 
-    if (transportState != 0 || std::abs (tapeSpeed) > 0.1 || armGrabbed
-        || std::abs (armDeflection) > 0.005)
-        return { width / 4, 0, width - width / 4, height };
+    // The tape runs along the whole path: both sides and the band move with it.
+    if (now.moving != shown.moving || (now.moving && now.stripeOffset != shown.stripeOffset))
+        parts |= deckSides | tapeBand;
 
-    return { width / 2, height / 3, 300, 200 };
+    if (moved (now.leftPack, shown.leftPack) || moved (now.rightPack, shown.rightPack)
+        || moved (now.reelPhase, shown.reelPhase) || moved (now.armAngle, shown.armAngle))
+        parts |= deckSides;
+
+    if (now.playHeadX != shown.playHeadX)
+        parts |= playHead;
+
+    if (now.reverse != shown.reverse)
+        parts |= reverseSign;
+
+    return parts;
+}
+
+juce::Rectangle<int> lightGuiArea (int width, int height) noexcept
+{
+    return { width / 2, height / 3, width / 2, 200 };
 }
 
 juce::String trackPageCaption (int offset, int numTracks)

@@ -58,10 +58,38 @@ juce::uint32 liveBounceColour (juce::uint32 millis) noexcept;
 /** The zoom knob's position for the tape strip's view span (2-30 s). */
 double zoomForSpan (double spanSeconds) noexcept;
 
-/** The editor area the tick repaints: the moving machine while the tape runs,
-    is held or the arm swings; else the lamps and counter; less in low-CPU mode. */
-juce::Rectangle<int> repaintArea (int width, int height, bool lightGui, int transportState,
-                                  double tapeSpeed, bool armGrabbed, double armDeflection) noexcept;
+/** What the deck drawing shows of the engine, read once per tick and by
+    each paint. */
+struct DeckPicture
+{
+    bool moving = false;   // the transport runs: travelling tape, pinch roller closed
+    int stripeOffset = 0;  // tape units the stripes or grain have travelled, trunc (t x 120)
+    float leftPack = 0.0f; // pack radii
+    float rightPack = 0.0f;
+    double reelPhase = 0.0; // the engine's reel and arm angles, radians
+    double armAngle = 0.0;
+    float playHeadX = 0.0f; // deck units
+    bool reverse = false;
+};
+
+/** The deck's parts that a repaint may have to draw again. */
+enum DeckPart
+{
+    deckSides = 1,   // reels, arms and the tape from the packs
+    tapeBand = 2,    // the tape over the heads, the pinch roller
+    playHead = 4,    // the PLAY head
+    reverseSign = 8, // "REVERSE"
+    allDeckParts = 15
+};
+
+/** The parts that look different in `now` than in `shown` (a DeckPart
+    mask). Changes of less than 1e-4 of a unit or a radian are too small to
+    change a pixel: they are left until they add up. */
+int changedDeckParts (const DeckPicture& shown, const DeckPicture& now) noexcept;
+
+/** Where the tick repaints the machine in low-CPU mode: nothing outside
+    this area. */
+juce::Rectangle<int> lightGuiArea (int width, int height) noexcept;
 
 /** The TRACKS button after a click: the next page of eight (0 past the last
     track) and its caption. */

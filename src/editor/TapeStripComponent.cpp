@@ -3,6 +3,8 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr int numBands = 8;
@@ -106,11 +108,31 @@ float TapeStripComponent::flagX (double loopPoint, double base) const noexcept
     return (float) ((loopPoint - base - viewStart) / viewSpan * getWidth());
 }
 
+juce::Point<float> TapeStripComponent::headPlaces (double t) const noexcept
+{
+    const auto place = cyclePlace (t);
+    const auto xOf = [this] (double cycleTime)
+    { return (float) ((cycleTime - viewStart) / viewSpan * getWidth()); };
+
+    // The record head leads the play head by the head gap, except when the
+    // punch modes close the gap.
+    auto gapSeconds = 0.0;
+    if (! switchOn ("PUNCH_IN") && ! switchOn ("AUTO_PUNCH"))
+        if (auto* gap = engine.parameters.getRawParameterValue ("TIME"))
+            gapSeconds = gap->load() / 1000.0;
+
+    auto recordPlace = place - gapSeconds;
+    if (recordPlace < 0.0)
+        recordPlace += cycleSeconds;
+
+    return { xOf (place), xOf (recordPlace) };
+}
+
 //==============================================================================
 void TapeStripComponent::paint (juce::Graphics& g)
 {
     const auto bounds = getLocalBounds().toFloat();
-    const auto w = bounds.getWidth(), h = bounds.getHeight();
+    const auto h = bounds.getHeight();
 
     if (switchOn ("LIGHT_GUI"))
     {
@@ -148,26 +170,11 @@ void TapeStripComponent::paint (juce::Graphics& g)
     paintWaveform (g, t);
     paintFlags (g, cycleBase (t));
 
-    const auto place = cyclePlace (t);
-    const auto xOf = [this, w] (double cycleTime)
-    { return (float) ((cycleTime - viewStart) / viewSpan * w); };
-
+    const auto heads = headPlaces (t);
     g.setColour (juce::Colours::red.withAlpha (0.8f));
-    g.fillRect (juce::Rectangle<float> (xOf (place) - 1.0f, 0.0f, 2.0f, h));
-
-    // The record head leads the play head by the head gap, except when the
-    // punch modes close the gap.
-    auto gapSeconds = 0.0;
-    if (! switchOn ("PUNCH_IN") && ! switchOn ("AUTO_PUNCH"))
-        if (auto* gap = engine.parameters.getRawParameterValue ("TIME"))
-            gapSeconds = gap->load() / 1000.0;
-
-    auto recordPlace = place - gapSeconds;
-    if (recordPlace < 0.0)
-        recordPlace += cycleSeconds;
-
+    g.fillRect (juce::Rectangle<float> (heads.x - 1.0f, 0.0f, 2.0f, h));
     g.setColour (juce::Colour (0xff00ffff).withAlpha (0.8f));
-    g.fillRect (juce::Rectangle<float> (xOf (recordPlace) - 1.0f, 0.0f, 2.0f, h));
+    g.fillRect (juce::Rectangle<float> (heads.y - 1.0f, 0.0f, 2.0f, h));
 
     if (hoverBand >= 0 && brush > cursor)
     {
@@ -184,7 +191,8 @@ void TapeStripComponent::paint (juce::Graphics& g)
     }
 }
 
-void TapeStripComponent::paintDefects (juce::Graphics& g)
+template <typename Band, typename Cell>
+void TapeStripComponent::visitDefects (Band&& band, Cell&& cell) const
 {
     auto* track = engine.getTape().getTrack (0);
 
@@ -197,33 +205,45 @@ void TapeStripComponent::paintDefects (juce::Graphics& g)
     if (cellCount <= 0)
         return;
 
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto rowHeight = h / (float) numBands;
+    const auto w = (float) getWidth();
     const auto firstCell = (int) (viewStart * cellsPerSecond);
     const auto cellsInView = juce::jmax (1, (int) (viewSpan * cellsPerSecond));
     const auto step = juce::jmax (1, cellsInView / maxDefectColumns);
     const auto pixelsPerCell = w / (float) cellsInView;
     const auto columnWidth = juce::jmax ((float) step * pixelsPerCell, 1.0f);
 
-    for (int band = 0; band < numBands; ++band)
+    for (int b = 0; b < numBands; ++b)
     {
-        const auto rowBottom = h - (float) band * rowHeight;
-        const auto rowTop = rowBottom - rowHeight;
-
-        if (band > 0)
-        {
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 13));
-            g.fillRect (juce::Rectangle<float> (0.0f, rowBottom - 1.0f, w, 1.0f));
-        }
+        band (b);
 
         for (int i = 0; i < cellsInView; i += step)
         {
-            const auto v = channel.getDefectCell ((firstCell + i) % cellCount).get (band);
+            const auto v = channel.getDefectCell ((firstCell + i) % cellCount).get (b);
 
-            if (std::abs (v) < 0.001f)
-                continue;
+            if (std::abs (v) >= 0.001f)
+                cell (b, (float) i * pixelsPerCell, columnWidth, v);
+        }
+    }
+}
 
-            const auto x = (float) i * pixelsPerCell;
+void TapeStripComponent::paintDefects (juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto rowHeight = h / (float) numBands;
+    const auto rowBottomOf = [h, rowHeight] (int band) { return h - (float) band * rowHeight; };
+
+    visitDefects (
+        [&g, w, rowBottomOf] (int band)
+        {
+            if (band > 0)
+            {
+                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 13));
+                g.fillRect (juce::Rectangle<float> (0.0f, rowBottomOf (band) - 1.0f, w, 1.0f));
+            }
+        },
+        [&g, rowBottomOf, rowHeight] (int band, float x, float columnWidth, float v)
+        {
+            const auto rowTop = rowBottomOf (band) - rowHeight;
             const juce::Rectangle<float> inset (x, rowTop + 1.0f, columnWidth, rowHeight - 2.0f);
 
             if (v >= 30.0f)
@@ -254,44 +274,32 @@ void TapeStripComponent::paintDefects (juce::Graphics& g)
                 g.setColour (juce::Colour (0x60ffffee));
                 g.fillRect (juce::Rectangle<float> (x - 1.0f, rowTop, 3.0f, rowHeight));
             }
-        }
-    }
+        });
 }
 
-void TapeStripComponent::paintWaveform (juce::Graphics& g, double t)
+template <typename Column>
+bool TapeStripComponent::visitWaveform (double t, Column&& column) const
 {
     const auto rate = engine.getSampleRate();
 
     if (! switchOn ("SHOW_WAVE") || rate <= 0.0)
-        return;
+        return false;
 
     // A smaller reel may have come after the choice: a track that is not
     // there has no waveform.
     auto* track = engine.getTape().getTrack (engine.waveformTrack.load());
 
     if (track == nullptr)
-        return;
+        return false;
 
     const auto& tape = track->getTapeBuffer();
     const auto length = (juce::int64) tape.getNumSamples();
 
     if (length <= 0 || tape.getNumChannels() < 1)
-        return;
-
-    if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
-    {
-        const auto accent = flat->getThemeColour (ModernLookAndFeel::accent);
-        g.setColour (isDarkTheme (*flat) ? accent.withAlpha (0.6f)
-                                         : scaledRgb (accent, 5.0f / 6.0f).withAlpha (0.75f));
-    }
-    else
-    {
-        g.setColour (juce::Colour (0xff00ffff).withAlpha (0.5f));
-    }
+        return false;
 
     const auto* samples = tape.getReadPointer (0);
     const auto width = getWidth();
-    const auto h = (float) getHeight();
     const auto k = viewSpan * rate / juce::jmax (1, width);
     const auto first =
         (juce::int64) (viewStart * rate)
@@ -312,9 +320,30 @@ void TapeStripComponent::paintWaveform (juce::Graphics& g, double t)
             peak = juce::jmax (peak, std::abs (samples[i]));
 
         if (peak > 0.01f)
-            g.fillRect (
-                juce::Rectangle<float> ((float) p, h / 2.0f - peak * h / 2.0f, 1.0f, peak * h));
+            column (p, peak);
     }
+
+    return true;
+}
+
+void TapeStripComponent::paintWaveform (juce::Graphics& g, double t)
+{
+    auto colour = juce::Colour (0xff00ffff).withAlpha (0.5f);
+
+    if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
+    {
+        const auto accent = flat->getThemeColour (ModernLookAndFeel::accent);
+        colour = isDarkTheme (*flat) ? accent.withAlpha (0.6f)
+                                     : scaledRgb (accent, 5.0f / 6.0f).withAlpha (0.75f);
+    }
+
+    g.setColour (colour);
+    const auto h = (float) getHeight();
+    visitWaveform (t,
+                   [&g, h] (int p, float peak) {
+                       g.fillRect (juce::Rectangle<float> ((float) p, h / 2.0f - peak * h / 2.0f,
+                                                           1.0f, peak * h));
+                   });
 }
 
 void TapeStripComponent::paintFlags (juce::Graphics& g, double base)
@@ -529,17 +558,35 @@ void TapeStripComponent::mouseUp (const juce::MouseEvent&)
     engine.setTransportState (BrevoxaAudioProcessor::stopped);
 }
 
+juce::Rectangle<int> TapeStripComponent::cursorArea() const noexcept
+{
+    if (hoverBand < 0 || brush <= cursor)
+        return {};
+
+    const auto h = (float) getHeight();
+    const auto rowHeight = h / (float) numBands;
+    const auto box =
+        brush == splice
+            ? juce::Rectangle<float> (hoverX - 1.0f, 0.0f, 2.0f, h)
+            : juce::Rectangle<float> (hoverX - 10.0f, h - (float) (hoverBand + 1) * rowHeight,
+                                      20.0f, rowHeight);
+    return box.getSmallestIntegerContainer().expanded (2);
+}
+
 void TapeStripComponent::mouseMove (const juce::MouseEvent& event)
 {
+    // The brush's box follows the mouse; the cursor tool shows none.
+    const auto was = cursorArea();
     hoverBand = juce::jmin (bandAt (event.position.y, (float) getHeight()), numBands - 1);
     hoverX = event.position.x;
-    repaint();
+    repaint (was);
+    repaint (cursorArea());
 }
 
 void TapeStripComponent::mouseExit (const juce::MouseEvent&)
 {
+    repaint (cursorArea());
     hoverBand = -1;
-    repaint();
 }
 
 void TapeStripComponent::mouseWheelMove (const juce::MouseEvent& event,
@@ -588,5 +635,124 @@ void TapeStripComponent::timerCallback()
         viewStart = juce::jlimit (0.0, cycleSeconds - viewSpan,
                                   cyclePlace (tapeSeconds()) - viewSpan / 2.0);
 
-    repaint();
+    repaintChanges (tapeSeconds());
+}
+
+//==============================================================================
+bool TapeStripComponent::Frame::operator== (const Frame& o) const noexcept
+{
+    return viewStart == o.viewStart && viewSpan == o.viewSpan && base == o.base
+           && loopStart == o.loopStart && loopEnd == o.loopEnd && waveformTrack == o.waveformTrack
+           && width == o.width && height == o.height && showWave == o.showWave
+           && autoPunch == o.autoPunch;
+}
+
+TapeStripComponent::Frame TapeStripComponent::readFrame (double t) const noexcept
+{
+    Frame frame;
+    frame.viewStart = viewStart;
+    frame.viewSpan = viewSpan;
+    frame.base = cycleBase (t);
+    frame.loopStart = engine.getLoopStart();
+    frame.loopEnd = engine.getLoopEnd();
+    frame.waveformTrack = engine.waveformTrack.load();
+    frame.width = getWidth();
+    frame.height = getHeight();
+    frame.showWave = switchOn ("SHOW_WAVE");
+    frame.autoPunch = switchOn ("AUTO_PUNCH");
+    return frame;
+}
+
+void TapeStripComponent::readColumnKeys (std::vector<juce::uint32>& keys, double t) const
+{
+    const auto width = getWidth();
+    keys.assign ((size_t) juce::jmax (0, width), 0u);
+
+    const auto mix = [&keys, width] (int from, int to, juce::uint32 value)
+    {
+        for (auto p = juce::jmax (0, from); p < juce::jmin (width, to); ++p)
+            keys[(size_t) p] = keys[(size_t) p] * 0x9e3779b1u + value;
+    };
+    const auto bitsOf = [] (float v)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &v, sizeof bits);
+        return bits;
+    };
+
+    // A cell's fill, a splice's band reaching 1 px to the left, smoothed edges.
+    visitDefects ([] (int) {},
+                  [&mix, &bitsOf] (int band, float x, float columnWidth, float v)
+                  {
+                      mix ((int) std::floor (x) - 2,
+                           (int) std::ceil (x + juce::jmax (columnWidth, 2.0f)) + 2,
+                           bitsOf (v) + (juce::uint32) band);
+                  });
+    visitWaveform (t, [&mix, &bitsOf] (int p, float peak) { mix (p, p + 1, bitsOf (peak)); });
+}
+
+void TapeStripComponent::repaintChanges (double t)
+{
+    // Only what looks different from the last repaint is drawn again: the
+    // heads' way while the tape runs, the columns whose defects or waveform
+    // changed, the whole strip when the window or the flags moved, nothing
+    // while all stands still.
+    const auto frame = readFrame (t);
+    const auto heads = headPlaces (t);
+    readColumnKeys (newKeys, t);
+
+    if (! frameShown || ! (frame == shownFrame) || newKeys.size() != shownKeys.size())
+    {
+        timerRepaint (getLocalBounds());
+    }
+    else
+    {
+        juce::RectangleList<int> area;
+        const auto h = getHeight();
+
+        // From where a head was to where it is, with its 2 px and smoothed
+        // edges: a paint that comes a little later still lands inside.
+        for (const auto& [was, is] :
+             { std::pair (shownHeads.x, heads.x), std::pair (shownHeads.y, heads.y) })
+            if (was != is)
+                area.add (juce::Rectangle<int>::leftTopRightBottom (
+                    (int) std::floor (juce::jmin (was, is)) - 3, 0,
+                    (int) std::ceil (juce::jmax (was, is)) + 3, h));
+
+        for (size_t p = 0; p < newKeys.size();)
+        {
+            if (newKeys[p] == shownKeys[p])
+            {
+                ++p;
+                continue;
+            }
+
+            const auto from = p;
+
+            while (p < newKeys.size() && newKeys[p] != shownKeys[p])
+                ++p;
+
+            area.add (juce::Rectangle<int>::leftTopRightBottom ((int) from, 0, (int) p, h));
+        }
+
+        area.clipTo (getLocalBounds());
+        timerRepaint (area);
+    }
+
+    shownFrame = frame;
+    frameShown = true;
+    shownHeads = heads;
+    std::swap (shownKeys, newKeys);
+}
+
+void TapeStripComponent::timerRepaint (const juce::RectangleList<int>& area)
+{
+    if (area.isEmpty())
+        return;
+
+    ++timerRepaints;
+    lastTimerRepaint = area;
+
+    for (const auto& r : area)
+        repaint (r);
 }

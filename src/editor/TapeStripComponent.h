@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 class BrevoxaAudioProcessor;
 
@@ -76,8 +77,16 @@ public:
     float getScrubSpeed() const noexcept { return scrubSpeed; }
 
     /** One tick of the 41 ms timer: the scrub's speed, the window carried
-        along by a running tape, a repaint. */
+        along by a running tape, a repaint of what changed. */
     void runTimerTick() { timerCallback(); }
+
+    /** How often the timer asked for a repaint, and of what: tests check that
+        a still tape asks for none and a running one for its heads. */
+    int getTimerRepaintCount() const noexcept { return timerRepaints; }
+    const juce::RectangleList<int>& getLastTimerRepaint() const noexcept
+    {
+        return lastTimerRepaint;
+    }
 
     void paint (juce::Graphics& g) override;
     void mouseDown (const juce::MouseEvent& event) override;
@@ -99,7 +108,40 @@ private:
     void paintAt (juce::Point<float> position);
     void paintDefects (juce::Graphics& g);
     void paintWaveform (juce::Graphics& g, double t);
+
+    /** Walks what the defects draw: `band` (int) before each band row's
+        cells, then `cell` (band, x, column width, value) for each cell that
+        shows. Drawing and the timer's change keys share it. */
+    template <typename Band, typename Cell>
+    void visitDefects (Band&& band, Cell&& cell) const;
+
+    /** Walks the waveform's pixel columns, `column` (x, peak), when it is
+        shown; false when it is not. */
+    template <typename Column>
+    bool visitWaveform (double t, Column&& column) const;
+    juce::Rectangle<int> cursorArea() const noexcept;
     void paintFlags (juce::Graphics& g, double base);
+
+    /** The play and record heads' x for the tape at `t` seconds. */
+    juce::Point<float> headPlaces (double t) const noexcept;
+
+    /** Everything but the heads, the defects and the waveform that the
+        picture depends on: when it changes the whole strip is drawn again. */
+    struct Frame
+    {
+        double viewStart = 0.0, viewSpan = 0.0, base = 0.0, loopStart = 0.0, loopEnd = 0.0;
+        int waveformTrack = 0, width = 0, height = 0;
+        bool showWave = false, autoPunch = false;
+
+        bool operator== (const Frame& o) const noexcept;
+    };
+    Frame readFrame (double t) const noexcept;
+
+    /** One key per pixel column of what the defects and the waveform draw
+        there; a column whose key changed is drawn again. */
+    void readColumnKeys (std::vector<juce::uint32>& keys, double t) const;
+    void repaintChanges (double t);
+    void timerRepaint (const juce::RectangleList<int>& area);
 
     BrevoxaAudioProcessor& engine;
     double viewStart = 0.0;
@@ -114,6 +156,14 @@ private:
     float lastScrubX = 0.0f;
     float scrubSpeed = 0.0f;
     juce::uint32 lastClickTime = 0;
+
+    // What the screen shows, as of the timer's last repaint.
+    Frame shownFrame;
+    bool frameShown = false;
+    juce::Point<float> shownHeads;
+    std::vector<juce::uint32> shownKeys, newKeys;
+    int timerRepaints = 0;
+    juce::RectangleList<int> lastTimerRepaint;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeStripComponent)
 };

@@ -50,6 +50,13 @@ void RightClickSlider::askForValue()
     auto* window = new SafeAlertWindow ("Enter Value", message, juce::MessageBoxIconType::NoIcon);
     window->getProperties().set ("bodyText", message);
     window->addTextEditor ("val", getTextFromValue (getValue()));
+
+    // The framework outlines the field in the look's faint combo-box outline,
+    // which all but vanishes on a dark alert body: the field takes the look's
+    // focus outline colour, so that it reads as the place to type.
+    if (auto* field = window->getTextEditor ("val"))
+        field->setColour (juce::TextEditor::outlineColourId,
+                          field->findColour (juce::TextEditor::focusedOutlineColourId));
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     window->setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());

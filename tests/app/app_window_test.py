@@ -11,110 +11,24 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display, protocol
+from Xlib import display
 
-APP_TITLE = "KVL Tamberlo"
-JACK_CLIENT = "Tamberlo"
-
-
-def fail(message):
-    print("FAIL: " + message, flush=True)
-    sys.exit(1)
-
-
-def window_title(dpy, window):
-    # The framework writes WM_NAME as UTF8_STRING, which get_wm_name() skips.
-    prop = window.get_full_property(dpy.intern_atom("WM_NAME"), X.AnyPropertyType)
-    if prop is None:
-        return None
-    value = prop.value
-    return value.decode("utf-8", "replace") if isinstance(value, bytes) else value
-
-
-def window_pid(dpy, window):
-    prop = window.get_full_property(dpy.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
-    return prop.value[0] if prop is not None and len(prop.value) else None
-
-
-def find_window(dpy, title, pid=None):
-    """The viewable window of that title; with `pid`, only one of that process
-    (the GUI tests may show windows of the same title on the display)."""
-    pending = [dpy.screen().root]
-    while pending:
-        window = pending.pop()
-        try:
-            name = window_title(dpy, window)
-            attributes = window.get_attributes()
-            owner = window_pid(dpy, window) if pid is not None and name == title else None
-        except Exception:
-            continue
-        if name == title and attributes.map_state == X.IsViewable and (pid is None or owner == pid):
-            return window
-        try:
-            pending.extend(window.query_tree().children)
-        except Exception:
-            pass
-    return None
-
-
-def jack_ports():
-    result = subprocess.run(["jack_lsp"], capture_output=True, text=True, timeout=10)
-    return result.stdout.split("\n")
-
-
-def processes_running(executable):
-    target = os.path.realpath(executable)
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            if os.path.realpath(os.readlink("/proc/%s/exe" % entry)) == target:
-                found.append(int(entry))
-        except OSError:
-            pass
-    return found
-
-
-def wait_for(predicate, seconds):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.2)
-    return None
-
-
-def write_device_settings(home):
-    folder = os.path.join(home, ".config", "KVL", "Tamberlo")
-    os.makedirs(folder)
-    with open(os.path.join(folder, "audio_device_settings.xml"), "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
-                '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"'
-                ' audioInputDeviceName="system" audioDeviceRate="48000"'
-                ' audioDeviceBufferSize="256"/>\n')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import (APP_TITLE, JACK_CLIENT, close_window, environment, fail,  # noqa: E402
+                         find_window, intern_close_atoms, jack_ports, processes_running,
+                         require_test_servers, wait_for, write_device_settings)
 
 
 def main():
     app = sys.argv[1]
-    if "DISPLAY" not in os.environ or "JACK_DEFAULT_SERVER" not in os.environ:
-        fail("run through scripts/test, which starts Xvfb and a JACK server")
+    require_test_servers("scripts/test")
 
     dpy = display.Display()
-    # The framework only honours WM_DELETE_WINDOW when these atoms already exist.
-    wm_protocols = dpy.intern_atom("WM_PROTOCOLS")
-    wm_delete = dpy.intern_atom("WM_DELETE_WINDOW")
-    dpy.sync()
-
+    intern_close_atoms(dpy)
 
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
-        # Its own runtime folder, so that it never meets another run's instance.
-        runtime = os.path.join(home, "run")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_RUNTIME_DIR=runtime)
+        env = environment(home)
         process = subprocess.Popen([app], env=env)
 
         try:
@@ -146,10 +60,7 @@ def main():
             # a person cannot click that fast, so give the window a second.
             time.sleep(1.0)
 
-            event = protocol.event.ClientMessage(window=window, client_type=wm_protocols,
-                                                 data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
-            window.send_event(event)
-            dpy.flush()
+            close_window(dpy, window)
 
             try:
                 status = process.wait(timeout=60)

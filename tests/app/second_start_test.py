@@ -12,27 +12,14 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display, protocol
+from Xlib import display
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_window_test import fail, find_window, wait_for, write_device_settings  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import (APP_TITLE, close_window, environment, fail, find_window,  # noqa: E402
+                         intern_close_atoms, require_test_servers, wait_for,
+                         write_device_settings)
 
-APP_TITLE = "KVL Tamberlo"
 NOTICE_TITLE = "Missing Audio Files"
-
-
-def close(dpy, window, wm_protocols, wm_delete):
-    event = protocol.event.ClientMessage(window=window, client_type=wm_protocols,
-                                         data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
-    window.send_event(event)
-    dpy.flush()
-
-
-def environment(home):
-    runtime = os.path.join(home, "run")
-    os.makedirs(runtime, mode=0o700, exist_ok=True)
-    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                XDG_RUNTIME_DIR=runtime)
 
 
 def silent_lock_holder_refuses(app):
@@ -51,13 +38,10 @@ def silent_lock_holder_refuses(app):
 
 def main():
     app = sys.argv[1]
-    if "DISPLAY" not in os.environ or "JACK_DEFAULT_SERVER" not in os.environ:
-        fail("run through scripts/test, which starts Xvfb and a JACK server")
+    require_test_servers("scripts/test")
 
     dpy = display.Display()
-    wm_protocols = dpy.intern_atom("WM_PROTOCOLS")
-    wm_delete = dpy.intern_atom("WM_DELETE_WINDOW")
-    dpy.sync()
+    intern_close_atoms(dpy)
 
     silent_lock_holder_refuses(app)
 
@@ -83,7 +67,7 @@ def main():
             notice = wait_for(lambda: find_window(dpy, NOTICE_TITLE, process.pid), 30)
             if notice is None:
                 fail("the running app did not show '%s'" % NOTICE_TITLE)
-            close(dpy, notice, wm_protocols, wm_delete)
+            close_window(dpy, notice)
             if not wait_for(lambda: find_window(dpy, NOTICE_TITLE, process.pid) is None, 15):
                 fail("the notice did not close")
 
@@ -96,7 +80,7 @@ def main():
             if process.poll() is not None:
                 fail("the running app ended")
 
-            close(dpy, window, wm_protocols, wm_delete)
+            close_window(dpy, window)
             try:
                 status = process.wait(timeout=60)
             except subprocess.TimeoutExpired:

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "support/PictureCompare.h"
 
 TEST_F (EditorTest, TimerWritesPlayedBackAutomationIntoTheFaders)
 {
@@ -66,4 +67,53 @@ TEST_F (EditorTest, TimerBlinksRecordReadyOnTheInjectedClock)
         EXPECT_EQ (e.recButton.getToggleState(), lit) << ms;
         EXPECT_TRUE (e.stopButton.getToggleState());
     }
+}
+
+TEST_F (EditorTest, TimerRepaintsNothingWhileTheMachineStandsStill)
+{
+    auto& e = makeEditor (1, true);
+    run (4800);
+    e.runStatusTick();
+    e.getTapeStrip().runTimerTick();
+    const auto editorRepaints = e.getTimerRepaintCount();
+    const auto stripRepaints = e.getTapeStrip().getTimerRepaintCount();
+
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        clockMs += 41;
+        e.runStatusTick();
+        e.getTapeStrip().runTimerTick();
+    }
+
+    EXPECT_EQ (e.getTimerRepaintCount(), editorRepaints);
+    EXPECT_EQ (e.getTapeStrip().getTimerRepaintCount(), stripRepaints);
+}
+
+TEST_F (EditorTest, ASwingingArmRepaintsOnlyTheDeckAndThePictureStaysTheSame)
+{
+    auto& e = makeEditor (1, true);
+    run (4800);
+    e.runStatusTick();
+    const auto before = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    const auto repaints = e.getTimerRepaintCount();
+
+    // The user pulls the arm: it swings, nothing else moves.
+    setParameter (*engine, "ARM_GRAB", 1.0f);
+    setParameter (*engine, "ARM_ANGLE", 0.6f);
+    run (9600);
+    e.runStatusTick();
+
+    ASSERT_EQ (e.getTimerRepaintCount(), repaints + 1);
+    const auto area = e.getLastTimerRepaint();
+    const auto deck = area.getBounds();
+    EXPECT_FALSE (
+        area.intersects (e.getLocalArea (&e.counterLabel, e.counterLabel.getLocalBounds())));
+    EXPECT_FALSE (
+        area.intersects (e.getLocalArea (e.getConsole(), e.getConsole()->getLocalBounds())));
+    EXPECT_LT (deck.getWidth() * deck.getHeight(), e.getWidth() * e.getHeight() / 4);
+
+    // The old picture with the repainted area drawn again is the new picture.
+    const auto after = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+    EXPECT_GT (differingPixels (before, after), 100) << "the arm did not swing";
+    EXPECT_EQ (differingPixels (repaintedPicture (before, e, area), after), 0);
 }

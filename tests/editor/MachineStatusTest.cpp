@@ -93,21 +93,60 @@ TEST (MachineStatus, FormatCaptionsByThePlainValue)
         EXPECT_EQ (MachineStatus::formatCaption (value), juce::String (caption)) << value;
 }
 
-TEST (MachineStatus, LiveBounceBlinksAndRepaintCoversWhatMoves)
+TEST (MachineStatus, LiveBounceBlinksAndZoomFollowsTheSpan)
 {
     EXPECT_EQ (MachineStatus::liveBounceColour (0), 0xffff0000u);
     EXPECT_EQ (MachineStatus::liveBounceColour (500), 0xff330000u);
     EXPECT_EQ (MachineStatus::liveBounceColour (1000), 0xffff0000u);
-
-    using R = juce::Rectangle<int>;
-    EXPECT_EQ (MachineStatus::repaintArea (1600, 900, true, 1, 1.0, false, 0.0),
-               R (800, 300, 800, 200));
-    EXPECT_EQ (MachineStatus::repaintArea (1600, 900, false, 1, 1.0, false, 0.0),
-               R (400, 0, 1200, 900));
-    EXPECT_EQ (MachineStatus::repaintArea (1600, 900, false, 0, 0.0, false, 0.01),
-               R (400, 0, 1200, 900));
-    EXPECT_EQ (MachineStatus::repaintArea (1600, 900, false, 0, 0.05, false, 0.0),
-               R (800, 300, 300, 200));
+    EXPECT_EQ (MachineStatus::lightGuiArea (1600, 900), juce::Rectangle<int> (800, 300, 800, 200));
     EXPECT_DOUBLE_EQ (MachineStatus::zoomForSpan (30.0), 0.0);
     EXPECT_DOUBLE_EQ (MachineStatus::zoomForSpan (2.0), 1.0);
+}
+
+TEST (MachineStatus, OnlyTheDeckPartsThatLookDifferentAreDrawnAgain)
+{
+    using D = MachineStatus::DeckPicture;
+    constexpr auto sides = MachineStatus::deckSides, band = MachineStatus::tapeBand;
+    D still;
+    still.leftPack = 75.0f;
+    still.rightPack = 25.0f;
+    still.reelPhase = 1.0;
+    still.stripeOffset = 40;
+    D running = still;
+    running.moving = true;
+
+    struct Case
+    {
+        const char* name;
+        D shown, now;
+        int parts;
+    };
+    const auto with = [] (D d, auto change)
+    {
+        change (d);
+        return d;
+    };
+    const Case cases[] = {
+        { "nothing changed", still, still, 0 },
+        { "a stopped tape's place alone draws no stripes", still,
+          with (still, [] (D& d) { d.stripeOffset = 41; }), 0 },
+        { "a change too small to see waits", still,
+          with (still, [] (D& d) { d.armAngle = 0.5e-4; }), 0 },
+        { "the arm swings", still, with (still, [] (D& d) { d.armAngle = 0.01; }), sides },
+        { "the reels turn", still, with (still, [] (D& d) { d.reelPhase = 1.1; }), sides },
+        { "the packs grow", still, with (still, [] (D& d) { d.rightPack = 25.5f; }), sides },
+        { "the tape starts", still, running, sides | band },
+        { "the stripes travel", running, with (running, [] (D& d) { d.stripeOffset = 45; }),
+          sides | band },
+        { "the head gap changes", still, with (still, [] (D& d) { d.playHeadX = 3.0f; }),
+          MachineStatus::playHead },
+        { "reverse", still, with (still, [] (D& d) { d.reverse = true; }),
+          MachineStatus::reverseSign },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (MachineStatus::changedDeckParts (c.shown, c.now), c.parts);
+    }
 }

@@ -1,5 +1,6 @@
 #include "editor/TapeStripComponent.h"
 #include "support/EngineFixture.h"
+#include "support/PictureCompare.h"
 #include "support/Screenshots.h"
 
 #include "look/ModernLookAndFeel.h"
@@ -453,4 +454,68 @@ TEST_F (TapeStripTest, PaintsEveryDefectKindTheFlagsAndTheWaveformForReview)
     EXPECT_GT (flagPixel.getGreen(), 150);
 
     EXPECT_TRUE (Screenshots::save (image, "tape-strip-defects"));
+}
+
+TEST_F (TapeStripTest, TheTimerRepaintsOnlyWhatChangedAndThePictureStaysTheSame)
+{
+    auto& s = makeStrip (1, 600, true);
+    setParameter (*engine, "SHOW_WAVE", 1.0f);
+    engine->getTapeTrack (0)->setPositionSeconds (10.0);
+    s.runTimerTick();
+
+    enum class Expect
+    {
+        nothing,
+        part,
+        whole
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        Expect expect;
+    };
+    const Case cases[] = {
+        { "a still tape", [] {}, Expect::nothing },
+        { "the tape moved on a second",
+          [this] { engine->getTapeTrack (0)->setPositionSeconds (11.0); }, Expect::part },
+        { "a defect appeared",
+          [this] { engine->paintTapeDefect (0.5f, 3, TapeStripComponent::crinkle, 0.05f, 1.0f); },
+          Expect::part },
+        { "music was recorded",
+          [this]
+          {
+              auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
+              for (int i = 0; i < 4800; ++i)
+                  tape.setSample (0, 48000 * 20 + i, 0.5f);
+          },
+          Expect::part },
+        { "a loop was set", [this] { engine->setLoopPoints (5.0, 25.0, true); }, Expect::whole },
+        { "the same again", [] {}, Expect::nothing },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = s.createComponentSnapshot (s.getLocalBounds(), true, 1.0f);
+        const auto repaints = s.getTimerRepaintCount();
+        c.change();
+        s.runTimerTick();
+
+        if (c.expect == Expect::nothing)
+        {
+            EXPECT_EQ (s.getTimerRepaintCount(), repaints);
+            continue;
+        }
+
+        ASSERT_EQ (s.getTimerRepaintCount(), repaints + 1);
+        const auto area = s.getLastTimerRepaint();
+        EXPECT_EQ (area.getBounds() == s.getLocalBounds(), c.expect == Expect::whole)
+            << area.getBounds().toString();
+
+        // The strip is see-through: on screen what lies behind is drawn
+        // first (nothing here).
+        const auto after = s.createComponentSnapshot (s.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (differingPixels (repaintedPicture (before, s, area), after), 0);
+    }
 }

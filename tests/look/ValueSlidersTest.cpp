@@ -116,6 +116,10 @@ TEST (RightClickSlider, AltClickTakesATypedValue)
     EXPECT_EQ (window->getProperties()["bodyText"].toString(),
                "Type a new value for this control:");
     EXPECT_EQ (window->getTextEditorContents ("val"), knob.slider.getTextFromValue (0.8));
+    // The field stands out from the alert's body in the look's focus outline.
+    auto* field = window->getTextEditor ("val");
+    EXPECT_EQ (field->findColour (juce::TextEditor::outlineColourId),
+               field->findColour (juce::TextEditor::focusedOutlineColourId));
 
     window->getTextEditor ("val")->setText ("0.25");
     window->exitModalState (1);

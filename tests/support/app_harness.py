@@ -1,0 +1,151 @@
+"""What the Python drivers of the built application share: a private home
+whose device settings open the JACK server of the running test servers,
+starting and ending the app there, finding its windows on the X display by
+their owner's process id, and waiting without timing anything.
+
+Used by the application tests in tests/app and the CPU benchmark in
+bench/app; both run on the Xvfb display and JACK server that scripts/test or
+scripts/bench start."""
+
+import os
+import subprocess
+import sys
+import time
+
+from Xlib import X, protocol
+
+APP_TITLE = "KVL Tamberlo"
+JACK_CLIENT = "Tamberlo"
+
+
+def fail(message):
+    print("FAIL: " + message, flush=True)
+    sys.exit(1)
+
+
+def require_test_servers(runner):
+    """Ends with a failure unless the display and JACK server of `runner`
+    (the script that starts them) are there."""
+    if "DISPLAY" not in os.environ or "JACK_DEFAULT_SERVER" not in os.environ:
+        fail("run through %s, which starts Xvfb and a JACK server" % runner)
+
+
+def wait_for(predicate, seconds):
+    """The predicate's first true value, polled every 0.2 s; None when
+    `seconds` pass without one."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.2)
+    return None
+
+
+def config_folder(home):
+    return os.path.join(home, ".config", "KVL", "Tamberlo")
+
+
+def write_device_settings(home):
+    """The app's device settings in `home`: the JACK server's system ports at
+    48 kHz, 256 samples."""
+    folder = config_folder(home)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "audio_device_settings.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"'
+                ' audioInputDeviceName="system" audioDeviceRate="48000"'
+                ' audioDeviceBufferSize="256"/>\n')
+
+
+def environment(home):
+    """The environment of an app living in `home`, with its own runtime folder
+    so that it never meets another run's instance."""
+    runtime = os.path.join(home, "run")
+    os.makedirs(runtime, mode=0o700, exist_ok=True)
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                XDG_RUNTIME_DIR=runtime)
+
+
+def end_process(process, seconds=30):
+    """Asks a still running app to end, and kills it when it does not."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+def window_title(dpy, window):
+    # The framework writes WM_NAME as UTF8_STRING, which get_wm_name() skips.
+    prop = window.get_full_property(dpy.intern_atom("WM_NAME"), X.AnyPropertyType)
+    if prop is None:
+        return None
+    value = prop.value
+    return value.decode("utf-8", "replace") if isinstance(value, bytes) else value
+
+
+def window_pid(dpy, window):
+    prop = window.get_full_property(dpy.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+    return prop.value[0] if prop is not None and len(prop.value) else None
+
+
+def find_window(dpy, title, pid=None):
+    """The viewable window of that title; with `pid`, only one of that process
+    (the GUI tests may show windows of the same title on the display)."""
+    pending = [dpy.screen().root]
+    while pending:
+        window = pending.pop()
+        try:
+            name = window_title(dpy, window)
+            attributes = window.get_attributes()
+            owner = window_pid(dpy, window) if pid is not None and name == title else None
+        except Exception:
+            continue
+        if name == title and attributes.map_state == X.IsViewable and (pid is None or owner == pid):
+            return window
+        try:
+            pending.extend(window.query_tree().children)
+        except Exception:
+            pass
+    return None
+
+
+def close_window(dpy, window):
+    """Closes a window the way a window manager does (WM_DELETE_WINDOW). The
+    framework only honours it when the atoms already existed when the window
+    was made: intern them before starting the app (`intern_close_atoms`)."""
+    wm_protocols, wm_delete = intern_close_atoms(dpy)
+    event = protocol.event.ClientMessage(window=window, client_type=wm_protocols,
+                                         data=(32, [wm_delete, X.CurrentTime, 0, 0, 0]))
+    window.send_event(event)
+    dpy.flush()
+
+
+def intern_close_atoms(dpy):
+    atoms = dpy.intern_atom("WM_PROTOCOLS"), dpy.intern_atom("WM_DELETE_WINDOW")
+    dpy.sync()
+    return atoms
+
+
+def jack_ports():
+    result = subprocess.run(["jack_lsp"], capture_output=True, text=True, timeout=10)
+    return result.stdout.split("\n")
+
+
+def processes_running(executable):
+    """The ids of the processes running that program."""
+    target = os.path.realpath(executable)
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath(os.readlink("/proc/%s/exe" % entry)) == target:
+                found.append(int(entry))
+        except OSError:
+            pass
+    return found
