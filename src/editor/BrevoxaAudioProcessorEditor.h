@@ -94,13 +94,8 @@ public:
     /** Loads a slot of a reel and shows the machine; a failed load is told and
         leaves the screen as it was. */
     void loadReelIntoEditor (const juce::String& reelName, int slot);
-    /** Opens the audio settings window through the installed opener (none:
-        nothing opens and `onClose` does not run). */
+    /** Opens the audio device window; `onClose` runs when it closes. */
     void openAudioSettings (std::function<void()> onClose);
-    void setAudioSettingsOpener (std::function<void (std::function<void()>)> opener)
-    {
-        audioSettingsOpener = std::move (opener);
-    }
 
     /** SAVE REEL and EJECT. */
     void saveReelButtonClicked();
@@ -369,7 +364,6 @@ private:
     /** Lets every open alert drop the editor's looks before they go. */
     void releaseAlertLooks();
     juce::LookAndFeel* dialogLook() noexcept { return &getCurrentLook(); }
-    std::function<void (std::function<void()>)> audioSettingsOpener;
     std::function<void (const juce::URL&)> launchUrl;
     juce::String serviceAddress, feedbackMailAddress;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

@@ -1,7 +1,6 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "SettingsFiles.h"
-#include "app/SafeAudioSetupWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
 namespace
@@ -106,7 +105,7 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         // Over the machine the SETUP button stands for it. The window deletes
         // itself when closed.
         if (tapeRoomShowing)
-            new SafeAudioSetupWindow (engine, getCurrentLook(), useModernUI);
+            openAudioSettings ({});
         else
             click (setupButton);
         break;

@@ -4,6 +4,7 @@
 #include "FeedbackReport.h"
 #include "SaveReelThread.h"
 #include "app/ProjectAddresses.h"
+#include "app/SafeAudioSetupWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "reels/ReelName.h"
 
@@ -194,9 +195,9 @@ void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& r
 
 void BrevoxaAudioProcessorEditor::openAudioSettings (std::function<void()> onClose)
 {
-    // The window itself comes with the settings panel, which installs its opener.
-    if (audioSettingsOpener != nullptr)
-        audioSettingsOpener (std::move (onClose));
+    // The window deletes itself when closed.
+    auto* window = new SafeAudioSetupWindow (engine, getCurrentLook(), useModernUI);
+    window->onClose = std::move (onClose);
 }
 
 //==============================================================================
