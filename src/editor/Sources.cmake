@@ -4,7 +4,9 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor_Controls.cpp
     editor/BrevoxaAudioProcessorEditor_Layout.cpp
     editor/BrevoxaAudioProcessorEditor_Mouse.cpp
+    editor/BrevoxaAudioProcessorEditor_Overlays.cpp
     editor/BrevoxaAudioProcessorEditor_Paint.cpp
+    editor/BrevoxaAudioProcessorEditor_SaveStates.cpp
     editor/BrevoxaAudioProcessorEditor_Timer.cpp
     editor/DustCoverComponent.cpp
     editor/EditorLayout.cpp

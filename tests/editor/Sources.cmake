@@ -3,6 +3,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditor_CommandsTest.cpp
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
     editor/BrevoxaAudioProcessorEditor_MouseTest.cpp
+    editor/BrevoxaAudioProcessorEditor_OverlaysTest.cpp
     editor/BrevoxaAudioProcessorEditor_PaintTest.cpp
     editor/BrevoxaAudioProcessorEditor_TimerTest.cpp
     editor/BrevoxaAudioProcessorEditor_ValueEntryTest.cpp
