@@ -267,3 +267,25 @@ TEST (ModernLookAndFeel, SwitchingModeTwiceRestoresTheColoursOfEachMode)
     EXPECT_EQ (xml.getStringAttribute ("cAccent"), "ff654321");
     EXPECT_EQ (xml.getStringAttribute ("dark_cAccent"), "ff123456");
 }
+
+TEST (ModernLookAndFeel, ClosesWindowsWithACrossInTheThemesContrast)
+{
+    Look look;
+    std::unique_ptr<juce::Button> close (
+        look.createDocumentWindowButton (juce::DocumentWindow::closeButton));
+    ASSERT_NE (dynamic_cast<ModernCloseButton*> (close.get()), nullptr);
+    EXPECT_EQ (close->getName(), "close");
+    close->setLookAndFeel (&look);
+    close->setSize (30, 30);
+
+    for (const auto dark : { false, true })
+    {
+        SCOPED_TRACE (dark);
+        look.setDarkMode (dark);
+        // The cross's centre.
+        EXPECT_EQ (LookTest::snapshot (*close).getPixelAt (15, 15),
+                   dark ? juce::Colours::white : juce::Colours::black);
+    }
+
+    close->setLookAndFeel (nullptr);
+}
