@@ -13,8 +13,15 @@ namespace
     machine screen. */
 struct EditorRig
 {
-    EditorRig()
+    /** `theme` (optional) is written as modern_theme.xml first. */
+    explicit EditorRig (const char* theme = nullptr)
     {
+        if (theme != nullptr)
+        {
+            root.getChildFile ("appdata").createDirectory();
+            root.getChildFile ("appdata").getChildFile ("modern_theme.xml").replaceWithText (theme);
+        }
+
         engine.createTapeTracks (8);
         engine.setCurrentReelName ("Bench");
         editor = std::make_unique<BrevoxaAudioProcessorEditor> (engine);
@@ -34,6 +41,27 @@ struct EditorRig
                                   EngineStartup{} };
     std::unique_ptr<BrevoxaAudioProcessorEditor> editor;
 };
+
+/** Paints the whole editor at the state's width and height into an image,
+    caches warmed by one paint first; only the paints are timed. */
+void paintWholeEditor (benchmark::State& state, EditorRig& rig)
+{
+    const auto width = (int) state.range (0), height = (int) state.range (1);
+    rig.editor->setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+
+    {
+        juce::Graphics warm (image);
+        rig.editor->paintEntireComponent (warm, true);
+    }
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        rig.editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
 } // namespace
 
 // Goal: at most 50 us per tick (the timer runs every 41 ms).
@@ -52,21 +80,7 @@ BENCHMARK (BM_StatusTick);
 static void BM_PaintMachine (benchmark::State& state)
 {
     EditorRig rig;
-    const auto width = (int) state.range (0), height = (int) state.range (1);
-    rig.editor->setSize (width, height);
-    juce::Image image (juce::Image::ARGB, width, height, true);
-
-    {
-        juce::Graphics warm (image);
-        rig.editor->paintEntireComponent (warm, true);
-    }
-
-    for (auto _ : state)
-    {
-        juce::Graphics g (image);
-        rig.editor->paintEntireComponent (g, true);
-        benchmark::DoNotOptimize (image.getPixelData());
-    }
+    paintWholeEditor (state, rig);
 }
 BENCHMARK (BM_PaintMachine)
     ->Args ({ 1360, 906 })
@@ -107,6 +121,21 @@ static void BM_PaintPlayingTick (benchmark::State& state)
 BENCHMARK (BM_PaintPlayingTick)
     ->Args ({ 1360, 906 })
     ->Args ({ 1699, 1133 })
+    ->Unit (benchmark::kMillisecond);
+
+// Goal: the same in the flat look, light (third argument 0) and dark (1): at
+// most 20 ms at 1360 x 906 and 25 ms at 1699 x 1133.
+static void BM_PaintMachineFlat (benchmark::State& state)
+{
+    EditorRig rig (state.range (2) != 0 ? R"(<THEME useModernUI="1" isDark="1"/>)"
+                                        : R"(<THEME useModernUI="1" isDark="0"/>)");
+    paintWholeEditor (state, rig);
+}
+BENCHMARK (BM_PaintMachineFlat)
+    ->Args ({ 1360, 906, 0 })
+    ->Args ({ 1360, 906, 1 })
+    ->Args ({ 1699, 1133, 0 })
+    ->Args ({ 1699, 1133, 1 })
     ->Unit (benchmark::kMillisecond);
 
 // Goal: the console's timer work of one tick, its eight strips included, at

@@ -23,7 +23,8 @@ const char* const knobTooltips[8] = {
 } // namespace
 
 BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor& e)
-    : juce::AudioProcessorEditor (e), engine (e), tapeStrip (e)
+    : juce::AudioProcessorEditor (e),
+      flatLook (e.getFolders().appData.getChildFile ("modern_theme.xml")), engine (e), tapeStrip (e)
 {
     statusClock = [] { return juce::Time::getMillisecondCounter(); };
     showNotice = [] (const juce::String& title, const juce::String& text)
@@ -109,35 +110,36 @@ BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
 
 void BrevoxaAudioProcessorEditor::loadTheme()
 {
-    const auto themeFile = engine.getFolders().appData.getChildFile ("modern_theme.xml");
-    flatLook.setThemeFile (themeFile);
-
-    auto xml = juce::parseXML (themeFile);
+    using Look = ModernLookAndFeel;
+    auto xml = juce::parseXML (flatLook.getThemeFile());
 
     if (xml == nullptr)
     {
+        // The first start (or a broken file, kept as .bad): the dark set,
+        // stored, on the vintage machine.
         useModernUI = false;
         flatLook.setDarkMode (true);
-        flatLook.saveTheme (false);
+        flatLook.saveTheme();
+        return;
     }
-    else
+
+    useModernUI = xml->getBoolAttribute ("useModernUI", false);
+    const auto dark = xml->getBoolAttribute ("isDark", true);
+    flatLook.setDarkMode (dark);
+    const juce::String prefix = dark ? "dark_" : "light_";
+
+    // From the file as read, not as setDarkMode just rewrote it: the mode's own
+    // set, else the plain colour, else the default just set.
+    for (int i = 0; i < Look::numThemeColours; ++i)
     {
-        useModernUI = xml->getBoolAttribute ("useModernUI", false);
-        const auto dark = xml->getBoolAttribute ("isDark", true);
-        flatLook.setDarkMode (dark);
-        const juce::String prefix = dark ? "dark_" : "light_";
+        const auto colour = (Look::ThemeColour) i;
+        const juce::String name = Look::attributeName (colour);
 
-        // From the file as read, not as setDarkMode just rewrote it.
-        for (int i = 0; i < ModernLookAndFeel::numThemeColours; ++i)
-        {
-            const auto colour = (ModernLookAndFeel::ThemeColour) i;
-            const juce::String name = ModernLookAndFeel::attributeName (colour);
-            const auto value =
-                xml->getStringAttribute (prefix + name, xml->getStringAttribute (name, {}));
-
-            if (value.isNotEmpty())
-                flatLook.setThemeColour (colour, juce::Colour::fromString (value));
-        }
+        if (xml->hasAttribute (prefix + name))
+            flatLook.setThemeColour (
+                colour, Look::colourFromText (xml->getStringAttribute (prefix + name)));
+        else if (xml->hasAttribute (name))
+            flatLook.setThemeColour (colour, Look::colourFromText (xml->getStringAttribute (name)));
     }
 
     flatLook.applyThemeColours();
@@ -183,12 +185,11 @@ void BrevoxaAudioProcessorEditor::buildMachine()
 
     dustCover = std::make_unique<DustCoverComponent>();
     dustCover->setLookAndFeel (&vintageLook);
-    // The flat-look issue stores "showDustCover" off here.
-    dustCover->onCoverLifted = [] {};
+    dustCover->onCoverLifted = [this] { dustCoverTakenOff(); };
     machinePanel.addAndMakeVisible (*dustCover);
     dustCover->setBounds (0, 0, EditorLayout::designWidth, EditorLayout::designHeight);
 
-    if (auto xml = juce::parseXML (engine.getFolders().appData.getChildFile ("modern_theme.xml")))
+    if (auto xml = juce::parseXML (flatLook.getThemeFile()))
         if (! xml->getBoolAttribute ("showDustCover", true))
             dustCover->setVisible (false);
 
@@ -200,6 +201,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
                      "Save Reel: Persist current audio and settings to disk.");
     setUpTextButton (mixdownButton, standardButton, 0xff000000,
                      "Mixdown: Bounce the tape mix to a WAV file (Live or Offline).");
+    mixdownButton.onClick = [this] { mixdownButtonClicked(); };
     setUpTextButton (setupButton, 0xff7f8c8d, 0xffffffff,
                      "Settings: Configure audio, latency, and calibration.");
     setupButton.onClick = [this] { setupButtonClicked(); };

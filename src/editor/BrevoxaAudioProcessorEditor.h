@@ -221,6 +221,32 @@ public:
         for the per-track commands, else -1. An unknown id does nothing. */
     void performMenuAction (int command, int trackIndex);
 
+    //==============================================================================
+    // Save states (_SaveStates.cpp)
+
+    /** The name a save slot goes by in the state dialogs: "Main Mix" (0),
+        "Auto-Save" (1), else "Slot " + slot. */
+    static juce::String stateSlotLabel (int slot);
+    /** Asks before saving the mix into user state `slot` (2-4) and reports how
+        it went; a read-only reel is refused with a notice. */
+    void askToSaveState (int slot);
+    /** Asks before loading save slot `slot` (0-4) of the reel on the machine
+        and reports how it went. */
+    void askToLoadState (int slot);
+
+    //==============================================================================
+    // Overlays (_Overlays.cpp)
+
+    /** MIXDOWN: ends a running live bounce and names its file. The export panel
+        it otherwise opens is not part of this build yet. */
+    void mixdownButtonClicked();
+    /** Removes and deletes the machine panel's child with this ID, if any. */
+    void removeOverlay (const juce::String& componentId);
+    /** The dust cover was lifted by the user: later starts keep it off. */
+    void dustCoverTakenOff();
+    /** Opens a theme editor on the flat look (several may be open). */
+    void openThemeEditor();
+
     /** The key bound to a shortcut action; a key without a code when none. */
     juce::KeyPress getKeyBinding (const juce::String& action) const;
     ModernLookAndFeel& getFlatLook() noexcept { return flatLook; }
@@ -310,7 +336,6 @@ private:
     void assignTrackToGroup (int command);
     void toggleGroupFlag (int command);
     void deleteAllGroups();
-    juce::File themeFile() const;
     void toggleDustCover();
     void switchUserInterface();
     void switchFlatMode();

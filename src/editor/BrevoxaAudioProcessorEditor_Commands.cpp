@@ -37,10 +37,11 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         return;
     }
 
-    // Loading a state (slot 0 here, slots 1-4 below) asks first with the
-    // save-state dialogs, which come with the reel life cycle's slot loads.
     if (command == 3000)
+    {
+        askToLoadState (0);
         return;
+    }
 
     const auto click = [] (juce::Button& button) { button.triggerClick(); };
     const auto globalSetting = [this] (const juce::String& name, bool on)
@@ -86,6 +87,17 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
     case 11:
         engine.clearMidiMappings();
         break;
+    case 12:
+    case 13:
+    case 14:
+        askToSaveState (command - 10);
+        break;
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+        askToLoadState (command - 14);
+        break;
     case 19:
         click (ejectButton);
         break;
@@ -111,6 +123,9 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         break;
     case 26:
         switchUserInterface();
+        break;
+    case 27:
+        openThemeEditor();
         break;
     case 28:
         switchFlatMode();
@@ -291,11 +306,6 @@ void BrevoxaAudioProcessorEditor::deleteAllGroups()
     refreshConsole();
 }
 
-juce::File BrevoxaAudioProcessorEditor::themeFile() const
-{
-    return engine.getFolders().appData.getChildFile ("modern_theme.xml");
-}
-
 void BrevoxaAudioProcessorEditor::toggleDustCover()
 {
     if (dustCover == nullptr || useModernUI)
@@ -308,13 +318,13 @@ void BrevoxaAudioProcessorEditor::toggleDustCover()
     else
         dustCover->liftCover();
 
-    SettingsFiles::setAttribute (themeFile(), "THEME", "showDustCover", putOn);
+    flatLook.setThemeSwitch ("showDustCover", putOn);
 }
 
 void BrevoxaAudioProcessorEditor::switchUserInterface()
 {
     useModernUI = ! useModernUI;
-    SettingsFiles::setAttribute (themeFile(), "THEME", "useModernUI", useModernUI);
+    flatLook.setThemeSwitch ("useModernUI", useModernUI);
 
     auto& look = getCurrentLook();
     setLookAndFeel (&look);
@@ -332,47 +342,7 @@ void BrevoxaAudioProcessorEditor::switchUserInterface()
 
 void BrevoxaAudioProcessorEditor::switchFlatMode()
 {
-    using Look = ModernLookAndFeel;
-    const auto hex = [this] (int i)
-    {
-        return juce::String::toHexString (
-            (int) flatLook.getThemeColour ((Look::ThemeColour) i).getARGB());
-    };
-    const auto wasDark = flatLook.getThemeColour (Look::bg).getBrightness() < 0.5f;
-    const juce::String oldPrefix = wasDark ? "dark_" : "light_";
-    const juce::String newPrefix = wasDark ? "light_" : "dark_";
-
-    auto xml = juce::parseXML (themeFile());
-
-    if (xml == nullptr || ! xml->hasTagName ("THEME"))
-        xml = std::make_unique<juce::XmlElement> ("THEME");
-
-    // The colours in use are kept under the old mode's prefix, so that
-    // switching back restores them.
-    for (int i = 0; i < Look::numThemeColours; ++i)
-        xml->setAttribute (oldPrefix + Look::attributeName ((Look::ThemeColour) i), hex (i));
-
-    flatLook.setDarkMode (! wasDark);
-
-    if (xml->hasAttribute (newPrefix + "cBg"))
-    {
-        for (int i = 0; i < Look::numThemeColours; ++i)
-        {
-            const auto colour = (Look::ThemeColour) i;
-            const auto stored =
-                xml->getStringAttribute (newPrefix + Look::attributeName (colour), hex (i));
-            flatLook.setThemeColour (colour, juce::Colour ((juce::uint32) stored.getHexValue64()));
-        }
-    }
-
-    xml->setAttribute ("isDark", wasDark ? 0 : 1);
-
-    for (int i = 0; i < Look::numThemeColours; ++i)
-        xml->setAttribute (Look::attributeName ((Look::ThemeColour) i), hex (i));
-
-    xml->writeTo (themeFile());
-
-    flatLook.applyThemeColours();
+    flatLook.switchMode();
     sendLookAndFeelChange();
     backgroundCache = {};
     refreshConsole();

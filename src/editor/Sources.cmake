@@ -5,8 +5,10 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor_Dialogs.cpp
     editor/BrevoxaAudioProcessorEditor_Layout.cpp
     editor/BrevoxaAudioProcessorEditor_Mouse.cpp
+    editor/BrevoxaAudioProcessorEditor_Overlays.cpp
     editor/BrevoxaAudioProcessorEditor_Paint.cpp
     editor/BrevoxaAudioProcessorEditor_Reels.cpp
+    editor/BrevoxaAudioProcessorEditor_SaveStates.cpp
     editor/BrevoxaAudioProcessorEditor_Settings.cpp
     editor/BrevoxaAudioProcessorEditor_Timer.cpp
     editor/BrevoxaAudioProcessorEditor_Windows.cpp

@@ -660,6 +660,8 @@ public:
     /** Flushes and closes the live bounce, if one runs. Message thread. */
     void stopLiveBounce() { console.stopLiveBounce(); }
     bool isLiveBouncing() const noexcept { return console.isLiveBouncing(); }
+    /** The file of the last live bounce started. Message thread. */
+    juce::File getLiveBounceFile() const { return console.getLiveBounceFile(); }
 
     /** Attaches the listening room (nullptr detaches). Message thread. */
     void setListeningRoom (ListeningRoom* room) noexcept { console.setListeningRoom (room); }

@@ -215,6 +215,7 @@ void ConsoleMix::runLatencyMeasurement (int i, int trackCount, juce::Random& noi
 bool ConsoleMix::startLiveBounce (const juce::File& file, double rate)
 {
     stopLiveBounce();
+    liveBounceFile = file;
     file.deleteFile();
 
     auto stream = std::make_unique<juce::FileOutputStream> (file);

@@ -106,6 +106,8 @@ public:
     /** Flushes and closes the live bounce, if one runs. Message thread. */
     void stopLiveBounce();
     bool isLiveBouncing() const noexcept { return liveBounceActive.load(); }
+    /** The file of the last live bounce started; none before the first. Message thread. */
+    juce::File getLiveBounceFile() const { return liveBounceFile; }
     /** The thread that drains a live bounce's writer: started with the engine,
         stopped (waiting up to `timeoutMs`) before it goes. Message thread. */
     void startLiveBounceThread() { liveBounceThread.startThread(); }
@@ -221,6 +223,7 @@ private:
     juce::CriticalSection bounceLock;
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> liveBounceWriter;
     std::atomic<bool> liveBounceActive{ false };
+    juce::File liveBounceFile;
 
     static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");
     static_assert (std::atomic<int>::is_always_lock_free, "routing is read lock-free");

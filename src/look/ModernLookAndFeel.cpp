@@ -1,11 +1,12 @@
 #include "ModernLookAndFeel.h"
 
-#include "CustomLookAndFeel.h"
 #include "MachineFonts.h"
 
 namespace
 {
-// Stored in modern_theme.xml: never rename.
+using Look = ModernLookAndFeel;
+
+// Stored in modern_theme.xml: never rename. Indexed by ThemeColour.
 const char* const colourAttributes[] = { "cBg",   "cChassis1", "cChassis2", "cStrip",
                                          "cDark", "cAccent",   "cRed" };
 
@@ -13,6 +14,36 @@ const juce::uint32 darkDefaults[] = { 0xff181818, 0xff222222, 0xff1e1e1e, 0xff2a
                                       0xffe0e0e0, 0xff1abc9c, 0xffe74c3c };
 const juce::uint32 lightDefaults[] = { 0xffe2e5e7, 0xffffffff, 0xffe4e8eb, 0xffebf0f3,
                                        0xff34495e, 0xff1abc9c, 0xffe74c3c };
+
+// The plain save writes the colours in the members' order; the mode switch
+// and the theme editor in the enum's.
+constexpr Look::ThemeColour memberOrder[] = { Look::bg,    Look::chassis1, Look::chassis2,
+                                              Look::strip, Look::accent,   Look::dark,
+                                              Look::red };
+
+constexpr juce::uint32 shadow = 0x26000000;
+
+float lightness (juce::Colour c) noexcept
+{
+    const auto most = juce::jmax (c.getRed(), c.getGreen(), c.getBlue());
+    const auto least = juce::jmin (c.getRed(), c.getGreen(), c.getBlue());
+    return (float) (most + least) / 2.0f / 255.0f;
+}
+
+juce::Font sansBold (float height)
+{
+    return MachineFonts::caption (height, true);
+}
+
+void storeColours (const Look& look, juce::XmlElement& xml, const juce::String& prefix)
+{
+    for (int i = 0; i < Look::numThemeColours; ++i)
+    {
+        const auto colour = (Look::ThemeColour) i;
+        xml.setAttribute (prefix + Look::attributeName (colour),
+                          Look::colourToText (look.getThemeColour (colour)));
+    }
+}
 } // namespace
 
 const char* ModernLookAndFeel::attributeName (ThemeColour colour) noexcept
@@ -20,136 +51,527 @@ const char* ModernLookAndFeel::attributeName (ThemeColour colour) noexcept
     return colourAttributes[colour];
 }
 
-ModernLookAndFeel::ModernLookAndFeel()
+ModernLookAndFeel::ModernLookAndFeel (juce::File file) : themeFile (std::move (file))
 {
-    setDarkMode (true);
+    for (int i = 0; i < numThemeColours; ++i)
+        setThemeColour ((ThemeColour) i, defaultColour ((ThemeColour) i, false));
+
+    loadTheme();
+    applyThemeColours();
 }
 
-void ModernLookAndFeel::setDarkMode (bool shouldBeDark)
+juce::Colour& ModernLookAndFeel::themeColour (ThemeColour colour) noexcept
 {
-    darkMode = shouldBeDark;
+    switch (colour)
+    {
+    case bg:
+        return cBg;
+    case chassis1:
+        return cChassis1;
+    case chassis2:
+        return cChassis2;
+    case strip:
+        return cStrip;
+    case dark:
+        return cDark;
+    case accent:
+        return cAccent;
+    case red:
+    case numThemeColours:
+        break;
+    }
 
-    for (int i = 0; i < numThemeColours; ++i)
-        colours[(size_t) i] = juce::Colour (shouldBeDark ? darkDefaults[i] : lightDefaults[i]);
+    return cRed;
+}
 
+juce::Colour ModernLookAndFeel::getThemeColour (ThemeColour colour) const noexcept
+{
+    return const_cast<ModernLookAndFeel*> (this)->themeColour (colour);
+}
+
+void ModernLookAndFeel::setThemeColour (ThemeColour colour, juce::Colour value) noexcept
+{
+    themeColour (colour) = value;
+}
+
+bool ModernLookAndFeel::isDark (juce::Colour background) noexcept
+{
+    return lightness (background) < 0.5f;
+}
+
+juce::Colour ModernLookAndFeel::defaultColour (ThemeColour colour, bool darkTheme) noexcept
+{
+    return juce::Colour (darkTheme ? darkDefaults[colour] : lightDefaults[colour]);
+}
+
+juce::Colour ModernLookAndFeel::colourFromText (const juce::String& text)
+{
+    return juce::Colour ((juce::uint32) text.getHexValue32());
+}
+
+juce::String ModernLookAndFeel::colourToText (juce::Colour colour)
+{
+    return juce::String::toHexString ((int) colour.getARGB());
+}
+
+//==============================================================================
+bool ModernLookAndFeel::editThemeFile (const juce::File& file,
+                                       const std::function<void (juce::XmlElement&)>& change)
+{
+    if (file == juce::File())
+        return false;
+
+    auto xml = juce::parseXML (file);
+
+    if (xml == nullptr)
+    {
+        // Kept for whoever wants to see what went wrong with it.
+        if (file.existsAsFile())
+            file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bad"));
+
+        xml = std::make_unique<juce::XmlElement> ("THEME");
+    }
+
+    change (*xml);
+    return file.getParentDirectory().createDirectory() && xml->writeTo (file);
+}
+
+void ModernLookAndFeel::loadTheme()
+{
     if (themeFile == juce::File())
         return;
 
+    if (auto xml = juce::parseXML (themeFile))
+        for (int i = 0; i < numThemeColours; ++i)
+            if (xml->hasAttribute (colourAttributes[i]))
+                setThemeColour ((ThemeColour) i,
+                                colourFromText (xml->getStringAttribute (colourAttributes[i])));
+}
+
+bool ModernLookAndFeel::saveTheme()
+{
+    return editThemeFile (themeFile,
+                          [this] (juce::XmlElement& xml)
+                          {
+                              for (auto colour : memberOrder)
+                                  xml.setAttribute (attributeName (colour),
+                                                    colourToText (getThemeColour (colour)));
+                          });
+}
+
+void ModernLookAndFeel::setDarkMode (bool darkTheme)
+{
+    for (int i = 0; i < numThemeColours; ++i)
+        setThemeColour ((ThemeColour) i, defaultColour ((ThemeColour) i, darkTheme));
+
+    saveTheme();
+    applyThemeColours();
+}
+
+void ModernLookAndFeel::switchMode()
+{
+    const auto wasDark = isDarkMode();
+    const juce::String oldPrefix = wasDark ? "dark_" : "light_";
+    const juce::String newPrefix = wasDark ? "light_" : "dark_";
+
+    // Read before setDarkMode rewrites the plain colours, so the stored sets
+    // are the ones the user last had.
     auto xml = juce::parseXML (themeFile);
 
-    if (xml == nullptr || ! xml->hasTagName ("THEME"))
+    if (xml == nullptr)
         xml = std::make_unique<juce::XmlElement> ("THEME");
 
-    for (int i = 0; i < numThemeColours; ++i)
-        xml->setAttribute (colourAttributes[i], colours[(size_t) i].toString());
+    storeColours (*this, *xml, oldPrefix);
+    setDarkMode (! wasDark);
 
-    xml->writeTo (themeFile);
+    if (xml->hasAttribute (newPrefix + "cBg"))
+        for (int i = 0; i < numThemeColours; ++i)
+        {
+            const auto name = newPrefix + colourAttributes[i];
+
+            if (xml->hasAttribute (name))
+                setThemeColour ((ThemeColour) i, colourFromText (xml->getStringAttribute (name)));
+        }
+
+    // The element read first, with everything it held; this write replaces
+    // the one setDarkMode made.
+    xml->setAttribute ("isDark", wasDark ? 0 : 1);
+    storeColours (*this, *xml, {});
+
+    if (themeFile != juce::File())
+        xml->writeTo (themeFile);
+
+    applyThemeColours();
+}
+
+void ModernLookAndFeel::saveEditedTheme()
+{
+    saveTheme();
+    applyThemeColours();
+
+    editThemeFile (themeFile,
+                   [this] (juce::XmlElement& xml)
+                   {
+                       const auto darkTheme = isDarkMode();
+                       xml.setAttribute ("isDark", darkTheme ? 1 : 0);
+                       storeColours (*this, xml, darkTheme ? "dark_" : "light_");
+                       storeColours (*this, xml, {});
+                   });
+}
+
+bool ModernLookAndFeel::setThemeSwitch (const juce::String& name, bool on)
+{
+    return editThemeFile (themeFile, [&name, on] (juce::XmlElement& xml)
+                          { xml.setAttribute (name, on ? 1 : 0); });
 }
 
 void ModernLookAndFeel::applyThemeColours()
 {
-    const auto text = darkMode ? juce::Colours::white : juce::Colours::black;
-    setColour (juce::ResizableWindow::backgroundColourId, colours[bg]);
-    setColour (juce::TextButton::buttonColourId, colours[chassis2]);
-    setColour (juce::TextButton::textColourOffId, text);
-    setColour (juce::TextButton::textColourOnId, text);
-    setColour (juce::Slider::rotarySliderFillColourId, colours[accent]);
-    setColour (juce::Slider::thumbColourId, colours[accent]);
-    setColour (juce::Label::textColourId, text);
-    setColour (juce::AlertWindow::backgroundColourId, colours[chassis1]);
-    setColour (juce::AlertWindow::textColourId, text);
+    using namespace juce;
+    const auto darkTheme = isDarkMode();
+    const auto a = Colour (darkTheme ? 0xff1a1a1a : 0xffffffff);
+    const auto b = Colour (darkTheme ? 0xff444444 : 0xffbdc3c7);
+
+    setColour (PopupMenu::backgroundColourId, cChassis1);
+    setColour (PopupMenu::textColourId, cDark);
+    setColour (PopupMenu::headerTextColourId, cDark.withAlpha ((uint8) 0x80));
+    setColour (PopupMenu::highlightedBackgroundColourId, cAccent);
+    setColour (PopupMenu::highlightedTextColourId, Colours::white);
+    setColour (ComboBox::backgroundColourId, a);
+    setColour (ComboBox::textColourId, cDark);
+    setColour (ComboBox::outlineColourId, b);
+    setColour (ComboBox::arrowColourId, cDark);
+    setColour (ListBox::backgroundColourId, a);
+    setColour (ListBox::textColourId, cDark);
+    setColour (TextEditor::backgroundColourId, a);
+    setColour (TextEditor::textColourId, cDark);
+    setColour (TextEditor::outlineColourId, b);
+    setColour (TextEditor::focusedOutlineColourId, cAccent);
+    setColour (AlertWindow::backgroundColourId, cChassis1);
+    setColour (AlertWindow::textColourId, cDark);
+    setColour (AlertWindow::outlineColourId, b);
+    setColour (ResizableWindow::backgroundColourId, cBg);
+    setColour (DocumentWindow::textColourId, cDark);
+    setColour (TextButton::buttonColourId, darkTheme ? Colour (0xff333333) : cStrip);
+    setColour (TextButton::textColourOffId, cDark);
+    setColour (TextButton::textColourOnId, Colours::white);
+    setColour (Slider::textBoxTextColourId, cDark);
+    setColour (Label::textColourId, cDark);
 }
 
-juce::Result ModernLookAndFeel::saveTheme (bool useModernUI)
+//==============================================================================
+juce::Colour ModernLookAndFeel::buttonOnColour (const juce::String& id) const noexcept
 {
-    auto xml = juce::parseXML (themeFile);
+    if (id.startsWith ("MUTE") || id == "loop_cut")
+        return cRed;
+    if (id.startsWith ("SOLO") || id == "loop_clear")
+        return juce::Colour (0xfff1c40f);
+    if (id.startsWith ("MON") || id.startsWith ("AUX"))
+        return juce::Colour (0xff3498db);
+    return cAccent;
+}
 
-    if (xml == nullptr || ! xml->hasTagName ("THEME"))
-        xml = std::make_unique<juce::XmlElement> ("THEME");
-
-    xml->setAttribute ("useModernUI", useModernUI);
-    xml->setAttribute ("isDark", darkMode);
-    const juce::String prefix = darkMode ? "dark_" : "light_";
-
-    for (int i = 0; i < numThemeColours; ++i)
-    {
-        xml->setAttribute (colourAttributes[i], colours[(size_t) i].toString());
-        xml->setAttribute (prefix + colourAttributes[i], colours[(size_t) i].toString());
-    }
-
-    if (! themeFile.getParentDirectory().createDirectory())
-        return juce::Result::fail ("Cannot create "
-                                   + themeFile.getParentDirectory().getFullPathName());
-
-    if (! xml->writeTo (themeFile))
-        return juce::Result::fail ("Cannot write " + themeFile.getFullPathName());
-
-    return juce::Result::ok();
+juce::Colour ModernLookAndFeel::knobDotColour (const juce::String& id) const noexcept
+{
+    if (id.startsWith ("EQ_"))
+        return cRed;
+    if (id.startsWith ("AUX"))
+        return juce::Colour (0xfff1c40f);
+    if (id.startsWith ("PAN"))
+        return juce::Colour (0xff3498db);
+    return cDark;
 }
 
 void ModernLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
-                                              const juce::Colour& background, bool highlighted,
-                                              bool down)
+                                              const juce::Colour& background, bool, bool down)
 {
-    auto area = button.getLocalBounds().toFloat().reduced (1.0f);
-    auto fill = button.getToggleState() ? colours[accent] : background;
+    const auto darkTheme = isDarkMode();
+    const auto on = down || button.getToggleState();
+    const auto offFill = juce::Colour (darkTheme ? 0xff2a2a2a : 0xffffffff);
+    const auto outline = juce::Colour (darkTheme ? 0xff444444 : 0x80bdc3c7);
+    const auto w = (float) button.getWidth(), h = (float) button.getHeight();
+    const juce::Rectangle<float> body (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f),
+                                       juce::jmax (h - 2.0f, 0.0f));
+    const auto id = button.getComponentID();
+    auto symbol = cDark;
 
-    if (background.isTransparent())
-        fill = button.getToggleState() ? colours[accent] : colours[strip];
-
-    if (down)
-        fill = fill.darker (0.2f);
-    else if (highlighted)
-        fill = fill.brighter (0.08f);
-
-    g.setColour (fill);
-    g.fillRoundedRectangle (area, 4.0f);
-    g.setColour (colours[dark].withAlpha (0.6f));
-    g.drawRoundedRectangle (area, 4.0f, 1.0f);
-
-    // The transport keys carry their symbol, not a caption.
-    const auto symbol = CustomLookAndFeel::transportSymbol (button.getComponentID(), area);
-
-    if (! symbol.isEmpty())
+    if (on)
     {
-        const auto lit = button.getToggleState();
-        g.setColour (lit && button.getComponentID() == "rec_button" ? colours[red]
-                     : lit                                          ? juce::Colours::white
-                           : (darkMode ? juce::Colour (0xffc8ccd2) : colours[dark]));
-        g.fillPath (symbol);
+        g.setColour (buttonOnColour (id));
+        g.fillRoundedRectangle (body, 4.0f);
+        g.setColour (outline);
+        g.drawRoundedRectangle (body, 4.0f, 1.0f);
+        symbol = juce::Colours::white;
+    }
+    else
+    {
+        auto fill = background;
+        const auto argb = background.getARGB();
+
+        if (argb == 0xff222222)
+            fill = juce::Colour (darkTheme ? 0xff3a3a3a : 0xff2c3e50);
+        else if (argb == 0xff2b2b2b || argb == 0x00ffffff || argb == 0xffd0c0b0)
+            fill = offFill;
+
+        g.setColour (juce::Colour (shadow));
+        g.fillRoundedRectangle (body.translated (0.0f, 2.0f), 4.0f);
+        g.setColour (fill);
+        g.fillRoundedRectangle (body, 4.0f);
+        g.setColour (outline);
+        g.drawRoundedRectangle (body, 4.0f, 1.0f);
+    }
+
+    const auto cx = w / 2.0f, cy = h / 2.0f;
+    juce::Path p;
+    const auto triangle = [&p] (float x1, float y1, float x2, float y2, float x3, float y3)
+    { p.addTriangle (x1, y1, x2, y2, x3, y3); };
+
+    if (id == "play_button")
+        triangle (cx - 4, cy - 5, cx + 5, cy, cx - 4, cy + 5);
+    else if (id == "stop_button")
+        p.addRectangle (cx - 4, cy - 4, 8, 8);
+    else if (id == "rec_button")
+    {
+        p.addEllipse (cx - 4, cy - 4, 8, 8);
+        symbol = cRed;
+    }
+    else if (id == "rew_button")
+    {
+        triangle (cx, cy - 5, cx - 5, cy, cx, cy + 5);
+        triangle (cx + 5, cy - 5, cx, cy, cx + 5, cy + 5);
+    }
+    else if (id == "ff_button")
+    {
+        triangle (cx, cy - 5, cx + 5, cy, cx, cy + 5);
+        triangle (cx - 5, cy - 5, cx, cy, cx - 5, cy + 5);
+    }
+    else if (id == "rtz_button")
+    {
+        triangle (cx + 2, cy - 5, cx - 3, cy, cx + 2, cy + 5);
+        p.addRectangle (cx - 5, cy - 5, 2, 10);
+    }
+    else if (id == "zero_button")
+    {
+        g.setColour (symbol);
+        g.setFont (sansBold (12.0f));
+        g.drawText ("0", juce::Rectangle<float> (cx - 10, cy - 7, 20, 14),
+                    juce::Justification::centred, false);
+        return;
+    }
+
+    if (! p.isEmpty())
+    {
+        g.setColour (symbol);
+        g.fillPath (p);
     }
 }
 
-void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool,
+                                        bool down)
 {
-    g.setColour (button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
-                                                            : juce::TextButton::textColourOffId));
-    g.setFont (MachineFonts::caption (juce::jmin (14.0f, (float) button.getHeight() * 0.5f)));
-    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (3, 1),
+    const auto id = button.getComponentID();
+    auto text = cDark;
+
+    if (down || button.getToggleState())
+    {
+        if (! (id.startsWith ("SOLO") || id == "loop_clear"))
+            text = juce::Colours::white;
+    }
+    else
+    {
+        const auto face = button.findColour (juce::TextButton::buttonColourId);
+        const auto argb = face.getARGB();
+
+        if (argb == 0xffd0c0b0 || argb == 0xff849c82 || argb == 0xff9b59b6)
+            text = cDark;
+        else if ((lightness (face) < 0.6f && face.getAlpha() != 0 && argb != 0xff2b2b2b)
+                 || argb == 0xff222222)
+            text = juce::Colours::white;
+
+        if (id.startsWith ("MON"))
+            text = button.findColour (juce::TextButton::textColourOffId, false);
+    }
+
+    const auto height = juce::jlimit (10.5f, 20.0f, 0.4f * (float) button.getHeight());
+    g.setColour (text);
+    g.setFont (sansBold (height));
+    g.drawFittedText (button.getButtonText(),
+                      juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
+                                            juce::jmax (button.getHeight() - 4, 0)),
                       juce::Justification::centred, 2);
+}
+
+juce::Font ModernLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return sansBold (juce::jlimit (11.0f, 20.0f, 0.4f * (float) buttonHeight));
+}
+
+void ModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool,
+                                          bool down)
+{
+    const auto darkTheme = isDarkMode();
+    const auto on = down || button.getToggleState();
+    auto onColour = button.findColour (juce::TextButton::buttonOnColourId);
+
+    if (onColour.isTransparent())
+        onColour = cRed;
+
+    const auto w = (float) button.getWidth(), h = (float) button.getHeight();
+    const juce::Rectangle<float> body (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f),
+                                       juce::jmax (h - 2.0f, 0.0f));
+
+    if (on)
+    {
+        g.setColour (onColour);
+        g.fillRoundedRectangle (body, 4.0f);
+    }
+    else
+    {
+        g.setColour (juce::Colour (shadow));
+        g.fillRoundedRectangle (body.withY (3.0f), 4.0f);
+        g.setColour (juce::Colour (darkTheme ? 0xff2a2a2a : 0xffffffff));
+        g.fillRoundedRectangle (body, 4.0f);
+    }
+
+    g.setColour (juce::Colour (darkTheme ? 0xff444444 : 0x80bdc3c7));
+    g.drawRoundedRectangle (body, 4.0f, 1.0f);
+
+    if (button.getButtonText().isNotEmpty())
+    {
+        g.setColour (on ? juce::Colours::white : cDark);
+        g.setFont (sansBold (12.0f));
+        g.drawFittedText (button.getButtonText(),
+                          juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
+                                                juce::jmax (button.getHeight() - 4, 0)),
+                          juce::Justification::centred, 1);
+    }
+}
+
+void ModernLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,
+                                          float sliderPos, float minSliderPos, float maxSliderPos,
+                                          juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    if (style != juce::Slider::LinearVertical)
+    {
+        LookAndFeel_V4::drawLinearSlider (g, x, y, width, height, sliderPos, minSliderPos,
+                                          maxSliderPos, style, slider);
+        return;
+    }
+
+    const auto darkTheme = isDarkMode();
+    const auto cx = (float) x + (float) width / 2.0f;
+
+    g.setColour (juce::Colour (darkTheme ? 0xff151515 : 0xffdfe4e8));
+    g.fillRoundedRectangle (cx - 2.0f, 0.0f, 4.0f, (float) slider.getHeight(), 2.0f);
+
+    const juce::Rectangle<float> cap (cx - 13.0f, sliderPos - 7.0f, 26.0f, 14.0f);
+    g.setColour (juce::Colour (shadow));
+    g.fillRoundedRectangle (cap.translated (0.0f, 2.0f), 3.0f);
+    g.setColour (juce::Colour (darkTheme ? 0xff333333 : 0xffffffff));
+    g.fillRoundedRectangle (cap, 3.0f);
+    g.setColour (juce::Colour (darkTheme ? 0xff555555 : 0x80bdc3c7));
+    g.drawRoundedRectangle (cap, 3.0f, 1.0f);
+
+    g.setColour (cDark);
+    g.fillRect (cap.getX() + 3.0f, sliderPos - 1.0f, 20.0f, 2.0f);
 }
 
 void ModernLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                           float position, float startAngle, float endAngle,
-                                          juce::Slider&)
+                                          juce::Slider& slider)
 {
-    const auto area = juce::Rectangle<int> (x, y, width, height).toFloat().reduced (3.0f);
-    const auto radius = juce::jmin (area.getWidth(), area.getHeight()) / 2.0f;
-    const auto centre = area.getCentre();
+    const auto darkTheme = isDarkMode();
+    const auto w = (float) juce::jmax (width - 4, 0), h = (float) juce::jmax (height - 4, 0);
+    const auto r = juce::jmin (w, h) / 2.0f;
+    const auto cx = (float) x + 2.0f + w / 2.0f, cy = (float) y + 2.0f + h / 2.0f;
     const auto angle = startAngle + position * (endAngle - startAngle);
+    const auto circle = juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre ({ cx, cy });
 
-    g.setColour (colours[chassis2]);
-    g.fillEllipse (juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre));
+    g.setColour (juce::Colour (shadow));
+    g.fillEllipse (circle.translated (0.0f, 2.0f));
+    g.setColour (juce::Colour (darkTheme ? 0xff2d2d2d : 0xffffffff));
+    g.fillEllipse (circle);
+    g.setColour (juce::Colour (darkTheme ? 0xff444444 : 0x80bdc3c7));
+    g.drawEllipse (circle, 1.0f);
 
-    juce::Path arc;
-    arc.addCentredArc (centre.x, centre.y, radius - 2.0f, radius - 2.0f, 0.0f, startAngle, angle,
-                       true);
-    g.setColour (colours[accent]);
-    g.strokePath (arc, juce::PathStrokeType (3.0f));
+    const juce::Point<float> dot (cx + std::sin (angle) * 0.65f * r,
+                                  cy - std::cos (angle) * 0.65f * r);
+    g.setColour (knobDotColour (slider.getComponentID()));
+    g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (dot));
+}
 
-    const auto tip = centre.getPointOnCircumference (radius * 0.7f, angle);
-    g.setColour (isDarkMode() ? juce::Colours::white : colours[dark]);
-    g.drawLine ({ centre, tip }, 2.5f);
+void ModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
+                                      const juce::Rectangle<int>& textArea,
+                                      juce::TextLayout& textLayout)
+{
+    const auto darkTheme = isDarkMode();
+    const auto w = (float) alert.getWidth(), h = (float) alert.getHeight();
+
+    g.setColour (cChassis1);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 6.0f);
+    g.setColour (juce::Colour (0xffbdc3c7));
+    g.drawRoundedRectangle (0.0f, 0.0f, w, h, 6.0f, 1.0f);
+
+    g.setColour (darkTheme ? juce::Colour (0xff343a40) : cStrip);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, 40.0f, 6.0f);
+    g.fillRect (0.0f, 20.0f, w, 25.0f);
+
+    g.setColour (darkTheme ? juce::Colours::white : cDark);
+    g.setFont (sansBold (16.0f));
+    g.drawText (alert.getName(), juce::Rectangle<float> (0.0f, 0.0f, w, 45.0f),
+                juce::Justification::centred, true);
+
+    g.setColour (juce::Colour (0xffbdc3c7));
+    g.fillRect (0.0f, 44.0f, w, 1.0f);
+
+    const auto body = alert.getProperties()["bodyText"].toString();
+
+    if (body.isNotEmpty())
+    {
+        auto area = alert.getLocalBounds();
+        area.removeFromBottom (60);
+        area.removeFromTop (65);
+        area.reduce (15, 0);
+        g.setColour (cDark.withAlpha ((juce::uint8) 0xe6));
+        g.setFont (MachineFonts::caption (16.0f, false));
+        g.drawFittedText (body, area, juce::Justification::centredTop, 10);
+        return;
+    }
+
+    g.setColour (cDark);
+    textLayout.draw (g, textArea.toFloat()
+                            .withY ((float) textArea.getY() + 10.0f)
+                            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)));
+}
+
+void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    g.fillAll (findColour (juce::PopupMenu::backgroundColourId));
+    g.setColour (juce::Colour (isDarkMode() ? 0xff6c757d : 0xffbdc3c7));
+    g.drawRect (0, 0, width, height, 2);
+}
+
+void ModernLookAndFeel::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g,
+                                                    int w, int h, int titleSpaceX, int titleSpaceW,
+                                                    const juce::Image*, bool)
+{
+    const auto darkTheme = isDarkMode();
+    g.setColour (darkTheme ? juce::Colour (0xff343a40) : cStrip);
+    g.fillRect (0, 0, w, h);
+    g.setColour (juce::Colour (darkTheme ? 0xff111111 : 0xffbdc3c7));
+    g.fillRect (0, h - 1, w, 1);
+    g.setColour (cDark);
+    g.setFont (sansBold (16.0f));
+    g.drawText (window.getName(), titleSpaceX, 0, titleSpaceW, h, juce::Justification::centred,
+                true);
+}
+
+juce::Button* ModernLookAndFeel::createDocumentWindowButton (int buttonType)
+{
+    if (buttonType == juce::DocumentWindow::closeButton)
+        return new ModernCloseButton();
+
+    return LookAndFeel_V4::createDocumentWindowButton (buttonType);
 }
 
 juce::Typeface::Ptr ModernLookAndFeel::getTypefaceForFont (const juce::Font& font)
@@ -158,4 +580,34 @@ juce::Typeface::Ptr ModernLookAndFeel::getTypefaceForFont (const juce::Font& fon
         return face;
 
     return LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+//==============================================================================
+void ModernCloseButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    auto* flat = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel());
+    const auto base =
+        flat != nullptr && ! flat->isDarkMode() ? juce::Colours::black : juce::Colours::white;
+    auto cross = base;
+
+    if (down)
+    {
+        g.fillAll (base.withAlpha ((juce::uint8) 0x33));
+        const auto darker = [] (juce::uint8 c) { return (juce::uint8) ((float) c / 1.2f); };
+        cross = juce::Colour (darker (base.getRed()), darker (base.getGreen()),
+                              darker (base.getBlue()), base.getAlpha());
+    }
+    else if (highlighted)
+    {
+        g.fillAll (base.withAlpha ((juce::uint8) 0x1a));
+        const auto brighter = [] (juce::uint8 c)
+        { return (juce::uint8) (255.0f - (255.0f - (float) c) / 1.2f); };
+        cross = juce::Colour (brighter (base.getRed()), brighter (base.getGreen()),
+                              brighter (base.getBlue()), base.getAlpha());
+    }
+
+    const auto cx = (float) getWidth() / 2.0f, cy = (float) getHeight() / 2.0f;
+    g.setColour (cross);
+    g.drawLine (cx - 5.0f, cy - 5.0f, cx + 5.0f, cy + 5.0f, 2.0f);
+    g.drawLine (cx - 5.0f, cy + 5.0f, cx + 5.0f, cy - 5.0f, 2.0f);
 }

@@ -2,15 +2,17 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The flat, themable look in a light or a dark mode with seven theme colours,
-    kept in modern_theme.xml ("THEME"). This class carries the colours, the
-    theme file and a plain flat drawing of the machine's controls; the full
-    look and the theme editor come later. Message thread. */
+/** The flat, themable look (the minimal UI) with seven theme colours in a light
+    or a dark mode, kept in modern_theme.xml (root "THEME"). The mode is never
+    stored in the look: it follows from `cBg` by the dark test.
+
+    The theme file's writers all go through `editThemeFile`, which keeps every
+    attribute another writer set. Message thread. */
 class ModernLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    /** The theme colours, in the file's order; their attribute names are part
-        of the file format. */
+    /** The theme colours, in the order the mode switch and the theme editor
+        store them. */
     enum ThemeColour
     {
         bg,
@@ -23,45 +25,124 @@ public:
         numThemeColours
     };
 
+    /** The colour's attribute name in modern_theme.xml ("cBg" ...); part of
+        the file format, never renamed. */
     static const char* attributeName (ThemeColour colour) noexcept;
 
-    ModernLookAndFeel();
+    /** The light default set; then, when `themeFile` is given, its plain colours
+        (`loadTheme`), and the colour table. Without a file the look reads and
+        writes nothing. */
+    explicit ModernLookAndFeel (juce::File themeFile = {});
 
-    /** The mode's default colours; stored as the file's plain colour attributes
-        (every other attribute kept) when `themeFile` is set. */
-    void setDarkMode (bool dark);
-    bool isDarkMode() const noexcept { return darkMode; }
+    /** The theme colours. Public: the editor, the mode switch and the theme
+        editor write them and then call `applyThemeColours`. */
+    juce::Colour cBg, cChassis1, cChassis2, cStrip, cAccent, cDark, cRed;
 
-    juce::Colour getThemeColour (ThemeColour colour) const noexcept { return colours[colour]; }
-    void setThemeColour (ThemeColour colour, juce::Colour value) noexcept
-    {
-        colours[colour] = value;
-    }
+    juce::Colour getThemeColour (ThemeColour colour) const noexcept;
+    void setThemeColour (ThemeColour colour, juce::Colour value) noexcept;
+    /** The member of a theme colour. */
+    juce::Colour& themeColour (ThemeColour colour) noexcept;
 
-    /** Hands the theme colours to the framework's colour ids. */
-    void applyThemeColours();
+    /** The dark test: the HSL lightness of `background` ((largest + smallest of
+        its red, green and blue bytes) / 2 / 255) is below 0.5. Any thread. */
+    static bool isDark (juce::Colour background) noexcept;
+    bool isDarkMode() const noexcept { return isDark (cBg); }
 
-    /** The file the theme is stored in (the application-data folder's
-        modern_theme.xml). */
+    /** A mode's default colour. Any thread. */
+    static juce::Colour defaultColour (ThemeColour colour, bool dark) noexcept;
+
+    /** A stored colour: every hexadecimal digit of the text in order, other
+        characters ignored ("#FF181818" reads as "ff181818"; junk as 0). */
+    static juce::Colour colourFromText (const juce::String& text);
+    /** The stored form: lower-case hexadecimal ARGB without leading zeros. */
+    static juce::String colourToText (juce::Colour colour);
+
+    //==============================================================================
+    // The theme file
+
     void setThemeFile (const juce::File& file) { themeFile = file; }
+    const juce::File& getThemeFile() const noexcept { return themeFile; }
 
-    /** Writes the mode, the flat switch and the colours (plain and with the
-        mode's prefix) into the theme file, keeping its other attributes. */
-    juce::Result saveTheme (bool useModernUI);
+    /** Reads the file's seven plain colours into the members; a missing
+        attribute keeps its member. The root may have any name. */
+    void loadTheme();
+    /** Writes the seven members as the file's plain colour attributes. False
+        when the file could not be written (or there is none). */
+    bool saveTheme();
+    /** Pushes the members into the colour table; after every change of them. */
+    void applyThemeColours();
+    /** The mode's default colours, saved and applied. */
+    void setDarkMode (bool dark);
+
+    /** The mode switch ("Minimal UI: Light Mode" / "Dark Mode"): keeps the
+        colours in use under the current mode's prefix, loads the other mode's
+        stored set (else its defaults), and writes "isDark" and the plain
+        colours; then applies them. */
+    void switchMode();
+
+    /** The theme editor's save: the plain colours, "isDark" from the dark test
+        and the mode's prefixed set; then applies them. */
+    void saveEditedTheme();
+
+    /** Sets a switch of the file ("useModernUI", "showDustCover") to "1" or "0". */
+    bool setThemeSwitch (const juce::String& name, bool on);
+
+    /** Reads the theme file (a new "THEME" element when it is missing or cannot
+        be parsed), lets `change` set its attributes and writes the whole
+        element back in the framework's text form. A file that exists but cannot
+        be parsed is first kept beside it with a ".bad" suffix, so a broken file
+        is never overwritten without trace. False when nothing could be written. */
+    static bool editThemeFile (const juce::File& file,
+                               const std::function<void (juce::XmlElement&)>& change);
+
+    //==============================================================================
+    // Drawing
+
+    /** The on-colour of a flat button by its component ID. */
+    juce::Colour buttonOnColour (const juce::String& componentId) const noexcept;
+    /** The dot colour of a flat knob by its component ID. */
+    juce::Colour knobDotColour (const juce::String& componentId) const noexcept;
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
+                           bool down) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
+                           float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle,
+                           juce::Slider&) override;
+    int getSliderThumbRadius (juce::Slider&) override { return 8; }
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
+    void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
+                       juce::TextLayout&) override;
+    int getAlertBoxWindowFlags() override { return 0; }
+    void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,
+                                     int titleSpaceX, int titleSpaceW, const juce::Image* icon,
+                                     bool drawTitleTextOnLeft) override;
+    juce::Button* createDocumentWindowButton (int buttonType) override;
+
     /** The embedded faces for the default and platform font names, as in the
         vintage look, so that the flat look does not depend on installed fonts. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
 private:
     juce::File themeFile;
-    bool darkMode = true;
-    std::array<juce::Colour, numThemeColours> colours;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernLookAndFeel)
+};
+
+/** The flat window close button: a cross, black on a light theme, white on a
+    dark theme or under another look. Message thread. */
+class ModernCloseButton : public juce::Button
+{
+public:
+    ModernCloseButton() : juce::Button ("close") {}
+
+    void paintButton (juce::Graphics&, bool highlighted, bool down) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernCloseButton)
 };

@@ -12,4 +12,5 @@ target_sources (tamberlo_gui PRIVATE
     look/RightClickSlider.cpp
     look/SafeAlertWindow.cpp
     look/SafeWindowConstrainer.cpp
+    look/ThemeEditorWindow.cpp
     look/WindowHelpers.cpp)

@@ -150,27 +150,3 @@ TEST_F (EditorTest, PaintsBothMachinesForReview)
                                                                      : "machine-flat-layout"));
     }
 }
-
-TEST_F (EditorTest, ReadsTheFlatLightThemeAndKeepsItOverARestart)
-{
-    folders.appData.createDirectory();
-    juce::XmlElement theme ("THEME");
-    theme.setAttribute ("useModernUI", true);
-    theme.setAttribute ("isDark", false);
-    theme.setAttribute ("light_cBg", "ff112233");
-    ASSERT_TRUE (theme.writeTo (folders.appData.getChildFile ("modern_theme.xml")));
-
-    for (int start = 0; start < 2; ++start)
-    {
-        SCOPED_TRACE (start);
-        editor = std::make_unique<BrevoxaAudioProcessorEditor> (*engine);
-        EXPECT_TRUE (editor->isModernUI());
-        auto* flat = dynamic_cast<ModernLookAndFeel*> (&editor->getCurrentLook());
-        ASSERT_NE (flat, nullptr);
-        EXPECT_FALSE (flat->isDarkMode());
-        EXPECT_EQ (flat->getThemeColour (ModernLookAndFeel::bg), juce::Colour (0xff112233));
-        editor->showMachine();
-        EXPECT_FALSE (editor->getDustCover()->isVisible()); // never on the flat machine
-        editor.reset();
-    }
-}

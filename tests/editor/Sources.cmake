@@ -4,6 +4,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
     editor/BrevoxaAudioProcessorEditor_DialogsTest.cpp
     editor/BrevoxaAudioProcessorEditor_MouseTest.cpp
+    editor/BrevoxaAudioProcessorEditor_OverlaysTest.cpp
     editor/BrevoxaAudioProcessorEditor_PaintTest.cpp
     editor/BrevoxaAudioProcessorEditor_ReelsTest.cpp
     editor/BrevoxaAudioProcessorEditor_TimerTest.cpp

@@ -154,6 +154,7 @@ class HardwareLearnTest : public EngineFixture
 TEST_F (HardwareLearnTest, UnderTheFlatLookKeysAreFlatWithTheWhiteLearnFrame)
 {
     ModernLookAndFeel flat;
+    flat.setDarkMode (true);
     DefaultLook flatDefault (flat);
     KestromButtonLook keyLook;
     FormatDisplayLook displayLook;
@@ -165,6 +166,8 @@ TEST_F (HardwareLearnTest, UnderTheFlatLookKeysAreFlatWithTheWhiteLearnFrame)
     for (auto* b : { &key, &display })
     {
         b->setSize (80, 40);
+        // The panels' hardware key colour, which the flat look shows as its own.
+        b->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffd0c0b0));
         editor.addAndMakeVisible (b);
     }
 

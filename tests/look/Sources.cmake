@@ -2,8 +2,10 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/CustomLookAndFeelTest.cpp
     look/HardwareLooksTest.cpp
     look/MachineFontsTest.cpp
+    look/ModernLookAndFeelTest.cpp
     look/PicturesTest.cpp
     look/SafeWindowConstrainerTest.cpp
+    look/ThemeEditorWindowTest.cpp
     look/ValueSlidersTest.cpp
     look/WindowHelpersTest.cpp
     ${PROJECT_SOURCE_DIR}/tools/picture_maker/Pictures.cpp)
