@@ -172,18 +172,15 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
     case 57:
         click (feedbackButton);
         break;
+    case 61:
+        openMusicalTypingWindow();
+        break;
     default:
         // The dialogs, panels, tool windows and choosers of the remaining ids
         // come with the editor's dialogs, the settings panel and the tool
         // windows.
         break;
     }
-}
-
-juce::KeyPress BrevoxaAudioProcessorEditor::getKeyBinding (const juce::String&) const
-{
-    // The editor's key bindings (shortcuts.xml) come with the keyboard shortcuts.
-    return {};
 }
 
 void BrevoxaAudioProcessorEditor::assignTrackToGroup (int command)

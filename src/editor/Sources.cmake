@@ -2,6 +2,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor.cpp
     editor/BrevoxaAudioProcessorEditor_Commands.cpp
     editor/BrevoxaAudioProcessorEditor_Controls.cpp
+    editor/BrevoxaAudioProcessorEditor_Keys.cpp
     editor/BrevoxaAudioProcessorEditor_Layout.cpp
     editor/BrevoxaAudioProcessorEditor_Mouse.cpp
     editor/BrevoxaAudioProcessorEditor_Paint.cpp
@@ -11,8 +12,10 @@ target_sources (tamberlo_gui PRIVATE
     editor/MachineGeometry.cpp
     editor/MachinePictures.cpp
     editor/MachineStatus.cpp
+    editor/MusicalTypingWindow.cpp
     editor/PunchWindow.cpp
     editor/ReelOpenQuestion.cpp
     editor/SettingsFiles.cpp
+    editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp
     editor/ValueText.cpp)

@@ -2,6 +2,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditorTest.cpp
     editor/BrevoxaAudioProcessorEditor_CommandsTest.cpp
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
+    editor/BrevoxaAudioProcessorEditor_KeysTest.cpp
     editor/BrevoxaAudioProcessorEditor_MouseTest.cpp
     editor/BrevoxaAudioProcessorEditor_PaintTest.cpp
     editor/BrevoxaAudioProcessorEditor_TimerTest.cpp
@@ -9,7 +10,9 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/DustCoverComponentTest.cpp
     editor/MachineGeometryTest.cpp
     editor/MachineStatusTest.cpp
+    editor/MusicalTypingWindowTest.cpp
     editor/PunchWindowTest.cpp
+    editor/ShortcutTableTest.cpp
     editor/TapeStripComponentTest.cpp
     editor/ValueTextTest.cpp
     support/AllocationGuard.cpp
