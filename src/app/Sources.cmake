@@ -10,6 +10,7 @@ target_sources (tamberlo_gui PRIVATE
     app/QuitFlow.cpp
     app/QuitSaveThread.cpp
     app/ReelInWindow.cpp
+    app/ShortcutsTab.cpp
     app/SingleInstance.cpp)
 
 # Project addresses: build settings, each overridable by its environment variable.

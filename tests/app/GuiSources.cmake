@@ -3,4 +3,5 @@ target_sources (tamberlo_gui_tests PRIVATE
     app/MainAppMenuBarTest.cpp
     app/ProjectAddressesTest.cpp
     app/QuitFlowTest.cpp
-    app/ReelOpeningTest.cpp)
+    app/ReelOpeningTest.cpp
+    app/ShortcutsTabTest.cpp)
