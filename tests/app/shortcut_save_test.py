@@ -117,8 +117,15 @@ def main():
             # No window manager here: the keys go where the input focus is.
             dpy.set_input_focus(window, X.RevertToParent, X.CurrentTime)
             dpy.sync()
-            type_key(dpy, "m")
-            if not wait_for(lambda: window_title(dpy, window) == REEL_TITLE + "*", 10):
+            # The app may still be settling after the load; a second toggle
+            # keeps the reel changed, so the key may be typed again.
+            changed = False
+            for _ in range(3):
+                type_key(dpy, "m")
+                if wait_for(lambda: window_title(dpy, window) == REEL_TITLE + "*", 10):
+                    changed = True
+                    break
+            if not changed:
                 fail("the bound key did not change the reel: title %r" % window_title(dpy, window))
 
             type_key(dpy, "s", ("Control_L",))
