@@ -52,3 +52,15 @@ void MainWindow::minimisationStateChanged (bool isNowMinimised)
         if (auto* window = desktop.getComponent (i); isOtherTopLevelWindow (window, this))
             window->setVisible (! isNowMinimised);
 }
+
+bool MainWindow::keyPressed (const juce::KeyPress& key)
+{
+    auto* content = getContentComponent();
+    return content != nullptr && content->keyPressed (key);
+}
+
+bool MainWindow::keyStateChanged (bool isKeyDown)
+{
+    auto* content = getContentComponent();
+    return content != nullptr && content->keyStateChanged (isKeyDown);
+}

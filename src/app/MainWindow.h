@@ -14,6 +14,11 @@ public:
     void closeButtonPressed() override;
     void minimisationStateChanged (bool isNowMinimised) override;
 
+    /** Keys that reach the window itself (nothing inside has the focus, as
+        after a reel load replaced the editor) go to the editor's shortcuts. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    bool keyStateChanged (bool isKeyDown) override;
+
     /** Sets the window over the main display's work area. */
     void fillMainDisplayWorkArea();
 

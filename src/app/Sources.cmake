@@ -19,6 +19,7 @@ target_sources (tamberlo_gui PRIVATE
     app/SafeAudioSetupWindow.cpp
     app/SettingsPanel.cpp
     app/SettingsStyles.cpp
+    app/ShortcutsTab.cpp
     app/SingleInstance.cpp
     app/SpecialThanksPanel.cpp
     app/SystemTab.cpp

@@ -31,7 +31,8 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     { SafeAlertWindow::showNotice (title, text, juce::MessageBoxIconType::InfoIcon); };
 
     setWantsKeyboardFocus (true);
-    // The shortcut map (shortcuts.xml) is loaded here once the shortcuts exist.
+    keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
+    loadShortcuts();
     loadTheme();
 
     auto& look = getCurrentLook();

@@ -5,6 +5,7 @@
 #include "MachinePictures.h"
 #include "MachineStatus.h"
 #include "MidiGlassPane.h"
+#include "ShortcutTable.h"
 #include "TapeStripComponent.h"
 #include "console/StudioConsoleComponent.h"
 #include "engine/ConsoleRefreshTarget.h"
@@ -46,8 +47,58 @@ public:
     void paintOverChildren (juce::Graphics& g) override;
     void parentHierarchyChanged() override;
 
-    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
-    void filesDropped (const juce::StringArray&, int, int) override {}
+    //==============================================================================
+    // Keys, shortcuts, musical typing and file drops (_Keys.cpp)
+
+    /** A pending capture takes the key; with Global QWERTY on, unmodified note
+        keys play and Z X C V set octave and velocity; otherwise the bound
+        action runs (Ctrl+O, Ctrl+S and Ctrl+Shift+S open, save and save as
+        while no binding takes them). True when the key was used. */
+    bool keyPressed (const juce::KeyPress& key) override;
+    /** Ends typed notes none of whose keys is down and a momentary wind whose
+        key was let go. Never consumes the event. */
+    bool keyStateChanged (bool isKeyDown) override;
+    /** True when one of the paths ends in .wav, .aiff, .mp3 or .flac (any case). */
+    bool isInterestedInFileDrag (const juce::StringArray& paths) override;
+    /** Hands every dropped path, sorted, to the import panel. */
+    void filesDropped (const juce::StringArray& paths, int, int) override;
+
+    /** The three default keys, written to shortcuts.xml. */
+    void resetDefaultShortcuts();
+    /** Reads shortcuts.xml (the defaults when it is missing or foreign). */
+    void loadShortcuts();
+    void saveShortcuts();
+    const ShortcutTable& getShortcuts() const noexcept { return shortcuts; }
+
+    /** The next key press that reaches the editor becomes `action`'s key
+        whatever it is; then `onCaptured` runs. A second call replaces both. */
+    void beginShortcutCapture (const juce::String& action, std::function<void()> onCaptured);
+    /** Drops a pending capture and its callback (the shortcuts page closing). */
+    void cancelShortcutCapture();
+    const juce::String& getPendingCaptureAction() const noexcept { return pendingCaptureAction; }
+
+    /** The typed note of a key at the engine's typing octave, or -1. */
+    int keyToNote (int keyCode) const noexcept;
+    const juce::Array<int>& getHeldNotes() const noexcept { return heldNotes; }
+
+    /** Whether a key is physically down; the framework's query unless a test
+        sets another (X11 reports keys for our own windows only). */
+    void setKeyStateQuery (std::function<bool (int keyCode)> query)
+    {
+        keyIsDown = std::move (query);
+    }
+    /** Where dropped files go; tests record them. */
+    void setImportOpener (std::function<void (const juce::StringArray&)> opener)
+    {
+        importOpener = std::move (opener);
+    }
+
+    /** Opens the musical typing window, or brings the open one forward. */
+    void openMusicalTypingWindow();
+    juce::Component* getMusicalTypingWindow() const noexcept
+    {
+        return musicalTypingWindow.getComponent();
+    }
 
     //==============================================================================
     // Screens
@@ -392,6 +443,17 @@ private:
     std::function<void (const juce::URL&)> launchUrl;
     juce::String serviceAddress, feedbackMailAddress;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    // Key handling (_Keys.cpp).
+    void runShortcut (const juce::String& action);
+    void windFromKey (int state);
+    ShortcutTable shortcuts;
+    juce::String pendingCaptureAction;
+    std::function<void()> captureCallback;
+    bool rewindKeyHeld = false, fastForwardKeyHeld = false;
+    juce::Array<int> heldNotes;
+    std::function<bool (int)> keyIsDown;
+    std::function<void (const juce::StringArray&)> importOpener;
 
     std::function<juce::uint32()> statusClock;
     std::function<void (const juce::String&, const juce::String&)> showNotice;

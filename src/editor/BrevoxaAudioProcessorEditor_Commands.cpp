@@ -225,6 +225,9 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
     case 60:
         openManual();
         break;
+    case 61:
+        openMusicalTypingWindow();
+        break;
     case 62:
         chooseLibraryFolder();
         break;
@@ -243,12 +246,6 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         // windows.
         break;
     }
-}
-
-juce::KeyPress BrevoxaAudioProcessorEditor::getKeyBinding (const juce::String&) const
-{
-    // The editor's key bindings (shortcuts.xml) come with the keyboard shortcuts.
-    return {};
 }
 
 void BrevoxaAudioProcessorEditor::assignTrackToGroup (int command)

@@ -3,6 +3,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor_Commands.cpp
     editor/BrevoxaAudioProcessorEditor_Controls.cpp
     editor/BrevoxaAudioProcessorEditor_Dialogs.cpp
+    editor/BrevoxaAudioProcessorEditor_Keys.cpp
     editor/BrevoxaAudioProcessorEditor_Layout.cpp
     editor/BrevoxaAudioProcessorEditor_Mouse.cpp
     editor/BrevoxaAudioProcessorEditor_Overlays.cpp
@@ -20,10 +21,12 @@ target_sources (tamberlo_gui PRIVATE
     editor/MachineGeometry.cpp
     editor/MachinePictures.cpp
     editor/MachineStatus.cpp
+    editor/MusicalTypingWindow.cpp
     editor/PunchWindow.cpp
     editor/ReelOpenQuestion.cpp
     editor/SaveReelThread.cpp
     editor/SettingsFiles.cpp
+    editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp
     editor/TrackReorderWindow.cpp
     editor/ValueText.cpp)

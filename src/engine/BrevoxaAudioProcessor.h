@@ -10,6 +10,7 @@
 #include "MidiClockOut.h"
 #include "MidiIntake.h"
 #include "MidiLearn.h"
+#include "MusicalTyping.h"
 #include "ReelDeviceSwitch.h"
 #include "SlotRack.h"
 #include "SoundVoice.h"
@@ -241,6 +242,9 @@ public:
     const SlotRack& getSlots() const noexcept { return slots; }
     AutomationLanes& getLanes() noexcept { return lanes; }
     const AutomationLanes& getLanes() const noexcept { return lanes; }
+    /** The typing octave, velocity and switches and the keyboard state that
+        plays the instruments (channel 1; the rack's keyboard target picks them). */
+    MusicalTyping& getMusicalTyping() noexcept { return typing; }
 
     //==============================================================================
     // Tape tracks and their defect maps (TapeSection)
@@ -1011,6 +1015,7 @@ private:
     ClickTrack click{ tape.getBank(), TapeSection::clickLane };
     AutomationLanes lanes{ parameters };
     SlotRack slots;
+    MusicalTyping typing{ slots.keyboardCollector };
     juce::AudioPluginFormatManager pluginFormats;
     juce::AudioFormatManager audioFormats; // pad samples of a restored rhythm machine
     PluginCatalogue pluginCatalogue{ folders.appData };

@@ -21,6 +21,7 @@ target_sources (tamberlo_core PRIVATE
     engine/MidiClockOut.cpp
     engine/MidiIntake.cpp
     engine/MidiLearn.cpp
+    engine/MusicalTyping.cpp
     engine/PluginStateRestore.cpp
     engine/SlotRack.cpp
     engine/SoundVoice.cpp

@@ -8,5 +8,6 @@ target_sources (tamberlo_gui_tests PRIVATE
     app/QuitFlowTest.cpp
     app/ReelOpeningTest.cpp
     app/SettingsPanelTest.cpp
+    app/ShortcutsTabTest.cpp
     app/SystemTabTest.cpp
     app/UpdateCheckTest.cpp)

@@ -3,6 +3,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditor_CommandsTest.cpp
     editor/BrevoxaAudioProcessorEditor_ControlsTest.cpp
     editor/BrevoxaAudioProcessorEditor_DialogsTest.cpp
+    editor/BrevoxaAudioProcessorEditor_KeysTest.cpp
     editor/BrevoxaAudioProcessorEditor_MouseTest.cpp
     editor/BrevoxaAudioProcessorEditor_OverlaysTest.cpp
     editor/BrevoxaAudioProcessorEditor_PaintTest.cpp
@@ -12,9 +13,11 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/DustCoverComponentTest.cpp
     editor/MachineGeometryTest.cpp
     editor/MachineStatusTest.cpp
+    editor/MusicalTypingWindowTest.cpp
     editor/PunchWindowTest.cpp
     editor/RemoteControlRoadTest.cpp
     editor/SettingsFilesTest.cpp
+    editor/ShortcutTableTest.cpp
     editor/TapeStripComponentTest.cpp
     editor/TrackReorderWindowTest.cpp
     editor/ValueTextTest.cpp

@@ -18,6 +18,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorTest.cpp
     engine/BrevoxaAudioProcessorTransportTest.cpp
     engine/EnginePostBoxTest.cpp
+    engine/MusicalTypingTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/SoundVoiceTest.cpp
     engine/tape/TapeChannelTest.cpp

@@ -1,0 +1,459 @@
+#include "MusicalTypingWindow.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+#include "look/WindowHelpers.h"
+
+namespace
+{
+constexpr juce::uint32 buttonColour = 0xffd0c0b0, buttonOnColour = 0xffb0a090,
+                       labelColour = 0xff808080, choiceColour = 0xff222222;
+
+// Shared by every window of the run: the next one opens as the last was left.
+float keyWidth = 35.0f;
+int lastWidth = MusicalTypingWindow::defaultWidth, lastHeight = MusicalTypingWindow::defaultHeight;
+bool focusLock = false;
+int outputTicks = 0;
+} // namespace
+
+MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
+    : juce::DocumentWindow ("Musical Keyboard", juce::Colours::black,
+                            juce::DocumentWindow::closeButton, false),
+      keyboard (e.getMusicalTyping().keyboardState,
+                juce::MidiKeyboardComponent::horizontalKeyboard),
+      engine (e)
+{
+    auto& typing = engine.getMusicalTyping();
+    octave =
+        juce::jlimit (MusicalTyping::minOctave, MusicalTyping::maxOctave, typing.octave.load());
+    velocity = juce::jlimit (MusicalTyping::minVelocity, MusicalTyping::maxVelocity,
+                             typing.velocity.load());
+    keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
+
+    setUsingNativeTitleBar (true);
+    content.setSize (defaultWidth, defaultHeight);
+    setContentNonOwned (&content, true);
+
+    outputLabel.setText ("Output:", juce::dontSendNotification);
+    outputLabel.setColour (juce::Label::textColourId, juce::Colours::white);
+    content.addAndMakeVisible (outputLabel);
+    outputChoice.setColour (juce::ComboBox::backgroundColourId, juce::Colour (choiceColour));
+    outputChoice.setColour (juce::ComboBox::textColourId, juce::Colours::white);
+    outputChoice.onChange = [this]
+    { engine.getSlots().keyboardTargetSlot.exchange (outputChoice.getSelectedId() - 2); };
+    content.addAndMakeVisible (outputChoice);
+
+    for (auto* button :
+         { &keySizeButton, static_cast<juce::TextButton*> (&focusLockButton), &qwertyButton,
+           &octaveDownButton, &octaveUpButton, &velocityDownButton, &velocityUpButton })
+        setUpButton (*button);
+
+    keySizeButton.setButtonText (keySizeCaption (keyWidth));
+    keySizeButton.onClick = [this] { cycleKeySize(); };
+
+    qwertyButton.setClickingTogglesState (true);
+    qwertyButton.setTooltip ("Allows playing notes even when the main DAW interface is focused.");
+    qwertyButton.setToggleState (typing.globalQwerty.load(), juce::dontSendNotification);
+    qwertyButton.onClick = [this]
+    { engine.getMusicalTyping().globalQwerty.exchange (qwertyButton.getToggleState()); };
+
+    focusLockButton.setClickingTogglesState (true);
+    focusLockButton.setTooltip ("Lock Keyboard Focus");
+    focusLockButton.setToggleState (focusLock, juce::dontSendNotification);
+    focusLockButton.onClick = [this] { setFocusLock (focusLockButton.getToggleState()); };
+
+    octaveDownButton.onClick = [this]
+    {
+        octave = juce::jmax (MusicalTyping::minOctave, octave - 1);
+        updateOctaveAndVelocity();
+    };
+    octaveUpButton.onClick = [this]
+    {
+        octave = juce::jmin (MusicalTyping::maxOctave, octave + 1);
+        updateOctaveAndVelocity();
+    };
+    velocityDownButton.onClick = [this]
+    {
+        velocity = juce::jmax (MusicalTyping::minVelocity, velocity - 0.1f);
+        updateOctaveAndVelocity();
+    };
+    velocityUpButton.onClick = [this]
+    {
+        velocity = juce::jmin (MusicalTyping::maxVelocity, velocity + 0.1f);
+        updateOctaveAndVelocity();
+    };
+
+    setUpLabel (octaveCaption, "OCTAVE:");
+    setUpLabel (octaveValue, "4");
+    setUpLabel (velocityCaption, "VELOCITY:");
+    setUpLabel (velocityValue, "102");
+
+    keyboard.setAvailableRange (0, 127);
+    keyboard.setKeyWidth (keyWidth);
+    keyboard.setBlackNoteLengthProportion (0.6f);
+    // Typed octave n starts at note 12 n + 12: its C is named "Cn".
+    keyboard.setOctaveForMiddleC (4);
+    // The window plays typed notes itself; the piano's own key map would
+    // start each of them a second time.
+    keyboard.clearKeyMappings();
+    content.addAndMakeVisible (keyboard);
+    updateOctaveAndVelocity();
+    typing.windowOpen.exchange (true);
+
+    setResizable (true, true);
+    constrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    refreshOutputChoices();
+
+    for (auto* child : content.getChildren())
+        child->setWantsKeyboardFocus (false);
+    content.setWantsKeyboardFocus (true);
+    setWantsKeyboardFocus (true);
+
+    // On X11 an owned window would be embedded in its owner; the window stays
+    // top-level and on top instead.
+    addToDesktop (getDesktopWindowStyleFlags());
+    setAlwaysOnTop (true);
+
+    auto width = lastWidth < minWidth ? defaultWidth : lastWidth;
+    auto height = lastHeight < minHeight ? 280 : lastHeight;
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        width = juce::jmin (width, display->userArea.getWidth() - 40);
+        height = juce::jmin (height, display->userArea.getHeight() - 40);
+    }
+
+    centreWithSize (width, height);
+    constrainer.window = this;
+    constrainer.preferredWidth = width;
+    constrainer.preferredHeight = height;
+    setConstrainer (&constrainer);
+    setVisible (true);
+    startTimer (100);
+
+    if (focusLock)
+        enterModalState (false);
+
+    content.grabKeyboardFocus();
+}
+
+MusicalTypingWindow::~MusicalTypingWindow()
+{
+    stopTimer();
+    releaseAllNotes();
+    engine.getMusicalTyping().windowOpen.exchange (false);
+
+    if (isCurrentlyModal (false))
+        exitModalState (0);
+
+    setConstrainer (nullptr);
+
+    for (auto* child : content.getChildren())
+        child->setLookAndFeel (nullptr);
+
+    clearContentComponent();
+}
+
+void MusicalTypingWindow::setUpButton (juce::TextButton& button)
+{
+    button.setLookAndFeel (&buttonLook);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (buttonColour));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonOnColour));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    content.addAndMakeVisible (button);
+}
+
+void MusicalTypingWindow::setUpLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setColour (juce::Label::textColourId, juce::Colour (labelColour));
+    label.setFont (juce::Font (12.0f, juce::Font::bold));
+    label.setJustificationType (juce::Justification::centred);
+    content.addAndMakeVisible (label);
+}
+
+juce::String MusicalTypingWindow::keySizeCaption (float width)
+{
+    return width < 40.0f   ? "Key Size: S"
+           : width < 60.0f ? "Key Size: M"
+           : width < 80.0f ? "Key Size: L"
+                           : "Key Size: XL";
+}
+
+juce::String MusicalTypingWindow::velocityText (float v)
+{
+    return juce::String (juce::roundToInt (v * 127.0f));
+}
+
+void MusicalTypingWindow::updateOctaveAndVelocity()
+{
+    octaveValue.setText (juce::String (octave), juce::dontSendNotification);
+    velocityValue.setText (velocityText (velocity), juce::dontSendNotification);
+
+    auto& typing = engine.getMusicalTyping();
+    typing.octave.exchange (octave);
+    typing.velocity.exchange (velocity);
+
+    // Small keys show less: the piano then starts an octave lower, so the
+    // typed octave sits in the middle.
+    const auto shift = keyWidth < 50.0f ? 1 : 0;
+    keyboard.setLowestVisibleKey (juce::jmax (0, 12 * (octave - shift) + 12));
+}
+
+void MusicalTypingWindow::cycleKeySize()
+{
+    keyWidth = keyWidth < 40.0f   ? 55.0f
+               : keyWidth < 60.0f ? 75.0f
+               : keyWidth < 80.0f ? 95.0f
+                                  : 35.0f;
+    keySizeButton.setButtonText (keySizeCaption (keyWidth));
+    keyboard.setKeyWidth (keyWidth);
+    updateOctaveAndVelocity();
+}
+
+void MusicalTypingWindow::refreshOutputChoices()
+{
+    auto previous = outputChoice.getSelectedId();
+
+    if (previous == 0)
+        previous = engine.getSlots().keyboardTargetSlot.load() + 2;
+
+    juce::StringArray names{ "All Instruments (Omni)" };
+    const auto& slots = engine.getSlots().instrumentSlots;
+
+    for (size_t k = 0; k < slots.size(); ++k)
+        names.add (slots[k]->name.isNotEmpty() ? slots[k]->name
+                                               : "Instrument " + juce::String (k + 1));
+
+    // The same list stays as it is, so an open list is not pulled away.
+    auto same = outputChoice.getNumItems() == names.size();
+
+    for (int i = 0; same && i < names.size(); ++i)
+        same = outputChoice.getItemText (i) == names[i];
+
+    if (! same)
+    {
+        outputChoice.clear (juce::dontSendNotification);
+
+        for (int i = 0; i < names.size(); ++i)
+            outputChoice.addItem (names[i], i + 1);
+    }
+
+    if (previous < 1 || previous > outputChoice.getNumItems())
+        previous = slots.empty() ? 1 : 2;
+
+    outputChoice.setSelectedId (previous, juce::dontSendNotification);
+}
+
+void MusicalTypingWindow::setFocusLock (bool on)
+{
+    focusLock = on;
+    focusLockButton.repaint();
+    setAlwaysOnTop (on);
+
+    if (on)
+    {
+        enterModalState (false);
+        content.grabKeyboardFocus();
+    }
+    else if (isCurrentlyModal (false))
+    {
+        exitModalState (0);
+    }
+}
+
+void MusicalTypingWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    if (getWidth() >= minWidth && getHeight() >= minHeight && ! isMinimised() && isVisible())
+    {
+        lastWidth = getWidth();
+        lastHeight = getHeight();
+        constrainer.preferredWidth = lastWidth;
+        constrainer.preferredHeight = lastHeight;
+    }
+
+    auto area = content.getLocalBounds().reduced (10);
+
+    auto row = area.removeFromTop (25);
+    keySizeButton.setBounds (row.removeFromRight (100));
+    focusLockButton.setBounds (row.removeFromRight (40));
+    row.removeFromRight (5);
+    qwertyButton.setBounds (row.removeFromRight (110));
+    row.removeFromRight (10);
+    outputLabel.setBounds (row.removeFromLeft (60));
+    outputChoice.setBounds (row.removeFromLeft (200));
+    area.removeFromTop (10);
+
+    row = area.removeFromTop (25);
+    const std::pair<juce::Component*, int> controls[] = {
+        { &octaveCaption, 60 },      { &octaveDownButton, 25 }, { &octaveValue, 30 },
+        { &octaveUpButton, 25 },     { nullptr, 30 },           { &velocityCaption, 70 },
+        { &velocityDownButton, 25 }, { &velocityValue, 40 },    { &velocityUpButton, 25 }
+    };
+
+    for (const auto& [component, width] : controls)
+    {
+        const auto cell = row.removeFromLeft (width);
+
+        if (component != nullptr)
+            component->setBounds (cell);
+    }
+
+    area.removeFromTop (10);
+    keyboard.setBounds (area);
+}
+
+bool MusicalTypingWindow::keyPressed (const juce::KeyPress& key)
+{
+    const auto forward = [this, &key]
+    { return keyPressForwarder != nullptr && keyPressForwarder (key); };
+    const auto mods = key.getModifiers();
+
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    if (mods.isCtrlDown() || mods.isAltDown())
+    {
+        if (key.getKeyCode() == juce::KeyPress::tabKey)
+        {
+            bringNextWindowToFront();
+            return true;
+        }
+
+        return forward();
+    }
+
+    if (const auto step = MusicalTyping::octaveStepForKey (key.getKeyCode()))
+    {
+        octave = juce::jlimit (MusicalTyping::minOctave, MusicalTyping::maxOctave, octave + step);
+        updateOctaveAndVelocity();
+        return true;
+    }
+
+    if (const auto step = MusicalTyping::velocityStepForKey (key.getKeyCode()); step != 0.0f)
+    {
+        velocity =
+            juce::jlimit (MusicalTyping::minVelocity, MusicalTyping::maxVelocity, velocity + step);
+        updateOctaveAndVelocity();
+        return true;
+    }
+
+    const auto note = MusicalTyping::noteForKey (key.getKeyCode(), octave);
+
+    if (note < 0)
+        return forward();
+
+    // A key held down repeats its press: the note starts once.
+    if (! heldNotes.contains (note))
+    {
+        heldNotes.add (note);
+        engine.getMusicalTyping().keyboardState.noteOn (MusicalTyping::midiChannel, note, velocity);
+    }
+
+    return true;
+}
+
+bool MusicalTypingWindow::keyStateChanged (bool isKeyDown)
+{
+    for (int i = heldNotes.size(); --i >= 0;)
+    {
+        const auto note = heldNotes[i];
+        auto down = false;
+
+        for (auto* c = MusicalTyping::layoutKeys; *c != 0; ++c)
+            if (MusicalTyping::noteForKey (*c, octave) == note && keyIsDown (*c))
+                down = true;
+
+        if (! down)
+        {
+            engine.getMusicalTyping().keyboardState.noteOff (MusicalTyping::midiChannel, note,
+                                                             0.0f);
+            heldNotes.remove (i);
+        }
+    }
+
+    // The editor ends a momentary wind that a forwarded key started.
+    if (keyStateForwarder != nullptr)
+        keyStateForwarder (isKeyDown);
+
+    return false;
+}
+
+void MusicalTypingWindow::releaseAllNotes()
+{
+    for (auto note : heldNotes)
+        engine.getMusicalTyping().keyboardState.noteOff (MusicalTyping::midiChannel, note, 0.0f);
+
+    heldNotes.clear();
+}
+
+void MusicalTypingWindow::activeWindowStatusChanged()
+{
+    // X11 reports keys of our own windows only: a key let go elsewhere would
+    // leave its note sounding.
+    if (! isActiveWindow())
+        releaseAllNotes();
+
+    juce::DocumentWindow::activeWindowStatusChanged();
+}
+
+void MusicalTypingWindow::closeButtonPressed()
+{
+    // Not inside our own click or key press: hidden now, deleted by a message.
+    setVisible (false);
+    juce::Component::SafePointer<MusicalTypingWindow> self (this);
+    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+}
+
+void MusicalTypingWindow::timerCallback()
+{
+    if (++outputTicks >= 10)
+    {
+        outputTicks = 0;
+        refreshOutputChoices();
+    }
+
+    // Octave and velocity changed by the editor's keys show up here.
+    auto& typing = engine.getMusicalTyping();
+
+    if (typing.octave.load() != octave || typing.velocity.load() != velocity)
+    {
+        octave = typing.octave.load();
+        velocity = typing.velocity.load();
+        updateOctaveAndVelocity();
+    }
+
+    if (focusLock && ! content.hasKeyboardFocus (true))
+        content.grabKeyboardFocus();
+}
+
+void MusicalTypingWindow::LockButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+{
+    auto& look = getLookAndFeel();
+    const auto background = findColour (getToggleState() ? buttonOnColourId : buttonColourId);
+    look.drawButtonBackground (g, *this, background, highlighted, down);
+
+    // A padlock of about 12 x 16 px: the body, and the shackle closed into it
+    // or swung open to the right.
+    const auto centre = getLocalBounds().toFloat().getCentre();
+    const auto body = juce::Rectangle<float> (12.0f, 9.0f).withCentre (centre.translated (0, 3.5f));
+    const auto locked = getToggleState();
+
+    juce::Path shackle;
+    const auto left = locked ? body.getX() + 2.5f : body.getX() + 6.5f;
+    const auto top = body.getY() - (locked ? 7.0f : 9.0f);
+    shackle.startNewSubPath (left, body.getY());
+    shackle.lineTo (left, top + 3.5f);
+    shackle.addCentredArc (left + 3.5f, top + 3.5f, 3.5f, 3.5f, 0.0f,
+                           -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi);
+    shackle.lineTo (left + 7.0f, locked ? body.getY() : top + 5.0f);
+
+    g.setColour (juce::Colours::black);
+    g.strokePath (shackle, juce::PathStrokeType (1.8f));
+    g.fillRoundedRectangle (body, 1.5f);
+}

@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Ctrl+S saves a changed reel: the built application opens the demo reel
+(handed over as a second start with its pointer file), a key bound in shortcuts.xml changes it (the
+title gains its "*"), then Ctrl+S typed through the XTEST extension rewrites
+the reel's settings.xml and the title loses the "*". Runs on the X display and
+JACK server of scripts/test."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+from Xlib import X, XK, display
+from Xlib.ext import xtest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from app_window_test import fail, wait_for, window_title  # noqa: E402
+
+TITLE_PREFIX = "KVL Tamberlo"
+REEL_TITLE = "KVL Tamberlo - Demo"
+
+
+def app_window(dpy, pid):
+    """The viewable window of the process whose title starts with the app's name."""
+    pending = [dpy.screen().root]
+    while pending:
+        window = pending.pop()
+        try:
+            name = window_title(dpy, window)
+            pid_prop = window.get_full_property(dpy.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
+            viewable = window.get_attributes().map_state == X.IsViewable
+        except Exception:
+            continue
+        if (name is not None and name.startswith(TITLE_PREFIX) and viewable
+                and pid_prop is not None and pid_prop.value[0] == pid):
+            return window
+        try:
+            pending.extend(window.query_tree().children)
+        except Exception:
+            pass
+    return None
+
+
+def type_key(dpy, keysym_name, modifiers=()):
+    codes = [dpy.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
+    key = dpy.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+    for code in codes:
+        xtest.fake_input(dpy, X.KeyPress, code)
+    xtest.fake_input(dpy, X.KeyPress, key)
+    xtest.fake_input(dpy, X.KeyRelease, key)
+    for code in reversed(codes):
+        xtest.fake_input(dpy, X.KeyRelease, code)
+    dpy.sync()
+
+
+def main():
+    app = sys.argv[1]
+    if "DISPLAY" not in os.environ or "JACK_DEFAULT_SERVER" not in os.environ:
+        fail("run through scripts/test, which starts Xvfb and a JACK server")
+
+    dpy = display.Display()
+
+    with tempfile.TemporaryDirectory() as home:
+        config = os.path.join(home, ".config", "KVL", "Tamberlo")
+        library = os.path.join(home, "Reels")
+        os.makedirs(config)
+        os.makedirs(library)
+        with open(os.path.join(config, "audio_device_settings.xml"), "w") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
+                    '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"'
+                    ' audioInputDeviceName="system" audioDeviceRate="48000"'
+                    ' audioDeviceBufferSize="256"/>\n')
+        with open(os.path.join(config, "library_path.txt"), "w") as f:
+            f.write(library)
+        # M toggles direct monitoring, a change the reel keeps.
+        with open(os.path.join(config, "shortcuts.xml"), "w") as f:
+            f.write('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<SHORTCUTS>\r\n'
+                    '  <BINDING action="Direct Monitor" code="77" mods="0"/>\r\n'
+                    '</SHORTCUTS>\r\n')
+        runtime = os.path.join(home, "run")
+        os.makedirs(runtime, mode=0o700)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   XDG_RUNTIME_DIR=runtime)
+
+        process = subprocess.Popen([app], env=env)
+        try:
+            window = wait_for(lambda: app_window(dpy, process.pid), 90)
+            if window is None:
+                fail("the main window did not appear")
+            demo = os.path.join(library, "Demo")
+            if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
+                fail("the first start did not install the demo reel")
+
+            # A pointer file names a library reel by its own name.
+            pointer = os.path.join(home, "Demo.reel")
+            with open(pointer, "w") as f:
+                f.write("Demo\r\n")
+
+            # A busy machine may keep the running app from answering in time;
+            # a refused hand-over changes nothing, so it may be tried again.
+            handed = False
+            for _ in range(3):
+                if subprocess.run([app, pointer], env=env, timeout=60).returncode == 0:
+                    handed = True
+                    break
+                time.sleep(2.0)
+            if not handed:
+                fail("the second start did not hand the reel over")
+            if not wait_for(lambda: window_title(dpy, window) == REEL_TITLE, 240):
+                fail("the demo reel did not open: title %r" % window_title(dpy, window))
+
+            settings = os.path.join(demo, "settings.xml")
+            before = os.stat(settings).st_mtime_ns
+            time.sleep(1.0)
+
+            # No window manager here: the keys go where the input focus is.
+            dpy.set_input_focus(window, X.RevertToParent, X.CurrentTime)
+            dpy.sync()
+            # The app may still be settling after the load; a second toggle
+            # keeps the reel changed, so the key may be typed again.
+            changed = False
+            for _ in range(3):
+                type_key(dpy, "m")
+                if wait_for(lambda: window_title(dpy, window) == REEL_TITLE + "*", 10):
+                    changed = True
+                    break
+            if not changed:
+                fail("the bound key did not change the reel: title %r" % window_title(dpy, window))
+
+            type_key(dpy, "s", ("Control_L",))
+            if not wait_for(lambda: window_title(dpy, window) == REEL_TITLE, 30):
+                fail("Ctrl+S did not save: title %r" % window_title(dpy, window))
+            if os.stat(settings).st_mtime_ns == before:
+                fail("Ctrl+S did not rewrite the reel's settings.xml")
+            if 'DIRECT_MON' not in open(settings, encoding="utf-8", errors="replace").read():
+                fail("the saved settings.xml does not hold the parameters")
+        finally:
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=30)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+    print("PASS")
+
+
+if __name__ == "__main__":
+    main()
