@@ -23,14 +23,31 @@ tamberlo_start_test_servers()
     fi
     export DISPLAY=":$(head -n1 "$fdfile")"
 
-    export JACK_DEFAULT_SERVER="tamberlo-test-$$"
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$logs/jackd.log" 2>&1 &
-    TAMBERLO_JACKD_PID=$!
-    for _ in $(seq 1 100); do
-        jack_lsp >/dev/null 2>&1 && break
-        sleep 0.1
+    # JACK keeps at most eight server names in its shared registry, and a
+    # server that was killed hard leaves its entry behind; an entry is only
+    # taken back by a new server of the same name. So the names come from a
+    # fixed set of eight: the first one no live server answers to is used.
+    export JACK_NO_START_SERVER=1
+    local started=""
+    for slot in 0 1 2 3 4 5 6 7; do
+        export JACK_DEFAULT_SERVER="tamberlo-test-$slot"
+        jack_lsp >/dev/null 2>&1 && continue
+        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$logs/jackd.log" 2>&1 &
+        TAMBERLO_JACKD_PID=$!
+        for _ in $(seq 1 100); do
+            jack_lsp >/dev/null 2>&1 && break
+            kill -0 "$TAMBERLO_JACKD_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        if jack_lsp >/dev/null 2>&1; then
+            started=yes
+            break
+        fi
+        kill "$TAMBERLO_JACKD_PID" 2>/dev/null || true
+        wait "$TAMBERLO_JACKD_PID" 2>/dev/null || true
+        TAMBERLO_JACKD_PID=""
     done
-    if ! jack_lsp >/dev/null 2>&1; then
+    if [ -z "$started" ]; then
         echo "jackd did not start; see $logs/jackd.log" >&2
         return 1
     fi

@@ -3,6 +3,7 @@
 #include "AudioTab.h"
 #include "ClickTab.h"
 #include "SettingsStyles.h"
+#include "ShortcutsTab.h"
 #include "SystemTab.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "look/ModernLookAndFeel.h"
@@ -49,9 +50,9 @@ SettingsPanel::~SettingsPanel()
     closeButton.setLookAndFeel (nullptr);
 }
 
-juce::Component* SettingsPanel::createShortcutsPage (BrevoxaAudioProcessorEditor&)
+juce::Component* SettingsPanel::createShortcutsPage (BrevoxaAudioProcessorEditor& editor)
 {
-    return new juce::Component ("SHORTCUTS");
+    return new ShortcutsTab (editor);
 }
 
 void SettingsPanel::paint (juce::Graphics& g)

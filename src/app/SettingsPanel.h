@@ -31,8 +31,7 @@ public:
                    std::function<void()> onClose, int initialTab);
     ~SettingsPanel() override;
 
-    /** The "SHORTCUTS" page for an editor; an empty page until the shortcuts
-        editor joins. */
+    /** The "SHORTCUTS" page for an editor. */
     static juce::Component* createShortcutsPage (BrevoxaAudioProcessorEditor& editor);
 
     void paint (juce::Graphics& g) override;

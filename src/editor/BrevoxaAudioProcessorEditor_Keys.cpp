@@ -270,8 +270,8 @@ void BrevoxaAudioProcessorEditor::filesDropped (const juce::StringArray& paths, 
     auto sorted = paths;
     sorted.sort (false);
 
-    // TODO(issue 20): with the import work's ImportPanel the editor opens it
-    // here ("import_panel" on the machine panel, centred, focused).
+    // The import panel, when it comes, opens here ("import_panel" on the
+    // machine panel, centred, focused); until then an installed opener does.
     if (importOpener != nullptr)
         importOpener (sorted);
 }

@@ -5,7 +5,8 @@
 
 void BrevoxaAudioProcessorEditor::mixdownButtonClicked()
 {
-    // TODO(issue 21): open the export panel ("export_overlay") once it exists.
+    // Without a live bounce MIXDOWN opens the export panel ("export_overlay"),
+    // which comes with the export work; until then it does nothing.
     if (! engine.isLiveBouncing())
         return;
 

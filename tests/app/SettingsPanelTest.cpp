@@ -1,6 +1,7 @@
 #include "app/SettingsPanel.h"
 #include "app/AudioTab.h"
 #include "app/SafeAudioSetupWindow.h"
+#include "app/ShortcutsTab.h"
 #include "app/SystemTab.h"
 #include "editor/EditorFixture.h"
 #include "support/Screenshots.h"
@@ -78,6 +79,7 @@ TEST_F (SettingsPanelTest, SetupTogglesThePanelOnItsFirstPage)
                juce::StringArray ({ "AUDIO / MIDI", "METRONOME", "SYSTEM", "SHORTCUTS" }));
     EXPECT_EQ (tabs.getCurrentTabIndex(), 0);
     EXPECT_NE (dynamic_cast<AudioTab*> (tabs.getCurrentContentComponent()), nullptr);
+    EXPECT_NE (dynamic_cast<ShortcutsTab*> (tabs.getTabContentComponent (3)), nullptr);
     EXPECT_EQ (panel->getCloseButton().getButtonText(), "CLOSE SETTINGS");
 
     click (editor->setupButton);
