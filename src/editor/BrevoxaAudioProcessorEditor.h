@@ -443,6 +443,17 @@ private:
     std::function<void (const juce::URL&)> launchUrl;
     juce::String serviceAddress, feedbackMailAddress;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    /** Puts "SAVE REEL" back after a save's outcome was shown; owned by the
+        editor, so it goes with it. */
+    struct SaveCaptionRestore : juce::Timer
+    {
+        std::function<void()> restore;
+        void timerCallback() override
+        {
+            stopTimer();
+            restore();
+        }
+    } saveCaptionRestore;
 
     // Key handling (_Keys.cpp).
     void runShortcut (const juce::String& action);

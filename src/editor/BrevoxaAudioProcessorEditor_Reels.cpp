@@ -204,15 +204,13 @@ void BrevoxaAudioProcessorEditor::openAudioSettings (std::function<void()> onClo
 void BrevoxaAudioProcessorEditor::showSaveOutcome (const juce::String& caption, int delayMs)
 {
     saveButton.setButtonText (caption);
-    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
-    juce::Timer::callAfterDelay (delayMs,
-                                 [self, caption]
-                                 {
-                                     // Only the outcome it showed: a later one has its own restore.
-                                     if (self != nullptr
-                                         && self->saveButton.getButtonText() == caption)
-                                         self->saveButton.setButtonText ("SAVE REEL");
-                                 });
+    // A later outcome replaces the pending restore with its own.
+    saveCaptionRestore.restore = [this, caption]
+    {
+        if (saveButton.getButtonText() == caption)
+            saveButton.setButtonText ("SAVE REEL");
+    };
+    saveCaptionRestore.startTimer (delayMs);
 }
 
 void BrevoxaAudioProcessorEditor::saveReelButtonClicked()

@@ -14,10 +14,11 @@ import time
 from Xlib import X, XK, display
 from Xlib.ext import xtest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_window_test import fail, wait_for, window_title  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import (APP_TITLE, config_folder, end_process, environment, fail,  # noqa: E402
+                         require_test_servers, wait_for, window_pid, window_title,
+                         write_device_settings)
 
-TITLE_PREFIX = "KVL Tamberlo"
 REEL_TITLE = "KVL Tamberlo - Demo"
 
 
@@ -28,12 +29,11 @@ def app_window(dpy, pid):
         window = pending.pop()
         try:
             name = window_title(dpy, window)
-            pid_prop = window.get_full_property(dpy.intern_atom("_NET_WM_PID"), X.AnyPropertyType)
             viewable = window.get_attributes().map_state == X.IsViewable
+            owner = window_pid(dpy, window) if name is not None else None
         except Exception:
             continue
-        if (name is not None and name.startswith(TITLE_PREFIX) and viewable
-                and pid_prop is not None and pid_prop.value[0] == pid):
+        if name is not None and name.startswith(APP_TITLE) and viewable and owner == pid:
             return window
         try:
             pending.extend(window.query_tree().children)
@@ -54,23 +54,43 @@ def type_key(dpy, keysym_name, modifiers=()):
     dpy.sync()
 
 
+def private_display():
+    """An Xvfb display of this test's own: XTEST keys go where the input focus
+    is, and the GUI tests running beside it on the shared display take it."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                               "-screen", "0", "1920x1080x24"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        server.kill()
+        fail("Xvfb did not start")
+    return server, ":" + number
+
+
 def main():
     app = sys.argv[1]
-    if "DISPLAY" not in os.environ or "JACK_DEFAULT_SERVER" not in os.environ:
-        fail("run through scripts/test, which starts Xvfb and a JACK server")
+    require_test_servers("scripts/test")
 
-    dpy = display.Display()
+    xvfb, name = private_display()
+    os.environ["DISPLAY"] = name
+    try:
+        run(app, display.Display(name))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
 
+    print("PASS")
+
+
+def run(app, dpy):
     with tempfile.TemporaryDirectory() as home:
-        config = os.path.join(home, ".config", "KVL", "Tamberlo")
+        config = config_folder(home)
         library = os.path.join(home, "Reels")
-        os.makedirs(config)
+        write_device_settings(home)
         os.makedirs(library)
-        with open(os.path.join(config, "audio_device_settings.xml"), "w") as f:
-            f.write('<?xml version="1.0" encoding="UTF-8"?>\n'
-                    '<DEVICESETUP deviceType="JACK" audioOutputDeviceName="system"'
-                    ' audioInputDeviceName="system" audioDeviceRate="48000"'
-                    ' audioDeviceBufferSize="256"/>\n')
         with open(os.path.join(config, "library_path.txt"), "w") as f:
             f.write(library)
         # M toggles direct monitoring, a change the reel keeps.
@@ -78,10 +98,7 @@ def main():
             f.write('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<SHORTCUTS>\r\n'
                     '  <BINDING action="Direct Monitor" code="77" mods="0"/>\r\n'
                     '</SHORTCUTS>\r\n')
-        runtime = os.path.join(home, "run")
-        os.makedirs(runtime, mode=0o700)
-        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   XDG_RUNTIME_DIR=runtime)
+        env = environment(home)
 
         process = subprocess.Popen([app], env=env)
         try:
@@ -136,15 +153,7 @@ def main():
             if 'DIRECT_MON' not in open(settings, encoding="utf-8", errors="replace").read():
                 fail("the saved settings.xml does not hold the parameters")
         finally:
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-
-    print("PASS")
+            end_process(process)
 
 
 if __name__ == "__main__":

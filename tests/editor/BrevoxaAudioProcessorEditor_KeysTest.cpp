@@ -220,6 +220,11 @@ TEST_F (EditorKeysTest, TheMenusFileKeysWorkUnlessABindingTakesThem)
     EXPECT_EQ (saves, 1);
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('o', ctrl, 0)));
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('s', ctrl | juce::ModifierKeys::shiftModifier, 0)));
+    // Ctrl+O and Ctrl+Shift+S opened a chooser and a question: answered with
+    // nothing, so that none outlives the test.
+    EXPECT_GE (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 1);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    runMessageLoop (50);
 
     e.beginShortcutCapture ("RTZ", {});
     e.keyPressed (juce::KeyPress ('s', ctrl, 0));
@@ -233,6 +238,8 @@ TEST_F (EditorKeysTest, TheMenusFileKeysWorkUnlessABindingTakesThem)
     engine->setCurrentReelName ("Untitled");
     EXPECT_FALSE (e.keyPressed (juce::KeyPress ('s', ctrl | juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_TRUE (e.keyPressed (juce::KeyPress ('o', ctrl, 0)));
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    runMessageLoop (50);
 }
 
 TEST_F (EditorKeysTest, DropsWantAnAudioFileAndHandOnEveryPathSorted)

@@ -457,8 +457,22 @@ TEST_F (TapeRoomTest, BackupSavesTheOpenReelAndWritesAReelFile)
     const auto target = root / "foo.zip";
     room->backupToChosenFile (target, "Demo");
 
+    const auto progressShown = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i)->getName() == "Backing up Tape...")
+                return true;
+
+        return false;
+    };
+
+    // Until the thread has finished and its progress window has gone.
     for (int i = 0;
-         i < 200 && ! (root / "foo.reel").existsAsFile() && findAlert ("Backup Failed") == nullptr;
+         i < 200
+         && ((! (root / "foo.reel").existsAsFile() && findAlert ("Backup Failed") == nullptr)
+             || progressShown());
          ++i)
         runMessageLoop (20);
 
