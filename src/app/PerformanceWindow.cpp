@@ -37,26 +37,10 @@ PerformanceWindow::~PerformanceWindow()
 
 bool PerformanceWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        closeButtonPressed();
-        return true;
-    }
-
-    if (key.getKeyCode() == juce::KeyPress::tabKey
-        && (key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown()))
-    {
-        bringNextWindowToFront();
-        return true;
-    }
-
-    return false;
+    return handleToolWindowKey (*this, key);
 }
 
 void PerformanceWindow::closeButtonPressed()
 {
-    // Not inside our own click or key press: hidden now, deleted by a message.
-    setVisible (false);
-    juce::Component::SafePointer<PerformanceWindow> self (this);
-    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+    deleteWindowLater (*this);
 }

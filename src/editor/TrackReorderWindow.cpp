@@ -166,26 +166,10 @@ void TrackReorderWindow::swapRows (int source, int target)
 
 bool TrackReorderWindow::keyPressed (const juce::KeyPress& key)
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        closeButtonPressed();
-        return true;
-    }
-
-    if (key.getKeyCode() == juce::KeyPress::tabKey
-        && (key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown()))
-    {
-        bringNextWindowToFront();
-        return true;
-    }
-
-    return false;
+    return handleToolWindowKey (*this, key);
 }
 
 void TrackReorderWindow::closeButtonPressed()
 {
-    // Not inside our own click or key press: hidden now, deleted by a message.
-    setVisible (false);
-    juce::Component::SafePointer<TrackReorderWindow> self (this);
-    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+    deleteWindowLater (*this);
 }

@@ -68,3 +68,28 @@ PluginWindowPlacement placePluginEditorWindow (std::optional<juce::Rectangle<int
                           height };
     return placement;
 }
+
+bool handleToolWindowKey (juce::DocumentWindow& window, const juce::KeyPress& key)
+{
+    if (key.getKeyCode() == juce::KeyPress::escapeKey)
+    {
+        window.closeButtonPressed();
+        return true;
+    }
+
+    if (key.getKeyCode() == juce::KeyPress::tabKey
+        && (key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown()))
+    {
+        bringNextWindowToFront();
+        return true;
+    }
+
+    return false;
+}
+
+void deleteWindowLater (juce::Component& window)
+{
+    window.setVisible (false);
+    juce::Component::SafePointer<juce::Component> self (&window);
+    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+}
