@@ -5,6 +5,7 @@ target_sources (tamberlo_gui PRIVATE
     app/AudioTab.cpp
     app/BrevoxaApp.cpp
     app/ClickTab.cpp
+    app/CreditsPanel.cpp
     app/HandedFile.cpp
     app/InfoPanelStyle.cpp
     app/JackMidiInput.cpp
@@ -21,7 +22,6 @@ target_sources (tamberlo_gui PRIVATE
     app/SettingsStyles.cpp
     app/ShortcutsTab.cpp
     app/SingleInstance.cpp
-    app/SpecialThanksPanel.cpp
     app/SystemTab.cpp
     app/UpdateCheck.cpp)
 

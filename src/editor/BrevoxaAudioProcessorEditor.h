@@ -414,7 +414,7 @@ private:
         performanceWindow, punchWindow;
     std::unique_ptr<StudioConsoleComponent> console;
     std::unique_ptr<DustCoverComponent> dustCover;
-    std::unique_ptr<juce::Component> aboutPanel, specialThanksPanel;
+    std::unique_ptr<juce::Component> aboutPanel, creditsPanel;
     TapeStripComponent tapeStrip;
     RightClickSlider masterFader;
 

@@ -2,9 +2,9 @@
 
 #include "TrackReorderWindow.h"
 #include "app/AboutPanel.h"
+#include "app/CreditsPanel.h"
 #include "app/PerformanceWindow.h"
 #include "app/ProjectAddresses.h"
-#include "app/SpecialThanksPanel.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
 namespace
@@ -28,7 +28,7 @@ void BrevoxaAudioProcessorEditor::openTrackReorderWindow()
 void BrevoxaAudioProcessorEditor::showInfoPanel (int command)
 {
     const auto about = command == aboutCommand;
-    auto& panel = about ? aboutPanel : specialThanksPanel;
+    auto& panel = about ? aboutPanel : creditsPanel;
 
     // A panel of the same kind gives way to the new one.
     panel.reset();
@@ -43,7 +43,7 @@ void BrevoxaAudioProcessorEditor::showInfoPanel (int command)
     if (about)
         panel = std::make_unique<AboutPanel> (close, ProjectAddresses::current().serviceUrl);
     else
-        panel = std::make_unique<SpecialThanksPanel> (close);
+        panel = std::make_unique<CreditsPanel> (close);
 
     panel->setComponentID (about ? "about_panel" : "special_thanks_panel");
     addAndMakeVisible (*panel);
@@ -53,7 +53,7 @@ void BrevoxaAudioProcessorEditor::showInfoPanel (int command)
 
 void BrevoxaAudioProcessorEditor::closeInfoPanel (int command)
 {
-    auto& panel = command == aboutCommand ? aboutPanel : specialThanksPanel;
+    auto& panel = command == aboutCommand ? aboutPanel : creditsPanel;
 
     if (panel == nullptr)
         return;

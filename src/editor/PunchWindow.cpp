@@ -117,17 +117,7 @@ PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
 
     resized();
 
-    // On X11 an owned window would be embedded in its owner; the window stays
-    // top-level and on top instead.
-    setResizable (false, false);
-    addToDesktop (getDesktopWindowStyleFlags());
-    setAlwaysOnTop (true);
-    centreWithSize (getWidth(), getHeight());
-    constrainer.window = this;
-    constrainer.preferredWidth = getWidth();
-    constrainer.preferredHeight = getHeight();
-    setConstrainer (&constrainer);
-    setVisible (true);
+    constrainer.showOnTop (*this, getDesktopWindowStyleFlags());
     grabKeyboardFocus();
     startTimer (100);
 }

@@ -86,17 +86,7 @@ TrackReorderWindow::TrackReorderWindow (BrevoxaAudioProcessor& e, std::function<
              juce::jmin (rowHeight * engine.getNumTapeTracks(), maxListHeight)
                  + border.getTopAndBottom());
 
-    // On X11 an owned window would be embedded in its owner; the window stays
-    // top-level and on top instead, as the other tool windows do.
-    setResizable (false, false);
-    addToDesktop (getDesktopWindowStyleFlags());
-    setAlwaysOnTop (true);
-    centreWithSize (getWidth(), getHeight());
-    constrainer.window = this;
-    constrainer.preferredWidth = getWidth();
-    constrainer.preferredHeight = getHeight();
-    setConstrainer (&constrainer);
-    setVisible (true);
+    constrainer.showOnTop (*this, getDesktopWindowStyleFlags());
     setWantsKeyboardFocus (true);
     grabKeyboardFocus();
 }

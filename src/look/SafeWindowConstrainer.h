@@ -29,6 +29,11 @@ public:
                       bool isStretchingLeft, bool isStretchingBottom,
                       bool isStretchingRight) override;
 
+    /** Shows a fixed-size tool window as a top-level window kept above the
+        others (on X11 an owned window would be drawn inside its owner),
+        centred at its size, and holds it at that size. Message thread. */
+    void showOnTop (juce::ResizableWindow& toolWindow, int desktopStyleFlags);
+
     /** Runs one poll now, as the timer would. */
     void pollWorkArea() { timerCallback(); }
 

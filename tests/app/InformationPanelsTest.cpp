@@ -1,7 +1,7 @@
 #include "app/AboutPanel.h"
+#include "app/CreditsPanel.h"
 #include "app/PerformanceContent.h"
 #include "app/PerformanceWindow.h"
-#include "app/SpecialThanksPanel.h"
 #include "editor/EditorFixture.h"
 #include "look/ModernLookAndFeel.h"
 #include "support/Screenshots.h"
@@ -199,7 +199,7 @@ TEST (AboutPanel, PaintsInBothLooksForReview)
                         : juce::Colour (0xff2b2b2b));
         EXPECT_TRUE (Screenshots::save (image, flat ? "about-panel-flat" : "about-panel"));
 
-        SpecialThanksPanel thanks ({});
+        CreditsPanel thanks ({});
         const auto thanksImage =
             thanks.createComponentSnapshot (thanks.getLocalBounds(), true, 1.0f);
         EXPECT_TRUE (Screenshots::save (thanksImage, flat ? "special-thanks-panel-flat"

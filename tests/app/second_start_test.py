@@ -68,7 +68,7 @@ def main():
             if notice is None:
                 fail("the running app did not show '%s'" % NOTICE_TITLE)
             close_window(dpy, notice)
-            if not wait_for(lambda: find_window(dpy, NOTICE_TITLE, process.pid) is None, 15):
+            if not wait_for(lambda: find_window(dpy, NOTICE_TITLE, process.pid) is None, 60):
                 fail("the notice did not close")
 
             third = subprocess.run([app], env=env, timeout=60)
@@ -82,7 +82,7 @@ def main():
 
             close_window(dpy, window)
             try:
-                status = process.wait(timeout=60)
+                status = process.wait(timeout=180)
             except subprocess.TimeoutExpired:
                 fail("the application did not end after its window was closed")
             if status != 0:

@@ -1,8 +1,8 @@
-#include "SpecialThanksPanel.h"
+#include "CreditsPanel.h"
 
 #include "InfoPanelStyle.h"
 
-SpecialThanksPanel::SpecialThanksPanel (std::function<void()> close) : onClose (std::move (close))
+CreditsPanel::CreditsPanel (std::function<void()> close) : onClose (std::move (close))
 {
     InfoPanelStyle::setUpButton (closeButton, buttonLook, *this);
     // The creator deletes the panel here: nothing may touch `this` afterwards.
@@ -15,26 +15,26 @@ SpecialThanksPanel::SpecialThanksPanel (std::function<void()> close) : onClose (
     setSize (defaultWidth, defaultHeight);
 }
 
-SpecialThanksPanel::~SpecialThanksPanel()
+CreditsPanel::~CreditsPanel()
 {
     closeButton.setLookAndFeel (nullptr);
 }
 
-juce::String SpecialThanksPanel::bodyText()
+juce::String CreditsPanel::bodyText()
 {
     return "Thanks to everyone who tested this release and reported what they found.\n\n"
            "Thanks also to everyone who contributed code, sounds, pictures and "
            "documentation to Tamberlo.";
 }
 
-void SpecialThanksPanel::paint (juce::Graphics& g)
+void CreditsPanel::paint (juce::Graphics& g)
 {
     const auto w = getWidth();
     InfoPanelStyle::paint (g, getLocalBounds(), "SPECIAL THANKS", bodyText(),
                            { 30, 65, w - 60, 200 }, 12);
 }
 
-void SpecialThanksPanel::resized()
+void CreditsPanel::resized()
 {
     closeButton.setBounds (InfoPanelStyle::buttonBounds (getWidth(), getHeight() - 55));
 }

@@ -6,16 +6,16 @@
 
 #include <functional>
 
-/** "SPECIAL THANKS": thanks to the testers and contributors, laid over the
+/** The credits: thanks to the testers and contributors, laid over the
     editor; CLOSE calls the creator's function, which removes the panel.
     Message thread. */
-class SpecialThanksPanel : public juce::Component
+class CreditsPanel : public juce::Component
 {
 public:
     static constexpr int defaultWidth = 480, defaultHeight = 420;
 
-    explicit SpecialThanksPanel (std::function<void()> onClose);
-    ~SpecialThanksPanel() override;
+    explicit CreditsPanel (std::function<void()> onClose);
+    ~CreditsPanel() override;
 
     /** The body as drawn. */
     static juce::String bodyText();
@@ -29,5 +29,5 @@ private:
     std::function<void()> onClose;
     KestromButtonLook buttonLook;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpecialThanksPanel)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CreditsPanel)
 };
