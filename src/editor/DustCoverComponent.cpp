@@ -88,7 +88,11 @@ void DustCoverComponent::paint (juce::Graphics& g)
         scaledGlass = look->getGlassCoverImage().rescaled (width, height,
                                                            juce::Graphics::highResamplingQuality);
 
+    // Already at the screen's pixel size: with low resampling the framework
+    // blits it even where the machine's transform leaves a fraction of a
+    // pixel, instead of resampling the whole screen on every paint.
     g.setOpacity (shownAlpha);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImage (scaledGlass, getLocalBounds().toFloat().translated (0.0f, -shownLift),
                  juce::RectanglePlacement::stretchToFit);
 }

@@ -1,6 +1,7 @@
 #include "TapeInfo.h"
 
 #include "reels/ReelFiles.h"
+#include "reels/XmlReadGate.h"
 
 namespace
 {
@@ -20,9 +21,16 @@ std::unique_ptr<juce::XmlElement> readSettingsRoot (const juce::File& file)
 
     juce::MemoryBlock head;
     in.readIntoMemoryBlock (head, settingsHeadBytes);
+    const auto text = head.toString();
+
+    // Reels come from backups and other machines: the head passes the reader's
+    // gate first (no document type, whose entities the parser expands without bound).
+    if (XmlReadGate::check (text, XmlReadGate::reelSettings).failed())
+        return {};
+
     // The outer element alone is parsed: no recursion into what follows, so
     // neither its depth nor a cut at the end of the head matters.
-    return juce::XmlDocument (head.toString()).getDocumentElement (true);
+    return juce::XmlDocument (text).getDocumentElement (true);
 }
 } // namespace
 

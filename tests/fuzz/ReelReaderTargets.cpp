@@ -5,6 +5,7 @@
 #include "reels/AutomationFile.h"
 #include "reels/ReelFiles.h"
 #include "reels/ReelLibrary.h"
+#include "reels/XmlReadGate.h"
 #include "support/EngineParameterHost.h"
 
 #include <cmath>
@@ -112,12 +113,14 @@ ReelFiles::ReadResults readReel (const juce::File& library,
 /** True unless the settings name a reel whose tapes fit in maximumTapeBytes.
     The attributes are read as the reader reads them, with its defaults for
     missing ones; a reel beyond its limits counts as too big, so that a
-    reader that came to read them otherwise never makes this allocate. */
+    reader that came to read them otherwise never makes this allocate. The
+    file is parsed through the reader's gate: the framework's own file parser
+    takes the bytes as UTF-8 unchecked and can run past a malformed one. */
 bool needsTooMuchTape (const juce::File& settings)
 {
-    const auto root = juce::XmlDocument::parse (settings);
+    std::unique_ptr<juce::XmlElement> root;
 
-    if (root == nullptr)
+    if (XmlReadGate::read (settings, XmlReadGate::reelSettings, root).failed())
         return true;
 
     const auto value = [&root] (const char* name, double fallback)

@@ -56,6 +56,9 @@ TEST (TapeInfo, ListsEachReelWithItsDetailTexts)
         { "59 s", "<REEL reelLength=\"59\"><PARAM/></REEL>", "0 Min", "8 Tracks", "44.1 kHz",
           "79.4 MB" },
         { "not xml", "this is not xml", "", "", "", "" },
+        // Refused as the reader refuses it: its entities are never expanded into the texts.
+        { "document type",
+          "<!DOCTYPE REEL [<!ENTITY a \"&a;\">]><REEL numTracks=\"&a;\"/>", "", "", "", "" },
     };
 
     for (const auto& c : cases)
