@@ -129,8 +129,12 @@ def main():
             if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
                 fail("the first start did not install the demo reel")
 
-            # A second start hands the reel over and ends.
-            if subprocess.run([app, demo], env=env, timeout=60).returncode != 0:
+            # The demo comes without a pointer file (its first save writes one): the
+            # one a save would write, which a second start hands over and ends.
+            pointer = os.path.join(demo, "Demo.reel")
+            with open(pointer, "w") as f:
+                f.write("KVL Tamberlo Session Pointer\r\n")
+            if subprocess.run([app, pointer], env=env, timeout=60).returncode != 0:
                 fail("the second start did not hand the reel over")
 
             remote = Remote()
