@@ -1,12 +1,11 @@
 #include "reels/ReelBackup.h"
 #include "reels/ReelFiles.h"
 #include "support/CaseRig.h"
+#include "support/PeakMemory.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <benchmark/benchmark.h>
-
-#include <fstream>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,25 +13,6 @@
 
 namespace
 {
-juce::int64 statusBytes (const char* key)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-
-    while (std::getline (status, line))
-        if (line.rfind (key, 0) == 0)
-            return std::stoll (line.substr (std::string (key).size())) * 1024;
-
-    return 0;
-}
-
-// Writing 5 to clear_refs sets the peak resident size (VmHWM) back to the
-// current one, so VmHWM afterwards is the highest the backup took us.
-void resetPeakMemory()
-{
-    std::ofstream ("/proc/self/clear_refs") << "5";
-}
-
 /** A reel folder of `tracks` mono 16-bit WAVs of `seconds` at `rateHz`, filled
     with seeded noise, beside its small files; 8 x 600 s at 44.1 kHz is 423 MB. */
 struct BackupRig
@@ -98,8 +78,8 @@ void BM_BackupReel (benchmark::State& state)
 #if defined(__GLIBC__)
         malloc_trim (0);
 #endif
-        const auto before = statusBytes ("VmRSS:");
-        resetPeakMemory();
+        const auto before = PeakMemory::statusBytes ("VmRSS:");
+        PeakMemory::reset();
         state.ResumeTiming();
 
         double progress = 0.0;
@@ -108,7 +88,7 @@ void BM_BackupReel (benchmark::State& state)
         state.PauseTiming();
         if (r.failed())
             state.SkipWithError (r.getErrorMessage().toRawUTF8());
-        worstExtra = juce::jmax (worstExtra, statusBytes ("VmHWM:") - before);
+        worstExtra = juce::jmax (worstExtra, PeakMemory::statusBytes ("VmHWM:") - before);
         state.ResumeTiming();
     }
 

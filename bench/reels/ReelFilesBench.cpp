@@ -2,10 +2,9 @@
 #include "engine/tape/TapePages.h"
 #include "reels/ReelFiles.h"
 #include "support/CaseRig.h"
+#include "support/PeakMemory.h"
 
 #include <benchmark/benchmark.h>
-
-#include <fstream>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -50,27 +49,9 @@ void writeBenchReel (const juce::File& library, BrevoxaAudioProcessor& engine, i
                                nullptr, 2);
 }
 
-// Peak memory is read from the kernel's own accounting: writing 5 to
-// /proc/self/clear_refs sets the peak resident size (VmHWM) back to the current
-// one, so VmHWM after a load is the highest the load took the process. Tapes
-// are far above malloc's mmap threshold, so a freed tape leaves the resident
-// size at once and the figure is not blurred by the allocator keeping pages.
-juce::int64 statusBytes (const char* key)
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-
-    while (std::getline (status, line))
-        if (line.rfind (key, 0) == 0)
-            return std::stoll (line.substr (std::string (key).size())) * 1024;
-
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    std::ofstream ("/proc/self/clear_refs") << "5";
-}
+// Peak memory is read from the kernel's own accounting (PeakMemory). Tapes are
+// far above malloc's mmap threshold, so a freed tape leaves the resident size
+// at once and the figure is not blurred by the allocator keeping pages.
 
 juce::int64 tapeBytes (const ReelFiles::TrackList& tracks)
 {
@@ -205,8 +186,8 @@ void BM_ReadReelSlot (benchmark::State& state)
 #if defined(__GLIBC__)
         malloc_trim (0); // freed heap pages would otherwise hide part of the peak
 #endif
-        const auto rest = statusBytes ("VmRSS:") - before;
-        resetPeakMemory();
+        const auto rest = PeakMemory::statusBytes ("VmRSS:") - before;
+        PeakMemory::reset();
         state.ResumeTiming();
 
         const auto r =
@@ -215,7 +196,7 @@ void BM_ReadReelSlot (benchmark::State& state)
         benchmark::DoNotOptimize (r.wasOk());
 
         state.PauseTiming();
-        const auto peak = statusBytes ("VmHWM:") - rest;
+        const auto peak = PeakMemory::statusBytes ("VmHWM:") - rest;
         worstBytes = juce::jmax (worstBytes, peak);
         worstRatio = juce::jmax (worstRatio,
                                  (double) peak / (double) juce::jmax (before, tapeBytes (loaded)));

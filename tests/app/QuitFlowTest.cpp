@@ -24,16 +24,6 @@ protected:
         EngineFixture::TearDown();
     }
 
-    /** A named reel with unsaved work and a recovery copy on disk. */
-    void makeUnsavedReel (const juce::String& name)
-    {
-        engine->setCurrentReelName (name);
-        engine->getTapeTrack (0)->setDirty (true);
-        recovery = folders.library.getChildFile (name).getChildFile ("Recovery");
-        recovery.createDirectory();
-        recovery.getChildFile ("settings.xml").replaceWithText ("<REEL/>");
-    }
-
     /** Runs the message loop until the flow quits or a notice appears. */
     void runUntilSettled()
     {
@@ -71,7 +61,7 @@ TEST_F (QuitFlowTest, QuitsAtOnceWhenNothingNamedIsUnsaved)
 
 TEST_F (QuitFlowTest, AsksAboutANamedUnsavedReelAndEscapeStays)
 {
-    makeUnsavedReel ("Session");
+    recovery = makeUnsavedReel ("Session");
     auto* tool = new juce::DocumentWindow ("Tool", juce::Colours::grey, 0);
     tool->setSize (200, 100);
     tool->addToDesktop();
@@ -102,7 +92,7 @@ TEST_F (QuitFlowTest, AsksAboutANamedUnsavedReelAndEscapeStays)
 
 TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyAndQuits)
 {
-    makeUnsavedReel ("Session");
+    recovery = makeUnsavedReel ("Session");
     flow->requestQuit();
     ASSERT_NE (flow->getQuestion(), nullptr);
 
@@ -115,7 +105,7 @@ TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyAndQuits)
 
 TEST_F (QuitFlowTest, ReturnSavesTheReelThenQuits)
 {
-    makeUnsavedReel ("Session");
+    recovery = makeUnsavedReel ("Session");
     flow->requestQuit();
     ASSERT_NE (flow->getQuestion(), nullptr);
 
@@ -129,7 +119,7 @@ TEST_F (QuitFlowTest, ReturnSavesTheReelThenQuits)
 
 TEST_F (QuitFlowTest, AFailedSaveStaysOpenAndSaysWhy)
 {
-    makeUnsavedReel ("Session");
+    recovery = makeUnsavedReel ("Session");
     // The reel's pointer file cannot be written: a folder is in its place.
     folders.library.getChildFile ("Session/Session.reel/keep").create();
 

@@ -28,16 +28,6 @@ protected:
         EngineFixture::TearDown();
     }
 
-    /** A named reel with unsaved work and a recovery copy on disk. */
-    void makeUnsavedReel (const juce::String& name)
-    {
-        engine->setCurrentReelName (name);
-        engine->getTapeTrack (0)->setDirty (true);
-        recovery = folders.library.getChildFile (name).getChildFile ("Recovery");
-        recovery.createDirectory();
-        recovery.getChildFile ("settings.xml").replaceWithText ("<REEL/>");
-    }
-
     void ask()
     {
         ReelOpenQuestion::askThenOpen (*engine, nullptr, alive, [this] { ++opened; });
@@ -98,7 +88,7 @@ TEST_F (ReelOpeningTest, OpensAtOnceUnlessANamedReelHasUnsavedWork)
 
 TEST_F (ReelOpeningTest, DontSaveAsksAgainBeforeDroppingTheRecoveryCopy)
 {
-    makeUnsavedReel ("Session");
+    recovery = makeUnsavedReel ("Session");
 
     ask();
     answer ("Open Reel", "Don't Save");
@@ -115,7 +105,7 @@ TEST_F (ReelOpeningTest, DontSaveAsksAgainBeforeDroppingTheRecoveryCopy)
 
 TEST_F (ReelOpeningTest, SaveWritesFirstAndAFailedSaveOpensNothing)
 {
-    makeUnsavedReel ("Session");
+    recovery = makeUnsavedReel ("Session");
     ask();
     answer ("Open Reel", "Save");
     EXPECT_EQ (opened, 1);
@@ -136,7 +126,7 @@ TEST_F (ReelOpeningTest, SaveWritesFirstAndAFailedSaveOpensNothing)
 
 TEST_F (ReelOpeningTest, AnswersNeverReachAnOwnerThatIsGone)
 {
-    makeUnsavedReel ("Session");
+    recovery = makeUnsavedReel ("Session");
     ask();
     *alive = false;
     answer ("Open Reel", "Don't Save");

@@ -1,27 +1,10 @@
 #include "EditorFixture.h"
 
 #include "editor/MusicalTypingWindow.h"
+#include "support/NoteLog.h"
 
 namespace
 {
-/** Counts the notes that start and end on a keyboard state. */
-struct NoteCounter : juce::MidiKeyboardState::Listener
-{
-    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
-    {
-        ons.add (note);
-        channels.add (channel);
-        velocities.add (velocity);
-    }
-    void handleNoteOff (juce::MidiKeyboardState*, int, int note, float) override
-    {
-        offs.add (note);
-    }
-
-    juce::Array<int> ons, offs, channels;
-    juce::Array<float> velocities;
-};
-
 const auto ctrl = juce::ModifierKeys::ctrlModifier;
 } // namespace
 
@@ -45,7 +28,7 @@ protected:
     juce::File shortcutsFile() const { return folders.appData.getChildFile ("shortcuts.xml"); }
 
     juce::Array<int> down; // the keys the query reports down
-    NoteCounter notes;
+    NoteLog notes;
 };
 
 TEST_F (EditorKeysTest, TheFirstEditorWritesTheDefaultShortcuts)

@@ -1,26 +1,7 @@
 #include "editor/MusicalTypingWindow.h"
 #include "support/EngineFixture.h"
+#include "support/NoteLog.h"
 #include "support/Screenshots.h"
-
-namespace
-{
-struct NoteLog : juce::MidiKeyboardState::Listener
-{
-    void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override
-    {
-        ons.add (note);
-        channels.add (channel);
-        velocities.add (velocity);
-    }
-    void handleNoteOff (juce::MidiKeyboardState*, int, int note, float) override
-    {
-        offs.add (note);
-    }
-
-    juce::Array<int> ons, offs, channels;
-    juce::Array<float> velocities;
-};
-} // namespace
 
 class MusicalTypingWindowTest : public EngineFixture
 {

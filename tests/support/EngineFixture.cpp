@@ -15,6 +15,16 @@ void EngineFixture::destroyEngine()
     engine.reset();
 }
 
+juce::File EngineFixture::makeUnsavedReel (const juce::String& name)
+{
+    engine->setCurrentReelName (name);
+    engine->getTapeTrack (0)->setDirty (true);
+    const auto recovery = folders.library.getChildFile (name).getChildFile ("Recovery");
+    recovery.createDirectory();
+    recovery.getChildFile ("settings.xml").replaceWithText ("<REEL/>");
+    return recovery;
+}
+
 void EngineFixture::prepare (DeviceShape newShape)
 {
     shape = newShape;

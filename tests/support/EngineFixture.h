@@ -50,6 +50,10 @@ protected:
     /** Lets posted messages and timers run on this (the message) thread. */
     static void runMessageLoop (int milliseconds);
 
+    /** Names the engine's reel `name`, gives it unsaved work and puts a
+        recovery copy on disk; returns that copy's folder. */
+    juce::File makeUnsavedReel (const juce::String& name);
+
     TempFolder root;
     EngineFolders folders{ root / "appdata", root / "library" };
     std::unique_ptr<BrevoxaAudioProcessor> engine;
