@@ -143,11 +143,13 @@ def main():
 
             # The hand-over loads half a second later; give the load time to end.
             time.sleep(5.0)
-            remote.peak = 0.0
             remote.send(PLAY)
+            # Past the transport's own sound, only the tape is heard.
+            time.sleep(2.0)
+            remote.peak = 0.0
             playing = share(process.pid, SECONDS)
             # The demo holds music from its start: silence means it never played.
-            if remote.peak < 1.0e-3:
+            if remote.peak < 1.0e-2:
                 fail("the reel did not play (peak %.6f)" % remote.peak)
             remote.send(STOP)
             time.sleep(1.0)

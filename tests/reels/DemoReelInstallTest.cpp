@@ -99,6 +99,26 @@ TEST_F (DemoReelInstallFromTheProgram, AnEmptyLibraryGetsADemoThatOpensWithoutAR
     }
 }
 
+TEST_F (DemoReelInstallFromTheProgram, TheDemoPlaysItsTapeWhenOpened)
+{
+    installTheDemo();
+    prepare();
+    ASSERT_TRUE (engine->loadReel ("Demo", 0).wasOk());
+
+    // Every track monitors its tape: on input monitoring the demo would be silent.
+    for (int t = 1; t <= 8; ++t)
+        EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_" + juce::String (t))->load(),
+                   1.0f)
+            << "MON_" << t;
+
+    setParameter (*engine, "DISABLE_SFX", 1.0f);
+    engine->setTransportState (BrevoxaAudioProcessor::playing);
+    run (48000); // the reels come up to speed
+    const auto music = run (48000);
+    EXPECT_GT (music.getRMSLevel (0, 0, music.getNumSamples()), 0.01f);
+    EXPECT_GT (engine->getTrackMeterLevel (0), 0.0f);
+}
+
 TEST (DemoReelInstall, TheRegisteredArchiveIsInstalledOnceAndThenLeftAsTheUserMadeIt)
 {
     TempFolder library;

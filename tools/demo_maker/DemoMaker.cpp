@@ -438,6 +438,18 @@ bool writeReel (const juce::File& work)
     if (engine.getNumTapeTracks() != numTracks)
         return fail ("the engine has " + juce::String (engine.getNumTapeTracks()) + " tracks");
 
+    // Every track monitors its tape, as after a take: on input monitoring the
+    // demo would play silence.
+    for (int t = 1; t <= numTracks; ++t)
+    {
+        auto* monitor = engine.parameters.getParameter ("MON_" + juce::String (t));
+
+        if (monitor == nullptr)
+            return fail ("the engine has no MON_" + juce::String (t));
+
+        monitor->setValueNotifyingHost (monitor->convertTo0to1 (1.0f));
+    }
+
     putOnTape (engine, renderTracks (false));
 
     if (auto r = engine.writeReelSlot (-1, nullptr, true); r.failed())
