@@ -324,7 +324,9 @@ private:
     bool useModernUI = false;
     ModernLookAndFeel flatLook;
     juce::Image backgroundCache;
+    juce::Image deckLayer; // grows to the largest deck repaint seen
     juce::Image noiseTexture, stripeTile, scaledFlange;
+    MachinePictures::PackRings packRings[2]; // supply, take-up
     bool stripeTileDark = true;
 
     // The reels' turn, kept between paints for the whole run.
@@ -376,6 +378,9 @@ private:
     void paintHeadBlock (juce::Graphics& g, const MachinePictures::Flat* flat);
     MachineStatus::DeckPicture readDeckPicture() const;
     void turnReels (const MachineStatus::DeckPicture& deck);
+    void paintDeckParts (juce::Graphics& g, const MachinePictures::Flat* flat,
+                         const MachineStatus::DeckPicture& deck, int parts,
+                         juce::Rectangle<int> area);
     void paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat,
                     const MachineStatus::DeckPicture& deck, int parts);
     void repaintMovingParts();

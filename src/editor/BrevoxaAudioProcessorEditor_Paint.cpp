@@ -66,8 +66,17 @@ void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
     // Only the parts a repaint reaches are drawn: the status timer repaints
     // the moving ones alone, other repaints (the tape strip, a lamp) none.
     const auto v = G::centreLine (useModernUI);
-    const auto reached = [this, &g] (juce::Rectangle<float> deckArea)
-    { return g.clipRegionIntersects (G::deckToEditor (deckArea, getWidth(), getHeight())); };
+    juce::Rectangle<int> deckArea;
+    const auto reached = [this, &g, &deckArea] (juce::Rectangle<float> part)
+    {
+        const auto area = G::deckToEditor (part, getWidth(), getHeight());
+
+        if (! g.clipRegionIntersects (area))
+            return false;
+
+        deckArea = deckArea.getUnion (area);
+        return true;
+    };
     auto parts = 0;
     parts |= reached (G::deckSideArea (v, true)) ? leftSide : 0;
     parts |= reached (G::deckSideArea (v, false)) ? rightSide : 0;
@@ -76,11 +85,7 @@ void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
     parts |= deck.reverse && reached (G::reverseSignArea (v)) ? reverseSign : 0;
 
     if (parts != 0)
-    {
-        juce::Graphics::ScopedSaveState state (g);
-        g.addTransform (EditorLayout::machineTransform (getWidth(), getHeight()));
-        paintDeck (g, flat, deck, parts);
-    }
+        paintDeckParts (g, flat, deck, parts, deckArea.getIntersection (g.getClipBounds()));
 
     paintLabels (g);
 
@@ -89,6 +94,44 @@ void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (counterLabel.findColour (juce::Label::textColourId) != red)
         counterLabel.setColour (juce::Label::textColourId, red);
+}
+
+void BrevoxaAudioProcessorEditor::paintDeckParts (juce::Graphics& g, const MachinePictures::Flat* flat,
+                                                  const MachineStatus::DeckPicture& deck, int parts,
+                                                  juce::Rectangle<int> area)
+{
+    const auto machine = EditorLayout::machineTransform (getWidth(), getHeight());
+
+    // On screen pixels the deck is drawn on a layer of the background with a
+    // plain rectangular clip, then copied: drawn straight into a repaint, every
+    // shape was cut against the repaint's many rectangles, which cost more than
+    // the drawing. The picture is the same (the layer starts as the background).
+    if (g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f || area.isEmpty()
+        || backgroundCache.getBounds() != getLocalBounds())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (machine);
+        paintDeck (g, flat, deck, parts);
+        return;
+    }
+
+    if (deckLayer.getWidth() < area.getWidth() || deckLayer.getHeight() < area.getHeight())
+        deckLayer = juce::Image (juce::Image::ARGB, juce::jmax (deckLayer.getWidth(), area.getWidth()),
+                                 juce::jmax (deckLayer.getHeight(), area.getHeight()), false);
+
+    deckLayer.clear (area.withZeroOrigin());
+
+    {
+        juce::Graphics layer (deckLayer);
+        layer.reduceClipRegion (area.withZeroOrigin());
+        layer.setOrigin (-area.getPosition());
+        layer.drawImageAt (backgroundCache, 0, 0, false);
+        layer.addTransform (machine);
+        paintDeck (layer, flat, deck, parts);
+    }
+
+    g.drawImage (deckLayer, area.getX(), area.getY(), area.getWidth(), area.getHeight(), 0, 0,
+                 area.getWidth(), area.getHeight());
 }
 
 void BrevoxaAudioProcessorEditor::paintBackground (juce::Graphics& g)
@@ -366,10 +409,10 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
 
     if ((parts & leftSide) != 0)
         P::drawReel (g, G::leftReelCentre (v), deck.leftPack, (float) -leftReelAngle, scaledFlange,
-                     flat);
+                     packRings[0], flat);
     if ((parts & rightSide) != 0)
         P::drawReel (g, G::rightReelCentre (v), deck.rightPack, (float) -rightReelAngle,
-                     scaledFlange, flat);
+                     scaledFlange, packRings[1], flat);
     g.setImageResamplingQuality (juce::Graphics::mediumResamplingQuality);
 
     // The pinch roller closes on the tape while it moves.

@@ -132,8 +132,62 @@ void drawTensionArm (juce::Graphics& g, juce::Point<float> pivot, float angle, c
     g.fillEllipse (juce::Rectangle<float> (4.0f, 4.0f).withCentre (tip));
 }
 
+namespace
+{
+constexpr float firstRing = 26.0f, ringSpacing = 2.0f, ringWidth = 0.5f;
+
+int ringsWithin (float pack) noexcept
+{
+    return pack < firstRing ? 0 : 1 + (int) std::floor ((pack - firstRing) / ringSpacing);
+}
+} // namespace
+
+void PackRings::stroke (juce::Graphics& g, juce::Point<float> c, float pack)
+{
+    g.setColour (juce::Colours::white.withAlpha (8.0f / 255.0f));
+
+    for (int i = 0; i < ringsWithin (pack); ++i)
+    {
+        const auto radius = firstRing + ringSpacing * (float) i;
+        g.drawEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (c),
+                       ringWidth);
+    }
+}
+
+void PackRings::draw (juce::Graphics& g, juce::Point<float> c, float pack)
+{
+    const auto count = ringsWithin (pack);
+
+    if (count == 0)
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    // The picture's centre on a whole pixel, so that a centre on a pixel lands
+    // exactly; elsewhere it lands within half a pixel.
+    const auto half = std::ceil ((firstRing + ringSpacing * (float) (count - 1) + ringWidth + 1.0f)
+                                 * scale);
+    const auto outer = half / scale;
+
+    if (count != ringCount || scale != pixelScale)
+    {
+        const auto size = juce::jmax (1, 2 * (int) half);
+        picture = juce::Image (juce::Image::ARGB, size, size, true);
+        juce::Graphics pg (picture);
+        pg.addTransform (juce::AffineTransform::scale (scale));
+        stroke (pg, { outer, outer }, pack);
+        ringCount = count;
+        pixelScale = scale;
+    }
+
+    // At the screen's pixel size already: a blit at the nearest whole pixel.
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale)
+                                         .translated (c.x - outer, c.y - outer));
+}
+
 void drawReel (juce::Graphics& g, juce::Point<float> c, float pack, float angle,
-               const juce::Image& flange, const Flat* flat)
+               const juce::Image& flange, PackRings& rings, const Flat* flat)
 {
     constexpr auto r = MachineGeometry::flangeRadius;
     const auto disc = [&c] (float radius)
@@ -163,10 +217,7 @@ void drawReel (juce::Graphics& g, juce::Point<float> c, float pack, float angle,
 
     g.setColour (juce::Colour (0xff2a1a15));
     g.fillEllipse (disc (pack));
-    g.setColour (juce::Colours::white.withAlpha (8.0f / 255.0f));
-
-    for (auto ring = 26.0f; ring <= pack; ring += 2.0f)
-        g.drawEllipse (disc (ring), 0.5f);
+    rings.draw (g, c, pack);
 
     g.setColour (juce::Colour (0xff555555));
     g.fillEllipse (disc (15.0f));

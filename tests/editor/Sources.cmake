@@ -12,6 +12,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/BrevoxaAudioProcessorEditor_ValueEntryTest.cpp
     editor/DustCoverComponentTest.cpp
     editor/MachineGeometryTest.cpp
+    editor/MachinePicturesTest.cpp
     editor/MachineStatusTest.cpp
     editor/MusicalTypingWindowTest.cpp
     editor/PunchWindowTest.cpp

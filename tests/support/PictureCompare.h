@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /** The pixels of two pictures of one size whose channels differ by more than
     `tolerance` steps: smoothed edges cut by a clip may round a step or two
