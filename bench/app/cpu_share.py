@@ -21,8 +21,9 @@ import jack
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
-from app_harness import (JACK_CLIENT, config_folder, end_process, environment,  # noqa: E402
-                         fail, require_test_servers, wait_for, write_device_settings)
+from app_harness import (JACK_CLIENT, end_process, environment, fail,  # noqa: E402
+                         hand_over_demo, require_test_servers, use_library, wait_for,
+                         write_device_settings)
 
 SECONDS = 20.0
 GOALS = {"playing": 20.0, "stopped": 3.0}
@@ -116,26 +117,13 @@ def main():
 
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
-        library = os.path.join(home, "Reels")
-        os.makedirs(library)
-        with open(os.path.join(config_folder(home), "library_path.txt"), "w") as f:
-            f.write(library)
+        library = use_library(home)
         env = environment(home)
 
         process = subprocess.Popen([app], env=env)
         remote = None
         try:
-            demo = os.path.join(library, "Demo")
-            if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
-                fail("the first start did not install the demo reel")
-
-            # The demo comes without a pointer file (its first save writes one): the
-            # one a save would write, which a second start hands over and ends.
-            pointer = os.path.join(demo, "Demo.reel")
-            with open(pointer, "w") as f:
-                f.write("KVL Tamberlo Session Pointer\r\n")
-            if subprocess.run([app, pointer], env=env, timeout=60).returncode != 0:
-                fail("the second start did not hand the reel over")
+            hand_over_demo(app, env, library)
 
             remote = Remote()
             if not wait_for(remote.connect, 30):

@@ -69,11 +69,7 @@ void paint (juce::Graphics& g, juce::Rectangle<int> bounds, const juce::String& 
 
 void setUpButton (juce::TextButton& button, KestromButtonLook& look, juce::Component& parent)
 {
-    button.setLookAndFeel (&look);
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xffd0c0b0));
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffb0a090));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
-    button.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    KestromButtonLook::dressAsKey (button, look);
     parent.addAndMakeVisible (button);
 }
 

@@ -645,16 +645,6 @@ void ChannelStripComponent::focusNeighbourName (bool backwards)
 }
 
 //==============================================================================
-void ChannelStripComponent::timerRepaint (juce::Rectangle<int> area)
-{
-    if (area.isEmpty())
-        return;
-
-    ++timerRepaints;
-    lastTimerRepaint = area;
-    repaint (area);
-}
-
 void ChannelStripComponent::timerCallback()
 {
     updateAutomationButton();
@@ -719,7 +709,7 @@ void ChannelStripComponent::timerCallback()
             meterLevel = level;
             getProperties().set ("lastDb", text);
 
-            timerRepaint (meterArea());
+            timerRepaints.request (*this, meterArea());
         }
 
         return;
@@ -758,7 +748,7 @@ void ChannelStripComponent::timerCallback()
                               : 2 + (int) ((msClock() / 300) % 2);
 
         if (lamp != lastLampState && ! flat)
-            timerRepaint (armButton.getBounds()
+            timerRepaints.request (*this, armButton.getBounds()
                               .withY (armButton.getY() - 14)
                               .withHeight (13)
                               .expanded (6, 0));
@@ -767,7 +757,7 @@ void ChannelStripComponent::timerCallback()
     }
 
     if (meterLevel != shownLevel)
-        timerRepaint (meterArea());
+        timerRepaints.request (*this, meterArea());
 
     shownLevel = meterLevel;
 }

@@ -3,6 +3,7 @@
 #include "look/KestromButtonLook.h"
 #include "look/MarkerLabelLook.h"
 #include "look/RightClickSlider.h"
+#include "look/TimerRepaints.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -92,8 +93,11 @@ public:
 
     /** How often the timer asked for a repaint, and the last area it asked for:
         an idle strip asks for none. */
-    int getTimerRepaintCount() const noexcept { return timerRepaints; }
-    juce::Rectangle<int> getLastTimerRepaint() const noexcept { return lastTimerRepaint; }
+    int getTimerRepaintCount() const noexcept { return timerRepaints.getCount(); }
+    juce::Rectangle<int> getLastTimerRepaint() const noexcept
+    {
+        return timerRepaints.getLast().getBounds();
+    }
     bool isDragHovering() const noexcept { return dragHover; }
 
 private:
@@ -107,7 +111,6 @@ private:
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
     void timerCallback();
-    void timerRepaint (juce::Rectangle<int> area);
 
     void setupKnob (RightClickSlider& knob, const juce::String& prefix, juce::uint32 fillColour,
                     const juce::String& tooltip);
@@ -192,8 +195,7 @@ private:
     juce::Slider* heldKnob = nullptr;
     float shownLevel = -1.0f; // the meter level last repainted
     int lastLampState = -1;
-    int timerRepaints = 0;
-    juce::Rectangle<int> lastTimerRepaint;
+    TimerRepaints timerRepaints;
     std::function<juce::uint32()> msClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStripComponent)

@@ -537,13 +537,8 @@ void StudioConsoleComponent::consoleTick()
 
     if (! quiet)
     {
-        const auto area = ConsoleLayout::consoleMeterArea().getIntersection (getLocalBounds());
-
-        if (! area.isEmpty())
-        {
-            ++timerRepaints;
-            repaint (area);
-        }
+        timerRepaints.request (
+            *this, ConsoleLayout::consoleMeterArea().getIntersection (getLocalBounds()));
     }
 
     updateAuxAutomationButton (aux1Auto,

@@ -60,7 +60,7 @@ public:
     void runTimerTick() { consoleTick(); }
 
     /** How often the timer asked for a repaint: a silent console asks for none. */
-    int getTimerRepaintCount() const noexcept { return timerRepaints; }
+    int getTimerRepaintCount() const noexcept { return timerRepaints.getCount(); }
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -95,7 +95,7 @@ private:
     int trackPage = 0;
     bool maskingTape = false;
     bool clipShown = false; // the clip lamp as last painted
-    int timerRepaints = 0;
+    TimerRepaints timerRepaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StudioConsoleComponent)
 };

@@ -15,6 +15,7 @@
 #include "look/KestromButtonLook.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/RightClickSlider.h"
+#include "look/TimerRepaints.h"
 #include "taperoom/TapeRoomComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -209,10 +210,10 @@ public:
 
     /** How often the status timer asked for a repaint, and of what (editor
         pixels): tests check that an idle machine asks for none. */
-    int getTimerRepaintCount() const noexcept { return timerRepaints; }
+    int getTimerRepaintCount() const noexcept { return timerRepaints.getCount(); }
     const juce::RectangleList<int>& getLastTimerRepaint() const noexcept
     {
-        return lastTimerRepaint;
+        return timerRepaints.getLast();
     }
 
     /** Where the editor's own notices go; the default shows a SafeAlertWindow. */
@@ -384,7 +385,6 @@ private:
     void paintDeck (juce::Graphics& g, const MachinePictures::Flat* flat,
                     const MachineStatus::DeckPicture& deck, int parts);
     void repaintMovingParts();
-    void timerRepaint (const juce::RectangleList<int>& area);
     void paintLabels (juce::Graphics& g);
     juce::Point<float> toDeck (const juce::MouseEvent& event) const;
     juce::uint32 clickClock() const { return statusClock(); }
@@ -479,8 +479,7 @@ private:
     // What the screen shows of the deck, as of the timer's last repaint.
     MachineStatus::DeckPicture shownDeck;
     bool deckShown = false, shownLightGui = false;
-    int timerRepaints = 0;
-    juce::RectangleList<int> lastTimerRepaint;
+    TimerRepaints timerRepaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessorEditor)
 };

@@ -207,7 +207,7 @@ void BrevoxaAudioProcessorEditor::repaintMovingParts()
     if (deckShown && lightGui != shownLightGui)
     {
         shownLightGui = lightGui;
-        timerRepaint (getLocalBounds());
+        timerRepaints.request (*this, getLocalBounds());
         return;
     }
 
@@ -259,17 +259,5 @@ void BrevoxaAudioProcessorEditor::repaintMovingParts()
     if (lightGui)
         area.clipTo (MachineStatus::lightGuiArea (getWidth(), getHeight()));
 
-    timerRepaint (area);
-}
-
-void BrevoxaAudioProcessorEditor::timerRepaint (const juce::RectangleList<int>& area)
-{
-    if (area.isEmpty())
-        return;
-
-    ++timerRepaints;
-    lastTimerRepaint = area;
-
-    for (const auto& r : area)
-        repaint (r);
+    timerRepaints.request (*this, area);
 }

@@ -5,8 +5,7 @@
 
 namespace
 {
-constexpr juce::uint32 buttonColour = 0xffd0c0b0, buttonOnColour = 0xffb0a090,
-                       labelColour = 0xff808080, choiceColour = 0xff222222;
+constexpr juce::uint32 labelColour = 0xff808080, choiceColour = 0xff222222;
 
 // Shared by every window of the run: the next one opens as the last was left.
 float keyWidth = 35.0f;
@@ -155,11 +154,7 @@ MusicalTypingWindow::~MusicalTypingWindow()
 
 void MusicalTypingWindow::setUpButton (juce::TextButton& button)
 {
-    button.setLookAndFeel (&buttonLook);
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (buttonColour));
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonOnColour));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
-    button.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+    KestromButtonLook::dressAsKey (button, buttonLook);
     content.addAndMakeVisible (button);
 }
 

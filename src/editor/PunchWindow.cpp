@@ -6,8 +6,7 @@
 
 namespace
 {
-constexpr juce::uint32 vintageBackground = 0xff2b2b2b, buttonColour = 0xffd0c0b0,
-                       buttonOnColour = 0xffb0a090;
+constexpr juce::uint32 vintageBackground = 0xff2b2b2b;
 
 juce::Colour themeColour (juce::LookAndFeel& look, ModernLookAndFeel::ThemeColour colour)
 {
@@ -148,13 +147,7 @@ void PunchWindow::setUpToggle (juce::TextButton& button, const juce::String& too
     button.setTooltip (tooltip);
 
     if (! flat)
-    {
-        button.setLookAndFeel (&buttonLook);
-        button.setColour (juce::TextButton::buttonColourId, juce::Colour (buttonColour));
-        button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonOnColour));
-        button.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
-        button.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
-    }
+        KestromButtonLook::dressAsKey (button, buttonLook);
 
     content.addAndMakeVisible (button);
 }

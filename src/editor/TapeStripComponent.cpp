@@ -176,14 +176,8 @@ void TapeStripComponent::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xff00ffff).withAlpha (0.8f));
     g.fillRect (juce::Rectangle<float> (heads.y - 1.0f, 0.0f, 2.0f, h));
 
-    if (hoverBand >= 0 && brush > cursor)
+    if (const auto box = brushBox(); ! box.isEmpty())
     {
-        const auto rowHeight = h / (float) numBands;
-        const auto box =
-            brush == splice
-                ? juce::Rectangle<float> (hoverX - 1.0f, 0.0f, 2.0f, h)
-                : juce::Rectangle<float> (hoverX - 10.0f, h - (float) (hoverBand + 1) * rowHeight,
-                                          20.0f, rowHeight);
         g.setColour (juce::Colours::white.withAlpha (0.2f));
         g.fillRect (box);
         g.setColour (juce::Colours::white.withAlpha (0.5f));
@@ -558,19 +552,23 @@ void TapeStripComponent::mouseUp (const juce::MouseEvent&)
     engine.setTransportState (BrevoxaAudioProcessor::stopped);
 }
 
-juce::Rectangle<int> TapeStripComponent::cursorArea() const noexcept
+juce::Rectangle<float> TapeStripComponent::brushBox() const noexcept
 {
     if (hoverBand < 0 || brush <= cursor)
         return {};
 
     const auto h = (float) getHeight();
     const auto rowHeight = h / (float) numBands;
-    const auto box =
-        brush == splice
-            ? juce::Rectangle<float> (hoverX - 1.0f, 0.0f, 2.0f, h)
-            : juce::Rectangle<float> (hoverX - 10.0f, h - (float) (hoverBand + 1) * rowHeight,
-                                      20.0f, rowHeight);
-    return box.getSmallestIntegerContainer().expanded (2);
+    return brush == splice
+               ? juce::Rectangle<float> (hoverX - 1.0f, 0.0f, 2.0f, h)
+               : juce::Rectangle<float> (hoverX - 10.0f, h - (float) (hoverBand + 1) * rowHeight,
+                                         20.0f, rowHeight);
+}
+
+juce::Rectangle<int> TapeStripComponent::cursorArea() const noexcept
+{
+    const auto box = brushBox();
+    return box.isEmpty() ? juce::Rectangle<int>() : box.getSmallestIntegerContainer().expanded (2);
 }
 
 void TapeStripComponent::mouseMove (const juce::MouseEvent& event)
@@ -703,7 +701,7 @@ void TapeStripComponent::repaintChanges (double t)
 
     if (! frameShown || ! (frame == shownFrame) || newKeys.size() != shownKeys.size())
     {
-        timerRepaint (getLocalBounds());
+        timerRepaints.request (*this, getLocalBounds());
     }
     else
     {
@@ -736,7 +734,7 @@ void TapeStripComponent::repaintChanges (double t)
         }
 
         area.clipTo (getLocalBounds());
-        timerRepaint (area);
+        timerRepaints.request (*this, area);
     }
 
     shownFrame = frame;
@@ -745,14 +743,3 @@ void TapeStripComponent::repaintChanges (double t)
     std::swap (shownKeys, newKeys);
 }
 
-void TapeStripComponent::timerRepaint (const juce::RectangleList<int>& area)
-{
-    if (area.isEmpty())
-        return;
-
-    ++timerRepaints;
-    lastTimerRepaint = area;
-
-    for (const auto& r : area)
-        repaint (r);
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/TimerRepaints.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -82,10 +84,10 @@ public:
 
     /** How often the timer asked for a repaint, and of what: tests check that
         a still tape asks for none and a running one for its heads. */
-    int getTimerRepaintCount() const noexcept { return timerRepaints; }
+    int getTimerRepaintCount() const noexcept { return timerRepaints.getCount(); }
     const juce::RectangleList<int>& getLastTimerRepaint() const noexcept
     {
-        return lastTimerRepaint;
+        return timerRepaints.getLast();
     }
 
     void paint (juce::Graphics& g) override;
@@ -119,6 +121,8 @@ private:
         shown; false when it is not. */
     template <typename Column>
     bool visitWaveform (double t, Column&& column) const;
+    /** The brush's box under the mouse, empty while no brush hovers a band. */
+    juce::Rectangle<float> brushBox() const noexcept;
     juce::Rectangle<int> cursorArea() const noexcept;
     void paintFlags (juce::Graphics& g, double base);
 
@@ -141,7 +145,6 @@ private:
         there; a column whose key changed is drawn again. */
     void readColumnKeys (std::vector<juce::uint32>& keys, double t) const;
     void repaintChanges (double t);
-    void timerRepaint (const juce::RectangleList<int>& area);
 
     BrevoxaAudioProcessor& engine;
     double viewStart = 0.0;
@@ -162,8 +165,7 @@ private:
     bool frameShown = false;
     juce::Point<float> shownHeads;
     std::vector<juce::uint32> shownKeys, newKeys;
-    int timerRepaints = 0;
-    juce::RectangleList<int> lastTimerRepaint;
+    TimerRepaints timerRepaints;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeStripComponent)
 };

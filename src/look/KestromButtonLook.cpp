@@ -52,3 +52,12 @@ void KestromButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& but
     g.setFont (MachineFonts::font (MachineFonts::Role::uiBold, 12.0f));
     g.drawFittedText (button.getButtonText(), face, juce::Justification::centred, 2);
 }
+
+void KestromButtonLook::dressAsKey (juce::TextButton& button, KestromButtonLook& look)
+{
+    button.setLookAndFeel (&look);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (keyColour));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (keyOnColour));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colours::black);
+    button.setColour (juce::TextButton::textColourOnId, juce::Colours::black);
+}

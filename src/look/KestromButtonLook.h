@@ -15,6 +15,12 @@ public:
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 
+    /** The plain beige key with black captions, drawn by `look`: the tool
+        windows' and panels' buttons. */
+    static void dressAsKey (juce::TextButton& button, KestromButtonLook& look);
+
+    static constexpr juce::uint32 keyColour = 0xffd0c0b0, keyOnColour = 0xffb0a090;
+
     /** Whether the application's default look is the flat one. */
     static bool defaultLookIsFlat();
 

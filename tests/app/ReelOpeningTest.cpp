@@ -35,12 +35,7 @@ protected:
 
     void answer (const juce::String& title, const juce::String& caption)
     {
-        auto* window = findAlert (title);
-        ASSERT_NE (window, nullptr) << title;
-        auto* button = findButton (*window, caption);
-        ASSERT_NE (button, nullptr) << caption;
-        button->triggerClick();
-        runMessageLoop (50);
+        answerAlert (title, caption);
     }
 
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

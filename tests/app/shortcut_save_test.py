@@ -16,30 +16,15 @@ from Xlib.ext import xtest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import (APP_TITLE, config_folder, end_process, environment, fail,  # noqa: E402
-                         require_test_servers, wait_for, window_pid, window_title,
-                         write_device_settings)
+                         find_window, hand_over_demo, require_test_servers, use_library,
+                         wait_for, window_title, write_device_settings)
 
 REEL_TITLE = "KVL Tamberlo - Demo"
 
 
 def app_window(dpy, pid):
     """The viewable window of the process whose title starts with the app's name."""
-    pending = [dpy.screen().root]
-    while pending:
-        window = pending.pop()
-        try:
-            name = window_title(dpy, window)
-            viewable = window.get_attributes().map_state == X.IsViewable
-            owner = window_pid(dpy, window) if name is not None else None
-        except Exception:
-            continue
-        if name is not None and name.startswith(APP_TITLE) and viewable and owner == pid:
-            return window
-        try:
-            pending.extend(window.query_tree().children)
-        except Exception:
-            pass
-    return None
+    return find_window(dpy, APP_TITLE, pid, prefix=True)
 
 
 def type_key(dpy, keysym_name, modifiers=()):
@@ -88,11 +73,8 @@ def main():
 def run(app, dpy):
     with tempfile.TemporaryDirectory() as home:
         config = config_folder(home)
-        library = os.path.join(home, "Reels")
         write_device_settings(home)
-        os.makedirs(library)
-        with open(os.path.join(config, "library_path.txt"), "w") as f:
-            f.write(library)
+        library = use_library(home)
         # M toggles direct monitoring, a change the reel keeps.
         with open(os.path.join(config, "shortcuts.xml"), "w") as f:
             f.write('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<SHORTCUTS>\r\n'
@@ -105,25 +87,7 @@ def run(app, dpy):
             window = wait_for(lambda: app_window(dpy, process.pid), 90)
             if window is None:
                 fail("the main window did not appear")
-            demo = os.path.join(library, "Demo")
-            if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
-                fail("the first start did not install the demo reel")
-
-            # A pointer file names a library reel by its own name.
-            pointer = os.path.join(home, "Demo.reel")
-            with open(pointer, "w") as f:
-                f.write("Demo\r\n")
-
-            # A busy machine may keep the running app from answering in time;
-            # a refused hand-over changes nothing, so it may be tried again.
-            handed = False
-            for _ in range(3):
-                if subprocess.run([app, pointer], env=env, timeout=60).returncode == 0:
-                    handed = True
-                    break
-                time.sleep(2.0)
-            if not handed:
-                fail("the second start did not hand the reel over")
+            demo = hand_over_demo(app, env, library)
             if not wait_for(lambda: window_title(dpy, window) == REEL_TITLE, 240):
                 fail("the demo reel did not open: title %r" % window_title(dpy, window))
 

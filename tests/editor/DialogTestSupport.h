@@ -76,20 +76,12 @@ protected:
     /** Clicks `caption` on the dialog titled `title`; fails when either is missing. */
     static void answer (const juce::String& title, const juce::String& caption)
     {
-        auto* window = findAlert (title);
-        ASSERT_NE (window, nullptr) << title;
-        auto* button = findButton (*window, caption);
-        ASSERT_NE (button, nullptr) << caption;
-        button->triggerClick();
-        runMessageLoop (50);
+        answerAlert (title, caption);
     }
 
     static void press (const juce::String& title, int keyCode)
     {
-        auto* window = findAlert (title);
-        ASSERT_NE (window, nullptr) << title;
-        static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (keyCode));
-        runMessageLoop (50);
+        pressOnAlert (title, keyCode);
     }
 
     static void type (const juce::String& title, const juce::String& field,

@@ -2,6 +2,8 @@
 
 #include "look/SafeAlertWindow.h"
 
+#include <gtest/gtest.h>
+
 /** The shown alert window titled `title`, or null. */
 inline SafeAlertWindow* findAlert (const juce::String& title)
 {
@@ -24,4 +26,26 @@ inline juce::Button* findButton (juce::Component& window, const juce::String& ca
                 return button;
 
     return nullptr;
+}
+
+/** Clicks `caption` on the shown alert titled `title`, then lets the message
+    loop run for `settleMs`; fails the test when either is missing. */
+inline void answerAlert (const juce::String& title, const juce::String& caption, int settleMs = 50)
+{
+    auto* window = findAlert (title);
+    ASSERT_NE (window, nullptr) << title;
+    auto* button = findButton (*window, caption);
+    ASSERT_NE (button, nullptr) << caption;
+    button->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
+}
+
+/** Hands the key `keyCode` to the shown alert titled `title`, then lets the
+    message loop run for `settleMs`; fails the test when it is missing. */
+inline void pressOnAlert (const juce::String& title, int keyCode, int settleMs = 50)
+{
+    auto* window = findAlert (title);
+    ASSERT_NE (window, nullptr) << title;
+    static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (keyCode));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (settleMs);
 }

@@ -58,6 +58,35 @@ def write_device_settings(home):
                 ' audioDeviceBufferSize="256"/>\n')
 
 
+def use_library(home):
+    """Points the app living in `home` at a fresh library folder there, which
+    it returns."""
+    library = os.path.join(home, "Reels")
+    os.makedirs(library)
+    with open(os.path.join(config_folder(home), "library_path.txt"), "w") as f:
+        f.write(library)
+    return library
+
+
+def hand_over_demo(app, env, library, tries=3):
+    """Waits for the running app's first start to install the demo reel, then
+    hands the reel over as a second start would, and returns its folder. The
+    demo comes without a pointer file (its first save writes one): this writes
+    the one a save would. A busy machine may keep the running app from
+    answering in time; a refused hand-over changes nothing, so it is tried again."""
+    demo = os.path.join(library, "Demo")
+    if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
+        fail("the first start did not install the demo reel")
+    pointer = os.path.join(demo, "Demo.reel")
+    with open(pointer, "w") as f:
+        f.write("KVL Tamberlo Session Pointer\r\n")
+    for _ in range(tries):
+        if subprocess.run([app, pointer], env=env, timeout=60).returncode == 0:
+            return demo
+        time.sleep(2.0)
+    fail("the second start did not hand the reel over")
+
+
 def environment(home):
     """The environment of an app living in `home`, with its own runtime folder
     so that it never meets another run's instance."""
@@ -93,19 +122,21 @@ def window_pid(dpy, window):
     return prop.value[0] if prop is not None and len(prop.value) else None
 
 
-def find_window(dpy, title, pid=None):
-    """The viewable window of that title; with `pid`, only one of that process
-    (the GUI tests may show windows of the same title on the display)."""
+def find_window(dpy, title, pid=None, prefix=False):
+    """The viewable window of that title (with `prefix`, whose title starts
+    with it); with `pid`, only one of that process (the GUI tests may show
+    windows of the same title on the display)."""
     pending = [dpy.screen().root]
     while pending:
         window = pending.pop()
         try:
             name = window_title(dpy, window)
+            named = name is not None and (name.startswith(title) if prefix else name == title)
             attributes = window.get_attributes()
-            owner = window_pid(dpy, window) if pid is not None and name == title else None
+            owner = window_pid(dpy, window) if pid is not None and named else None
         except Exception:
             continue
-        if name == title and attributes.map_state == X.IsViewable and (pid is None or owner == pid):
+        if named and attributes.map_state == X.IsViewable and (pid is None or owner == pid):
             return window
         try:
             pending.extend(window.query_tree().children)

@@ -37,20 +37,12 @@ void runMessageLoop (int ms = 30)
 /** Answers the shown dialog titled `title` with the button `caption`. */
 void answer (const juce::String& title, const juce::String& caption)
 {
-    auto* window = findAlert (title);
-    ASSERT_NE (window, nullptr) << title;
-    auto* button = findButton (*window, caption);
-    ASSERT_NE (button, nullptr) << caption;
-    button->triggerClick();
-    runMessageLoop();
+    answerAlert (title, caption, 30);
 }
 
 void pressKey (const juce::String& title, int key)
 {
-    auto* window = findAlert (title);
-    ASSERT_NE (window, nullptr) << title;
-    static_cast<juce::Component*> (window)->keyPressed (juce::KeyPress (key));
-    runMessageLoop();
+    pressOnAlert (title, key, 30);
 }
 
 /** Takes the notice `title` off the screen and returns its text. */
