@@ -748,10 +748,11 @@ void ChannelStripComponent::timerCallback()
                               : 2 + (int) ((msClock() / 300) % 2);
 
         if (lamp != lastLampState && ! flat)
-            timerRepaints.request (*this, armButton.getBounds()
-                              .withY (armButton.getY() - 14)
-                              .withHeight (13)
-                              .expanded (6, 0));
+        {
+            const auto lampArea =
+                armButton.getBounds().withY (armButton.getY() - 14).withHeight (13).expanded (6, 0);
+            timerRepaints.request (*this, lampArea);
+        }
 
         lastLampState = lamp;
     }

@@ -96,7 +96,8 @@ void BrevoxaAudioProcessorEditor::paint (juce::Graphics& g)
         counterLabel.setColour (juce::Label::textColourId, red);
 }
 
-void BrevoxaAudioProcessorEditor::paintDeckParts (juce::Graphics& g, const MachinePictures::Flat* flat,
+void BrevoxaAudioProcessorEditor::paintDeckParts (juce::Graphics& g,
+                                                  const MachinePictures::Flat* flat,
                                                   const MachineStatus::DeckPicture& deck, int parts,
                                                   juce::Rectangle<int> area)
 {
@@ -116,8 +117,9 @@ void BrevoxaAudioProcessorEditor::paintDeckParts (juce::Graphics& g, const Machi
     }
 
     if (deckLayer.getWidth() < area.getWidth() || deckLayer.getHeight() < area.getHeight())
-        deckLayer = juce::Image (juce::Image::ARGB, juce::jmax (deckLayer.getWidth(), area.getWidth()),
-                                 juce::jmax (deckLayer.getHeight(), area.getHeight()), false);
+        deckLayer =
+            juce::Image (juce::Image::ARGB, juce::jmax (deckLayer.getWidth(), area.getWidth()),
+                         juce::jmax (deckLayer.getHeight(), area.getHeight()), false);
 
     deckLayer.clear (area.withZeroOrigin());
 

@@ -146,7 +146,7 @@ void PackRings::stroke (juce::Graphics& g, juce::Point<float> c, float pack)
 {
     g.setColour (juce::Colours::white.withAlpha (8.0f / 255.0f));
 
-    for (int i = 0; i < ringsWithin (pack); ++i)
+    for (int i = 0, n = ringsWithin (pack); i < n; ++i)
     {
         const auto radius = firstRing + ringSpacing * (float) i;
         g.drawEllipse (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (c),
@@ -164,8 +164,8 @@ void PackRings::draw (juce::Graphics& g, juce::Point<float> c, float pack)
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     // The picture's centre on a whole pixel, so that a centre on a pixel lands
     // exactly; elsewhere it lands within half a pixel.
-    const auto half = std::ceil ((firstRing + ringSpacing * (float) (count - 1) + ringWidth + 1.0f)
-                                 * scale);
+    const auto half =
+        std::ceil ((firstRing + ringSpacing * (float) (count - 1) + ringWidth + 1.0f) * scale);
     const auto outer = half / scale;
 
     if (count != ringCount || scale != pixelScale)
@@ -182,8 +182,8 @@ void PackRings::draw (juce::Graphics& g, juce::Point<float> c, float pack)
     // At the screen's pixel size already: a blit at the nearest whole pixel.
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / scale)
-                                         .translated (c.x - outer, c.y - outer));
+    g.drawImageTransformed (
+        picture, juce::AffineTransform::scale (1.0f / scale).translated (c.x - outer, c.y - outer));
 }
 
 void drawReel (juce::Graphics& g, juce::Point<float> c, float pack, float angle,

@@ -742,4 +742,3 @@ void TapeStripComponent::repaintChanges (double t)
     shownHeads = heads;
     std::swap (shownKeys, newKeys);
 }
-

@@ -79,10 +79,7 @@ protected:
         answerAlert (title, caption);
     }
 
-    static void press (const juce::String& title, int keyCode)
-    {
-        pressOnAlert (title, keyCode);
-    }
+    static void press (const juce::String& title, int keyCode) { pressOnAlert (title, keyCode); }
 
     static void type (const juce::String& title, const juce::String& field,
                       const juce::String& text)

@@ -57,8 +57,8 @@ TEST (TapeInfo, ListsEachReelWithItsDetailTexts)
           "79.4 MB" },
         { "not xml", "this is not xml", "", "", "", "" },
         // Refused as the reader refuses it: its entities are never expanded into the texts.
-        { "document type",
-          "<!DOCTYPE REEL [<!ENTITY a \"&a;\">]><REEL numTracks=\"&a;\"/>", "", "", "", "" },
+        { "document type", "<!DOCTYPE REEL [<!ENTITY a \"&a;\">]><REEL numTracks=\"&a;\"/>", "", "",
+          "", "" },
     };
 
     for (const auto& c : cases)
