@@ -9,6 +9,7 @@ int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
     WindowManagerAtoms atoms;
+    ignoreXErrorsAsTheAppDoes();
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);

@@ -25,3 +25,8 @@ WindowManagerAtoms::~WindowManagerAtoms()
     if (display != nullptr)
         XCloseDisplay (static_cast<Display*> (display));
 }
+
+void ignoreXErrorsAsTheAppDoes()
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+}

@@ -17,3 +17,11 @@ public:
 private:
     void* display = nullptr;
 };
+
+/** The framework installs an X error handler that ignores errors only in a
+    standalone application; the test programs are not one, so Xlib's default
+    handler would end them on an error the app shrugs off, such as BadWindow
+    for another client's window that closed while the framework walked the
+    window tree (the GUI tests run side by side on one display). Installs the
+    same ignoring handler. Before the framework starts. */
+void ignoreXErrorsAsTheAppDoes();
