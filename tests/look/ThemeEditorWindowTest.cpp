@@ -103,7 +103,11 @@ TEST_F (ThemeEditorWindowTest, AChosenColourIsSavedPlainAndUnderTheModesPrefix)
     EXPECT_EQ (selector->getName(), "Background");
 
     // A light background turns the theme light: the set goes under "light_".
-    selector->setCurrentColour (juce::Colour (0x80f0f0f0));
+    // Told at once, as the selector's own posted message would: on the shared
+    // test display another test's window may take the focus and close the
+    // call-out box before a posted message arrives.
+    selector->setCurrentColour (juce::Colour (0x80f0f0f0), juce::dontSendNotification);
+    selector->sendSynchronousChangeMessage();
     runMessageLoop (50);
 
     EXPECT_EQ (look.cBg, juce::Colour (0x80f0f0f0)); // the alpha stays
