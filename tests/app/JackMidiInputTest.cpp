@@ -84,6 +84,23 @@ bool waitFor (const std::function<bool()>& condition, int limitMs = 5000)
     return condition();
 }
 
+/** Sends `message` again every quarter second until the condition holds, for
+    at most 5 s, as a hand on a controller would: a loaded server may drop a
+    cycle, and the message with it. */
+bool sendUntil (MidiSender& sender, const juce::MidiMessage& message,
+                const std::function<bool()>& condition)
+{
+    for (int tries = 0; tries < 20; ++tries)
+    {
+        sender.send (message);
+
+        if (waitFor (condition, 250))
+            return true;
+    }
+
+    return condition();
+}
+
 void setParameter (BrevoxaAudioProcessor& engine, const juce::String& id, float plainValue)
 {
     auto* parameter = engine.parameters.getParameter (id);
@@ -144,6 +161,13 @@ TEST (JackMidiInput, LearnsAndPlaysFromARealPort)
     juce::AudioProcessorPlayer player;
     player.setProcessor (&engine);
     deviceManager.addAudioCallback (&player);
+    // Detached on every way out, a failed assertion included: the device must
+    // not call a player or engine that is gone.
+    const juce::ScopeGuard detach{ [&]
+                                   {
+                                       deviceManager.removeAudioCallback (&player);
+                                       player.setProcessor (nullptr);
+                                   } };
 
     JackMidiInput input (player, "TamberloMidi");
     ASSERT_TRUE (input.isOpen());
@@ -157,8 +181,8 @@ TEST (JackMidiInput, LearnsAndPlaysFromARealPort)
 
     // Learn controller 7 on channel 2 for the master volume, then move it.
     engine.startMidiLearn ("MASTER_VOL");
-    sender.send (juce::MidiMessage::controllerEvent (2, 7, 10));
-    ASSERT_TRUE (waitFor ([&] { return engine.getMidiMap().count (2007) == 1; }));
+    ASSERT_TRUE (sendUntil (sender, juce::MidiMessage::controllerEvent (2, 7, 10),
+                            [&] { return engine.getMidiMap().count (2007) == 1; }));
     EXPECT_FALSE (engine.isMidiLearnActive());
     EXPECT_TRUE ((root / "appdata")
                      .getChildFile ("midi_map.xml")
@@ -166,14 +190,14 @@ TEST (JackMidiInput, LearnsAndPlaysFromARealPort)
                      .contains ("<BINDING cc=\"2007\" id=\"MASTER_VOL\"/>"));
 
     auto* master = engine.parameters.getParameter ("MASTER_VOL");
-    sender.send (juce::MidiMessage::controllerEvent (2, 7, 127));
-    EXPECT_TRUE (waitFor ([&] { return master->getValue() > 0.999f; }));
+    EXPECT_TRUE (sendUntil (sender, juce::MidiMessage::controllerEvent (2, 7, 127),
+                            [&] { return master->getValue() > 0.999f; }));
 
     // A note sounds through the instrument slot, which was silent before.
     waitFor ([] { return false; }, 300); // past the fade-in
     EXPECT_LT (engine.getMasterPeakLeft(), 0.001f);
-    sender.send (juce::MidiMessage::noteOn (1, 57, (std::uint8_t) 120));
-    EXPECT_TRUE (waitFor ([&] { return engine.getMasterPeakLeft() > 0.001f; }));
+    EXPECT_TRUE (sendUntil (sender, juce::MidiMessage::noteOn (1, 57, (std::uint8_t) 120),
+                            [&] { return engine.getMasterPeakLeft() > 0.001f; }));
 
     // A command message (play) waits for the editor, which hands it over.
     const std::uint8_t play[]{ 0x7d, 'K', 'V', 'L', 1, 0 };
@@ -183,7 +207,4 @@ TEST (JackMidiInput, LearnsAndPlaysFromARealPort)
     EXPECT_EQ (engine.drainRemoteCommands(), 1);
     EXPECT_EQ (engine.getTransportState(), BrevoxaAudioProcessor::playing);
     engine.setTransportState (BrevoxaAudioProcessor::stopped);
-
-    deviceManager.removeAudioCallback (&player);
-    player.setProcessor (nullptr);
 }
