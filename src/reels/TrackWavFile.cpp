@@ -51,9 +51,10 @@ bool chunksFitTheFile (juce::InputStream& in)
         return true;
 
     const auto fileBytes = in.getTotalLength();
-    const auto end = rf64 ? fileBytes
-                          : juce::jmin (fileBytes,
-                                        (juce::int64) juce::ByteOrder::littleEndianInt (head + 4) + 8);
+    const auto end =
+        rf64
+            ? fileBytes
+            : juce::jmin (fileBytes, (juce::int64) juce::ByteOrder::littleEndianInt (head + 4) + 8);
     juce::int64 rf64DataBytes = 0;
 
     for (juce::int64 pos = 12; pos + 8 <= end;)

@@ -49,10 +49,7 @@ protected:
         prepare ({ rate, 256, 2, 2 });
     }
 
-    void set (const juce::String& id, float plainValue)
-    {
-        setParameter (*engine, id, plainValue);
-    }
+    void set (const juce::String& id, float plainValue) { setParameter (*engine, id, plainValue); }
 
     /** Checks that the click track holds `kind`'s click at `position`, cut at its end. */
     void expectClickAt (const Click& c, double rate)

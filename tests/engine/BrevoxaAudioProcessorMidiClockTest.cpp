@@ -44,10 +44,7 @@ protected:
         blocks = 0;
     }
 
-    void set (const juce::String& id, float plainValue)
-    {
-        setParameter (*engine, id, plainValue);
-    }
+    void set (const juce::String& id, float plainValue) { setParameter (*engine, id, plainValue); }
 
     /** Runs blocks for `seconds` and returns every MIDI event the engine sent. */
     std::vector<Event> play (double seconds)

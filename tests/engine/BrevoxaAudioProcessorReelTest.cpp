@@ -121,7 +121,8 @@ TEST_F (EngineReelSlots, ADamagedAutomationCurveIsNamedAndTheOtherLanesLoad)
 
     // A file nobody could parse costs the automation, not the reel: the lanes
     // follow the faders, as for a reel without automation.
-    ASSERT_TRUE (file.replaceWithText ("<AUTOMATION>" + juce::String::repeatedString ("<TRACK>", 40000)));
+    ASSERT_TRUE (
+        file.replaceWithText ("<AUTOMATION>" + juce::String::repeatedString ("<TRACK>", 40000)));
     engine->setReadOnlyReel (false);
     ASSERT_TRUE (engine->readReelSlot ("Take", 2, results).wasOk());
     ASSERT_EQ (results.problems.size(), 1);
