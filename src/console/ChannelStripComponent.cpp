@@ -1,11 +1,11 @@
 #include "ChannelStripComponent.h"
 
 #include "StripRouting.h"
-#include "StripText.h"
 #include "StudioConsoleComponent.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -248,29 +248,31 @@ void ChannelStripComponent::installValueFormatters()
 {
     for (auto* s : { &trimKnob, &volumeFader })
     {
-        s->textFromValueFunction = [] (double v) { return StripText::gainText (v); };
+        s->textFromValueFunction = [] (double v)
+        { return ValueText::gainText (v, ValueText::Sign::plusAndMinus); };
         s->valueFromTextFunction = [] (const juce::String& t)
-        { return StripText::gainFromText (t); };
+        { return ValueText::gainFromText<double> (t); };
     }
 
     for (auto* s : { &highKnob, &midGainKnob, &lowKnob })
     {
-        s->textFromValueFunction = [] (double v) { return StripText::eqGainText (v); };
+        s->textFromValueFunction = [] (double v) { return ValueText::eqGainText (v); };
         s->valueFromTextFunction = [] (const juce::String& t)
-        { return StripText::eqGainFromText (t); };
+        { return ValueText::eqGainFromText (t); };
     }
 
-    midFreqKnob.textFromValueFunction = [] (double v) { return StripText::frequencyText (v); };
+    midFreqKnob.textFromValueFunction = [] (double v) { return ValueText::frequencyText (v); };
     midFreqKnob.valueFromTextFunction = [] (const juce::String& t)
-    { return StripText::frequencyFromText (t); };
-    aux1Knob.textFromValueFunction = [] (double v) { return StripText::percentText (v); };
+    { return ValueText::frequencyFromText (t); };
+    aux1Knob.textFromValueFunction = [] (double v)
+    { return ValueText::percentText (v, ValueText::UnitSpacing::spaced); };
     aux1Knob.valueFromTextFunction = [] (const juce::String& t)
-    { return StripText::percentFromText (t); };
+    { return ValueText::percentFromText (t); };
     aux2Knob.textFromValueFunction = aux1Knob.textFromValueFunction;
     aux2Knob.valueFromTextFunction = aux1Knob.valueFromTextFunction;
-    panKnob.textFromValueFunction = [] (double v) { return StripText::panText (v); };
+    panKnob.textFromValueFunction = [] (double v) { return ValueText::panText (v); };
     panKnob.valueFromTextFunction = [] (const juce::String& t)
-    { return StripText::panFromText (t); };
+    { return ValueText::panFromText (t); };
 }
 
 void ChannelStripComponent::setTrackIndex (int index)
@@ -702,7 +704,7 @@ void ChannelStripComponent::timerCallback()
             return;
 
         lowCpuTick = 0;
-        const auto text = StripText::meterText (level);
+        const auto text = ValueText::meterText (level);
 
         if (getProperties()["lastDb"].toString() != text || ! getProperties().contains ("lastDb"))
         {

@@ -1,9 +1,9 @@
 #include "StudioConsoleComponent.h"
 
 #include "ConsoleLayout.h"
-#include "StripText.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -84,14 +84,15 @@ StudioConsoleComponent::StudioConsoleComponent (BrevoxaAudioProcessor& e) : engi
     // After the attachments, which install the parameters' own texts.
     for (auto* fader : { &aux1Return, &aux2Return })
     {
-        fader->textFromValueFunction = [] (double v) { return StripText::gainText (v); };
+        fader->textFromValueFunction = [] (double v)
+        { return ValueText::gainText (v, ValueText::Sign::plusAndMinus); };
         fader->valueFromTextFunction = [] (const juce::String& t)
-        { return StripText::gainFromText (t); };
+        { return ValueText::gainFromText<double> (t); };
     }
 
-    aux1Pan.textFromValueFunction = [] (double v) { return StripText::panText (v); };
+    aux1Pan.textFromValueFunction = [] (double v) { return ValueText::panText (v); };
     aux1Pan.valueFromTextFunction = [] (const juce::String& t)
-    { return StripText::panFromText (t); };
+    { return ValueText::panFromText (t); };
     aux2Pan.textFromValueFunction = aux1Pan.textFromValueFunction;
     aux2Pan.valueFromTextFunction = aux1Pan.valueFromTextFunction;
 
@@ -401,7 +402,7 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
         {
             g.setColour (lines[i].second > 1.0 ? juce::Colour (0xffff0000) : juce::Colours::white);
             g.drawText (
-                lines[i].first + StripText::meterText (lines[i].second),
+                lines[i].first + ValueText::meterText (lines[i].second),
                 juce::Rectangle<int> (box.getX(), box.getY() + 40 + 30 * i, box.getWidth(), 20),
                 juce::Justification::centred, false);
         }
@@ -439,7 +440,7 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
 
     g.setColour (flat ? flatDark() : juce::Colours::white);
     g.setFont (juce::Font ("Courier New", 12.0f, juce::Font::bold));
-    g.drawText (StripText::readoutText (juce::jmax (avgL, avgR)),
+    g.drawText (ValueText::readoutText (juce::jmax (avgL, avgR)),
                 juce::Rectangle<int> (box.getX(), box.getY() + 4, box.getWidth() - 6, 14),
                 juce::Justification::topRight, false);
 
