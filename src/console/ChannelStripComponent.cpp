@@ -1,5 +1,6 @@
 #include "ChannelStripComponent.h"
 
+#include "ParameterAttachment.h"
 #include "StripRouting.h"
 #include "StudioConsoleComponent.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
@@ -215,19 +216,10 @@ void ChannelStripComponent::setUpStripButton (juce::TextButton& button, const ju
 
 void ChannelStripComponent::rebindAttachments()
 {
-    auto& tree = engine.parameters;
-    auto slider = [&] (std::unique_ptr<SliderAttachment>& a, juce::Slider& s)
-    {
-        a.reset();
-        if (parameter (s.getComponentID()) != nullptr)
-            a = std::make_unique<SliderAttachment> (tree, s.getComponentID(), s);
-    };
-    auto button = [&] (std::unique_ptr<ButtonAttachment>& a, juce::Button& b)
-    {
-        a.reset();
-        if (parameter (b.getComponentID()) != nullptr)
-            a = std::make_unique<ButtonAttachment> (tree, b.getComponentID(), b);
-    };
+    auto slider = [this] (std::unique_ptr<SliderAttachment>& a, juce::Slider& s)
+    { attachToParameter (a, engine.parameters, s.getComponentID(), s); };
+    auto button = [this] (std::unique_ptr<ButtonAttachment>& a, juce::Button& b)
+    { attachToParameter (a, engine.parameters, b.getComponentID(), b); };
 
     slider (trimAttachment, trimKnob);
     slider (highAttachment, highKnob);

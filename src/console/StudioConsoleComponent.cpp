@@ -1,6 +1,7 @@
 #include "StudioConsoleComponent.h"
 
 #include "ConsoleLayout.h"
+#include "ParameterAttachment.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/ValueText.h"
@@ -62,25 +63,13 @@ StudioConsoleComponent::StudioConsoleComponent (BrevoxaAudioProcessor& e) : engi
 
     setUpAuxFader (aux1Return, "AUX1_RETURN", BrevoxaAudioProcessor::firstAuxLane);
     setUpAuxFader (aux2Return, "AUX2_RETURN", BrevoxaAudioProcessor::firstAuxLane + 1);
-    aux1ReturnAttachment =
-        engine.parameters.getParameter ("AUX1_RETURN") != nullptr
-            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX1_RETURN", aux1Return)
-            : nullptr;
-    aux2ReturnAttachment =
-        engine.parameters.getParameter ("AUX2_RETURN") != nullptr
-            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX2_RETURN", aux2Return)
-            : nullptr;
+    attachToParameter (aux1ReturnAttachment, engine.parameters, "AUX1_RETURN", aux1Return);
+    attachToParameter (aux2ReturnAttachment, engine.parameters, "AUX2_RETURN", aux2Return);
 
     setUpAuxPan (aux1Pan, "AUX1_PAN");
     setUpAuxPan (aux2Pan, "AUX2_PAN");
-    aux1PanAttachment =
-        engine.parameters.getParameter ("AUX1_PAN") != nullptr
-            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX1_PAN", aux1Pan)
-            : nullptr;
-    aux2PanAttachment =
-        engine.parameters.getParameter ("AUX2_PAN") != nullptr
-            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX2_PAN", aux2Pan)
-            : nullptr;
+    attachToParameter (aux1PanAttachment, engine.parameters, "AUX1_PAN", aux1Pan);
+    attachToParameter (aux2PanAttachment, engine.parameters, "AUX2_PAN", aux2Pan);
     // After the attachments, which install the parameters' own texts.
     for (auto* fader : { &aux1Return, &aux2Return })
     {
@@ -108,12 +97,8 @@ StudioConsoleComponent::StudioConsoleComponent (BrevoxaAudioProcessor& e) : engi
         addAndMakeVisible (*button);
     }
 
-    if (engine.parameters.getParameter ("AUX1_MUTE") != nullptr)
-        aux1MuteAttachment =
-            std::make_unique<ButtonAttachment> (engine.parameters, "AUX1_MUTE", aux1Mute);
-    if (engine.parameters.getParameter ("AUX2_MUTE") != nullptr)
-        aux2MuteAttachment =
-            std::make_unique<ButtonAttachment> (engine.parameters, "AUX2_MUTE", aux2Mute);
+    attachToParameter (aux1MuteAttachment, engine.parameters, "AUX1_MUTE", aux1Mute);
+    attachToParameter (aux2MuteAttachment, engine.parameters, "AUX2_MUTE", aux2Mute);
 
     for (auto [button, lane] : { std::pair (&aux1Auto, BrevoxaAudioProcessor::firstAuxLane),
                                  std::pair (&aux2Auto, BrevoxaAudioProcessor::firstAuxLane + 1) })
