@@ -43,7 +43,7 @@ public:
     static constexpr int numVoices = 10;
 
     /** The user's settings. Defaults are the construction defaults. */
-    struct Settings
+    struct Settings : SynthBlocks::EnvelopeSettings
     {
         float volume = 1.0f;    // 0..2
         float tuneCents = 0.0f; // -100..100, spans an octave each way
@@ -65,9 +65,6 @@ public:
         float resonance = 0.5f;
         float filterEnvAmountHz = 4000.0f;
         float filterKeyTracking = 0.5f;
-        float filterAttackMs = 5.0f, filterDecayMs = 500.0f, filterSustain = 0.2f,
-              filterReleaseMs = 500.0f;
-        float ampAttackMs = 5.0f, ampDecayMs = 500.0f, ampSustain = 1.0f, ampReleaseMs = 500.0f;
         float lfoRateHz = 5.0f;
         float lfoAmount = 0.0f;
         int lfoTarget = 0; // 0 pitch, 1 cutoff, 2 pulse width

@@ -80,4 +80,62 @@ void setEnvelope (juce::ADSR& adsr, float attackMs, float decayMs, float sustain
 
     adsr.setParameters (parameters);
 }
+
+void setEnvelopes (juce::ADSR& filterEnvelope, juce::ADSR& ampEnvelope,
+                   const EnvelopeSettings& s) noexcept
+{
+    const EnvelopeSettings d;
+
+    setEnvelope (filterEnvelope, safeTimeMs (s.filterAttackMs, d.filterAttackMs),
+                 safeTimeMs (s.filterDecayMs, d.filterDecayMs),
+                 finiteOr (s.filterSustain, d.filterSustain),
+                 safeTimeMs (s.filterReleaseMs, d.filterReleaseMs));
+    setEnvelope (ampEnvelope, safeTimeMs (s.ampAttackMs, d.ampAttackMs),
+                 safeTimeMs (s.ampDecayMs, d.ampDecayMs), finiteOr (s.ampSustain, d.ampSustain),
+                 safeTimeMs (s.ampReleaseMs, d.ampReleaseMs));
+}
+
+namespace
+{
+// Attribute names are a file format (presets and the rack state): never rename.
+namespace attr
+{
+constexpr auto fEnvA = "fEnvA";
+constexpr auto fEnvD = "fEnvD";
+constexpr auto fEnvS = "fEnvS";
+constexpr auto fEnvR = "fEnvR";
+constexpr auto aEnvA = "aEnvA";
+constexpr auto aEnvD = "aEnvD";
+constexpr auto aEnvS = "aEnvS";
+constexpr auto aEnvR = "aEnvR";
+} // namespace attr
+} // namespace
+
+void writeEnvelopeState (juce::XmlElement& e, const EnvelopeSettings& s)
+{
+    e.setAttribute (attr::fEnvA, (double) s.filterAttackMs);
+    e.setAttribute (attr::fEnvD, (double) s.filterDecayMs);
+    e.setAttribute (attr::fEnvS, (double) s.filterSustain);
+    e.setAttribute (attr::fEnvR, (double) s.filterReleaseMs);
+    e.setAttribute (attr::aEnvA, (double) s.ampAttackMs);
+    e.setAttribute (attr::aEnvD, (double) s.ampDecayMs);
+    e.setAttribute (attr::aEnvS, (double) s.ampSustain);
+    e.setAttribute (attr::aEnvR, (double) s.ampReleaseMs);
+}
+
+void readEnvelopeState (const juce::XmlElement& e, EnvelopeSettings& s)
+{
+    const EnvelopeSettings d;
+    auto real = [&e] (const char* name, float fallback)
+    { return (float) e.getDoubleAttribute (name, fallback); };
+
+    s.filterAttackMs = real (attr::fEnvA, d.filterAttackMs);
+    s.filterDecayMs = real (attr::fEnvD, d.filterDecayMs);
+    s.filterSustain = real (attr::fEnvS, d.filterSustain);
+    s.filterReleaseMs = real (attr::fEnvR, d.filterReleaseMs);
+    s.ampAttackMs = real (attr::aEnvA, d.ampAttackMs);
+    s.ampDecayMs = real (attr::aEnvD, d.ampDecayMs);
+    s.ampSustain = real (attr::aEnvS, d.ampSustain);
+    s.ampReleaseMs = real (attr::aEnvR, d.ampReleaseMs);
+}
 } // namespace SynthBlocks
