@@ -34,12 +34,6 @@ constexpr auto osc1Mix = "osc1Mix";
 constexpr auto osc2Mix = "osc2Mix";
 constexpr auto noiseMix = "noiseMix";
 constexpr auto glide = "synthGlide";
-constexpr auto cutoff = "synthCutoff";
-constexpr auto resonance = "synthRes";
-constexpr auto envMod = "synthEnvMod";
-constexpr auto lfoRate = "lfoRate";
-constexpr auto lfoAmt = "lfoAmt";
-constexpr auto lfoTarget = "lfoTarget";
 // Older files: without "fEnvD", the filter decay is "synthDecay".
 constexpr auto legacyWave = "synthWave";
 constexpr auto filterDecay = "fEnvD";
@@ -224,13 +218,9 @@ void MonoSynth::writeState (juce::XmlElement& e) const
     e.setAttribute (attr::osc2Mix, (double) s.osc2Level);
     e.setAttribute (attr::noiseMix, (double) s.noiseLevel);
     e.setAttribute (attr::glide, (double) s.glideMs);
-    e.setAttribute (attr::cutoff, (double) s.cutoffHz);
-    e.setAttribute (attr::resonance, (double) s.resonance);
-    e.setAttribute (attr::envMod, (double) s.filterEnvAmountHz);
+    SynthBlocks::writeFilterState (e, s);
     SynthBlocks::writeEnvelopeState (e, s);
-    e.setAttribute (attr::lfoRate, (double) s.lfoRateHz);
-    e.setAttribute (attr::lfoAmt, (double) s.lfoAmount);
-    e.setAttribute (attr::lfoTarget, s.lfoTarget);
+    SynthBlocks::writeLfoState (e, s);
 }
 
 void MonoSynth::readState (const juce::XmlElement& e)
@@ -250,13 +240,7 @@ void MonoSynth::readState (const juce::XmlElement& e)
     s.osc2Level = real (attr::osc2Mix, d.osc2Level);
     s.noiseLevel = real (attr::noiseMix, d.noiseLevel);
     s.glideMs = real (attr::glide, d.glideMs);
-    s.cutoffHz = real (attr::cutoff, d.cutoffHz);
-    s.resonance = real (attr::resonance, d.resonance);
-    s.filterEnvAmountHz = real (attr::envMod, d.filterEnvAmountHz);
-    SynthBlocks::readEnvelopeState (e, s);
+    SynthBlocks::readSubtractiveState (e, s);
     if (! e.hasAttribute (attr::filterDecay))
         s.filterDecayMs = real (attr::legacyDecay, d.filterDecayMs);
-    s.lfoRateHz = real (attr::lfoRate, d.lfoRateHz);
-    s.lfoAmount = real (attr::lfoAmt, d.lfoAmount);
-    s.lfoTarget = e.getIntAttribute (attr::lfoTarget, d.lfoTarget);
 }

@@ -98,14 +98,8 @@ constexpr auto osc2Fine = "osc2Fine";
 constexpr auto osc2Pw = "osc2PW";
 constexpr auto osc2Mix = "osc2Mix";
 constexpr auto noiseMix = "noiseMix";
-constexpr auto cutoff = "synthCutoff";
-constexpr auto resonance = "synthRes";
-constexpr auto envMod = "synthEnvMod";
 constexpr auto keyTrack = "filterKeyTrack";
 constexpr auto lfoWave = "lfoWave";
-constexpr auto lfoRate = "lfoRate";
-constexpr auto lfoAmt = "lfoAmt";
-constexpr auto lfoTarget = "lfoTarget";
 } // namespace attr
 } // namespace
 
@@ -548,12 +542,12 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
     {
         lfoPhase = SynthBlocks::advanceLfoPhase (lfoPhase, b.lfoIncrement);
         const auto lfo = lfoWaveSample (b.lfoWave, lfoPhase) * b.lfoDepth;
-        const auto pitchOffset = b.lfoTarget == 0 ? 2.0f * lfo : 0.0f;
-        const auto widthOffset = b.lfoTarget == 2 ? 0.4f * lfo : 0.0f;
+        const auto pitchOffset = b.lfoTarget == lfoTargetPitch ? 2.0f * lfo : 0.0f;
+        const auto widthOffset = b.lfoTarget == lfoTargetPulseWidth ? 0.4f * lfo : 0.0f;
 
         const auto osc2Factor =
             SynthFastMath::exp2 ((b.osc2Semitones + pitchOffset) * (1.0f / 12.0f));
-        const auto cutoffOffset = b.lfoTarget == 1 ? 4000.0f * lfo : 0.0f;
+        const auto cutoffOffset = b.lfoTarget == lfoTargetCutoff ? 4000.0f * lfo : 0.0f;
         const auto width2 = juce::jlimit (0.02f, 0.98f, b.osc2Width + widthOffset);
         const LaneSample<Pack> sv{ Pack{} + pitchOffset, Pack{} + cutoffOffset, Pack{} + osc2Factor,
                                    Pack{} + width2, Pack{} + (b.osc1Width + widthOffset) };
@@ -685,15 +679,11 @@ void PolySynth::writeState (juce::XmlElement& e) const
     e.setAttribute (attr::osc2Pw, (double) s.osc2PulseWidth);
     e.setAttribute (attr::osc2Mix, (double) s.osc2Level);
     e.setAttribute (attr::noiseMix, (double) s.noiseLevel);
-    e.setAttribute (attr::cutoff, (double) s.cutoffHz);
-    e.setAttribute (attr::resonance, (double) s.resonance);
-    e.setAttribute (attr::envMod, (double) s.filterEnvAmountHz);
+    SynthBlocks::writeFilterState (e, s);
     e.setAttribute (attr::keyTrack, (double) s.filterKeyTracking);
     SynthBlocks::writeEnvelopeState (e, s);
     e.setAttribute (attr::lfoWave, s.lfoWave);
-    e.setAttribute (attr::lfoRate, (double) s.lfoRateHz);
-    e.setAttribute (attr::lfoAmt, (double) s.lfoAmount);
-    e.setAttribute (attr::lfoTarget, s.lfoTarget);
+    SynthBlocks::writeLfoState (e, s);
 }
 
 void PolySynth::readState (const juce::XmlElement& e, StateSource source)
@@ -725,13 +715,7 @@ void PolySynth::readState (const juce::XmlElement& e, StateSource source)
     s.osc2PulseWidth = real (attr::osc2Pw, d.osc2PulseWidth);
     s.osc2Level = real (attr::osc2Mix, d.osc2Level);
     s.noiseLevel = real (attr::noiseMix, d.noiseLevel);
-    s.cutoffHz = real (attr::cutoff, d.cutoffHz);
-    s.resonance = real (attr::resonance, d.resonance);
-    s.filterEnvAmountHz = real (attr::envMod, d.filterEnvAmountHz);
+    SynthBlocks::readSubtractiveState (e, s);
     s.filterKeyTracking = real (attr::keyTrack, d.filterKeyTracking);
-    SynthBlocks::readEnvelopeState (e, s);
     s.lfoWave = e.getIntAttribute (attr::lfoWave, d.lfoWave);
-    s.lfoRateHz = real (attr::lfoRate, d.lfoRateHz);
-    s.lfoAmount = real (attr::lfoAmt, d.lfoAmount);
-    s.lfoTarget = e.getIntAttribute (attr::lfoTarget, d.lfoTarget);
 }

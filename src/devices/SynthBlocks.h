@@ -154,27 +154,37 @@ inline float clampedSetting (const std::atomic<float>& value, float low, float h
     return std::isfinite (v) ? juce::jlimit (low, high, v) : fallback;
 }
 
-/** The filter and amplitude envelopes of the subtractive synths, as the user
-    sets them. Defaults are the construction defaults. */
-struct EnvelopeSettings
+/** The settings the subtractive synths share, as the user sets them: the
+    filter, the filter and amplitude envelopes and the LFO. Each synth adds its
+    own; defaults are the construction defaults. */
+struct SubtractiveSettings
 {
+    float cutoffHz = 1000.0f;
+    float resonance = 0.5f;
+    float filterEnvAmountHz = 4000.0f;
     float filterAttackMs = 5.0f, filterDecayMs = 500.0f, filterSustain = 0.2f,
           filterReleaseMs = 500.0f;
     float ampAttackMs = 5.0f, ampDecayMs = 500.0f, ampSustain = 1.0f, ampReleaseMs = 500.0f;
+    float lfoRateHz = 5.0f;
+    float lfoAmount = 0.0f;
+    int lfoTarget = 0; // the synth's own targets; 0 is pitch in each
 };
 
 /** Sets a voice's envelopes from the settings, each made safe for the render.
     Audio thread. */
 void setEnvelopes (juce::ADSR& filterEnvelope, juce::ADSR& ampEnvelope,
-                   const EnvelopeSettings& settings) noexcept;
+                   const SubtractiveSettings& settings) noexcept;
 
-/** Writes the envelope settings as attributes of a rack or preset element.
-    Message thread. */
-void writeEnvelopeState (juce::XmlElement& element, const EnvelopeSettings& settings);
+/** Write the filter's, the envelopes' and the LFO's settings as attributes of
+    a rack or preset element, each group where the synth's attributes place
+    it. Message thread. */
+void writeFilterState (juce::XmlElement& element, const SubtractiveSettings& settings);
+void writeEnvelopeState (juce::XmlElement& element, const SubtractiveSettings& settings);
+void writeLfoState (juce::XmlElement& element, const SubtractiveSettings& settings);
 
-/** Reads the envelope settings, a missing attribute giving its default.
+/** Reads the shared settings, a missing attribute giving its default.
     Message thread. */
-void readEnvelopeState (const juce::XmlElement& element, EnvelopeSettings& settings);
+void readSubtractiveState (const juce::XmlElement& element, SubtractiveSettings& settings);
 
 /** The glide's smoothing coefficient for a glide time in milliseconds (never
     shorter than 2 ms; NaN or infinity gives the fallback). */

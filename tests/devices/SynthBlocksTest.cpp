@@ -235,9 +235,12 @@ TEST (SynthBlocks, ReapplyingEnvelopeSettingsKeepsAReleaseFading)
     EXPECT_TRUE (adsr.isActive());
 }
 
-TEST (SynthBlocks, EnvelopeStateRoundTripsAndMissingAttributesGiveDefaults)
+TEST (SynthBlocks, SharedStateRoundTripsAndMissingAttributesGiveDefaults)
 {
-    EnvelopeSettings written;
+    SubtractiveSettings written;
+    written.cutoffHz = 123.0f;
+    written.resonance = 0.9f;
+    written.filterEnvAmountHz = -20.0f;
     written.filterAttackMs = 1.0f;
     written.filterDecayMs = 2.0f;
     written.filterSustain = 0.3f;
@@ -246,16 +249,21 @@ TEST (SynthBlocks, EnvelopeStateRoundTripsAndMissingAttributesGiveDefaults)
     written.ampDecayMs = 6.0f;
     written.ampSustain = 0.7f;
     written.ampReleaseMs = 8.0f;
+    written.lfoRateHz = 9.0f;
+    written.lfoAmount = 0.1f;
+    written.lfoTarget = 2;
 
     juce::XmlElement element ("SLOT");
+    writeFilterState (element, written);
     writeEnvelopeState (element, written);
-    EnvelopeSettings read;
-    readEnvelopeState (element, read);
+    writeLfoState (element, written);
+    SubtractiveSettings read;
+    readSubtractiveState (element, read);
     EXPECT_EQ (std::memcmp (&read, &written, sizeof read), 0);
 
     element.removeAttribute ("aEnvS");
-    readEnvelopeState (element, read);
-    EXPECT_EQ (read.ampSustain, EnvelopeSettings{}.ampSustain);
+    readSubtractiveState (element, read);
+    EXPECT_EQ (read.ampSustain, SubtractiveSettings{}.ampSustain);
     EXPECT_EQ (read.filterSustain, 0.3f);
 }
 
@@ -263,7 +271,7 @@ TEST (SynthBlocks, EnvelopesTakeTheDefaultsForNonFiniteSettings)
 {
     constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
     constexpr auto inf = std::numeric_limits<float>::infinity();
-    EnvelopeSettings broken;
+    SubtractiveSettings broken;
     broken.filterAttackMs = nan;
     broken.filterSustain = inf;
     broken.ampDecayMs = -inf;
@@ -272,7 +280,7 @@ TEST (SynthBlocks, EnvelopesTakeTheDefaultsForNonFiniteSettings)
     juce::ADSR filter, amp;
     setEnvelopes (filter, amp, broken);
 
-    const EnvelopeSettings d;
+    const SubtractiveSettings d;
     EXPECT_FLOAT_EQ (filter.getParameters().attack, d.filterAttackMs * 0.001f);
     EXPECT_FLOAT_EQ (filter.getParameters().sustain, d.filterSustain);
     EXPECT_FLOAT_EQ (amp.getParameters().decay, d.ampDecayMs * 0.001f);
