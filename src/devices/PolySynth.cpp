@@ -47,6 +47,17 @@ TAMBERLO_INLINE T clampWidth (T w) noexcept
     return fm::minimum (fm::maximum (w, T{} + 0.02f), T{} + 0.98f);
 }
 
+// The voice holds no key and sounds no more: envelopes idle, filter cleared.
+void silence (PolySynthVoice& v) noexcept
+{
+    v.note = -1;
+    v.keyDown = false;
+    v.ladder.reset();
+    v.smoothedCutoff = 1000.0f;
+    v.ampEnvelope.reset();
+    v.filterEnvelope.reset();
+}
+
 int waveIndex (int wave) noexcept
 {
     return wave >= 0 && wave <= 2 ? wave : 3;
@@ -136,15 +147,10 @@ void PolySynth::prepare (double newSampleRate, int /*maxBlockSize*/)
     {
         v.ampEnvelope.setSampleRate (sampleRate);
         v.filterEnvelope.setSampleRate (sampleRate);
-        v.note = -1;
-        v.keyDown = false;
-        v.ladder.reset();
-        v.smoothedCutoff = 1000.0f;
 
         // A voice forgets its key here, so no note-off could reach it again:
         // left sounding it would hang until the pedal or all-notes-off.
-        v.ampEnvelope.reset();
-        v.filterEnvelope.reset();
+        silence (v);
     }
 }
 
@@ -155,12 +161,7 @@ void PolySynth::reset() noexcept
 
     for (auto& v : voices)
     {
-        v.note = -1;
-        v.keyDown = false;
-        v.ladder.reset();
-        v.smoothedCutoff = 1000.0f;
-        v.ampEnvelope.reset();
-        v.filterEnvelope.reset();
+        silence (v);
         v.osc1Phase = v.osc2Phase = v.previousOsc2Phase = 0.0f;
         v.currentFrequency = v.targetFrequency = v.velocity = 0.0f;
     }
