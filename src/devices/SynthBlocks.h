@@ -194,9 +194,6 @@ inline float glideCoefficient (float glideMs, float fallbackMs, double sampleRat
                                  sampleRate);
 }
 
-/** The cutoff's smoothing time, so that a moving cutoff does not zipper. */
-static constexpr double cutoffSmoothingSeconds = 0.005;
-
 /** The LFO's phase increment in radians per sample for a rate setting held
     within 0..1000 Hz (NaN or infinity: 5 Hz). */
 inline float lfoIncrement (float rateHz, float sampleRate) noexcept
