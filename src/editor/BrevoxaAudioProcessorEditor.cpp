@@ -1,10 +1,11 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
+#include "MachineValues.h"
 #include "PunchWindow.h"
-#include "ValueText.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
 #include "look/SafeAlertWindow.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -262,8 +263,8 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     varispeedAttachment =
         std::make_unique<SliderAttachment> (engine.parameters, "VARISPEED", varispeedKnob);
     varispeedKnob.textFromValueFunction = [this] (double ratio)
-    { return ValueText::varispeedToText (ratio, isMusicalVarispeedSnap()); };
-    varispeedKnob.valueFromTextFunction = ValueText::textToVarispeed;
+    { return MachineValues::varispeedToText (ratio, isMusicalVarispeedSnap()); };
+    varispeedKnob.valueFromTextFunction = MachineValues::textToVarispeed;
     installVarispeedSnap();
 
     formatButton.setComponentID ("FORMAT");
@@ -352,7 +353,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
         if (auto* entry = counterLabel.getCurrentTextEditor())
             entry->onTextChange = [entry]
             {
-                const auto shown = ValueText::formatCounterEntry (entry->getText());
+                const auto shown = MachineValues::formatCounterEntry (entry->getText());
 
                 if (shown != entry->getText())
                 {
@@ -404,8 +405,10 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     machinePanel.addAndMakeVisible (masterFader);
     masterFaderAttachment =
         std::make_unique<SliderAttachment> (engine.parameters, "MASTER_VOL", masterFader);
-    masterFader.textFromValueFunction = ValueText::masterGainToText;
-    masterFader.valueFromTextFunction = ValueText::masterTextToGain;
+    masterFader.textFromValueFunction = [] (double gain)
+    { return ValueText::gainText (gain, ValueText::Sign::minusOnly); };
+    // Single precision, as the fader's parameter keeps it.
+    masterFader.valueFromTextFunction = ValueText::gainFromText<float>;
 }
 
 juce::RangedAudioParameter* BrevoxaAudioProcessorEditor::parameter (const juce::String& id) const

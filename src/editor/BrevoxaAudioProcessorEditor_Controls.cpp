@@ -1,8 +1,8 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "MachineStatus.h"
+#include "MachineValues.h"
 #include "PunchWindow.h"
-#include "ValueText.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
 namespace
@@ -43,7 +43,7 @@ void BrevoxaAudioProcessorEditor::installVarispeedSnap()
     installSnap (
         varispeedKnob,
         [this] (double proposed)
-        { return ValueText::snapVarispeedRatio (proposed, isMusicalVarispeedSnap()); },
+        { return MachineValues::snapVarispeedRatio (proposed, isMusicalVarispeedSnap()); },
         0);
 }
 
@@ -90,7 +90,7 @@ void BrevoxaAudioProcessorEditor::returnToZeroClicked()
 
     // The strip keeps its span and shows the zero point's place in the cycle.
     tapeStrip.setViewRange (tapeStrip.getViewSpanSeconds(),
-                            ValueText::cyclePlace (engine.getZeroOffset()));
+                            MachineValues::cyclePlace (engine.getZeroOffset()));
 }
 
 void BrevoxaAudioProcessorEditor::setZeroClicked()
@@ -217,29 +217,29 @@ void BrevoxaAudioProcessorEditor::punchButtonClicked()
 
 void BrevoxaAudioProcessorEditor::locateFromCounterText()
 {
-    const auto entry = ValueText::counterEntrySeconds (counterLabel.getText());
+    const auto entry = MachineValues::counterEntrySeconds (counterLabel.getText());
 
     if (! entry.has_value())
         return;
 
     auto* trackOne = engine.getTapeTrack (0);
-    const auto tapeSeconds = ValueText::tapeLengthSeconds (
+    const auto tapeSeconds = MachineValues::tapeLengthSeconds (
         trackOne != nullptr ? trackOne->getTapeBuffer().getNumSamples() : 0, engine.getSampleRate(),
         engine.getNumTapeTracks());
-    const auto target = ValueText::locateTarget (*entry, engine.getZeroOffset(), tapeSeconds);
+    const auto target = MachineValues::locateTarget (*entry, engine.getZeroOffset(), tapeSeconds);
 
     // The callback never sees some tracks moved and others not.
     engine.suspendProcessing (true);
     engine.placeTapeAt (target);
     engine.suspendProcessing (false);
 
-    tapeStrip.setViewRange (tapeStrip.getViewSpanSeconds(), ValueText::cyclePlace (target));
+    tapeStrip.setViewRange (tapeStrip.getViewSpanSeconds(), MachineValues::cyclePlace (target));
 }
 
 void BrevoxaAudioProcessorEditor::cycleTapeFormat()
 {
     if (auto* p = parameter ("FORMAT"))
-        p->setValueNotifyingHost (ValueText::nextTapeFormat (p->getValue()));
+        p->setValueNotifyingHost (MachineValues::nextTapeFormat (p->getValue()));
 }
 
 void BrevoxaAudioProcessorEditor::applyTapeStripZoom()
@@ -250,8 +250,8 @@ void BrevoxaAudioProcessorEditor::applyTapeStripZoom()
         trackOne != nullptr && trackOne->getSampleRate() > 0.0)
         t = trackOne->getPositionSamples() / trackOne->getSampleRate();
 
-    tapeStrip.setViewRange (ValueText::spanForZoom (zoomKnob.getValue()),
-                            ValueText::cyclePlace (t));
+    tapeStrip.setViewRange (MachineValues::spanForZoom (zoomKnob.getValue()),
+                            MachineValues::cyclePlace (t));
 }
 
 void BrevoxaAudioProcessorEditor::selectCursorTool()
@@ -266,7 +266,7 @@ juce::PopupMenu BrevoxaAudioProcessorEditor::buildBrushMenu() const
     juce::PopupMenu menu;
     menu.addSectionHeader ("Select Tape Brush");
 
-    for (const auto& choice : ValueText::brushChoices)
+    for (const auto& choice : MachineValues::brushChoices)
         menu.addItem (choice.kind, choice.item, true, tapeStrip.getBrush() == choice.kind);
 
     return menu;
@@ -290,7 +290,7 @@ void BrevoxaAudioProcessorEditor::brushMenuChosen (int result)
 {
     if (result > 0)
     {
-        if (const auto caption = ValueText::brushCaption (result); caption.isNotEmpty())
+        if (const auto caption = MachineValues::brushCaption (result); caption.isNotEmpty())
         {
             tapeStrip.setBrush (result);
             brushToolButton.setButtonText (caption);

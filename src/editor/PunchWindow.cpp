@@ -1,8 +1,9 @@
 #include "PunchWindow.h"
 
-#include "ValueText.h"
+#include "MachineValues.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -90,14 +91,15 @@ PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
 
     // After the attachments, which install the parameters' own texts.
     rollTimeSlider.setRange (1.0, 10.0, 0.5);
-    rollTimeSlider.textFromValueFunction = ValueText::rollTimeText;
-    rollTimeSlider.valueFromTextFunction = ValueText::rollTimeFromText;
+    rollTimeSlider.textFromValueFunction = ValueText::secondsText;
+    rollTimeSlider.valueFromTextFunction = ValueText::secondsFromText;
     crossfadeSlider.setRange (1.0, 100.0, 1.0);
-    crossfadeSlider.textFromValueFunction = ValueText::crossfadeText;
-    crossfadeSlider.valueFromTextFunction = ValueText::crossfadeFromText;
+    crossfadeSlider.textFromValueFunction = ValueText::millisecondsText;
+    crossfadeSlider.valueFromTextFunction = ValueText::millisecondsFromText;
     monitorVolumeSlider.setRange (0.0, 2.0, 0.01);
-    monitorVolumeSlider.textFromValueFunction = ValueText::monitorVolumeText;
-    monitorVolumeSlider.valueFromTextFunction = ValueText::monitorVolumeFromText;
+    monitorVolumeSlider.textFromValueFunction = [] (double gain)
+    { return ValueText::percentText (gain, ValueText::UnitSpacing::tight); };
+    monitorVolumeSlider.valueFromTextFunction = ValueText::percentFromText;
 
     for (auto* slider : { &rollTimeSlider, &crossfadeSlider, &monitorVolumeSlider, &punchInSlider,
                           &punchOutSlider })
@@ -187,9 +189,9 @@ void PunchWindow::setUpTimeSlider (RightClickSlider& slider, bool isPunchIn)
 
     const auto zero = zeroOffset;
     slider.textFromValueFunction = [zero] (double value)
-    { return ValueText::punchTimeText (value, zero); };
+    { return MachineValues::punchTimeText (value, zero); };
     slider.valueFromTextFunction = [zero] (const juce::String& text)
-    { return ValueText::punchTextToTime (text, zero); };
+    { return MachineValues::punchTextToTime (text, zero); };
 
     slider.onValueChange = [this, &slider, isPunchIn]
     {

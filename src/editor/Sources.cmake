@@ -21,6 +21,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/MachineGeometry.cpp
     editor/MachinePictures.cpp
     editor/MachineStatus.cpp
+    editor/MachineValues.cpp
     editor/MusicalTypingWindow.cpp
     editor/PunchWindow.cpp
     editor/ReelOpenQuestion.cpp
@@ -28,5 +29,4 @@ target_sources (tamberlo_gui PRIVATE
     editor/SettingsFiles.cpp
     editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp
-    editor/TrackReorderWindow.cpp
-    editor/ValueText.cpp)
+    editor/TrackReorderWindow.cpp)
