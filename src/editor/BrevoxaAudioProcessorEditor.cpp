@@ -29,6 +29,9 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     statusClock = [] { return juce::Time::getMillisecondCounter(); };
     showNotice = [] (const juce::String& title, const juce::String& text)
     { SafeAlertWindow::showNotice (title, text, juce::MessageBoxIconType::InfoIcon); };
+    // Every screen that changes the theme (the menus, the theme editor) writes through this look.
+    flatLook.setWriteFailureHandler ([this] (const juce::String& message)
+                                     { showNotice ("Theme Not Saved", message); });
 
     setWantsKeyboardFocus (true);
     keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
