@@ -35,8 +35,9 @@ struct EngineStartup
 {
     /** The one-shot first-run job: it gets copies of the engine's folders and
         never the engine, so the engine may go while it runs. Runs on a thread
-        of its own; none skips it. */
-    std::function<void (const EngineFolders&)> firstRunJob;
+        of its own; none skips it. A failure it returns is posted to the
+        message thread and shown once as a notice while the engine lives. */
+    std::function<juce::Result (const EngineFolders&)> firstRunJob;
 
     /** Asks the maker's service whether a newer version exists: its release
         notes, or nothing. Runs once on the update-check job's thread; none
@@ -82,10 +83,14 @@ public:
     ~BrevoxaAudioProcessor() override;
 
     /** The first-run job of the application: the demo reel into the library as
-        "Demo", then every missing factory preset of the mono synthesizer, the
-        poly synthesizer, the slide instrument and the stage keyboard. Reports
-        nothing. Any thread. */
-    static void installFirstRunContent (const EngineFolders& folders);
+        "Demo" (which reports nothing), then installFactoryPresets. Any thread. */
+    static juce::Result installFirstRunContent (const EngineFolders& folders);
+
+    /** Writes every factory preset (FactoryPresets) that has no file or folder
+        of its name yet, through the settings writer. One failure for all that
+        could not be written: how many, and the first one's file and reason.
+        Any thread. */
+    static juce::Result installFactoryPresets (const juce::File& appData);
 
     /** The update check that EngineStartup::standard() hands every engine made
         after this call (the application shell installs its own). Message
@@ -872,8 +877,8 @@ public:
     /** The bindings, key to target, in map order. Message thread. */
     const MidiLearn::Map& getMidiMap() const noexcept { return midiLearn.getMap(); }
     /** Rewrites midi_map.xml from the map; the result names a failure, which
-        changes nothing in memory. Message thread. */
-    juce::Result saveMidiMap() const;
+        changes nothing in memory and is posted as a notice. Message thread. */
+    juce::Result saveMidiMap();
     /** Reads midi_map.xml; a missing, unreadable or foreign file leaves the map
         as it is. The constructor calls it. Message thread; takes the slot lock. */
     void loadMidiMap();
@@ -964,7 +969,7 @@ private:
     // Lifecycle (BrevoxaAudioProcessor.cpp).
     void createSessionLock();
     void deleteSessionLock();
-    void launchFirstRunJob (const std::function<void (const EngineFolders&)>& job);
+    void launchFirstRunJob (const std::function<juce::Result (const EngineFolders&)>& job);
     void launchUpdateCheck (std::function<std::optional<juce::String>()> check);
     /** Every change of the state tree marks the reel changed. */
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
