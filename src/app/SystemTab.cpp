@@ -3,7 +3,6 @@
 #include "SettingsStyles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
-#include "reels/ReelLibrary.h"
 #include "reels/SettingsWriter.h"
 
 #include <cmath>
@@ -201,8 +200,7 @@ void SystemTab::applyLibraryFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return;
 
-    if (const auto result = setReelLibraryFolder (engine.getLibraryLocation(), folder);
-        result.failed())
+    if (const auto result = engine.setLibraryFolder (folder); result.failed())
     {
         // The library may have changed for this run only: say why it will not last.
         SafeAlertWindow::showNotice ("Library Folder Not Saved", result.getErrorMessage());

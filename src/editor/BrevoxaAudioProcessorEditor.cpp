@@ -46,7 +46,8 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     // because the room may call them from a deferred message.
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
     tapeRoom = std::make_unique<TapeRoomComponent> (
-        engine.getLibraryLocation(),
+        engine.getFolders(),
+        [&e = engine] (const juce::File& folder) { return e.setLibraryFolder (folder); },
         [self] (const juce::String& name)
         {
             if (self != nullptr)

@@ -5,7 +5,6 @@
 #include "ReelOpenQuestion.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "reels/ReelBackup.h"
-#include "reels/ReelLibrary.h"
 #include "reels/ReelName.h"
 #include "reels/SettingsWriter.h"
 
@@ -227,7 +226,7 @@ void BrevoxaAudioProcessorEditor::libraryFolderChosen (const juce::File& folder)
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
 
-    const auto changed = setReelLibraryFolder (engine.getLibraryLocation(), folder);
+    const auto changed = engine.setLibraryFolder (folder);
 
     if (tapeRoom != nullptr)
         tapeRoom->refreshTapeList();

@@ -3,6 +3,7 @@
 #include "AutoSaveThread.h"
 #include "devices/FactoryPresets.h"
 #include "reels/DemoReelInstall.h"
+#include "reels/ReelLibrary.h"
 #include "reels/SettingsWriter.h"
 
 #include <utility>
@@ -312,6 +313,34 @@ void BrevoxaAudioProcessor::setCurrentReelName (const juce::String& name)
         const juce::SpinLock::ScopedLockType lock (reelNameLock);
         std::swap (old, currentReelName);
     }
+}
+
+juce::File BrevoxaAudioProcessor::getLibraryFolder() const
+{
+    const juce::SpinLock::ScopedLockType lock (reelNameLock);
+    return folders.library;
+}
+
+juce::Result BrevoxaAudioProcessor::setLibraryFolder (const juce::File& folder)
+{
+    // The check and library_path.txt are written on a copy, outside the lock;
+    // only the assignment is made under it.
+    auto changed = folders;
+    const auto result = setReelLibraryFolder (changed, folder);
+
+    if (changed.library != folders.library)
+    {
+        const juce::SpinLock::ScopedLockType lock (reelNameLock);
+        std::swap (folders.library, changed.library);
+    }
+
+    return result;
+}
+
+BrevoxaAudioProcessor::ReelPlace BrevoxaAudioProcessor::getReelPlace() const
+{
+    const juce::SpinLock::ScopedLockType lock (reelNameLock);
+    return { currentReelName, folders };
 }
 
 void BrevoxaAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept

@@ -903,13 +903,16 @@ public:
     }
     juce::AudioDeviceManager* getAudioDeviceManager() const noexcept { return deviceManager; }
 
+    /** The folders themselves, for views that must follow a change of library
+        at once. Message thread for the library folder (its only writer); the
+        application-data folder never changes. */
     const EngineFolders& getFolders() const noexcept { return folders; }
-    // Library folder ...
-    /** The library location itself, for setReelLibraryFolder and for views that
-        must follow a change of library at once. Message thread. */
-    EngineFolders& getLibraryLocation() noexcept { return folders; }
-    // ... library folder
-    juce::File getLibraryFolder() const { return folders.library; }
+    /** Makes `folder` the library and remembers it in library_path.txt, as
+        setReelLibraryFolder does; the folder changes under the reel name's
+        lock, so that no save reads it half-way. Message thread. */
+    juce::Result setLibraryFolder (const juce::File& folder);
+    /** Any thread but the audio thread (the reel name's lock). */
+    juce::File getLibraryFolder() const;
 
     /** The loaded reel's name, "Untitled" when none. Any thread but the audio
         thread (the name's own lock). */
@@ -1059,10 +1062,22 @@ private:
     // What the background copies last wrote; under the save lock.
     ReelFiles::CopyMemory recoveryMemory, autoSaveMemory;
 
-    // The reel's name: set on the message thread, read whole by a saving
-    // thread; the audio thread never touches it.
+    // The reel's name and the library folder: set on the message thread, read
+    // whole by a saving thread; the audio thread never touches them.
     juce::String currentReelName{ "Untitled" };
     juce::SpinLock reelNameLock;
+
+    /** The reel's name and the folders, read together under the name's lock:
+        a save works from one such copy whatever the message thread changes. */
+    struct ReelPlace
+    {
+        juce::String name;
+        EngineFolders folders;
+    };
+    ReelPlace getReelPlace() const;
+    juce::Result writeReelSlotAt (const ReelPlace& place, int slot,
+                                  const juce::XmlElement* rackState, bool withAutomation,
+                                  const juce::NamedValueSet& settingsProperties);
 
     std::atomic<juce::int64> processedBlocks{ 0 };
 
