@@ -77,7 +77,9 @@ TEST (SettingsWriter, WritesTheFrameworksTextFormatByteForByte)
 
         EXPECT_EQ (bytesOf (ours), bytesOf (framework));
         if (c.expected != nullptr)
+        {
             EXPECT_EQ (bytesOf (ours), juce::String (c.expected));
+        }
     }
 
     // The folder is made when missing, and nothing temporary stays beside the file.
@@ -157,9 +159,13 @@ TEST (SettingsWriter, AFailedWriteNamesTheFileAndTheReasonAndKeepsTheOldFile)
             << message;
 
         if (target.existsAsFile())
+        {
             EXPECT_EQ (target.loadFileAsString(), oldText);
+        }
         if (target.getParentDirectory().isDirectory())
+        {
             EXPECT_FALSE (SafeFileWrite::temporaryFor (target).existsAsFile());
+        }
     }
 }
 
