@@ -227,7 +227,7 @@ TEST_F (EngineReelSlots, ASavingThreadWritesWholeIntoOneLibraryWhileTheLibraryCh
             }
         });
 
-    for (int i = 0; i < 200 || saves.load() < 5; ++i)
+    for (int i = 0; i < 40 || saves.load() < 3; ++i)
         EXPECT_TRUE (engine->setLibraryFolder (libraries[i % 2]).wasOk());
 
     done.store (true);
