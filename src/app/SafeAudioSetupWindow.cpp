@@ -1,8 +1,9 @@
 #include "SafeAudioSetupWindow.h"
 
-#include "editor/SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/SafeAlertWindow.h"
+#include "reels/SettingsWriter.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -75,15 +76,16 @@ juce::Result SafeAudioSetupWindow::saveDeviceState (BrevoxaAudioProcessor& engin
     if (state == nullptr)
         return juce::Result::ok();
 
-    return SettingsFiles::write (engine.getFolders().appData.getChildFile (settingsFileName),
-                                 *state);
+    return SettingsWriter::write (engine.getFolders().appData.getChildFile (settingsFileName),
+                                  *state);
 }
 
 void SafeAudioSetupWindow::closeButtonPressed()
 {
     setLookAndFeel (nullptr);
-    // A failed write is not shown: the device works for this run all the same.
-    saveDeviceState (engine);
+    // The device works for this run all the same; the notice says it will not last.
+    if (const auto result = saveDeviceState (engine); result.failed())
+        SafeAlertWindow::showNotice ("Audio Settings Not Saved", result.getErrorMessage());
 
     if (onClose)
         onClose();

@@ -30,6 +30,9 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     statusClock = [] { return juce::Time::getMillisecondCounter(); };
     showNotice = [] (const juce::String& title, const juce::String& text)
     { SafeAlertWindow::showNotice (title, text, juce::MessageBoxIconType::InfoIcon); };
+    // Every screen that changes the theme (the menus, the theme editor) writes through this look.
+    flatLook.setWriteFailureHandler ([this] (const juce::String& message)
+                                     { showNotice ("Theme Not Saved", message); });
 
     setWantsKeyboardFocus (true);
     keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
@@ -44,7 +47,8 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     // because the room may call them from a deferred message.
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
     tapeRoom = std::make_unique<TapeRoomComponent> (
-        engine.getLibraryLocation(),
+        engine.getFolders(),
+        [&e = engine] (const juce::File& folder) { return e.setLibraryFolder (folder); },
         [self] (const juce::String& name)
         {
             if (self != nullptr)

@@ -66,7 +66,9 @@ public:
 
     /** The three default keys, written to shortcuts.xml. */
     void resetDefaultShortcuts();
-    /** Reads shortcuts.xml (the defaults when it is missing or foreign). */
+    /** Reads shortcuts.xml (the defaults when it is missing or foreign). A
+        failed write of shortcuts.xml is told as a notice; the keys work for
+        this run all the same. */
     void loadShortcuts();
     void saveShortcuts();
     const ShortcutTable& getShortcuts() const noexcept { return shortcuts; }
@@ -399,6 +401,10 @@ private:
     void showMidiMapMenu();
     void buildMachine();
     void loadTheme();
+    /** Shows a failed settings write through the notice function. */
+    void tellIfFailed (const juce::String& title, const juce::Result& result);
+    /** Sets one attribute of global_settings.xml; a failure is told. */
+    void storeGlobalSetting (const juce::String& name, bool on);
     void setUpTextButton (juce::TextButton& button, juce::uint32 colour, juce::uint32 textColour,
                           const juce::String& tooltip);
     void setUpToggle (juce::TextButton& button, const juce::String& componentId,

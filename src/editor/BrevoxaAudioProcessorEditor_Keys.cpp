@@ -5,6 +5,8 @@
 
 namespace
 {
+const char* const shortcutsNotSavedTitle = "Shortcuts Not Saved";
+
 void toggle (juce::RangedAudioParameter* parameter)
 {
     if (parameter != nullptr)
@@ -42,13 +44,14 @@ void BrevoxaAudioProcessorEditor::resetDefaultShortcuts()
 
 void BrevoxaAudioProcessorEditor::loadShortcuts()
 {
-    shortcuts.load (engine.getFolders().appData.getChildFile (ShortcutTable::fileName));
+    const auto file = engine.getFolders().appData.getChildFile (ShortcutTable::fileName);
+    tellIfFailed (shortcutsNotSavedTitle, shortcuts.load (file));
 }
 
 void BrevoxaAudioProcessorEditor::saveShortcuts()
 {
-    // Write failures are not reported: the keys work for this run regardless.
-    shortcuts.save (engine.getFolders().appData.getChildFile (ShortcutTable::fileName));
+    const auto file = engine.getFolders().appData.getChildFile (ShortcutTable::fileName);
+    tellIfFailed (shortcutsNotSavedTitle, shortcuts.save (file));
 }
 
 void BrevoxaAudioProcessorEditor::beginShortcutCapture (const juce::String& action,

@@ -1,5 +1,6 @@
 #include "app/AudioTab.h"
 #include "app/SafeAudioSetupWindow.h"
+#include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 #include "support/TestAudioDeviceType.h"
 
@@ -183,6 +184,26 @@ TEST_F (AudioTabTest, ClosingTheDeviceWindowStoresTheDeviceState)
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("DEVICESETUP"));
     EXPECT_EQ (xml->getStringAttribute ("audioOutputDeviceName"), TestAudioDeviceType::deviceName);
+}
+
+TEST_F (AudioTabTest, ADeviceStateThatCannotBeStoredIsToldOnClosing)
+{
+    makeTab (channels ({ 0, 1 }));
+    // The settings file's folder is a file: no write can succeed there, not even as root.
+    ASSERT_TRUE (folders.appData.deleteRecursively());
+    ASSERT_TRUE (folders.appData.replaceWithText ("not a folder"));
+    bool closed = false;
+
+    auto* window = new SafeAudioSetupWindow (*engine, look, false);
+    window->onClose = [&closed] { closed = true; };
+    window->closeButtonPressed();
+
+    EXPECT_TRUE (closed);
+    auto* notice = findAlert ("Audio Settings Not Saved");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->getProperties()["bodyText"].toString().contains (
+        folders.appData.getChildFile (SafeAudioSetupWindow::settingsFileName).getFullPathName()));
+    answerAlert ("Audio Settings Not Saved", "OK");
 }
 
 TEST_F (AudioTabTest, ClosingTheDeviceWindowWithoutAStateWritesNothing)

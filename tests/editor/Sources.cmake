@@ -18,7 +18,6 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/MusicalTypingWindowTest.cpp
     editor/PunchWindowTest.cpp
     editor/RemoteControlRoadTest.cpp
-    editor/SettingsFilesTest.cpp
     editor/ShortcutTableTest.cpp
     editor/TapeStripComponentTest.cpp
     editor/TrackReorderWindowTest.cpp
