@@ -24,14 +24,14 @@ const char* const knobTooltips[8] = {
 
 BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor& e)
     : juce::AudioProcessorEditor (e),
-      flatLook (e.getFolders().appData.getChildFile ("modern_theme.xml")), engine (e), tapeStrip (e)
+      flatLook (e.getFolders().appData.getChildFile ("modern_theme.xml")), engine (e),
+      tapeStrip (e), typedNotes (e.getMusicalTyping(), juce::KeyPress::isKeyCurrentlyDown)
 {
     statusClock = [] { return juce::Time::getMillisecondCounter(); };
     showNotice = [] (const juce::String& title, const juce::String& text)
     { SafeAlertWindow::showNotice (title, text, juce::MessageBoxIconType::InfoIcon); };
 
     setWantsKeyboardFocus (true);
-    keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
     loadShortcuts();
     loadTheme();
 

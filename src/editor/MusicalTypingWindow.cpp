@@ -19,14 +19,13 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
                             juce::DocumentWindow::closeButton, false),
       keyboard (e.getMusicalTyping().keyboardState,
                 juce::MidiKeyboardComponent::horizontalKeyboard),
-      engine (e)
+      engine (e), typedNotes (e.getMusicalTyping(), juce::KeyPress::isKeyCurrentlyDown)
 {
     auto& typing = engine.getMusicalTyping();
     octave =
         juce::jlimit (MusicalTyping::minOctave, MusicalTyping::maxOctave, typing.octave.load());
     velocity = juce::jlimit (MusicalTyping::minVelocity, MusicalTyping::maxVelocity,
                              typing.velocity.load());
-    keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
 
     setUsingNativeTitleBar (true);
     content.setSize (defaultWidth, defaultHeight);
@@ -138,7 +137,6 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
 MusicalTypingWindow::~MusicalTypingWindow()
 {
     stopTimer();
-    releaseAllNotes();
     engine.getMusicalTyping().windowOpen.exchange (false);
 
     if (isCurrentlyModal (false))
@@ -338,39 +336,12 @@ bool MusicalTypingWindow::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    const auto note = MusicalTyping::noteForKey (key.getKeyCode(), octave);
-
-    if (note < 0)
-        return forward();
-
-    // A key held down repeats its press: the note starts once.
-    if (! heldNotes.contains (note))
-    {
-        heldNotes.add (note);
-        engine.getMusicalTyping().keyboardState.noteOn (MusicalTyping::midiChannel, note, velocity);
-    }
-
-    return true;
+    return typedNotes.keyPressed (key.getKeyCode()) || forward();
 }
 
 bool MusicalTypingWindow::keyStateChanged (bool isKeyDown)
 {
-    for (int i = heldNotes.size(); --i >= 0;)
-    {
-        const auto note = heldNotes[i];
-        auto down = false;
-
-        for (auto* c = MusicalTyping::layoutKeys; *c != 0; ++c)
-            if (MusicalTyping::noteForKey (*c, octave) == note && keyIsDown (*c))
-                down = true;
-
-        if (! down)
-        {
-            engine.getMusicalTyping().keyboardState.noteOff (MusicalTyping::midiChannel, note,
-                                                             0.0f);
-            heldNotes.remove (i);
-        }
-    }
+    typedNotes.sweep();
 
     // The editor ends a momentary wind that a forwarded key started.
     if (keyStateForwarder != nullptr)
@@ -379,20 +350,12 @@ bool MusicalTypingWindow::keyStateChanged (bool isKeyDown)
     return false;
 }
 
-void MusicalTypingWindow::releaseAllNotes()
-{
-    for (auto note : heldNotes)
-        engine.getMusicalTyping().keyboardState.noteOff (MusicalTyping::midiChannel, note, 0.0f);
-
-    heldNotes.clear();
-}
-
 void MusicalTypingWindow::activeWindowStatusChanged()
 {
     // X11 reports keys of our own windows only: a key let go elsewhere would
     // leave its note sounding.
     if (! isActiveWindow())
-        releaseAllNotes();
+        typedNotes.releaseAll();
 
     juce::DocumentWindow::activeWindowStatusChanged();
 }

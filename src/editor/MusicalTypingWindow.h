@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/TypedNotes.h"
 #include "look/KestromButtonLook.h"
 #include "look/SafeWindowConstrainer.h"
 
@@ -18,9 +19,9 @@ class BrevoxaAudioProcessor;
 
     Keys with Ctrl or Alt and keys that play no note go to the opener's
     forwarder, so the shortcuts keep working while the window has the focus.
-    A typed note ends when none of its keys is down any more or when the
-    window stops being the active one. Closing hides the window and posts its
-    deletion. Message thread. */
+    Typed notes play through TypedNotes: one ends when none of its keys is
+    down any more or when the window stops being the active one. Closing hides
+    the window and posts its deletion. Message thread. */
 class MusicalTypingWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
@@ -57,9 +58,9 @@ public:
 
     /** Whether a key is physically down; the framework's query unless a test
         sets another. */
-    void setKeyStateQuery (std::function<bool (int keyCode)> query)
+    void setKeyStateQuery (TypedNotes::KeyStateQuery query)
     {
-        keyIsDown = std::move (query);
+        typedNotes.setKeyStateQuery (std::move (query));
     }
 
     /** One tick of the 100 ms timer. */
@@ -67,7 +68,8 @@ public:
 
     int getOctave() const noexcept { return octave; }
     float getVelocity() const noexcept { return velocity; }
-    const juce::Array<int>& getHeldNotes() const noexcept { return heldNotes; }
+    const TypedNotes& getTypedNotes() const noexcept { return typedNotes; }
+    const juce::Array<int>& getHeldNotes() const noexcept { return typedNotes.getHeldNotes(); }
     juce::Component& getContent() noexcept { return content; }
 
     juce::MidiKeyboardComponent keyboard;
@@ -91,16 +93,14 @@ private:
     void setUpButton (juce::TextButton& button);
     void setUpLabel (juce::Label& label, const juce::String& text);
     void setFocusLock (bool on);
-    void releaseAllNotes();
 
     BrevoxaAudioProcessor& engine;
     KestromButtonLook buttonLook;
     juce::Component content;
-    juce::Array<int> heldNotes;
+    TypedNotes typedNotes;
     int octave = 4;
     float velocity = 0.8f;
     SafeWindowConstrainer constrainer;
-    std::function<bool (int)> keyIsDown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MusicalTypingWindow)
 };
