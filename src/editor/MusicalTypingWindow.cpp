@@ -114,7 +114,7 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
     auto width = lastWidth < minWidth ? defaultWidth : lastWidth;
     auto height = lastHeight < minHeight ? 280 : lastHeight;
 
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    if (const auto* display = findMainDisplay())
     {
         width = juce::jmin (width, display->userArea.getWidth() - 40);
         height = juce::jmin (height, display->userArea.getHeight() - 40);

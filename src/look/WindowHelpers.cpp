@@ -93,3 +93,12 @@ void deleteWindowLater (juce::Component& window)
     juce::Component::SafePointer<juce::Component> self (&window);
     juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
 }
+
+const juce::Displays::Display* findMainDisplay()
+{
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.isMain)
+            return &display;
+
+    return nullptr;
+}

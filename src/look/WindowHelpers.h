@@ -23,6 +23,10 @@ bool handleToolWindowKey (juce::DocumentWindow& window, const juce::KeyPress& ke
     goes inside its own click or key press. Message thread. */
 void deleteWindowLater (juce::Component& window);
 
+/** The display the desktop calls main, whose work area the windows keep to;
+    null when there is none. Message thread. */
+const juce::Displays::Display* findMainDisplay();
+
 /** The index of the window that bringNextWindowToFront brings forward, or -1
     when nothing happens. Any thread. */
 int nextWindowIndex (int numWindows, int activeIndex) noexcept;
