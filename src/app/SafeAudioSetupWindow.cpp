@@ -22,15 +22,11 @@ juce::Colour backgroundFor (juce::LookAndFeel& look, bool minimalUI)
 
 SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look,
                                             bool useModernUI)
-    : juce::DocumentWindow ("Audio Device Settings", backgroundFor (look, useModernUI),
-                            juce::DocumentWindow::closeButton, false),
-      engine (e)
+    : ToolWindow ("Audio Device Settings", backgroundFor (look, useModernUI)), engine (e)
 {
     setLookAndFeel (&look);
     setUsingNativeTitleBar (false);
-
-    setResizable (false, false);
-    centreWithSize (windowWidth, windowHeight);
+    setSize (windowWidth, windowHeight);
 
     // The selector sizes its own height to its rows; in a viewport a long
     // list of MIDI ports scrolls instead of resizing the window.
@@ -45,22 +41,11 @@ SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::Look
         setContentOwned (viewport, false);
     }
 
-    constrainer.window = this;
-    constrainer.preferredWidth = getWidth();
-    constrainer.preferredHeight = getHeight();
-    setConstrainer (&constrainer);
-
-    // On X11 a window owned by another is embedded in it; this one stays a
-    // top-level window and on top instead, like the other tool windows.
-    addToDesktop (getDesktopWindowStyleFlags());
-    setAlwaysOnTop (true);
-    setVisible (true);
-    toFront (true);
+    showOnTop();
 }
 
 SafeAudioSetupWindow::~SafeAudioSetupWindow()
 {
-    setConstrainer (nullptr);
     clearContentComponent();
     setLookAndFeel (nullptr);
 }
@@ -81,12 +66,11 @@ juce::Result SafeAudioSetupWindow::saveDeviceState (BrevoxaAudioProcessor& engin
 
 void SafeAudioSetupWindow::closeButtonPressed()
 {
-    setLookAndFeel (nullptr);
     // A failed write is not shown: the device works for this run all the same.
     saveDeviceState (engine);
 
     if (onClose)
         onClose();
 
-    delete this;
+    ToolWindow::closeButtonPressed();
 }

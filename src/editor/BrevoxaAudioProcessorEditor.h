@@ -22,6 +22,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class BrevoxaAudioProcessor;
+class ToolWindow;
 
 /** The whole tape-machine face, the main window's content: the tape room over
     the whole window until a reel is loaded, then the machine panel, laid out in
@@ -468,6 +469,9 @@ private:
     // Key handling (_Keys.cpp).
     void runShortcut (const juce::String& action);
     void windFromKey (int state);
+    /** Sends the keys and key state changes `window` does not use to the
+        editor, while the editor lives. */
+    void forwardUnusedKeys (ToolWindow& window);
     ShortcutTable shortcuts;
     juce::String pendingCaptureAction;
     std::function<void()> captureCallback;

@@ -258,10 +258,16 @@ void BrevoxaAudioProcessorEditor::openMusicalTypingWindow()
     }
 
     auto* window = new MusicalTypingWindow (engine);
-    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
-    window->keyPressForwarder = [self] (const juce::KeyPress& key)
-    { return self != nullptr && self->keyPressed (key); };
-    window->keyStateForwarder = [self] (bool isKeyDown)
-    { return self != nullptr && self->keyStateChanged (isKeyDown); };
+    forwardUnusedKeys (*window);
     musicalTypingWindow = window;
+}
+
+void BrevoxaAudioProcessorEditor::forwardUnusedKeys (ToolWindow& window)
+{
+    // The window may outlive the editor.
+    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+    window.keyPressForwarder = [self] (const juce::KeyPress& key)
+    { return self != nullptr && self->keyPressed (key); };
+    window.keyStateForwarder = [self] (bool isKeyDown)
+    { return self != nullptr && self->keyStateChanged (isKeyDown); };
 }

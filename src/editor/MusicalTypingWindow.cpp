@@ -15,8 +15,7 @@ int outputTicks = 0;
 } // namespace
 
 MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
-    : juce::DocumentWindow ("Musical Keyboard", juce::Colours::black,
-                            juce::DocumentWindow::closeButton, false),
+    : ToolWindow ("Musical Keyboard", juce::Colours::black),
       keyboard (e.getMusicalTyping().keyboardState,
                 juce::MidiKeyboardComponent::horizontalKeyboard),
       engine (e), typedNotes (e.getMusicalTyping(), juce::KeyPress::isKeyCurrentlyDown)
@@ -27,7 +26,6 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
     velocity = juce::jlimit (MusicalTyping::minVelocity, MusicalTyping::maxVelocity,
                              typing.velocity.load());
 
-    setUsingNativeTitleBar (true);
     content.setSize (defaultWidth, defaultHeight);
     setContentNonOwned (&content, true);
 
@@ -97,19 +95,12 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
     updateOctaveAndVelocity();
     typing.windowOpen.exchange (true);
 
-    setResizable (true, true);
-    constrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    getToolConstrainer().setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     refreshOutputChoices();
 
     for (auto* child : content.getChildren())
         child->setWantsKeyboardFocus (false);
     content.setWantsKeyboardFocus (true);
-    setWantsKeyboardFocus (true);
-
-    // On X11 an owned window would be embedded in its owner; the window stays
-    // top-level and on top instead.
-    addToDesktop (getDesktopWindowStyleFlags());
-    setAlwaysOnTop (true);
 
     auto width = lastWidth < minWidth ? defaultWidth : lastWidth;
     auto height = lastHeight < minHeight ? 280 : lastHeight;
@@ -120,12 +111,8 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
         height = juce::jmin (height, display->userArea.getHeight() - 40);
     }
 
-    centreWithSize (width, height);
-    constrainer.window = this;
-    constrainer.preferredWidth = width;
-    constrainer.preferredHeight = height;
-    setConstrainer (&constrainer);
-    setVisible (true);
+    setSize (width, height);
+    showOnTop (Sizing::resizable);
     startTimer (100);
 
     if (focusLock)
@@ -141,8 +128,6 @@ MusicalTypingWindow::~MusicalTypingWindow()
 
     if (isCurrentlyModal (false))
         exitModalState (0);
-
-    setConstrainer (nullptr);
 
     for (auto* child : content.getChildren())
         child->setLookAndFeel (nullptr);
@@ -257,14 +242,14 @@ void MusicalTypingWindow::setFocusLock (bool on)
 
 void MusicalTypingWindow::resized()
 {
-    juce::DocumentWindow::resized();
+    ToolWindow::resized();
 
     if (getWidth() >= minWidth && getHeight() >= minHeight && ! isMinimised() && isVisible())
     {
         lastWidth = getWidth();
         lastHeight = getHeight();
-        constrainer.preferredWidth = lastWidth;
-        constrainer.preferredHeight = lastHeight;
+        getToolConstrainer().preferredWidth = lastWidth;
+        getToolConstrainer().preferredHeight = lastHeight;
     }
 
     auto area = content.getLocalBounds().reduced (10);
@@ -300,26 +285,11 @@ void MusicalTypingWindow::resized()
 
 bool MusicalTypingWindow::keyPressed (const juce::KeyPress& key)
 {
-    const auto forward = [this, &key]
-    { return keyPressForwarder != nullptr && keyPressForwarder (key); };
     const auto mods = key.getModifiers();
 
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        closeButtonPressed();
-        return true;
-    }
-
+    // Keys with Ctrl or Alt are the window's own or the shortcuts'.
     if (mods.isCtrlDown() || mods.isAltDown())
-    {
-        if (key.getKeyCode() == juce::KeyPress::tabKey)
-        {
-            bringNextWindowToFront();
-            return true;
-        }
-
-        return forward();
-    }
+        return ToolWindow::keyPressed (key);
 
     if (const auto step = MusicalTyping::octaveStepForKey (key.getKeyCode()))
     {
@@ -336,7 +306,7 @@ bool MusicalTypingWindow::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    return typedNotes.keyPressed (key.getKeyCode()) || forward();
+    return typedNotes.keyPressed (key.getKeyCode()) || ToolWindow::keyPressed (key);
 }
 
 bool MusicalTypingWindow::keyStateChanged (bool isKeyDown)
@@ -344,9 +314,7 @@ bool MusicalTypingWindow::keyStateChanged (bool isKeyDown)
     typedNotes.sweep();
 
     // The editor ends a momentary wind that a forwarded key started.
-    if (keyStateForwarder != nullptr)
-        keyStateForwarder (isKeyDown);
-
+    ToolWindow::keyStateChanged (isKeyDown);
     return false;
 }
 
@@ -357,15 +325,7 @@ void MusicalTypingWindow::activeWindowStatusChanged()
     if (! isActiveWindow())
         typedNotes.releaseAll();
 
-    juce::DocumentWindow::activeWindowStatusChanged();
-}
-
-void MusicalTypingWindow::closeButtonPressed()
-{
-    // Not inside our own click or key press: hidden now, deleted by a message.
-    setVisible (false);
-    juce::Component::SafePointer<MusicalTypingWindow> self (this);
-    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+    ToolWindow::activeWindowStatusChanged();
 }
 
 void MusicalTypingWindow::timerCallback()

@@ -2,11 +2,9 @@
 
 #include "engine/TypedNotes.h"
 #include "look/KestromButtonLook.h"
-#include "look/SafeWindowConstrainer.h"
+#include "look/ToolWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
-
-#include <functional>
 
 class BrevoxaAudioProcessor;
 
@@ -20,9 +18,9 @@ class BrevoxaAudioProcessor;
     Keys with Ctrl or Alt and keys that play no note go to the opener's
     forwarder, so the shortcuts keep working while the window has the focus.
     Typed notes play through TypedNotes: one ends when none of its keys is
-    down any more or when the window stops being the active one. Closing hides
-    the window and posts its deletion. Message thread. */
-class MusicalTypingWindow : public juce::DocumentWindow, private juce::Timer
+    down any more or when the window stops being the active one. Message
+    thread. */
+class MusicalTypingWindow : public ToolWindow, private juce::Timer
 {
 public:
     static constexpr int defaultWidth = 600, defaultHeight = 235;
@@ -32,14 +30,10 @@ public:
     explicit MusicalTypingWindow (BrevoxaAudioProcessor& engine);
     ~MusicalTypingWindow() override;
 
-    std::function<bool (const juce::KeyPress&)> keyPressForwarder;
-    std::function<bool (bool isKeyDown)> keyStateForwarder;
-
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
     void resized() override;
     void activeWindowStatusChanged() override;
-    void closeButtonPressed() override;
 
     /** Shows the octave and velocity x 127, stores both in the engine and
         scrolls the piano to the octave (one lower with small keys). */
@@ -100,7 +94,6 @@ private:
     TypedNotes typedNotes;
     int octave = 4;
     float velocity = 0.8f;
-    SafeWindowConstrainer constrainer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MusicalTypingWindow)
 };

@@ -93,16 +93,3 @@ void SafeWindowConstrainer::timerCallback()
     window->setBounds (refit (workArea, preferredWidth, preferredHeight));
     window->repaint();
 }
-
-void SafeWindowConstrainer::showOnTop (juce::ResizableWindow& toolWindow, int desktopStyleFlags)
-{
-    toolWindow.setResizable (false, false);
-    toolWindow.addToDesktop (desktopStyleFlags);
-    toolWindow.setAlwaysOnTop (true);
-    toolWindow.centreWithSize (toolWindow.getWidth(), toolWindow.getHeight());
-    window = &toolWindow;
-    preferredWidth = toolWindow.getWidth();
-    preferredHeight = toolWindow.getHeight();
-    toolWindow.setConstrainer (this);
-    toolWindow.setVisible (true);
-}

@@ -13,4 +13,5 @@ target_sources (tamberlo_gui PRIVATE
     look/SafeAlertWindow.cpp
     look/SafeWindowConstrainer.cpp
     look/ThemeEditorWindow.cpp
+    look/ToolWindow.cpp
     look/WindowHelpers.cpp)
