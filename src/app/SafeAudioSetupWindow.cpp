@@ -23,15 +23,11 @@ juce::Colour backgroundFor (juce::LookAndFeel& look, bool minimalUI)
 
 SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look,
                                             bool useModernUI)
-    : juce::DocumentWindow ("Audio Device Settings", backgroundFor (look, useModernUI),
-                            juce::DocumentWindow::closeButton, false),
-      engine (e)
+    : ToolWindow ("Audio Device Settings", backgroundFor (look, useModernUI)), engine (e)
 {
     setLookAndFeel (&look);
     setUsingNativeTitleBar (false);
-
-    setResizable (false, false);
-    centreWithSize (windowWidth, windowHeight);
+    setSize (windowWidth, windowHeight);
 
     // The selector sizes its own height to its rows; in a viewport a long
     // list of MIDI ports scrolls instead of resizing the window.
@@ -46,22 +42,11 @@ SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::Look
         setContentOwned (viewport, false);
     }
 
-    constrainer.window = this;
-    constrainer.preferredWidth = getWidth();
-    constrainer.preferredHeight = getHeight();
-    setConstrainer (&constrainer);
-
-    // On X11 a window owned by another is embedded in it; this one stays a
-    // top-level window and on top instead, like the other tool windows.
-    addToDesktop (getDesktopWindowStyleFlags());
-    setAlwaysOnTop (true);
-    setVisible (true);
-    toFront (true);
+    showOnTop();
 }
 
 SafeAudioSetupWindow::~SafeAudioSetupWindow()
 {
-    setConstrainer (nullptr);
     clearContentComponent();
     setLookAndFeel (nullptr);
 }
@@ -82,7 +67,6 @@ juce::Result SafeAudioSetupWindow::saveDeviceState (BrevoxaAudioProcessor& engin
 
 void SafeAudioSetupWindow::closeButtonPressed()
 {
-    setLookAndFeel (nullptr);
     // The device works for this run all the same; the notice says it will not last.
     if (const auto result = saveDeviceState (engine); result.failed())
         SafeAlertWindow::showNotice ("Audio Settings Not Saved", result.getErrorMessage());
@@ -90,5 +74,5 @@ void SafeAudioSetupWindow::closeButtonPressed()
     if (onClose)
         onClose();
 
-    delete this;
+    ToolWindow::closeButtonPressed();
 }

@@ -25,7 +25,8 @@ const char* const knobTooltips[8] = {
 
 BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor& e)
     : juce::AudioProcessorEditor (e),
-      flatLook (e.getFolders().appData.getChildFile ("modern_theme.xml")), engine (e), tapeStrip (e)
+      flatLook (e.getFolders().appData.getChildFile ("modern_theme.xml")), engine (e),
+      tapeStrip (e), typedNotes (e.getMusicalTyping(), juce::KeyPress::isKeyCurrentlyDown)
 {
     statusClock = [] { return juce::Time::getMillisecondCounter(); };
     showNotice = [] (const juce::String& title, const juce::String& text)
@@ -35,7 +36,6 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
                                      { showNotice ("Theme Not Saved", message); });
 
     setWantsKeyboardFocus (true);
-    keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
     loadShortcuts();
     loadTheme();
 

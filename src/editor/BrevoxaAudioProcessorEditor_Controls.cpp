@@ -187,12 +187,8 @@ void BrevoxaAudioProcessorEditor::punchButtonClicked()
         // A window closed by its own button is hidden until its deletion runs.
         if (punchWindow == nullptr || ! punchWindow->isVisible())
         {
-            juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
             auto* window = new PunchWindow (engine, getCurrentLook());
-            window->keyPressForwarder = [self] (const juce::KeyPress& key)
-            { return self != nullptr && self->keyPressed (key); };
-            window->keyStateForwarder = [self] (bool isKeyDown)
-            { return self != nullptr && self->keyStateChanged (isKeyDown); };
+            forwardUnusedKeys (*window);
             punchWindow = window;
         }
 
@@ -205,13 +201,10 @@ void BrevoxaAudioProcessorEditor::punchButtonClicked()
         if (auto* p = parameter (id))
             p->setValueNotifyingHost (0.0f);
 
-    if (auto* window = punchWindow.getComponent())
+    if (auto* window = dynamic_cast<ToolWindow*> (punchWindow.getComponent()))
     {
         punchWindow = nullptr;
-        // Not inside the PUNCH click: the window goes with the next message.
-        window->setVisible (false);
-        juce::Component::SafePointer<juce::Component> doomed (window);
-        juce::MessageManager::callAsync ([doomed] { delete doomed.getComponent(); });
+        window->closeButtonPressed();
     }
 }
 

@@ -19,16 +19,13 @@ juce::Colour themeColour (juce::LookAndFeel& look, ModernLookAndFeel::ThemeColou
 } // namespace
 
 PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
-    : juce::DocumentWindow ("Auto-Punch Settings",
-                            dynamic_cast<ModernLookAndFeel*> (&look) != nullptr
-                                ? themeColour (look, ModernLookAndFeel::chassis1)
-                                : juce::Colour (vintageBackground),
-                            juce::DocumentWindow::closeButton, false),
+    : ToolWindow ("Auto-Punch Settings", dynamic_cast<ModernLookAndFeel*> (&look) != nullptr
+                                             ? themeColour (look, ModernLookAndFeel::chassis1)
+                                             : juce::Colour (vintageBackground)),
       engine (e), zeroOffset (e.getZeroOffset()),
       flat (dynamic_cast<ModernLookAndFeel*> (&look) != nullptr)
 {
     setLookAndFeel (&look);
-    setUsingNativeTitleBar (true);
     content.setSize (contentWidth, contentHeight);
     setContentNonOwned (&content, true);
 
@@ -114,19 +111,15 @@ PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
 
     for (auto* child : content.getChildren())
         child->setWantsKeyboardFocus (false);
-    setWantsKeyboardFocus (true);
 
     resized();
-
-    constrainer.showOnTop (*this, getDesktopWindowStyleFlags());
-    grabKeyboardFocus();
+    showOnTop();
     startTimer (100);
 }
 
 PunchWindow::~PunchWindow()
 {
     stopTimer();
-    setConstrainer (nullptr);
     buttonAttachments.clear();
     sliderAttachments.clear();
 
@@ -208,7 +201,7 @@ void PunchWindow::setUpTimeSlider (RightClickSlider& slider, bool isPunchIn)
 
 void PunchWindow::resized()
 {
-    juce::DocumentWindow::resized();
+    ToolWindow::resized();
 
     auto area = content.getLocalBounds().reduced (15);
     const auto half = area.getWidth() / 2 - 5;
@@ -254,30 +247,6 @@ void PunchWindow::resized()
     labelOver (row.removeFromRight (half), monitorVolumeLabel, monitorVolumeSlider);
 
     tipLabel.setBounds (area.removeFromBottom (20));
-}
-
-bool PunchWindow::keyPressed (const juce::KeyPress& key)
-{
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        closeButtonPressed();
-        return true;
-    }
-
-    return keyPressForwarder != nullptr && keyPressForwarder (key);
-}
-
-bool PunchWindow::keyStateChanged (bool isKeyDown)
-{
-    return keyStateForwarder != nullptr && keyStateForwarder (isKeyDown);
-}
-
-void PunchWindow::closeButtonPressed()
-{
-    // Not inside our own click or key press: hidden now, deleted by a message.
-    setVisible (false);
-    juce::Component::SafePointer<PunchWindow> self (this);
-    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
 }
 
 void PunchWindow::timerCallback()

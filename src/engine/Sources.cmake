@@ -22,6 +22,7 @@ target_sources (tamberlo_core PRIVATE
     engine/MidiIntake.cpp
     engine/MidiLearn.cpp
     engine/MusicalTyping.cpp
+    engine/TypedNotes.cpp
     engine/PluginStateRestore.cpp
     engine/SlotRack.cpp
     engine/SoundVoice.cpp

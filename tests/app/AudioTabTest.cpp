@@ -178,6 +178,7 @@ TEST_F (AudioTabTest, ClosingTheDeviceWindowStoresTheDeviceState)
                nullptr);
     window->onClose = [&closed] { closed = true; };
     window->closeButtonPressed();
+    runMessageLoop (20); // the window goes by a posted message
 
     EXPECT_TRUE (closed);
     const auto xml = juce::parseXML (file);
@@ -219,6 +220,8 @@ TEST_F (AudioTabTest, ClosingTheDeviceWindowWithoutAStateWritesNothing)
         auto* window = new SafeAudioSetupWindow (*engine, windowLook, false);
         EXPECT_EQ (window->getContentComponent() != nullptr, deviceManager != nullptr);
         window->closeButtonPressed();
+        // Gone by its posted message before its device manager goes.
+        runMessageLoop (20);
         EXPECT_FALSE (file.exists());
     }
 }

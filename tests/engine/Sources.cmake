@@ -21,6 +21,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/MusicalTypingTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/SoundVoiceTest.cpp
+    engine/TypedNotesTest.cpp
     engine/tape/TapeChannelTest.cpp
     engine/tape/TapeModelTest.cpp
     engine/tape/TapePagesTest.cpp

@@ -6,6 +6,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/PicturesTest.cpp
     look/SafeWindowConstrainerTest.cpp
     look/ThemeEditorWindowTest.cpp
+    look/ToolWindowTest.cpp
     look/ValueSlidersTest.cpp
     look/ValueTextTest.cpp
     look/WindowHelpersTest.cpp
