@@ -6,10 +6,20 @@
 #include "reels/ReelLibrary.h"
 #include "reels/SettingsWriter.h"
 
+#include <thread>
 #include <utility>
 
 namespace
 {
+// JUCE 7's Thread::launch deletes its thread object on the new thread while
+// startThread may still hold that object's lock; a plain detached thread has
+// no such object.
+template <typename Job>
+void runDetached (Job&& job)
+{
+    std::thread (std::forward<Job> (job)).detach();
+}
+
 // Both buses carry up to 24 discrete channels so that the engine can follow
 // any device; the player picks the device's own channel counts.
 constexpr int maxDeviceChannels = 24;
@@ -186,7 +196,7 @@ void BrevoxaAudioProcessor::launchFirstRunJob (
     // result reaches the engine on the message thread, where the weak
     // reference is emptied first thing in the destructor: a failure at start
     // is told once, and never to an engine that is gone.
-    juce::Thread::launch (
+    runDetached (
         [job, copies = folders, engine = juce::WeakReference<BrevoxaAudioProcessor> (this)]
         {
             const auto result = job (copies);
@@ -206,7 +216,7 @@ void BrevoxaAudioProcessor::launchUpdateCheck (std::function<std::optional<juce:
     if (check == nullptr)
         return;
 
-    juce::Thread::launch (
+    runDetached (
         [check = std::move (check), engine = juce::WeakReference<BrevoxaAudioProcessor> (this)]
         {
             const auto notes = check();
