@@ -29,7 +29,7 @@ struct StripRig
                          * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate))
                 + 0.05f * (random.nextFloat() - 0.5f);
 
-        engine.waveformTrack.store (1);
+        engine.setWaveformTrack (1);
         engine.parameters.getParameter ("SHOW_WAVE")->setValueNotifyingHost (1.0f);
         strip.setSize (681, 70);
     }

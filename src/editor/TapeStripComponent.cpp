@@ -281,7 +281,7 @@ bool TapeStripComponent::visitWaveform (double t, Column&& column) const
 
     // A smaller reel may have come after the choice: a track that is not
     // there has no waveform.
-    auto* track = engine.getTape().getTrack (engine.waveformTrack.load());
+    auto* track = engine.getTape().getTrack (engine.getWaveformTrack());
 
     if (track == nullptr)
         return false;
@@ -395,7 +395,7 @@ juce::PopupMenu TapeStripComponent::buildWaveformMenu() const
     juce::PopupMenu menu;
     menu.addSectionHeader ("Waveform Display");
 
-    const auto shown = engine.waveformTrack.load();
+    const auto shown = engine.getWaveformTrack();
 
     for (int n = 1; n <= engine.getNumTapeTracks(); ++n)
     {
@@ -416,7 +416,7 @@ void TapeStripComponent::waveformMenuChosen (int result)
     if (result <= 0 || result > engine.getNumTapeTracks())
         return;
 
-    engine.waveformTrack.store (result - 1);
+    engine.setWaveformTrack (result - 1);
     repaint();
 }
 
@@ -653,7 +653,7 @@ TapeStripComponent::Frame TapeStripComponent::readFrame (double t) const noexcep
     frame.base = cycleBase (t);
     frame.loopStart = engine.getLoopStart();
     frame.loopEnd = engine.getLoopEnd();
-    frame.waveformTrack = engine.waveformTrack.load();
+    frame.waveformTrack = engine.getWaveformTrack();
     frame.width = getWidth();
     frame.height = getHeight();
     frame.showWave = switchOn ("SHOW_WAVE");

@@ -329,7 +329,7 @@ TEST_F (TapeStripTest, WaveformMenuNamesTheReelsTracksAndNeverAMissingOne)
 {
     auto& s = makeStrip (8);
     engine->setTrackName (2, "Bass");
-    engine->waveformTrack.store (7);
+    engine->setWaveformTrack (7);
 
     auto menu = s.buildWaveformMenu();
     juce::StringArray items;
@@ -352,13 +352,13 @@ TEST_F (TapeStripTest, WaveformMenuNamesTheReelsTracksAndNeverAMissingOne)
     EXPECT_EQ (ticked, 8);
 
     s.waveformMenuChosen (3);
-    EXPECT_EQ (engine->waveformTrack.load(), 2);
+    EXPECT_EQ (engine->getWaveformTrack(), 2);
     s.waveformMenuChosen (0);
     s.waveformMenuChosen (9);
-    EXPECT_EQ (engine->waveformTrack.load(), 2);
+    EXPECT_EQ (engine->getWaveformTrack(), 2);
 
     // A smaller reel after the choice: nothing is ticked and nothing drawn.
-    engine->waveformTrack.store (7);
+    engine->setWaveformTrack (7);
     engine->suspendProcessing (true);
     engine->createTapeTracks (2);
     engine->suspendProcessing (false);
@@ -430,7 +430,7 @@ TEST_F (TapeStripTest, PaintsEveryDefectKindTheFlagsAndTheWaveformForReview)
             0, i,
             (float) (0.45 * (i / (20.0 * rate))
                      * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / rate)));
-    engine->waveformTrack.store (1);
+    engine->setWaveformTrack (1);
     setParameter (*engine, "SHOW_WAVE", 1.0f);
     setParameter (*engine, "AUTO_PUNCH", 1.0f);
     engine->setLoopPoints (4.0, 26.0, true);
