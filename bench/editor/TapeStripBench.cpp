@@ -29,6 +29,8 @@ struct StripRig
                          * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate))
                 + 0.05f * (random.nextFloat() - 0.5f);
 
+        // Written here with no block ever run: the peaks are folded from it.
+        engine.getTapeTrack (1)->refreshPeaks();
         engine.setWaveformTrack (1);
         engine.parameters.getParameter ("SHOW_WAVE")->setValueNotifyingHost (1.0f);
         strip.setSize (681, 70);

@@ -28,5 +28,6 @@ target_sources (tamberlo_gui PRIVATE
     editor/SettingsFiles.cpp
     editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp
+    editor/WaveformPeakCache.cpp
     editor/TrackReorderWindow.cpp
     editor/ValueText.cpp)
