@@ -25,8 +25,8 @@
     of an hour at 48 kHz (16.6 GB of tape) keep 130 MB of bins.
 
     Every chunkBins bins share a change count, raised after their bins are
-    stored: a reader that finds a chunk's count as it was has read its bins as
-    they were. */
+    stored: a reader that reads a chunk's count before its bins reads them
+    again once the count has moved, and so never keeps a stale bin. */
 class TapePeaks
 {
 public:
@@ -36,8 +36,8 @@ public:
 
     TapePeaks() = default;
 
-    /** Room for a tape of `numSamples`; bins that are new are silent, and a
-        size that changes silences all. Allocates: message thread, with
+    /** Room for a tape of `numSamples`: a new size makes every bin silent,
+        the same size keeps them. Allocates: message thread, with
         processing suspended. */
     void setSize (juce::int64 numSamples);
 
