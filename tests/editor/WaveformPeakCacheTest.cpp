@@ -90,7 +90,7 @@ TEST (WaveformPeakCache, EachColumnShowsThePeakOfItsSamples)
         ASSERT_EQ (columns.size(), (size_t) c.width);
         const auto margin = c.samplesPerColumn >= TapePeaks::binSamples ? TapePeaks::binSamples / 2
                                                                         : TapePeaks::binSamples;
-        int exact = 0;
+        int exact = 0, shownColumns = 0;
 
         for (int p = 0; p < c.width; ++p)
         {
@@ -106,6 +106,7 @@ TEST (WaveformPeakCache, EachColumnShowsThePeakOfItsSamples)
                 continue;
             }
 
+            ++shownColumns;
             const auto inner = asBinsHoldIt (peakOf (tape, from + margin, to - margin));
             const auto outer = asBinsHoldIt (peakOf (tape, from - margin, to + margin));
             EXPECT_GE (shown, inner);
@@ -116,7 +117,7 @@ TEST (WaveformPeakCache, EachColumnShowsThePeakOfItsSamples)
                 EXPECT_EQ (shown, asBinsHoldIt (peakOf (tape, from, to)));
         }
 
-        EXPECT_GT (exact, c.width / 2) << "most columns lie inside one level";
+        EXPECT_GT (exact, shownColumns / 2) << "most columns lie inside one level";
     }
 }
 

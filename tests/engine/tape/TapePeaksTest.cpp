@@ -173,7 +173,7 @@ TEST_F (TapePeaksWhileRecording, EveryBinHoldsThePeakOfItsSamples)
         { "a loop at 44.1 kHz in blocks of 64", 44100.0, 64, 64, true, false, 0.5, 0.7, 1.5 },
         { "a loop at steady speed in random blocks", 48000.0, 512, 0, false, false, 1.0, 1.3, 2.0 },
         { "a loop with sound on sound", 48000.0, 512, 512, true, true, 1.0, 1.2, 1.5 },
-        { "a short loop in blocks of 1", 48000.0, 1, 1, true, false, 0.2, 0.25, 0.4 },
+        { "a short loop in blocks of 1", 48000.0, 1, 1, true, false, 0.2, 0.3, 1.0 },
         { "no loop", 44100.0, 256, 256, true, false, 1.0, 0.0, 1.0 },
     };
 
