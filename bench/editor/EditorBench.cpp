@@ -2,6 +2,7 @@
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/MachineGeometry.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/tape/TapePages.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/PictureDecoder.h"
 
@@ -61,6 +62,34 @@ void paintWholeEditor (benchmark::State& state, EditorRig& rig)
         rig.editor->paintEntireComponent (g, true);
         benchmark::DoNotOptimize (image.getPixelData());
     }
+}
+/** The editor's tape strip at the view span of the state's argument in
+    seconds, showing track 2's waveform: a minute of a swelling tone under
+    seeded noise on the tapes of an engine prepared at 48 kHz. */
+TapeStripComponent& showWaveform (benchmark::State& state, EditorRig& rig)
+{
+    constexpr double rate = 48000.0;
+    rig.engine.setPlayConfigDetails (2, 2, rate, 256);
+    rig.engine.prepareToPlay (rate, 256);
+    TapePages::waitUntilTouched(); // the tapes' pages are mapped before anything is timed
+
+    auto* samples = rig.engine.getTapeTrack (1)->getTapeBuffer().getWritePointer (0);
+    juce::Random random (7);
+
+    for (int i = 0; i < (int) (60.0 * rate); ++i)
+        samples[i] = (float) (0.6 * i / (60.0 * rate)
+                              * std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate))
+                     + 0.05f * (random.nextFloat() - 0.5f);
+
+    // Written here with no block ever run: the peaks are folded from it.
+    rig.engine.getTapeTrack (1)->refreshPeaks();
+    rig.engine.setWaveformTrack (1);
+    rig.engine.parameters.getParameter ("SHOW_WAVE")->setValueNotifyingHost (1.0f);
+    rig.editor->setSize (1360, 906);
+
+    auto& strip = rig.editor->getTapeStrip();
+    strip.setViewRange ((double) state.range (0), 15.0);
+    return strip;
 }
 } // namespace
 
@@ -211,6 +240,42 @@ BENCHMARK (BM_PaintConsole)
     ->Args ({ 1360, 906 })
     ->Args ({ 1699, 1133 })
     ->Unit (benchmark::kMillisecond);
+// The tape strip's whole picture with the waveform at the finest, a middle
+// and the whole cycle's zoom. No goal of its own: it is drawn inside
+// BM_PaintMachine, and the waveform must not make it dearer.
+static void BM_PaintTapeStrip (benchmark::State& state)
+{
+    EditorRig rig;
+    auto& strip = showWaveform (state, rig);
+    juce::Image image (juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
+
+    {
+        juce::Graphics warm (image);
+        strip.paintEntireComponent (warm, true);
+    }
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        strip.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintTapeStrip)->Arg (2)->Arg (10)->Arg (30)->Unit (benchmark::kMicrosecond);
+
+// The strip's timer work of one tick on a still tape (what changed since the
+// last tick, and nothing did), at the same zooms: part of every 41 ms.
+static void BM_TapeStripTick (benchmark::State& state)
+{
+    EditorRig rig;
+    auto& strip = showWaveform (state, rig);
+    strip.runTimerTick();
+
+    for (auto _ : state)
+        strip.runTimerTick();
+}
+BENCHMARK (BM_TapeStripTick)->Arg (2)->Arg (10)->Arg (30)->Unit (benchmark::kMicrosecond);
+
 // Goal: every embedded picture decoded, as at start-up: at most 150 ms in all.
 // The look decodes them all at once, its own and the editor's.
 static void BM_DecodePictures (benchmark::State& state)

@@ -405,7 +405,7 @@ bool ChannelStripComponent::trackHasInserts() const
 void ChannelStripComponent::selectWaveform()
 {
     if (switchOn ("AUTO_WAVE"))
-        engine.waveformTrack.store (trackIndex);
+        engine.setWaveformTrack (trackIndex);
 }
 
 void ChannelStripComponent::knobValueChanged (RightClickSlider& knob)

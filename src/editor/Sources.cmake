@@ -28,4 +28,5 @@ target_sources (tamberlo_gui PRIVATE
     editor/SaveReelThread.cpp
     editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp
-    editor/TrackReorderWindow.cpp)
+    editor/TrackReorderWindow.cpp
+    editor/WaveformPeakCache.cpp)

@@ -76,7 +76,7 @@ double TapeStripComponent::tapeSeconds() const noexcept
 {
     if (auto* track = engine.getTape().getTrack (0);
         track != nullptr && track->getSampleRate() > 0.0)
-        return track->getPositionSamples() / track->getSampleRate();
+        return track->getPublishedPositionSamples() / track->getSampleRate();
 
     return 0.0;
 }
@@ -271,51 +271,43 @@ void TapeStripComponent::paintDefects (juce::Graphics& g)
         });
 }
 
-template <typename Column>
-bool TapeStripComponent::visitWaveform (double t, Column&& column) const
+void TapeStripComponent::updateWaveform (double t)
 {
     const auto rate = engine.getSampleRate();
+    waveformShown = false;
 
     if (! switchOn ("SHOW_WAVE") || rate <= 0.0)
-        return false;
+        return;
 
     // A smaller reel may have come after the choice: a track that is not
     // there has no waveform.
-    auto* track = engine.getTape().getTrack (engine.waveformTrack.load());
+    auto* track = engine.getTape().getTrack (engine.getWaveformTrack());
 
-    if (track == nullptr)
-        return false;
+    if (track == nullptr || track->getPeaks().getNumSamples() <= 0)
+        return;
 
-    const auto& tape = track->getTapeBuffer();
-    const auto length = (juce::int64) tape.getNumSamples();
-
-    if (length <= 0 || tape.getNumChannels() < 1)
-        return false;
-
-    const auto* samples = tape.getReadPointer (0);
-    const auto width = getWidth();
-    const auto k = viewSpan * rate / juce::jmax (1, width);
-    const auto first =
+    WaveformPeakCache::View view;
+    view.peaks = &track->getPeaks();
+    view.width = getWidth();
+    view.samplesPerColumn = viewSpan * rate / juce::jmax (1, view.width);
+    view.firstSample =
         (juce::int64) (viewStart * rate)
         + (juce::int64) (juce::jmax (std::floor (t / cycleSeconds), 0.0) * cycleSeconds * rate);
+    waveform.update (view);
+    waveformShown = true;
+}
 
-    for (int p = 0; p < width; ++p)
-    {
-        const auto from = first + (juce::int64) (p * k);
-        const auto to = juce::jmin (first + (juce::int64) ((p + 1) * k), length);
+template <typename Column>
+bool TapeStripComponent::visitWaveform (Column&& column) const
+{
+    if (! waveformShown)
+        return false;
 
-        if (from >= length)
-            break;
+    const auto& peaks = waveform.getColumns();
 
-        const auto stride = juce::jmax ((juce::int64) 1, (to - from) / 16);
-        auto peak = 0.0f;
-
-        for (auto i = from; i < to; i += stride)
-            peak = juce::jmax (peak, std::abs (samples[i]));
-
-        if (peak > 0.01f)
-            column (p, peak);
-    }
+    for (int p = 0; p < (int) peaks.size(); ++p)
+        if (peaks[(size_t) p] > 0.01f)
+            column (p, peaks[(size_t) p]);
 
     return true;
 }
@@ -333,11 +325,12 @@ void TapeStripComponent::paintWaveform (juce::Graphics& g, double t)
 
     g.setColour (colour);
     const auto h = (float) getHeight();
-    visitWaveform (t,
-                   [&g, h] (int p, float peak) {
-                       g.fillRect (juce::Rectangle<float> ((float) p, h / 2.0f - peak * h / 2.0f,
-                                                           1.0f, peak * h));
-                   });
+    updateWaveform (t);
+    visitWaveform (
+        [&g, h] (int p, float peak) {
+            g.fillRect (
+                juce::Rectangle<float> ((float) p, h / 2.0f - peak * h / 2.0f, 1.0f, peak * h));
+        });
 }
 
 void TapeStripComponent::paintFlags (juce::Graphics& g, double base)
@@ -395,7 +388,7 @@ juce::PopupMenu TapeStripComponent::buildWaveformMenu() const
     juce::PopupMenu menu;
     menu.addSectionHeader ("Waveform Display");
 
-    const auto shown = engine.waveformTrack.load();
+    const auto shown = engine.getWaveformTrack();
 
     for (int n = 1; n <= engine.getNumTapeTracks(); ++n)
     {
@@ -416,7 +409,7 @@ void TapeStripComponent::waveformMenuChosen (int result)
     if (result <= 0 || result > engine.getNumTapeTracks())
         return;
 
-    engine.waveformTrack.store (result - 1);
+    engine.setWaveformTrack (result - 1);
     repaint();
 }
 
@@ -653,7 +646,7 @@ TapeStripComponent::Frame TapeStripComponent::readFrame (double t) const noexcep
     frame.base = cycleBase (t);
     frame.loopStart = engine.getLoopStart();
     frame.loopEnd = engine.getLoopEnd();
-    frame.waveformTrack = engine.waveformTrack.load();
+    frame.waveformTrack = engine.getWaveformTrack();
     frame.width = getWidth();
     frame.height = getHeight();
     frame.showWave = switchOn ("SHOW_WAVE");
@@ -661,7 +654,7 @@ TapeStripComponent::Frame TapeStripComponent::readFrame (double t) const noexcep
     return frame;
 }
 
-void TapeStripComponent::readColumnKeys (std::vector<juce::uint32>& keys, double t) const
+void TapeStripComponent::readColumnKeys (std::vector<juce::uint32>& keys) const
 {
     const auto width = getWidth();
     keys.assign ((size_t) juce::jmax (0, width), 0u);
@@ -686,7 +679,7 @@ void TapeStripComponent::readColumnKeys (std::vector<juce::uint32>& keys, double
                            (int) std::ceil (x + juce::jmax (columnWidth, 2.0f)) + 2,
                            bitsOf (v) + (juce::uint32) band);
                   });
-    visitWaveform (t, [&mix, &bitsOf] (int p, float peak) { mix (p, p + 1, bitsOf (peak)); });
+    visitWaveform ([&mix, &bitsOf] (int p, float peak) { mix (p, p + 1, bitsOf (peak)); });
 }
 
 void TapeStripComponent::repaintChanges (double t)
@@ -697,7 +690,8 @@ void TapeStripComponent::repaintChanges (double t)
     // while all stands still.
     const auto frame = readFrame (t);
     const auto heads = headPlaces (t);
-    readColumnKeys (newKeys, t);
+    updateWaveform (t);
+    readColumnKeys (newKeys);
 
     if (! frameShown || ! (frame == shownFrame) || newKeys.size() != shownKeys.size())
     {

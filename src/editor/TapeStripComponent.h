@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WaveformPeakCache.h"
 #include "look/TimerRepaints.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,8 @@ class BrevoxaAudioProcessor;
     scrolls; a double or right click chooses the waveform's track.
 
     Message thread throughout; the hand and waveform values it writes are the
-    engine's atomics. */
+    engine's atomics, and what it reads of the tape is what the engine
+    publishes for the screens: the heads' place and the tracks' peaks. */
 class TapeStripComponent : public juce::Component, private juce::Timer
 {
 public:
@@ -117,10 +119,14 @@ private:
     template <typename Band, typename Cell>
     void visitDefects (Band&& band, Cell&& cell) const;
 
-    /** Walks the waveform's pixel columns, `column` (x, peak), when it is
-        shown; false when it is not. */
+    /** Brings the waveform's columns up to date for the tape at `t` seconds
+        from the track's peaks (the strip never reads a tape: the callback may
+        be writing it). */
+    void updateWaveform (double t);
+    /** Walks the waveform's pixel columns as of the last update, `column`
+        (x, peak), when it is shown; false when it is not. */
     template <typename Column>
-    bool visitWaveform (double t, Column&& column) const;
+    bool visitWaveform (Column&& column) const;
     /** The brush's box under the mouse, empty while no brush hovers a band. */
     juce::Rectangle<float> brushBox() const noexcept;
     juce::Rectangle<int> cursorArea() const noexcept;
@@ -141,9 +147,9 @@ private:
     };
     Frame readFrame (double t) const noexcept;
 
-    /** One key per pixel column of what the defects and the waveform draw
-        there; a column whose key changed is drawn again. */
-    void readColumnKeys (std::vector<juce::uint32>& keys, double t) const;
+    /** One key per pixel column of what the defects and the waveform (as of
+        its last update) draw there; a column whose key changed is drawn again. */
+    void readColumnKeys (std::vector<juce::uint32>& keys) const;
     void repaintChanges (double t);
 
     BrevoxaAudioProcessor& engine;
@@ -166,6 +172,9 @@ private:
     juce::Point<float> shownHeads;
     std::vector<juce::uint32> shownKeys, newKeys;
     TimerRepaints timerRepaints;
+
+    WaveformPeakCache waveform;
+    bool waveformShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TapeStripComponent)
 };

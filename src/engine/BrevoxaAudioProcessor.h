@@ -927,7 +927,8 @@ public:
 
     /** The 0-based track whose waveform the tape strip draws; the strips store
         their track here while "AUTO_WAVE" is on. Any thread. */
-    std::atomic<int> waveformTrack{ 0 };
+    int getWaveformTrack() const noexcept { return waveformTrack.load(); }
+    void setWaveformTrack (int track) noexcept { waveformTrack.store (track); }
 
     /** Blocks processed since construction; lets tests and the performance view
         see that the device is driving the engine. Any thread. */
@@ -1039,6 +1040,7 @@ private:
     EditorFactory editorFactory;
 
     std::atomic<bool> reelChanged{ false };
+    std::atomic<int> waveformTrack{ 0 }; // see getWaveformTrack
 
     // Application-wide settings (global_settings.xml) and the update check's answer.
     std::atomic<bool> pluginHostingEnabled{ false };

@@ -45,6 +45,17 @@ void TapeSection::createTracks (int count)
     trackCount = count;
 }
 
+void TapeSection::trackListReplaced()
+{
+    trackCount = (int) tracks.size();
+
+    // The whole reel is new to the screens. Processing is suspended while a
+    // reader replaces the list, so these reads meet no write.
+    for (auto& track : tracks)
+        if (track != nullptr)
+            track->refreshPeaks();
+}
+
 TapeTrack* TapeSection::getTrack (int index) noexcept
 {
     return juce::isPositiveAndBelow (index, trackCount) ? tracks[(size_t) index].get() : nullptr;
@@ -160,6 +171,7 @@ bool TapeSection::cutRegion (double rate, double startSeconds, double endSeconds
             }
 
             track.setDirty (true);
+            track.refreshPeaks();
         }
 
         auto& channel = track.getChannel();
@@ -564,6 +576,11 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
     if (block.recordEngaged)
         for (int t = 0; t < trackCount; ++t)
             tracks[(size_t) t]->noteChanged();
+
+    // The screens draw the peaks of what the block recorded (a record ramp
+    // still writes after the transport stopped recording) from where the heads are.
+    for (int t = 0; t < trackCount; ++t)
+        tracks[(size_t) t]->publishForScreens();
 }
 
 void TapeSection::publishMeters() noexcept
@@ -590,5 +607,6 @@ void TapeSection::eraseTape (int index) noexcept
 
     track->getTapeBuffer().clear();
     track->setRecordedExtent (0);
+    track->refreshPeaks();
     track->setDirty (true);
 }

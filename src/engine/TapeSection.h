@@ -89,9 +89,9 @@ public:
         the reel's tracks. Any thread. */
     float getPublishedMeter (int index) const noexcept;
 
-    /** Silences a track's tape: every sample 0, recorded extent 0, the track
-        changed; nothing for an index outside the list. Message thread, under
-        the save lock with processing suspended. */
+    /** Silences a track's tape: every sample 0 (and every peak), recorded
+        extent 0, the track changed; nothing for an index outside the list.
+        Message thread, under the save lock with processing suspended. */
     void eraseTape (int index) noexcept;
 
     /** Prepares every track for `tapeSeconds` at `sampleRate` and disarms it,
@@ -116,7 +116,9 @@ public:
         a reader that replaces tracks calls trackListReplaced() after it, with
         processing suspended. */
     TrackList& getTrackList() noexcept { return tracks; }
-    void trackListReplaced() noexcept { trackCount = (int) tracks.size(); }
+    /** Counts the new list and folds every track's tape into its peaks (the
+        tapes are the reader's now, with no block running). */
+    void trackListReplaced();
 
     /** Whether any track has changes not on disk; takes the save lock. Message
         thread or the auto-save thread. */

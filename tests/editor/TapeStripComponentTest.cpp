@@ -329,7 +329,7 @@ TEST_F (TapeStripTest, WaveformMenuNamesTheReelsTracksAndNeverAMissingOne)
 {
     auto& s = makeStrip (8);
     engine->setTrackName (2, "Bass");
-    engine->waveformTrack.store (7);
+    engine->setWaveformTrack (7);
 
     auto menu = s.buildWaveformMenu();
     juce::StringArray items;
@@ -352,13 +352,13 @@ TEST_F (TapeStripTest, WaveformMenuNamesTheReelsTracksAndNeverAMissingOne)
     EXPECT_EQ (ticked, 8);
 
     s.waveformMenuChosen (3);
-    EXPECT_EQ (engine->waveformTrack.load(), 2);
+    EXPECT_EQ (engine->getWaveformTrack(), 2);
     s.waveformMenuChosen (0);
     s.waveformMenuChosen (9);
-    EXPECT_EQ (engine->waveformTrack.load(), 2);
+    EXPECT_EQ (engine->getWaveformTrack(), 2);
 
     // A smaller reel after the choice: nothing is ticked and nothing drawn.
-    engine->waveformTrack.store (7);
+    engine->setWaveformTrack (7);
     engine->suspendProcessing (true);
     engine->createTapeTracks (2);
     engine->suspendProcessing (false);
@@ -430,7 +430,8 @@ TEST_F (TapeStripTest, PaintsEveryDefectKindTheFlagsAndTheWaveformForReview)
             0, i,
             (float) (0.45 * (i / (20.0 * rate))
                      * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * i / rate)));
-    engine->waveformTrack.store (1);
+    engine->getTapeTrack (1)->refreshPeaks(); // written here, with no block running
+    engine->setWaveformTrack (1);
     setParameter (*engine, "SHOW_WAVE", 1.0f);
     setParameter (*engine, "AUTO_PUNCH", 1.0f);
     engine->setLoopPoints (4.0, 26.0, true);
@@ -488,6 +489,8 @@ TEST_F (TapeStripTest, TheTimerRepaintsOnlyWhatChangedAndThePictureStaysTheSame)
               auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
               for (int i = 0; i < 4800; ++i)
                   tape.setSample (0, 48000 * 20 + i, 0.5f);
+              engine->getTapeTrack (0)->getPeaks().fold (
+                  tape.getReadPointer (0), tape.getNumSamples(), 48000 * 20, 48000 * 20 + 4799);
           },
           Expect::part },
         { "a loop was set", [this] { engine->setLoopPoints (5.0, 25.0, true); }, Expect::whole },
@@ -517,5 +520,130 @@ TEST_F (TapeStripTest, TheTimerRepaintsOnlyWhatChangedAndThePictureStaysTheSame)
         // first (nothing here).
         const auto after = s.createComponentSnapshot (s.getLocalBounds(), true, 1.0f);
         EXPECT_EQ (differingPixels (repaintedPicture (before, s, area), after), 0);
+    }
+}
+
+// The waveform comes from the tape's peaks, never from the tape itself. Where
+// a column's level holds half a bin beyond its edges, it is drawn with the very
+// pixels of the drawing that read the tape, kept here for reference: sixteen
+// samples of each column, their highest magnitude as a bar about the middle.
+TEST_F (TapeStripTest, TheWaveformDrawsThePixelsThatReadingTheTapeDrew)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        double span, focus, tapeSeconds;
+    };
+    const Case cases[] = {
+        { "the finest zoom at the cycle's start", 681, 2.0, 1.0, 29.5 },
+        { "the finest zoom in the second cycle", 600, 2.0, 11.0, 59.5 },
+        { "seven and a half seconds further in", 681, 7.5, 15.0, 29.9 },
+        { "the whole cycle", 640, 30.0, 15.0, 12.0 },
+        { "the whole second cycle", 681, 30.0, 15.0, 45.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        strip.reset();
+        createEngine();
+        auto& s = makeStrip (2, c.width, true);
+        const auto rate = engine->getSampleRate();
+        const auto h = (float) s.getHeight();
+
+        // A minute of stretches of one level each, the sign changing every sample.
+        auto& tape = engine->getTapeTrack (1)->getTapeBuffer();
+        const auto length = (juce::int64) tape.getNumSamples();
+        auto* x = tape.getWritePointer (0);
+        juce::Random random (9);
+        const float levels[] = { 0.0f, 0.005f, 2.0f / 64.0f, 0.25f, 45.0f / 64.0f, 1.0f, 1.25f };
+
+        for (int i = 0; i < (int) (60.0 * rate);)
+        {
+            const auto level = levels[random.nextInt ((int) std::size (levels))];
+            const auto end = juce::jmin ((int) (60.0 * rate), i + 2000 + random.nextInt (30000));
+
+            for (; i < end; ++i)
+                x[i] = (i & 1) != 0 ? -level : level;
+        }
+
+        engine->getTapeTrack (1)->refreshPeaks(); // written here, with no block running
+        engine->setWaveformTrack (1);
+        engine->getTapeTrack (0)->setPositionSeconds (c.tapeSeconds);
+        s.setViewRange (c.span, c.focus);
+
+        const auto picture = [&s]
+        {
+            juce::Image image (juce::Image::ARGB, s.getWidth(), s.getHeight(), true);
+            juce::Graphics g (image);
+            s.paintEntireComponent (g, true);
+            return image;
+        };
+
+        setParameter (*engine, "SHOW_WAVE", 1.0f);
+        const auto drawn = picture();
+        setParameter (*engine, "SHOW_WAVE", 0.0f);
+        auto reference = picture();
+
+        // The drawing that read the tape, over the strip without a waveform.
+        const auto first = (juce::int64) (s.getViewStartSeconds() * rate)
+                           + (juce::int64) (std::floor (c.tapeSeconds / 30.0) * 30.0 * rate);
+        const auto k = c.span * rate / c.width;
+        const auto fromOf = [&] (int p) { return first + (juce::int64) (p * k); };
+        const auto toOf = [&] (int p)
+        { return juce::jmin (first + (juce::int64) ((p + 1) * k), length); };
+
+        {
+            juce::Graphics g (reference);
+            g.setColour (juce::Colour (0xff00ffff).withAlpha (0.5f));
+
+            for (int p = 0; p < c.width && fromOf (p) < length; ++p)
+            {
+                const auto from = fromOf (p), to = toOf (p);
+                const auto stride = juce::jmax ((juce::int64) 1, (to - from) / 16);
+                auto peak = 0.0f;
+
+                for (auto i = from; i < to; i += stride)
+                    peak = juce::jmax (peak, std::abs (x[i]));
+
+                if (peak > 0.01f)
+                    g.fillRect (juce::Rectangle<float> ((float) p, h / 2.0f - peak * h / 2.0f, 1.0f,
+                                                        peak * h));
+            }
+        }
+
+        // The heads are drawn over the waveform, and under the reference's.
+        const auto place = std::fmod (c.tapeSeconds, 30.0);
+        const auto gap = engine->parameters.getRawParameterValue ("TIME")->load() / 1000.0;
+        const auto headX = [&] (double cycleTime)
+        { return (cycleTime - s.getViewStartSeconds()) / c.span * c.width; };
+        int compared = 0;
+
+        for (int p = 0; p < c.width; ++p)
+        {
+            if (std::abs (p - headX (place)) < 4.0 || std::abs (p - headX (place - gap)) < 4.0)
+                continue;
+
+            auto lowest = 2.0f, highest = 0.0f;
+
+            for (auto i = juce::jmax ((juce::int64) 0, fromOf (p) - TapePeaks::binSamples / 2);
+                 i < juce::jmin (length, toOf (p) + TapePeaks::binSamples / 2); ++i)
+            {
+                lowest = juce::jmin (lowest, std::abs (x[i]));
+                highest = juce::jmax (highest, std::abs (x[i]));
+            }
+
+            if (lowest != highest)
+                continue;
+
+            ++compared;
+
+            for (int y = 0; y < s.getHeight(); ++y)
+                ASSERT_EQ (drawn.getPixelAt (p, y), reference.getPixelAt (p, y))
+                    << "column " << p << ", row " << y << ", level " << highest;
+        }
+
+        EXPECT_GT (compared, c.width / 2);
     }
 }

@@ -25,6 +25,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/tape/TapeChannelTest.cpp
     engine/tape/TapeModelTest.cpp
     engine/tape/TapePagesTest.cpp
+    engine/tape/TapePeaksTest.cpp
     engine/tape/TapeTrackBankTest.cpp
     engine/tape/TapeTrackTest.cpp
     engine/TapeSoundGoldenTest.cpp

@@ -359,7 +359,7 @@ inline double wrapLoop (G& g, int k, double position) noexcept
 /** Records u with record gain b at lane k's write point, the tape moving v
     samples per sample: elastically (a windowed sinc spread over 17 samples
     with the erase head ahead) or one sample per sample. A write marks the
-    tape as holding sound. */
+    tape as holding sound, and what it wrote goes to the track's peaks. */
 inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& context) noexcept
 {
     auto& track = *g.track[k];
@@ -436,8 +436,17 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
 
                 t[i] += weights[tap] * amount;
             }
+
+            // The taps wrapped round the tape's ends.
+            auto from = (index - h) % n;
+            from += from < 0 ? n : 0;
+            track.getPeaks().noteWritten (t, n, from, from + 2 * h);
+            track.getPeaks().noteWritten (t, n, from - n, from + 2 * h - n);
         }
 
+        // The erase head's far end lies beyond the taps.
+        constexpr juce::int64 reach = 29;
+        track.getPeaks().noteWritten (t, n, index - reach, index + reach);
         highest = juce::jlimit ((juce::int64) 0, n - 1, index);
     }
     else
@@ -446,6 +455,7 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
             return;
 
         t[index] = b * u + (soundOnSound ? 1.0f : 1.0f - b) * t[index];
+        track.getPeaks().noteWritten (t, n, index, index);
         highest = index;
     }
 

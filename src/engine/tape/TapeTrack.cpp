@@ -63,7 +63,12 @@ void TapeTrack::prepare (double newSampleRate, double seconds)
         // Nothing on the new tape has been recorded; a longer extent would send
         // the reel writer past its end.
         recordedExtent.store (0, std::memory_order_relaxed);
+        peaks.setSize (n);
+        peaks.clear();
     }
+
+    // A kept tape keeps its peaks (a tape sized by a reel reader gets them here).
+    peaks.setSize (n);
 
     channel.prepare (newSampleRate);
 
@@ -183,6 +188,27 @@ void TapeTrack::setPositionSeconds (double seconds) noexcept
 {
     group.position[slot] =
         juce::jlimit (-1.0e12, 1.0e12, finiteOr (seconds, 0.0) * getSampleRate());
+    publishedPosition.store (group.position[slot], std::memory_order_relaxed);
+}
+
+void TapeTrack::publishForScreens() noexcept
+{
+    if (tape.getNumChannels() > 0)
+        peaks.foldWritten (tape.getReadPointer (0), tape.getNumSamples());
+
+    publishedPosition.store (group.position[slot], std::memory_order_relaxed);
+}
+
+void TapeTrack::refreshPeaks()
+{
+    const auto length = tape.getNumChannels() > 0 ? tape.getNumSamples() : 0;
+    peaks.setSize (length);
+
+    // A tape marked clear is silent without being read.
+    if (length > 0 && ! tape.hasBeenCleared())
+        peaks.refresh (tape.getReadPointer (0));
+    else
+        peaks.clear();
 }
 
 void TapeTrack::setRecordedExtent (int extent) noexcept
@@ -194,6 +220,7 @@ void TapeTrack::setRecordedExtent (int extent) noexcept
 void TapeTrack::swapTapeWith (TapeTrack& other) noexcept
 {
     std::swap (tape, other.tape);
+    peaks.swapWith (other.peaks);
     const auto extent = recordedExtent.load (std::memory_order_relaxed);
     recordedExtent.store (other.recordedExtent.load (std::memory_order_relaxed),
                           std::memory_order_relaxed);

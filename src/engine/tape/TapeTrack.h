@@ -2,6 +2,7 @@
 
 #include "TapeChannel.h"
 #include "TapeLaneState.h"
+#include "TapePeaks.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -100,6 +101,16 @@ public:
     void setPositionSeconds (double seconds) noexcept;
     double getPositionSamples() const noexcept { return group.position[slot]; }
 
+    /** The record head's position for the screens, in samples: where the last
+        block left it or setPositionSeconds put it. Any thread. */
+    double getPublishedPositionSamples() const noexcept
+    {
+        return publishedPosition.load (std::memory_order_relaxed);
+    }
+    /** Folds the block's recording into the peaks and publishes the position.
+        Audio thread, after the block's samples. */
+    void publishForScreens() noexcept;
+
     /** Audio thread. */
     float getLastOutput() const noexcept { return group.lastOutput[slot]; }
     float getMeter() const noexcept { return group.trackMeter[slot]; }
@@ -112,6 +123,16 @@ public:
     /** The tape itself. Its size changes only in prepare. */
     juce::AudioBuffer<float>& getTapeBuffer() noexcept { return tape; }
     const juce::AudioBuffer<float>& getTapeBuffer() const noexcept { return tape; }
+
+    /** The tape's peaks, which the screens draw instead of reading the tape.
+        Recording keeps them up to date; see refreshPeaks for other writers. */
+    TapePeaks& getPeaks() noexcept { return peaks; }
+    const TapePeaks& getPeaks() const noexcept { return peaks; }
+
+    /** Folds the whole tape into the peaks again (sized to the tape), after it
+        was written other than by recording. Allocates when the size changed:
+        message thread, with processing suspended (or no block ever run). */
+    void refreshPeaks();
 
     double getSampleRate() const noexcept { return group.sampleRate[slot]; }
 
@@ -148,9 +169,9 @@ public:
         recordedExtent.store (extent, std::memory_order_relaxed);
     }
 
-    /** Exchanges the tape (buffer and recorded extent) with another track's, for a
-        track swap; the extent travels so that the moved audio is still played and
-        saved in full. Message thread, with processing suspended. */
+    /** Exchanges the tape (buffer, peaks and recorded extent) with another track's,
+        for a track swap; the extent travels so that the moved audio is still played
+        and saved in full. Message thread, with processing suspended. */
     void swapTapeWith (TapeTrack& other) noexcept;
 
     /** The track's lane in its bank. Any thread. */
@@ -173,6 +194,8 @@ private:
     std::atomic<bool> dirty{ false };
     std::atomic<juce::uint64> changeStamp{ nextStamp() };
     juce::AudioBuffer<float> tape;
+    TapePeaks peaks;
+    std::atomic<double> publishedPosition{ 0.0 };
     std::atomic<bool> armed{ true };
     std::atomic<int> recordedExtent{ 0 };
     TapeChannel channel;
