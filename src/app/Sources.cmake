@@ -13,7 +13,6 @@ target_sources (tamberlo_gui PRIVATE
     app/MainWindow.cpp
     app/PerformanceContent.cpp
     app/PerformanceWindow.cpp
-    app/ProjectAddresses.cpp
     app/QuitFlow.cpp
     app/QuitSaveThread.cpp
     app/ReelInWindow.cpp
@@ -24,9 +23,3 @@ target_sources (tamberlo_gui PRIVATE
     app/SingleInstance.cpp
     app/SystemTab.cpp
     app/UpdateCheck.cpp)
-
-# Project addresses: build settings, each overridable by its environment variable.
-set (TAMBERLO_SERVICE_URL "" CACHE STRING "The project's web service (https), empty for none")
-set (TAMBERLO_FEEDBACK_ADDRESS "" CACHE STRING "The feedback mail address, empty for none")
-set_source_files_properties (app/ProjectAddresses.cpp PROPERTIES COMPILE_DEFINITIONS
-    "TAMBERLO_SERVICE_URL=\"${TAMBERLO_SERVICE_URL}\";TAMBERLO_FEEDBACK_ADDRESS=\"${TAMBERLO_FEEDBACK_ADDRESS}\"")

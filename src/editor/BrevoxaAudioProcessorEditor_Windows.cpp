@@ -4,8 +4,8 @@
 #include "app/AboutPanel.h"
 #include "app/CreditsPanel.h"
 #include "app/PerformanceWindow.h"
-#include "app/ProjectAddresses.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/ProjectAddresses.h"
 
 namespace
 {

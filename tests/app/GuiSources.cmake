@@ -4,7 +4,6 @@ target_sources (tamberlo_gui_tests PRIVATE
     app/HandedFileTest.cpp
     app/InformationPanelsTest.cpp
     app/MainAppMenuBarTest.cpp
-    app/ProjectAddressesTest.cpp
     app/QuitFlowTest.cpp
     app/ReelOpeningTest.cpp
     app/SettingsPanelTest.cpp
