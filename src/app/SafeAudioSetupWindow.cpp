@@ -1,8 +1,8 @@
 #include "SafeAudioSetupWindow.h"
 
-#include "editor/SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "reels/SettingsFiles.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 

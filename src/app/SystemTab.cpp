@@ -1,10 +1,10 @@
 #include "SystemTab.h"
 
 #include "SettingsStyles.h"
-#include "editor/SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/ReelLibrary.h"
+#include "reels/SettingsFiles.h"
 
 #include <cmath>
 

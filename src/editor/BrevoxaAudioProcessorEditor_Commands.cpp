@@ -1,7 +1,7 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
-#include "SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "reels/SettingsFiles.h"
 
 namespace
 {

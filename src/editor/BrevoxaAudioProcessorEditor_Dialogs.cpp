@@ -3,11 +3,11 @@
 #include "EditorAlert.h"
 #include "GroupEditorComp.h"
 #include "ReelOpenQuestion.h"
-#include "SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "reels/ReelBackup.h"
 #include "reels/ReelLibrary.h"
 #include "reels/ReelName.h"
+#include "reels/SettingsFiles.h"
 
 namespace
 {

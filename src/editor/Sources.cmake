@@ -25,7 +25,6 @@ target_sources (tamberlo_gui PRIVATE
     editor/PunchWindow.cpp
     editor/ReelOpenQuestion.cpp
     editor/SaveReelThread.cpp
-    editor/SettingsFiles.cpp
     editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp
     editor/TrackReorderWindow.cpp

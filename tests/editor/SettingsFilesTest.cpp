@@ -1,7 +1,7 @@
 #include "EditorFixture.h"
 
 #include "app/SystemTab.h"
-#include "editor/SettingsFiles.h"
+#include "reels/SettingsFiles.h"
 
 using SettingsFilesTest = EditorTest;
 

@@ -1,6 +1,6 @@
 #include "SettingsFiles.h"
 
-#include "reels/SafeFileWrite.h"
+#include "SafeFileWrite.h"
 
 std::unique_ptr<juce::XmlElement> SettingsFiles::readForUpdate (const juce::File& file,
                                                                 const juce::String& rootTag)
