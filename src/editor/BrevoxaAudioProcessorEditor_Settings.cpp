@@ -54,3 +54,13 @@ bool BrevoxaAudioProcessorEditor::closeSettingsPanel()
     delete panel;
     return true;
 }
+
+const juce::StringArray& BrevoxaAudioProcessorEditor::getShortcutActions() const
+{
+    return ShortcutTable::actionNames();
+}
+
+juce::String BrevoxaAudioProcessorEditor::getShortcutKeyText (const juce::String& action) const
+{
+    return shortcuts.keyText (action);
+}
