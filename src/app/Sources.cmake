@@ -1,25 +1,13 @@
 target_sources (tamberlo_gui PRIVATE
-    app/AboutPanel.cpp
     app/AlertEngineNotices.cpp
     app/AudioDeviceStartup.cpp
-    app/AudioTab.cpp
     app/BrevoxaApp.cpp
-    app/ClickTab.cpp
-    app/CreditsPanel.cpp
     app/HandedFile.cpp
-    app/InfoPanelStyle.cpp
     app/JackMidiInput.cpp
     app/MainAppMenuBar.cpp
     app/MainWindow.cpp
-    app/PerformanceContent.cpp
-    app/PerformanceWindow.cpp
     app/QuitFlow.cpp
     app/QuitSaveThread.cpp
     app/ReelInWindow.cpp
-    app/SafeAudioSetupWindow.cpp
-    app/SettingsPanel.cpp
-    app/SettingsStyles.cpp
-    app/ShortcutsTab.cpp
     app/SingleInstance.cpp
-    app/SystemTab.cpp
     app/UpdateCheck.cpp)

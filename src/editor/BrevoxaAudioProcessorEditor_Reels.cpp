@@ -3,7 +3,7 @@
 #include "EditorAlert.h"
 #include "FeedbackReport.h"
 #include "SaveReelThread.h"
-#include "app/SafeAudioSetupWindow.h"
+#include "appscreens/SafeAudioSetupWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/ProjectAddresses.h"
 #include "reels/ReelName.h"

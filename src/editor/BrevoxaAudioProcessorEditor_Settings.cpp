@@ -1,6 +1,6 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
-#include "app/SettingsPanel.h"
+#include "appscreens/SettingsPanel.h"
 
 namespace
 {
@@ -35,7 +35,7 @@ void BrevoxaAudioProcessorEditor::openSettingsPanel (int tab)
             });
     };
 
-    auto* panel = new SettingsPanel (engine, *this, closeLater, tab);
+    auto* panel = new SettingsPanel (*this, closeLater, tab);
     panel->setComponentID (settingsPanelId);
     machinePanel.addAndMakeVisible (panel);
     panel->setBounds (

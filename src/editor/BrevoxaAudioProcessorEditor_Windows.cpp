@@ -1,9 +1,9 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "TrackReorderWindow.h"
-#include "app/AboutPanel.h"
-#include "app/CreditsPanel.h"
-#include "app/PerformanceWindow.h"
+#include "appscreens/AboutPanel.h"
+#include "appscreens/CreditsPanel.h"
+#include "appscreens/PerformanceWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/ProjectAddresses.h"
 

@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "app/SystemTab.h"
+#include "appscreens/SystemTab.h"
 #include "reels/SettingsFiles.h"
 
 using SettingsFilesTest = EditorTest;
