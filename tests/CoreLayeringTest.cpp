@@ -472,4 +472,162 @@ TEST (CoreLayering, CoreFoldersIncludeOnlyTheLayersBelow)
 
     EXPECT_TRUE (found.empty()) << joined (found);
 }
+
+//==============================================================================
+// The GUI folders over the core are layered too: app > editor > the screens
+// below the editor > look. A folder may include its own files, the folders of
+// a lower rank and the core; the screens of one rank do not include each
+// other, so that each can be built and tested with the look alone.
+
+struct GuiFolder
+{
+    const char* name;
+    int rank;
+};
+
+// Every GUI folder under src/ has a row here: a folder without one fails the
+// test, so that a new folder is placed before it is used.
+const GuiFolder guiFolders[] = {
+    { "app", 3 },             // the application object, main window, menu bar, start-up
+    { "editor", 2 },          // the machine's face, which makes every screen below
+    { "appscreens", 1 },      // the application's own panels and windows
+    { "console", 1 },         // the mixing desk
+    { "exchangescreens", 1 }, // the exchange's screens
+    { "loungescreens", 1 },   // the listening room's screens
+    { "panels", 1 },          // the editor's panels
+    { "pluginscreens", 1 },   // plug-in scanning and hosting screens
+    { "taperoom", 1 },        // the reel library
+    { "look", 0 },            // looks, fonts, windows' helpers and the screen context
+};
+
+/** The row of the GUI folder that holds `path` (relative to src/); nullptr
+    for the core, a file outside every folder, or a folder not placed. */
+const GuiFolder* guiFolderOf (const std::string& path)
+{
+    const auto folder = path.substr (0, path.find ('/'));
+
+    for (const auto& f : guiFolders)
+        if (folder == f.name)
+            return &f;
+
+    return nullptr;
+}
+
+/** Each quoted include of the GUI file `file` that reaches a GUI folder above
+    or beside its own, or a folder the table does not place, as
+    "path:line: what"; a file in a folder the table does not place is one
+    breach itself. */
+std::vector<std::string> guiLayeringBreaches (const SourceFile& file, const juce::File& src)
+{
+    std::vector<std::string> found;
+    const auto folderName = [] (const std::string& path)
+    { return path.substr (0, path.find ('/')); };
+    const auto* from = guiFolderOf (file.path);
+
+    if (from == nullptr)
+        return { file.path + ": lies in " + folderName (file.path)
+                 + ", a GUI folder the layering table does not place" };
+
+    for (const auto& line : linesOf (file))
+    {
+        std::smatch match;
+
+        if (! isIncludeDirective (line.code) || ! std::regex_search (line.text, match, includeName)
+            || match[1].str() != "\"")
+            continue;
+
+        const auto name = match[2].str();
+        const auto besideFile = file.path.substr (0, file.path.rfind ('/') + 1) + name;
+        const auto path = src.getChildFile (besideFile).existsAsFile() ? besideFile : name;
+
+        if (layerOf (path) != Layer::gui)
+            continue; // the core and what is not ours to place
+
+        const auto where = file.path + ":" + std::to_string (line.number) + ": includes " + name;
+
+        if (const auto* to = guiFolderOf (path); to == nullptr)
+            found.push_back (where + " from " + folderName (path)
+                             + ", a GUI folder the layering table does not place");
+        else if (to != from && to->rank >= from->rank)
+            found.push_back (where + " from " + to->name + ", which " + from->name + " may not");
+    }
+
+    return found;
+}
+
+/** Every C++ file under src/ outside the core folders. */
+std::vector<SourceFile> guiSources()
+{
+    std::vector<SourceFile> files;
+    const auto src = sourceFolder();
+    const std::set<juce::String> core{ "engine", "devices", "reels", "plugins" };
+
+    for (const auto& folder : src.findChildFiles (juce::File::findDirectories, false))
+        if (core.count (folder.getFileName()) == 0)
+            for (const auto& f :
+                 folder.findChildFiles (juce::File::findFiles, true, "*.h;*.cpp;*.inl;*.hpp;*.ipp"))
+                files.push_back (
+                    { f.getRelativePathFrom (src).replaceCharacter ('\\', '/').toStdString(),
+                      f.loadFileAsString().toStdString() });
+
+    return files;
+}
+
+TEST (GuiLayering, TellsIncludesThatGoDownFromThoseThatGoUpOrAcross)
+{
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        const char* include;
+        bool allowed;
+    };
+
+    const Case cases[] = {
+        { "console uses the look", "console/C.cpp", "look/ModernLookAndFeel.h", true },
+        { "console uses the engine", "console/C.cpp", "engine/BrevoxaAudioProcessor.h", true },
+        { "console uses a neighbour", "console/C.cpp", "StripText.h", true },
+        { "console uses the editor", "console/C.cpp", "editor/BrevoxaAudioProcessorEditor.h",
+          false },
+        { "console uses the tape room", "console/C.cpp", "taperoom/TapeRoomComponent.h", false },
+        { "settings page uses the editor", "appscreens/A.cpp",
+          "editor/BrevoxaAudioProcessorEditor.h", false },
+        { "tape room uses the app", "taperoom/T.cpp", "app/MainWindow.h", false },
+        { "editor uses the app", "editor/E.cpp", "app/BrevoxaApp.h", false },
+        { "editor uses a screen", "editor/E.cpp", "appscreens/SettingsPanel.h", true },
+        { "editor uses the console", "editor/E.h", "console/StudioConsoleComponent.h", true },
+        { "app uses the editor", "app/A.cpp", "editor/BrevoxaAudioProcessorEditor.h", true },
+        { "app uses the tape room", "app/A.cpp", "taperoom/TapeRoomComponent.h", true },
+        { "look uses the console", "look/L.cpp", "console/StripText.h", false },
+        { "look uses the engine", "look/L.cpp", "engine/BrevoxaAudioProcessor.h", true },
+        { "look uses resources", "look/L.cpp", "TamberloPictures.h", true },
+        { "screen uses an unplaced folder", "console/C.cpp", "newscreens/N.h", false },
+        { "unplaced folder uses the look", "newscreens/N.cpp", "look/MachineFonts.h", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = std::string ("#include \"") + c.include + "\"\n";
+        EXPECT_EQ (guiLayeringBreaches ({ c.path, text }, sourceFolder()).empty(), c.allowed);
+    }
+}
+
+TEST (GuiLayering, GuiFoldersIncludeOnlyTheLayersBelow)
+{
+    const auto files = guiSources();
+    std::set<std::string> foldersSeen;
+    std::vector<std::string> found;
+
+    for (const auto& f : files)
+    {
+        foldersSeen.insert (f.path.substr (0, f.path.find ('/')));
+        const auto breaches = guiLayeringBreaches (f, sourceFolder());
+        found.insert (found.end(), breaches.begin(), breaches.end());
+    }
+
+    // An empty scan (a moved folder, a wrong path) would pass anything.
+    EXPECT_GE (foldersSeen.size(), 7u) << "read " << files.size() << " files";
+    EXPECT_TRUE (found.empty()) << joined (found);
+}
 } // namespace

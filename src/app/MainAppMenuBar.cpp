@@ -2,10 +2,10 @@
 
 #include "BrevoxaApp.h"
 #include "MainWindow.h"
-#include "ProjectAddresses.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/AutoSaveThread.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/ProjectAddresses.h"
 #include "look/SafeAlertWindow.h"
 
 namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppVersion.h"
+#include "engine/AppVersion.h"
 
 #include <juce_core/juce_core.h>
 

@@ -3,9 +3,9 @@
 #include "ParameterAttachment.h"
 #include "StripRouting.h"
 #include "StudioConsoleComponent.h"
-#include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ScreenContext.h"
 #include "look/ValueText.h"
 
 namespace
@@ -46,8 +46,10 @@ bool ChannelStripComponent::StripTabListener::keyPressed (const juce::KeyPress& 
     return true;
 }
 
-ChannelStripComponent::ChannelStripComponent (int index, BrevoxaAudioProcessor& e) : engine (e)
+ChannelStripComponent::ChannelStripComponent (int index, ScreenContext& c)
+    : context (c), engine (c.getEngine())
 {
+    buttonLook.learnFrame.setState (&context);
     msClock = [] { return juce::Time::getMillisecondCounter(); };
     trackIndex = index;
     trackNumber = index + 1;
@@ -678,13 +680,10 @@ void ChannelStripComponent::timerCallback()
     if (engine.isSuspended())
         return;
 
-    if (auto* editor = findParentComponentOfClass<BrevoxaAudioProcessorEditor>())
-    {
-        nameLabel.setVisible (editor->isMaskingTapeShown());
+    nameLabel.setVisible (context.isMaskingTapeShown());
 
-        if (flat && nameLabel.isVisible())
-            nameLabel.setTransform ({});
-    }
+    if (flat && nameLabel.isVisible())
+        nameLabel.setTransform ({});
 
     const auto meterArea = [this]
     { return getLocalBounds().withHeight (juce::jmin (getHeight(), 52)); };

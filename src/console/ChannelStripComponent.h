@@ -10,6 +10,7 @@
 
 class BrevoxaAudioProcessor;
 class ModernLookAndFeel;
+class ScreenContext;
 
 /** One channel strip of the studio console, bound to one track at a time:
     meter with the track number, I/O routing, trim, three-band EQ with PRINT
@@ -18,11 +19,14 @@ class ModernLookAndFeel;
 
     Its definition is split by concern: controls and reactions here, the
     routing and context menus, groups and drag to swap in _Menus.cpp, layout
-    and drawing in _Paint.cpp. Message thread throughout. */
+    and drawing in _Paint.cpp. The editor's look, masking tape and learn
+    state come from the context the console hands down. Message thread
+    throughout. */
 class ChannelStripComponent : public juce::Component, public juce::DragAndDropTarget
 {
 public:
-    ChannelStripComponent (int trackIndex, BrevoxaAudioProcessor& engine);
+    /** A strip of the engine that `context` shows; the context outlives it. */
+    ChannelStripComponent (int trackIndex, ScreenContext& context);
     ~ChannelStripComponent() override;
 
     /** Re-binds the strip to another track: IDs, attachments, texts, lamps. */
@@ -164,6 +168,7 @@ public:
     juce::Label nameLabel;
 
 private:
+    ScreenContext& context;
     BrevoxaAudioProcessor& engine;
     int lowCpuTick = 0;
     KestromButtonLook buttonLook;

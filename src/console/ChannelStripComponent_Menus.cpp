@@ -3,9 +3,9 @@
 #include "ConsoleLayout.h"
 #include "StripRouting.h"
 #include "StudioConsoleComponent.h"
-#include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
+#include "look/ScreenContext.h"
 
 namespace
 {
@@ -164,8 +164,7 @@ void ChannelStripComponent::applyContextChoice (int result)
     }
     else if (result == maskingTapeItem)
     {
-        if (auto* editor = findParentComponentOfClass<BrevoxaAudioProcessorEditor>())
-            editor->toggleMaskingTape();
+        context.toggleMaskingTape();
     }
     else if (result == eraseItem)
     {

@@ -1,9 +1,9 @@
 #include "ChannelStripComponent.h"
 
 #include "ConsoleLayout.h"
-#include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ScreenContext.h"
 #include "look/ValueText.h"
 
 namespace
@@ -82,10 +82,7 @@ void ChannelStripComponent::paint (juce::Graphics& g)
 
     if (flat)
     {
-        auto* editor = findParentComponentOfClass<BrevoxaAudioProcessorEditor>();
-        auto* look = editor != nullptr
-                         ? dynamic_cast<ModernLookAndFeel*> (&editor->getCurrentLook())
-                         : nullptr;
+        auto* look = dynamic_cast<ModernLookAndFeel*> (&context.getCurrentLook());
         g.setColour (look != nullptr ? look->getThemeColour (ModernLookAndFeel::strip)
                                      : juce::Colour (0xffebf0f3));
         g.fillRoundedRectangle (

@@ -4,6 +4,7 @@
 #include "ParameterAttachment.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ScreenContext.h"
 #include "look/ValueText.h"
 
 namespace
@@ -54,12 +55,14 @@ void drawBarMeter (juce::Graphics& g, int x, int boxBottom, float level, float h
 }
 } // namespace
 
-StudioConsoleComponent::StudioConsoleComponent (BrevoxaAudioProcessor& e) : engine (e)
+StudioConsoleComponent::StudioConsoleComponent (ScreenContext& context)
+    : engine (context.getEngine())
 {
     setOpaque (false);
+    buttonLook.learnFrame.setState (&context);
 
     for (int i = 0; i < numStrips; ++i)
-        addAndMakeVisible (strips.add (new ChannelStripComponent (i, engine)));
+        addAndMakeVisible (strips.add (new ChannelStripComponent (i, context)));
 
     setUpAuxFader (aux1Return, "AUX1_RETURN", BrevoxaAudioProcessor::firstAuxLane);
     setUpAuxFader (aux2Return, "AUX2_RETURN", BrevoxaAudioProcessor::firstAuxLane + 1);

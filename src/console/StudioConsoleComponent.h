@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class BrevoxaAudioProcessor;
+class ScreenContext;
 
 /** The mixing desk of the machine: a master column with the master meters,
     the studio rack's place and the two aux returns, and eight channel strips
@@ -22,7 +23,9 @@ class StudioConsoleComponent : public juce::Component,
 public:
     static constexpr int numStrips = 8;
 
-    explicit StudioConsoleComponent (BrevoxaAudioProcessor& engine);
+    /** The console of the engine that `context` shows; it hands the context
+        to its strips and must outlive the console. */
+    explicit StudioConsoleComponent (ScreenContext& context);
     ~StudioConsoleComponent() override;
 
     /** Shows tracks first .. first + 7 (0-based); strips past the reel are

@@ -43,6 +43,9 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     setLookAndFeel (&look);
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
 
+    for (auto* frame : { &vintageLook.learnFrame, &buttonLook.learnFrame, &formatLook.learnFrame })
+        frame->setState (this);
+
     // The library screen; its hooks hold the editor through a safe pointer
     // because the room may call them from a deferred message.
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
@@ -183,7 +186,7 @@ void BrevoxaAudioProcessorEditor::setUpToggle (juce::TextButton& button,
 
 void BrevoxaAudioProcessorEditor::buildMachine()
 {
-    console = std::make_unique<StudioConsoleComponent> (engine);
+    console = std::make_unique<StudioConsoleComponent> (*this);
     machinePanel.addAndMakeVisible (*console);
     showMaskingTape = engine.getShowMaskingTape();
     console->setMaskingTapeVisible (showMaskingTape);

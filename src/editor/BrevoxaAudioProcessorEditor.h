@@ -16,6 +16,7 @@
 #include "look/KestromButtonLook.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/RightClickSlider.h"
+#include "look/ScreenContext.h"
 #include "look/TimerRepaints.h"
 #include "taperoom/TapeRoomComponent.h"
 
@@ -34,6 +35,7 @@ class ToolWindow;
     _Controls.cpp. Message thread throughout. */
 class BrevoxaAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public ConsoleRefreshTarget,
+                                    public ScreenContext,
                                     private juce::Timer,
                                     public juce::FileDragAndDropTarget
 {
@@ -70,19 +72,22 @@ public:
     void filesDropped (const juce::StringArray& paths, int, int) override;
 
     /** The three default keys, written to shortcuts.xml. */
-    void resetDefaultShortcuts();
+    void resetDefaultShortcuts() override;
     /** Reads shortcuts.xml (the defaults when it is missing or foreign). A
         failed write of shortcuts.xml is told as a notice; the keys work for
         this run all the same. */
     void loadShortcuts();
     void saveShortcuts();
     const ShortcutTable& getShortcuts() const noexcept { return shortcuts; }
+    const juce::StringArray& getShortcutActions() const override;
+    juce::String getShortcutKeyText (const juce::String& action) const override;
 
     /** The next key press that reaches the editor becomes `action`'s key
         whatever it is; then `onCaptured` runs. A second call replaces both. */
-    void beginShortcutCapture (const juce::String& action, std::function<void()> onCaptured);
+    void beginShortcutCapture (const juce::String& action,
+                               std::function<void()> onCaptured) override;
     /** Drops a pending capture and its callback (the shortcuts page closing). */
-    void cancelShortcutCapture();
+    void cancelShortcutCapture() override;
     const juce::String& getPendingCaptureAction() const noexcept { return pendingCaptureAction; }
 
     /** The notes the editor's keys play (with Global QWERTY on). */
@@ -115,18 +120,20 @@ public:
     void showTapeRoom();
     void showMachine();
     bool isTapeRoomShowing() const noexcept { return tapeRoomShowing; }
-    bool isModernUI() const noexcept { return useModernUI; }
+    bool isModernUI() const noexcept override { return useModernUI; }
+
+    BrevoxaAudioProcessor& getEngine() noexcept override { return engine; }
 
     /** The look the editor wears (the flat one under the modern UI). */
-    juce::LookAndFeel& getCurrentLook() noexcept;
+    juce::LookAndFeel& getCurrentLook() noexcept override;
 
     /** Rebuilds the console's strips from the engine. */
     void refreshConsole() override;
 
     /** Shows or hides the masking tape of the console's scribble strips and
         stores the choice in the reel ("ShowMaskingTape"). */
-    void toggleMaskingTape();
-    bool isMaskingTapeShown() const noexcept { return showMaskingTape; }
+    void toggleMaskingTape() override;
+    bool isMaskingTapeShown() const noexcept override { return showMaskingTape; }
 
     /** Closes every tool window and every other top-level window of the
         process but the main window and alert windows. */
@@ -320,6 +327,10 @@ public:
     /** True for a component ID MIDI learn can bind: a parameter, a transport,
         loop or other machine button, or a track's arm button. */
     bool isLearnTarget (const juce::String& componentId) const;
+    /** The looks' question: true while the engine's MIDI learn is armed for
+        the control's ID and the control is this editor's (a hosted plug-in's
+        editor and a window of its own are not). */
+    bool isBeingLearned (const juce::Component& control) const override;
     juce::Component* getMidiLearnTarget() const noexcept { return midiLearnTarget.getComponent(); }
     int getReelDragMode() const noexcept { return reelDragMode; }
 

@@ -276,6 +276,16 @@ bool BrevoxaAudioProcessorEditor::isLearnTarget (const juce::String& id) const
                || id.startsWith ("ARM_"));
 }
 
+bool BrevoxaAudioProcessorEditor::isBeingLearned (const juce::Component& control) const
+{
+    const auto& id = control.getComponentID();
+
+    // A hosted plug-in's editor has a processor of its own: its controls,
+    // though inside this editor, are never ours.
+    return id.isNotEmpty() && engine.isMidiLearnActive() && engine.getMidiLearnTarget() == id
+           && control.findParentComponentOfClass<juce::AudioProcessorEditor>() == this;
+}
+
 void BrevoxaAudioProcessorEditor::midiLearnButtonClicked()
 {
     if (midiLearnButton.getToggleState())

@@ -3,9 +3,9 @@
 #include "EditorAlert.h"
 #include "FeedbackReport.h"
 #include "SaveReelThread.h"
-#include "app/ProjectAddresses.h"
-#include "app/SafeAudioSetupWindow.h"
+#include "appscreens/SafeAudioSetupWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/ProjectAddresses.h"
 #include "reels/ReelName.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
-#include "app/SettingsPanel.h"
+#include "appscreens/SettingsPanel.h"
 
 namespace
 {
@@ -35,7 +35,7 @@ void BrevoxaAudioProcessorEditor::openSettingsPanel (int tab)
             });
     };
 
-    auto* panel = new SettingsPanel (engine, *this, closeLater, tab);
+    auto* panel = new SettingsPanel (*this, closeLater, tab);
     panel->setComponentID (settingsPanelId);
     machinePanel.addAndMakeVisible (panel);
     panel->setBounds (
@@ -53,4 +53,14 @@ bool BrevoxaAudioProcessorEditor::closeSettingsPanel()
     machinePanel.removeChildComponent (panel);
     delete panel;
     return true;
+}
+
+const juce::StringArray& BrevoxaAudioProcessorEditor::getShortcutActions() const
+{
+    return ShortcutTable::actionNames();
+}
+
+juce::String BrevoxaAudioProcessorEditor::getShortcutKeyText (const juce::String& action) const
+{
+    return shortcuts.keyText (action);
 }

@@ -1,11 +1,11 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "TrackReorderWindow.h"
-#include "app/AboutPanel.h"
-#include "app/CreditsPanel.h"
-#include "app/PerformanceWindow.h"
-#include "app/ProjectAddresses.h"
+#include "appscreens/AboutPanel.h"
+#include "appscreens/CreditsPanel.h"
+#include "appscreens/PerformanceWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/ProjectAddresses.h"
 
 namespace
 {

@@ -24,6 +24,7 @@ target_sources (tamberlo_core PRIVATE
     engine/MusicalTyping.cpp
     engine/TypedNotes.cpp
     engine/PluginStateRestore.cpp
+    engine/ProjectAddresses.cpp
     engine/SlotRack.cpp
     engine/SoundVoice.cpp
     engine/TapeSection.cpp
@@ -35,6 +36,12 @@ target_sources (tamberlo_core PRIVATE
     engine/tape/TapeTrackBank.cpp
     engine/tape/TapeTransport.cpp
     engine/Transport.cpp)
+
+# Project addresses: build settings, each overridable by its environment variable.
+set (TAMBERLO_SERVICE_URL "" CACHE STRING "The project's web service (https), empty for none")
+set (TAMBERLO_FEEDBACK_ADDRESS "" CACHE STRING "The feedback mail address, empty for none")
+set_source_files_properties (engine/ProjectAddresses.cpp PROPERTIES COMPILE_DEFINITIONS
+    "TAMBERLO_SERVICE_URL=\"${TAMBERLO_SERVICE_URL}\";TAMBERLO_FEEDBACK_ADDRESS=\"${TAMBERLO_FEEDBACK_ADDRESS}\"")
 
 # The tape model's one source (engine/tape/TapeModelKernels.cpp) is compiled
 # once per instruction set that the build machine's processor can run, so that

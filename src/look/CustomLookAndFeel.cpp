@@ -1,7 +1,6 @@
 #include "CustomLookAndFeel.h"
 
 #include "ColourSteps.h"
-#include "LearnFrame.h"
 #include "MachineFonts.h"
 #include "PictureDecoder.h"
 #include "TamberloPictures.h"
@@ -299,7 +298,7 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 {
     const auto on = down || button.getToggleState();
     const auto bounds = button.getLocalBounds();
-    const auto learned = LearnFrame::isBeingLearned (button);
+    const auto learned = learnFrame.isBeingLearned (button);
     const auto [off, lit] = transportPictures (button.getComponentID());
 
     // Pictures are drawn at the current colour's opacity: always whole.
@@ -346,7 +345,7 @@ void CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
                           1);
     }
 
-    if (LearnFrame::isBeingLearned (button))
+    if (learnFrame.isBeingLearned (button))
         drawLearnFrame (g, bounds, juce::Colour (0xff00ffff), 3.0f, 0x4c);
 }
 
@@ -365,7 +364,7 @@ void CustomLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int w
         g.drawImage (faderCapImage, { (float) x, capTop, (float) width, capH },
                      juce::RectanglePlacement::stretchToFit);
 
-        if (LearnFrame::isBeingLearned (slider))
+        if (learnFrame.isBeingLearned (slider))
         {
             const juce::Rectangle<float> frame ((float) x + 5.0f, capTop + 1.0f,
                                                 juce::jmax ((float) width - 10.0f, 0.0f),
@@ -436,7 +435,7 @@ void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
         g.drawImage (strip, x, y, width, height, 0, frame * side, side, side);
     }
 
-    if (LearnFrame::isBeingLearned (slider))
+    if (learnFrame.isBeingLearned (slider))
     {
         const juce::Rectangle<float> ring ((float) x + 5.0f, (float) y + 5.0f,
                                            juce::jmax ((float) width - 10.0f, 0.0f),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LearnFrame.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -7,8 +9,8 @@
 
 /** The machine's normal, dark look: keys, knobs and faders are pictures of
     hardware drawn by tools/picture_maker, chosen by the control's component
-    ID; dialogs get drawn keys. While the engine's MIDI learn is armed for a
-    control, it is framed in cyan. Message thread. */
+    ID; dialogs get drawn keys. While MIDI learn is armed for a control (as
+    its learn frame's state says), it is framed in cyan. Message thread. */
 class CustomLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -71,6 +73,10 @@ public:
     const juce::Image& getChassisImage() const noexcept { return chassisImage; }
     const juce::Image& getMaskingTapeImage() const noexcept { return maskingTapeImage; }
     const juce::Image& getTapeRoomWallImage() const noexcept { return tapeRoomWallImage; }
+
+    /** Which controls are framed as being learned: none until the editor
+        gives its state. */
+    LearnFrame learnFrame;
 
 private:
     const juce::Image* knobStripFor (const juce::String& componentId) const noexcept;

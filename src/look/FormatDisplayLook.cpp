@@ -29,7 +29,7 @@ void FormatDisplayLook::drawButtonBackground (juce::Graphics& g, juce::Button& b
         g.drawLine (0.0f, h, w, h, 2.0f);
     }
 
-    KestromButtonLook::drawWhiteLearnFrame (g, button);
+    KestromButtonLook::drawWhiteLearnFrame (g, button, learnFrame);
 }
 
 void FormatDisplayLook::drawButtonText (juce::Graphics& g, juce::TextButton& button,

@@ -1,7 +1,6 @@
 #include "KestromButtonLook.h"
 
 #include "CustomLookAndFeel.h"
-#include "LearnFrame.h"
 #include "MachineFonts.h"
 #include "ModernLookAndFeel.h"
 
@@ -11,9 +10,10 @@ bool KestromButtonLook::defaultLookIsFlat()
            != nullptr;
 }
 
-void KestromButtonLook::drawWhiteLearnFrame (juce::Graphics& g, const juce::Component& control)
+void KestromButtonLook::drawWhiteLearnFrame (juce::Graphics& g, const juce::Component& control,
+                                             const LearnFrame& frame)
 {
-    if (LearnFrame::isBeingLearned (control))
+    if (frame.isBeingLearned (control))
         CustomLookAndFeel::drawLearnFrame (g, control.getLocalBounds(), juce::Colour (0xccffffff),
                                            2.0f, 0x33);
 }
@@ -29,7 +29,7 @@ void KestromButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& b
         CustomLookAndFeel::drawKey (g, button.getLocalBounds(), background,
                                     down || button.getToggleState(), true);
 
-    drawWhiteLearnFrame (g, button);
+    drawWhiteLearnFrame (g, button, learnFrame);
 }
 
 void KestromButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "LearnFrame.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Moulded push keys for the panels' and the machine's text buttons, in the
-    button's own colour, pressed in while down or on; a white frame while the
-    engine's MIDI learn is armed for the key. Under the flat default look the
-    flat look draws them. Message thread. */
+    button's own colour, pressed in while down or on; a white frame while MIDI
+    learn is armed for the key (as its learn frame's state says). Under the
+    flat default look the flat look draws them. Message thread. */
 class KestromButtonLook : public juce::LookAndFeel_V4
 {
 public:
@@ -24,9 +26,14 @@ public:
     /** Whether the application's default look is the flat one. */
     static bool defaultLookIsFlat();
 
-    /** The white MIDI-learn frame of the hardware keys, when `control` is
-        being learned. */
-    static void drawWhiteLearnFrame (juce::Graphics&, const juce::Component& control);
+    /** The white MIDI-learn frame of the hardware keys, when `frame` says
+        `control` is being learned. */
+    static void drawWhiteLearnFrame (juce::Graphics&, const juce::Component& control,
+                                     const LearnFrame& frame);
+
+    /** Which keys are framed as being learned: none until the editor gives
+        its state. */
+    LearnFrame learnFrame;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestromButtonLook)

@@ -1,11 +1,19 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "LearnState.h"
 
-/** Whether the engine's MIDI learn is armed for a control, as the looks frame
-    it. The engine is the processor of the nearest enclosing audio processor
-    editor; a control outside one is never being learned. Message thread. */
-namespace LearnFrame
+/** A look's hold on the learn state: whether to frame a control it draws.
+    Without a state (a tool window's look, a look on its own) it frames
+    nothing. Message thread. */
+class LearnFrame
 {
-bool isBeingLearned (const juce::Component& control);
-} // namespace LearnFrame
+public:
+    /** Where the answers come from; nullptr for none. The state must outlive
+        the look or be replaced first. */
+    void setState (const LearnState* newState) noexcept { state = newState; }
+
+    bool isBeingLearned (const juce::Component& control) const;
+
+private:
+    const LearnState* state = nullptr;
+};

@@ -1,6 +1,6 @@
 #include "TapeRoomComponent.h"
 
-#include "app/ProjectAddresses.h"
+#include "engine/ProjectAddresses.h"
 #include "look/MachineFonts.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/TapeRoomFiles.h"

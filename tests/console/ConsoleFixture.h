@@ -1,11 +1,13 @@
 #pragma once
 
 #include "console/StudioConsoleComponent.h"
+#include "look/TestScreenContext.h"
 #include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
-/** A console on an engine, built without a window at the vintage design size. */
+/** A console on an engine, built without a window or an editor (a test
+    context stands in) at the vintage design size. */
 class ConsoleFixture : public EngineFixture
 {
 protected:
@@ -20,6 +22,7 @@ protected:
     {
         juce::ModifierKeys::currentModifiers = {};
         console.reset();
+        context.reset();
         EngineFixture::TearDown();
     }
 
@@ -30,7 +33,9 @@ protected:
         if (prepared)
             prepare (shape);
 
-        console = std::make_unique<StudioConsoleComponent> (*engine);
+        console.reset(); // before the context it holds
+        context = std::make_unique<TestScreenContext> (*engine);
+        console = std::make_unique<StudioConsoleComponent> (*context);
         console->setSize (760, 1020);
         return *console;
     }
@@ -63,5 +68,6 @@ protected:
              });
     }
 
+    std::unique_ptr<TestScreenContext> context;
     std::unique_ptr<StudioConsoleComponent> console;
 };

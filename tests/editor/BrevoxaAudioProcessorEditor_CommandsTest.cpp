@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "app/SystemTab.h"
+#include "appscreens/SystemTab.h"
 
 class EditorCommandsTest : public EditorTest
 {

@@ -2,6 +2,7 @@
 
 #include "editor/MachineGeometry.h"
 #include "support/AlertWindows.h"
+#include "support/EngineParameterHost.h"
 
 namespace
 {
@@ -184,6 +185,47 @@ TEST_F (EditorMouseTest, LearnModeArmsAcceptedControlsAndUnlearnsBoundOnes)
     EXPECT_FALSE (engine->isMidiLearnActive());
     EXPECT_EQ (e.getMidiLearnTarget(), nullptr);
     e.removeFromDesktop();
+}
+
+TEST_F (EditorMouseTest, TellsTheLooksOnlyWhichOfItsOwnControlsIsBeingLearned)
+{
+    auto& e = makeEditor();
+
+    // A plug-in's editor inside the machine, whose processor is not the engine.
+    struct HostedEditor : juce::AudioProcessorEditor
+    {
+        explicit HostedEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
+        void paint (juce::Graphics&) override {}
+    };
+    EngineParameterHost plugin;
+    HostedEditor hosted (plugin);
+    juce::TextButton hostedRewind, strayRewind;
+    for (auto* b : { &hostedRewind, &strayRewind })
+        b->setComponentID ("rew_button");
+    hosted.addAndMakeVisible (hostedRewind);
+    e.getMachinePanel().addAndMakeVisible (hosted);
+
+    EXPECT_FALSE (e.isBeingLearned (e.rewButton));
+    engine->startMidiLearn ("rew_button");
+    EXPECT_TRUE (e.isBeingLearned (e.rewButton));
+    EXPECT_FALSE (e.isBeingLearned (e.ffButton));
+    EXPECT_FALSE (e.isBeingLearned (strayRewind));
+    EXPECT_FALSE (e.isBeingLearned (hostedRewind));
+
+    // The vintage look asks the editor: the learned key carries the cyan frame.
+    const auto framed = e.rewButton.createComponentSnapshot (e.rewButton.getLocalBounds());
+    engine->cancelMidiLearn();
+    EXPECT_FALSE (e.isBeingLearned (e.rewButton));
+    const auto plain = e.rewButton.createComponentSnapshot (e.rewButton.getLocalBounds());
+    const auto cyanAt = [&e] (const juce::Image& image)
+    {
+        const auto c = image.getPixelAt (2, e.rewButton.getHeight() / 2);
+        return c.getBlue() > 200 && c.getGreen() > 200 && c.getRed() < 120;
+    };
+    EXPECT_TRUE (cyanAt (framed));
+    EXPECT_FALSE (cyanAt (plain));
+
+    e.getMachinePanel().removeChildComponent (&hosted);
 }
 
 TEST_F (EditorMouseTest, TheTimerDropsTheHighlightOnceTheEngineLearned)

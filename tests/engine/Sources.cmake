@@ -20,6 +20,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/EnginePostBoxTest.cpp
     engine/MusicalTypingTest.cpp
     engine/ParameterLayoutTest.cpp
+    engine/ProjectAddressesTest.cpp
     engine/SoundVoiceTest.cpp
     engine/TypedNotesTest.cpp
     engine/tape/TapeChannelTest.cpp

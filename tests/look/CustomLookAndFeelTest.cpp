@@ -179,7 +179,8 @@ class CustomLookLearnTest : public EngineFixture
 TEST_F (CustomLookLearnTest, OnlyTheLearnedControlIsFramedInCyan)
 {
     CustomLookAndFeel look;
-    LookTest::PlainEditor editor (*engine);
+    LookTest::EditorStandIn editor (*engine);
+    look.learnFrame.setState (&editor.context);
     TextButtonWithLook play (look, "play_button", 100, 70), stop (look, "stop_button", 100, 70);
     SliderWithLook knob (look, juce::Slider::RotaryHorizontalVerticalDrag, 128, 128, "DRIVE");
     for (juce::Component* c :
@@ -205,7 +206,7 @@ TEST_F (CustomLookLearnTest, OnlyTheLearnedControlIsFramedInCyan)
     knob.repaint();
     EXPECT_FALSE (cyanAt (snapshot (knob), 5, 64));
 
-    // Without an editor of the engine nothing is framed.
+    // A control that is not the editor's is never framed.
     engine->startMidiLearn ("play_button");
     editor.removeChildComponent (&play);
     EXPECT_FALSE (cyanAt (snapshot (play), 2, 35));

@@ -158,7 +158,9 @@ TEST_F (HardwareLearnTest, UnderTheFlatLookKeysAreFlatWithTheWhiteLearnFrame)
     DefaultLook flatDefault (flat);
     KestromButtonLook keyLook;
     FormatDisplayLook displayLook;
-    LookTest::PlainEditor editor (*engine);
+    LookTest::EditorStandIn editor (*engine);
+    for (auto* frame : { &keyLook.learnFrame, &displayLook.learnFrame })
+        frame->setState (&editor.context);
 
     juce::TextButton key ("SOS"), display ("1/4\"");
     key.setComponentID ("SOUND_ON_SOUND");
@@ -222,7 +224,9 @@ TEST_F (HardwareLearnTest, PaintsEveryControlKindForReview)
     FormatDisplayLook displayLook;
     KestromTabLook tabLook;
     MarkerLabelLook markerLook;
-    LookTest::PlainEditor editor (*engine);
+    LookTest::EditorStandIn editor (*engine);
+    for (auto* frame : { &vintage.learnFrame, &keyLook.learnFrame, &displayLook.learnFrame })
+        frame->setState (&editor.context);
     editor.setSize (1400, 760);
 
     juce::Image sheet (juce::Image::ARGB, 1400, 760, true);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "look/TestScreenContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Helpers of the look tests: pictures of components painted off screen. */
@@ -37,14 +38,17 @@ inline double meanDifference (const juce::Image& a, const juce::Image& b,
     return sum / (4.0 * area.getWidth() * area.getHeight());
 }
 
-/** An editor of our engine with nothing of its own, for controls whose
-    drawing reads the engine's MIDI learn. */
-struct PlainEditor : juce::AudioProcessorEditor
+/** What the looks see of an editor: a holder for controls and the learn
+    state the editor would hand the looks, which frames the engine's learn
+    target among the holder's controls only. */
+struct EditorStandIn : juce::Component
 {
-    explicit PlainEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
+    explicit EditorStandIn (BrevoxaAudioProcessor& engine) : context (engine)
     {
+        context.learnArea = this;
         setSize (800, 600);
     }
-    void paint (juce::Graphics&) override {}
+
+    TestScreenContext context;
 };
 } // namespace LookTest

@@ -51,6 +51,13 @@ public:
 
     void resized() override;
 
+    /** Where the toggles, which carry their parameters' IDs, learn whether
+        MIDI learn is armed for them: the editor's context. None until set. */
+    void setLearnState (const LearnState* state) noexcept
+    {
+        buttonLook.learnFrame.setState (state);
+    }
+
     juce::TextButton* findToggle (const juce::String& parameterId) noexcept;
     juce::Slider& getLatencySlider() noexcept { return latencySlider; }
     DetentedSlider& getClockOffsetSlider() noexcept { return clockOffsetSlider; }

@@ -3,6 +3,7 @@
 #include "SettingsStyles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
+#include "reels/ReelLibrary.h"
 #include "reels/SettingsWriter.h"
 
 #include <cmath>

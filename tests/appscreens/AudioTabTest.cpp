@@ -1,5 +1,6 @@
-#include "app/AudioTab.h"
-#include "app/SafeAudioSetupWindow.h"
+#include "appscreens/AudioTab.h"
+#include "appscreens/SafeAudioSetupWindow.h"
+#include "look/TestScreenContext.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 #include "support/TestAudioDeviceType.h"
@@ -40,6 +41,7 @@ protected:
     void TearDown() override
     {
         tab.reset();
+        context.reset();
         engine->setAudioDeviceManager (nullptr);
         manager.reset();
         EngineFixture::TearDown();
@@ -50,13 +52,16 @@ protected:
         manager =
             TestAudioDeviceType::makeManager (fourOutputs(), channels ({ 0, 1 }), activeOutputs);
         engine->setAudioDeviceManager (manager.get());
-        tab = std::make_unique<AudioTab> (*engine, look, false);
+        context = std::make_unique<TestScreenContext> (*engine);
+        context->look = &look;
+        tab = std::make_unique<AudioTab> (*context);
         tab->setSize (460, 700);
         return *tab;
     }
 
     juce::LookAndFeel_V4 look;
     std::unique_ptr<juce::AudioDeviceManager> manager;
+    std::unique_ptr<TestScreenContext> context;
     std::unique_ptr<AudioTab> tab;
 };
 
@@ -86,7 +91,8 @@ TEST_F (AudioTabTest, StatusDescribesTheOpenDevice)
 
 TEST_F (AudioTabTest, WithoutADeviceTheStatusSaysSo)
 {
-    AudioTab page (*engine, look, false);
+    TestScreenContext plain (*engine);
+    AudioTab page (plain);
     EXPECT_EQ (page.getStatusLabel().getText(), "No Audio Device Open.");
     EXPECT_EQ (page.getOutputChoice().getNumItems(), 0);
 }
@@ -105,6 +111,7 @@ TEST_F (AudioTabTest, OnlyPairsWithBothOutputsActiveAreOffered)
     page.masterOutputChanged();
     EXPECT_EQ (engine->getConsole().masterL.load(), 0);
     EXPECT_FALSE (engine->hasUnsavedChanges());
+    EXPECT_EQ (context->consoleRefreshes, 0);
 }
 
 TEST_F (AudioTabTest, AMasterPairTheDeviceLacksShowsTheFirstPair)
@@ -156,6 +163,7 @@ TEST_F (AudioTabTest, ChoosingAPairMovesTheMasterAndEveryTrack)
     EXPECT_EQ (console.outputMap[1].load(), 0);
     EXPECT_EQ (console.outputMap[2].load(), mask ({ 2, 3 }));
     EXPECT_TRUE (engine->hasUnsavedChanges());
+    EXPECT_EQ (context->consoleRefreshes, 1); // the editor's strips show the new routing
 
     // The next refresh shows the new pair.
     page.updateDeviceStatus();

@@ -2,21 +2,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class BrevoxaAudioProcessorEditor;
+class ScreenContext;
 
 /** The settings panel's "SHORTCUTS" page: one row per keyboard action of the
     editor with the bound key ("None" when unbound); clicking a row's key
     button makes the next key press that reaches the editor its new key, and
     "Reset Defaults" brings back the three default keys. The editor owns the
-    table and shortcuts.xml; this page only shows and asks. A capture still
-    pending when the page goes is dropped. Message thread. */
+    table and shortcuts.xml; this page only shows and asks, through the
+    editor's context. A capture still pending when the page goes is dropped.
+    Message thread. */
 class ShortcutsTab : public juce::Component
 {
 public:
     static constexpr juce::uint32 instructionColour = 0xffffa500, captionColour = 0xffd3d3d3,
                                   keyColour = 0xff222222, waitingColour = 0xffff0000;
 
-    explicit ShortcutsTab (BrevoxaAudioProcessorEditor& editor);
+    /** The page of the editor behind `context`, which outlives it. */
+    explicit ShortcutsTab (ScreenContext& context);
     ~ShortcutsTab() override;
 
     /** A key button's click: "Press Key..." in red until the editor has the key. */
@@ -35,7 +37,7 @@ public:
     juce::OwnedArray<juce::TextButton> keyButtons;
 
 private:
-    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> editor;
+    ScreenContext& context;
     bool startedCapture = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ShortcutsTab)

@@ -7,13 +7,13 @@
 
 #include <functional>
 
-class BrevoxaAudioProcessor;
-class BrevoxaAudioProcessorEditor;
+class ScreenContext;
 
 /** The settings overlay the editor lays over its machine panel: four pages
     ("AUDIO / MIDI", "METRONOME", "SYSTEM", "SHORTCUTS") on tabs and a
     "CLOSE SETTINGS" button that calls the owner's close function (which must
-    not delete the panel from inside the click). Message thread. */
+    not delete the panel from inside the click). The pages reach the editor
+    through its context. Message thread. */
 class SettingsPanel : public juce::Component
 {
 public:
@@ -27,12 +27,12 @@ public:
 
     static constexpr int panelWidth = 500, panelHeight = 800;
 
-    SettingsPanel (BrevoxaAudioProcessor& engine, BrevoxaAudioProcessorEditor& editor,
-                   std::function<void()> onClose, int initialTab);
+    /** The panel of the editor behind `context`, which outlives it. */
+    SettingsPanel (ScreenContext& context, std::function<void()> onClose, int initialTab);
     ~SettingsPanel() override;
 
-    /** The "SHORTCUTS" page for an editor. */
-    static juce::Component* createShortcutsPage (BrevoxaAudioProcessorEditor& editor);
+    /** The "SHORTCUTS" page of the editor behind `context`. */
+    static juce::Component* createShortcutsPage (ScreenContext& context);
 
     void paint (juce::Graphics& g) override;
     void resized() override;

@@ -1,8 +1,8 @@
 #include "ShortcutsTab.h"
 
-#include "editor/BrevoxaAudioProcessorEditor.h"
+#include "look/ScreenContext.h"
 
-ShortcutsTab::ShortcutsTab (BrevoxaAudioProcessorEditor& e) : editor (&e)
+ShortcutsTab::ShortcutsTab (ScreenContext& c) : context (c)
 {
     instruction.setText ("Click a button, then press a key to bind.", juce::dontSendNotification);
     instruction.setJustificationType (juce::Justification::centred);
@@ -12,7 +12,7 @@ ShortcutsTab::ShortcutsTab (BrevoxaAudioProcessorEditor& e) : editor (&e)
     // The rows are placed once: the page has the panel's fixed size.
     auto y = 35;
 
-    for (const auto& action : ShortcutTable::actionNames())
+    for (const auto& action : context.getShortcutActions())
     {
         auto* label = rowLabels.add (new juce::Label ({}, action));
         label->setJustificationType (juce::Justification::centredLeft);
@@ -38,21 +38,18 @@ ShortcutsTab::ShortcutsTab (BrevoxaAudioProcessorEditor& e) : editor (&e)
 ShortcutsTab::~ShortcutsTab()
 {
     // No later key press may be captured for, or call back into, a page that is gone.
-    if (startedCapture && editor != nullptr)
-        editor->cancelShortcutCapture();
+    if (startedCapture)
+        context.cancelShortcutCapture();
 }
 
 void ShortcutsTab::beginCapture (juce::TextButton& button, const juce::String& action)
 {
-    if (editor == nullptr)
-        return;
-
     button.setButtonText ("Press Key...");
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (waitingColour));
     startedCapture = true;
 
     juce::Component::SafePointer<juce::TextButton> target (&button);
-    editor->beginShortcutCapture (action,
+    context.beginShortcutCapture (action,
                                   [this, target, action]
                                   {
                                       startedCapture = false;
@@ -68,16 +65,12 @@ void ShortcutsTab::beginCapture (juce::TextButton& button, const juce::String& a
 
 void ShortcutsTab::refreshKeyButton (juce::TextButton& button, const juce::String& action)
 {
-    button.setButtonText (editor != nullptr ? editor->getShortcuts().keyText (action)
-                                            : juce::String ("None"));
+    button.setButtonText (context.getShortcutKeyText (action));
 }
 
 void ShortcutsTab::resetDefaults()
 {
-    if (editor == nullptr)
-        return;
-
-    editor->resetDefaultShortcuts();
+    context.resetDefaultShortcuts();
 
     for (int i = 0; i < rowLabels.size() && i < keyButtons.size(); ++i)
         refreshKeyButton (*keyButtons[i], rowLabels[i]->getText());

@@ -5,16 +5,15 @@
 #include "SettingsStyles.h"
 #include "ShortcutsTab.h"
 #include "SystemTab.h"
-#include "editor/BrevoxaAudioProcessorEditor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ScreenContext.h"
 
-SettingsPanel::SettingsPanel (BrevoxaAudioProcessor& engine, BrevoxaAudioProcessorEditor& editor,
-                              std::function<void()> onClose, int initialTab)
+SettingsPanel::SettingsPanel (ScreenContext& context, std::function<void()> onClose, int initialTab)
     : closeFunction (std::move (onClose))
 {
-    const auto minimalUI = editor.isModernUI();
-    auto& look = editor.getLookAndFeel();
-    auto* flat = dynamic_cast<ModernLookAndFeel*> (&look);
+    const auto minimalUI = context.isModernUI();
+    auto* flat = dynamic_cast<ModernLookAndFeel*> (&context.getCurrentLook());
+    auto& engine = context.getEngine();
 
     juce::Colour tabColour (0xff181818);
 
@@ -24,10 +23,12 @@ SettingsPanel::SettingsPanel (BrevoxaAudioProcessor& engine, BrevoxaAudioProcess
     else
         tabs.setLookAndFeel (&tabLook);
 
-    tabs.addTab ("AUDIO / MIDI", tabColour, new AudioTab (engine, look, minimalUI), true);
+    tabs.addTab ("AUDIO / MIDI", tabColour, new AudioTab (context), true);
     tabs.addTab ("METRONOME", tabColour, new ClickTab (engine), true);
-    tabs.addTab ("SYSTEM", tabColour, new SystemTab (engine), true);
-    tabs.addTab ("SHORTCUTS", tabColour, createShortcutsPage (editor), true);
+    auto* systemTab = new SystemTab (engine);
+    systemTab->setLearnState (&context);
+    tabs.addTab ("SYSTEM", tabColour, systemTab, true);
+    tabs.addTab ("SHORTCUTS", tabColour, createShortcutsPage (context), true);
     tabs.setCurrentTabIndex (initialTab);
     addAndMakeVisible (tabs);
 
@@ -50,9 +51,9 @@ SettingsPanel::~SettingsPanel()
     closeButton.setLookAndFeel (nullptr);
 }
 
-juce::Component* SettingsPanel::createShortcutsPage (BrevoxaAudioProcessorEditor& editor)
+juce::Component* SettingsPanel::createShortcutsPage (ScreenContext& context)
 {
-    return new ShortcutsTab (editor);
+    return new ShortcutsTab (context);
 }
 
 void SettingsPanel::paint (juce::Graphics& g)

@@ -2,9 +2,9 @@
 
 #include "SafeAudioSetupWindow.h"
 #include "SettingsStyles.h"
-#include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ScreenContext.h"
 
 namespace
 {
@@ -43,8 +43,8 @@ juce::uint32 bit (int channel) noexcept
 }
 } // namespace
 
-AudioTab::AudioTab (BrevoxaAudioProcessor& e, juce::LookAndFeel& l, bool useModernUI)
-    : engine (e), look (l), minimalUI (useModernUI)
+AudioTab::AudioTab (ScreenContext& c)
+    : context (c), engine (c.getEngine()), look (c.getCurrentLook()), minimalUI (c.isModernUI())
 {
     const auto text = textColour (look, minimalUI);
 
@@ -187,8 +187,7 @@ void AudioTab::masterOutputChanged()
     console.masterR.exchange (newR);
     engine.markReelChanged();
 
-    if (auto* editor = findParentComponentOfClass<BrevoxaAudioProcessorEditor>())
-        editor->refreshConsole();
+    context.refreshConsole();
 }
 
 void AudioTab::resized()

@@ -1,4 +1,4 @@
-#include "app/ClickTab.h"
+#include "appscreens/ClickTab.h"
 #include "support/EngineFixture.h"
 
 using ClickTabTest = EngineFixture;

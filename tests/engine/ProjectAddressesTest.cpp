@@ -1,4 +1,4 @@
-#include "app/ProjectAddresses.h"
+#include "engine/ProjectAddresses.h"
 
 #include <gtest/gtest.h>
 

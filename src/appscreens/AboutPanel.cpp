@@ -1,7 +1,7 @@
 #include "AboutPanel.h"
 
-#include "AppVersion.h"
 #include "InfoPanelStyle.h"
+#include "engine/AppVersion.h"
 
 AboutPanel::AboutPanel (std::function<void()> close, const juce::String& url)
     : onClose (std::move (close)), serviceUrl (url)

@@ -1,4 +1,4 @@
-#include "app/ShortcutsTab.h"
+#include "appscreens/ShortcutsTab.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "support/EngineFixture.h"
 

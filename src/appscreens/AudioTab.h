@@ -8,6 +8,7 @@
 #include <vector>
 
 class BrevoxaAudioProcessor;
+class ScreenContext;
 
 /** The settings panel's "AUDIO / MIDI" page: what the audio device is doing
     (refreshed every 500 ms), the hardware output pair of the master mix and
@@ -15,9 +16,9 @@ class BrevoxaAudioProcessor;
 class AudioTab : public juce::Component, private juce::Timer
 {
 public:
-    /** `look` is the look the panel resolved for the editor; `useModernUI` the
-        editor's flag. */
-    AudioTab (BrevoxaAudioProcessor& engine, juce::LookAndFeel& look, bool useModernUI);
+    /** The page of the editor behind `context`, which outlives it; the
+        editor's look and modern-UI flag are taken as they are now. */
+    explicit AudioTab (ScreenContext& context);
     ~AudioTab() override;
 
     /** The item id of the choice shown when no stereo pair is active. */
@@ -47,7 +48,8 @@ public:
 
     /** Refreshes the status text and the output choice. */
     void updateDeviceStatus();
-    /** The output choice's change: moves the master pair and every track's map. */
+    /** The output choice's change: moves the master pair and every track's
+        map, then has the editor rebuild its console. */
     void masterOutputChanged();
 
     void resized() override;
@@ -60,6 +62,7 @@ public:
 private:
     void timerCallback() override { updateDeviceStatus(); }
 
+    ScreenContext& context;
     BrevoxaAudioProcessor& engine;
     juce::LookAndFeel& look;
     const bool minimalUI;

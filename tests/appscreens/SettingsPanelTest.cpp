@@ -1,8 +1,8 @@
-#include "app/SettingsPanel.h"
-#include "app/AudioTab.h"
-#include "app/SafeAudioSetupWindow.h"
-#include "app/ShortcutsTab.h"
-#include "app/SystemTab.h"
+#include "appscreens/SettingsPanel.h"
+#include "appscreens/AudioTab.h"
+#include "appscreens/SafeAudioSetupWindow.h"
+#include "appscreens/ShortcutsTab.h"
+#include "appscreens/SystemTab.h"
 #include "editor/EditorFixture.h"
 #include "support/Screenshots.h"
 #include "support/TestAudioDeviceType.h"
@@ -187,6 +187,28 @@ TEST_F (SettingsPanelTest, SystemPageInTheVintageLook)
     // The vintage panel is near black; the hardware toggles are beige.
     EXPECT_EQ (image.getPixelAt (3, 400).getARGB(), 0xff181818u);
     EXPECT_TRUE (Screenshots::save (image, "settings-system-vintage"));
+}
+
+TEST_F (SettingsPanelTest, ASystemToggleBeingLearnedIsFramedInWhite)
+{
+    makeEditor();
+    editor->performMenuAction (45, -1);
+    auto& tabs = findPanel (*editor)->getTabs();
+    tabs.setCurrentTabIndex (SettingsPanel::systemPage);
+    auto* page = dynamic_cast<SystemTab*> (tabs.getCurrentContentComponent());
+    ASSERT_NE (page, nullptr);
+    auto* toggle = page->findToggle (SystemTab::options[0].parameterId);
+    ASSERT_NE (toggle, nullptr);
+
+    const auto plain = toggle->createComponentSnapshot (toggle->getLocalBounds());
+    engine->startMidiLearn (toggle->getComponentID());
+    const auto framed = toggle->createComponentSnapshot (toggle->getLocalBounds());
+    engine->cancelMidiLearn();
+
+    // On the frame's line the key is whitened.
+    const auto y = toggle->getHeight() / 2;
+    EXPECT_GT (framed.getPixelAt (2, y).getBrightness(),
+               plain.getPixelAt (2, y).getBrightness() + 0.05f);
 }
 
 TEST_F (SettingsPanelTest, AudioPageInTheFlatLook)

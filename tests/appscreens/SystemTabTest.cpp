@@ -1,4 +1,4 @@
-#include "app/SystemTab.h"
+#include "appscreens/SystemTab.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 
