@@ -28,5 +28,4 @@ target_sources (tamberlo_gui PRIVATE
     editor/SaveReelThread.cpp
     editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp
-    editor/TrackReorderWindow.cpp
-    editor/WaveformPeakCache.cpp)
+    editor/TrackReorderWindow.cpp)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WaveformPeakCache.h"
+#include "engine/tape/WaveformPeakCache.h"
 #include "look/TimerRepaints.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

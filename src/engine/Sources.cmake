@@ -32,6 +32,7 @@ target_sources (tamberlo_core PRIVATE
     engine/tape/TapeKernels.cpp
     engine/tape/TapePages.cpp
     engine/tape/TapePeaks.cpp
+    engine/tape/WaveformPeakCache.cpp
     engine/tape/TapeTrack.cpp
     engine/tape/TapeTrackBank.cpp
     engine/tape/TapeTransport.cpp

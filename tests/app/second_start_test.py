@@ -15,9 +15,9 @@ import time
 from Xlib import display
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, close_window, environment, fail, find_window,  # noqa: E402
-                         intern_close_atoms, require_test_servers, wait_for,
-                         write_device_settings)
+from app_harness import (APP_TITLE, close_window, close_window_until_gone,  # noqa: E402
+                         environment, fail, find_window, intern_close_atoms,
+                         require_test_servers, wait_for, write_device_settings)
 
 NOTICE_TITLE = "Missing Audio Files"
 
@@ -67,8 +67,7 @@ def main():
             notice = wait_for(lambda: find_window(dpy, NOTICE_TITLE, process.pid), 30)
             if notice is None:
                 fail("the running app did not show '%s'" % NOTICE_TITLE)
-            close_window(dpy, notice)
-            if not wait_for(lambda: find_window(dpy, NOTICE_TITLE, process.pid) is None, 60):
+            if not close_window_until_gone(dpy, NOTICE_TITLE, process.pid, 60):
                 fail("the notice did not close")
 
             third = subprocess.run([app], env=env, timeout=60)

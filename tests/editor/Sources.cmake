@@ -20,7 +20,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/RemoteControlRoadTest.cpp
     editor/ShortcutTableTest.cpp
     editor/TapeStripComponentTest.cpp
-    editor/WaveformPeakCacheTest.cpp
+    editor/TapeStripUnderTheCallbackTest.cpp
     editor/TrackReorderWindowTest.cpp
     support/AllocationGuard.cpp
     support/EngineFixture.cpp)

@@ -31,6 +31,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/tape/TapeTrackTest.cpp
     engine/TapeSoundGoldenTest.cpp
     engine/tape/TapeTransportTest.cpp
+    engine/tape/WaveformPeakCacheTest.cpp
     support/EngineFixture.cpp
     support/GoldenAudio.cpp)
 

@@ -156,6 +156,20 @@ def close_window(dpy, window):
     dpy.flush()
 
 
+def close_window_until_gone(dpy, title, pid, seconds):
+    """Closes the window of that title and process, and closes it again every
+    two seconds while it stays: a close that reaches a window in the moment it
+    maps can go unheard. True once no such window is left."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        window = find_window(dpy, title, pid)
+        if window is None:
+            return True
+        close_window(dpy, window)
+        wait_for(lambda: find_window(dpy, title, pid) is None, min(2.0, max(0.1, deadline - time.monotonic())))
+    return find_window(dpy, title, pid) is None
+
+
 def intern_close_atoms(dpy):
     atoms = dpy.intern_atom("WM_PROTOCOLS"), dpy.intern_atom("WM_DELETE_WINDOW")
     dpy.sync()

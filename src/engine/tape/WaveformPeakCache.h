@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/tape/TapePeaks.h"
+#include "TapePeaks.h"
 
 #include <juce_core/juce_core.h>
 

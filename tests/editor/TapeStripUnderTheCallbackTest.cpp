@@ -15,9 +15,9 @@ class TapeStripUnderTheCallback : public EngineFixture
 
 // The callback runs on a thread of its own, recording with the loop on, so that
 // every pass writes the same stretch of tape again, while this (the message)
-// thread draws the strip over that stretch and runs its timer. Under the
-// thread sanitizer (build/tsan) any read of what the callback writes that is
-// not published to the screens is a reported race, and the test fails.
+// thread draws the strip over that stretch and runs its timer. The thread
+// sanitizer's tree, which has no screens, runs the strip's peak cache the same
+// way (WaveformUnderTheCallback).
 TEST_F (TapeStripUnderTheCallback, DrawsALoopRecordingWhileTheCallbackWritesIt)
 {
     engine->createTapeTracks (1);

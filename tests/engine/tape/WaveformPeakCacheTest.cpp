@@ -1,8 +1,11 @@
-#include "editor/WaveformPeakCache.h"
+#include "engine/tape/WaveformPeakCache.h"
+#include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -114,7 +117,9 @@ TEST (WaveformPeakCache, EachColumnShowsThePeakOfItsSamples)
             exact += inner == outer ? 1 : 0;
 
             if (inner == outer)
+            {
                 EXPECT_EQ (shown, asBinsHoldIt (peakOf (tape, from, to)));
+            }
         }
 
         EXPECT_GT (exact, shownColumns / 2) << "most columns lie inside one level";
@@ -178,4 +183,85 @@ TEST (WaveformPeakCache, AnUpdateFollowsWhatChanged)
         fresh.update (shown);
         EXPECT_EQ (cache.getColumns(), fresh.getColumns());
     }
+}
+
+class WaveformUnderTheCallback : public EngineFixture
+{
+};
+
+// The callback runs on a thread of its own, recording with the loop on, so that
+// every pass writes the same stretch of tape again, while this (the message)
+// thread keeps a strip-wide cache over that stretch up to date, as the tape
+// strip does. Under the thread sanitizer (build/tsan) any read of what the
+// callback writes that is not published to the screens is a reported race.
+TEST_F (WaveformUnderTheCallback, FollowsALoopRecordingWhileTheCallbackWritesIt)
+{
+    engine->createTapeTracks (1);
+    engine->getTapeTrack (0)->prepare (rate, 20.0);
+    setParameter (*engine, "DISABLE_SFX", 1.0f);
+
+    prepare();
+    engine->getTapeTrack (0)->setArmed (true);
+    engine->setLoopPoints (1.0, 1.5, true);
+    engine->getTapeTrack (0)->setPositionSeconds (1.0);
+    engine->setWaveformTrack (0);
+
+    engine->recordButtonPressed();
+    engine->setTransportState (BrevoxaAudioProcessor::playing);
+
+    // Two seconds of a loud tone: four passes over the loop once the reels run.
+    constexpr int blockSize = 256;
+    constexpr int blocks = (int) (2.0 * rate) / blockSize;
+    std::atomic<int> blocksDone{ 0 };
+
+    std::thread callback (
+        [this, &blocksDone]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (4096);
+
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto x = 0.8f * std::sin (0.05f * (float) (b * blockSize + i));
+                    buffer.setSample (0, i, x);
+                    buffer.setSample (1, i, x);
+                }
+
+                midi.clear();
+                engine->processBlock (buffer, midi);
+                blocksDone.store (b + 1);
+            }
+        });
+
+    // Columns of a hundredth of a second from the tape's start.
+    WaveformPeakCache cache;
+    WaveformPeakCache::View view;
+    view.peaks = &engine->getTape().getTrack (engine->getWaveformTrack())->getPeaks();
+    view.samplesPerColumn = rate / 100.0;
+    view.width = 250;
+    int updates = 0;
+
+    while (blocksDone.load() < blocks || updates < 20)
+    {
+        cache.update (view);
+        ++updates;
+    }
+
+    callback.join();
+    engine->setTransportState (BrevoxaAudioProcessor::stopped);
+    cache.update (view);
+
+    const auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
+    EXPECT_GT (tape.getMagnitude (0, (int) (1.05 * rate), (int) (0.4 * rate)), 0.1f);
+
+    // The loop (1.0 to 1.5 s) holds the tone now, and the cache shows it there.
+    const auto at = [&cache] (double seconds)
+    { return cache.getColumns()[(size_t) (seconds * 100.0)]; };
+    EXPECT_GT (at (1.1), 0.1f);
+    EXPECT_GT (at (1.4), 0.1f);
+    EXPECT_LT (at (0.5), 0.01f);
+    EXPECT_LT (at (2.0), 0.01f);
 }
