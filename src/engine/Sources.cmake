@@ -25,6 +25,7 @@ target_sources (tamberlo_core PRIVATE
     engine/PluginStateRestore.cpp
     engine/SlotRack.cpp
     engine/SoundVoice.cpp
+    engine/SpeedRamp.cpp
     engine/TapeSection.cpp
     engine/tape/TapeChannel.cpp
     engine/tape/TapeKernels.cpp
