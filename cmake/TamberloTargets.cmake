@@ -1,10 +1,48 @@
 # Compile options for every target of ours (not for the framework library).
+#
+#   tamberlo_target_options (<target> [GUI] [NO_PRECOMPILED_HEADERS])
+#
+# Every unit of ours parses the framework's headers; with gcc they are parsed
+# once per tree instead, into a precompiled header that our targets share: the
+# core's (the audio modules, which pull in the windowing ones by themselves) or,
+# with GUI, the screens' (the core's and juce_audio_utils). Sharing needs the
+# same flags: a target compiled with flags of its own (another instruction set,
+# say) takes NO_PRECOMPILED_HEADERS. The layering test reads the core's own
+# includes, so the core stays GUI-free by text whatever its header holds.
+#
+# The clang tree (fuzzing) goes without: CMake hands clang the header's path
+# behind -Xclang, where the compiler cache does not make it relative, so every
+# clone would rebuild that tree's units instead of taking them from the cache.
+set (tamberlo_precompiled_headers OFF)
+if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set (tamberlo_precompiled_headers ON)
+endif()
+
 function (tamberlo_target_options target)
+    cmake_parse_arguments (PARSE_ARGV 1 arg "GUI;NO_PRECOMPILED_HEADERS" "" "")
+    tamberlo_compile_flags (${target})
+
+    if (tamberlo_precompiled_headers AND NOT arg_NO_PRECOMPILED_HEADERS)
+        if (arg_GUI)
+            target_precompile_headers (${target} REUSE_FROM tamberlo_headers_gui)
+        else()
+            target_precompile_headers (${target} REUSE_FROM tamberlo_headers_core)
+        endif()
+    endif()
+endfunction()
+
+function (tamberlo_compile_flags target)
     target_link_libraries (${target} PRIVATE juce::juce_recommended_warning_flags)
     if (TAMBERLO_SANITIZE)
         target_compile_options (${target} PRIVATE
             -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
         target_link_options (${target} PRIVATE -fsanitize=address,undefined)
+    endif()
+    if (TAMBERLO_SANITIZE AND NOT TAMBERLO_FUZZ)
+        # Line tables (-g1) give the reports' file:line and inlined frames as
+        # full debug info does, in three quarters of the compile time and with
+        # far quicker links.
+        target_compile_options (${target} PRIVATE -g1)
     endif()
     if (TAMBERLO_FUZZ)
         # libFuzzer's coverage and comparison hooks; only the fuzz programs
@@ -18,3 +56,32 @@ function (tamberlo_target_options target)
         target_compile_options (${target} PRIVATE -fsanitize=thread -g1)
     endif()
 endfunction()
+
+if (tamberlo_precompiled_headers)
+    # The precompiled headers' own targets: they compile nothing else (an empty
+    # unit), so that any target of ours may share them without waiting for
+    # another's sources.
+    set (tamberlo_no_code "${CMAKE_BINARY_DIR}/tamberlo_no_code.cpp")
+    file (CONFIGURE OUTPUT "${tamberlo_no_code}" CONTENT "")
+
+    set (tamberlo_core_headers
+        <juce_audio_devices/juce_audio_devices.h>
+        <juce_audio_formats/juce_audio_formats.h>
+        <juce_audio_processors/juce_audio_processors.h>)
+
+    add_library (tamberlo_headers_core OBJECT "${tamberlo_no_code}")
+    target_link_libraries (tamberlo_headers_core PRIVATE tamberlo_juce)
+    tamberlo_compile_flags (tamberlo_headers_core)
+    target_precompile_headers (tamberlo_headers_core PRIVATE ${tamberlo_core_headers})
+
+    add_library (tamberlo_headers_gui OBJECT "${tamberlo_no_code}")
+    target_link_libraries (tamberlo_headers_gui PRIVATE tamberlo_juce)
+    tamberlo_compile_flags (tamberlo_headers_gui)
+    target_precompile_headers (tamberlo_headers_gui PRIVATE ${tamberlo_core_headers}
+        <juce_audio_utils/juce_audio_utils.h>)
+
+    # They need the framework's folders and definitions, not its library: they
+    # need not wait for it.
+    set_target_properties (tamberlo_headers_core tamberlo_headers_gui PROPERTIES
+        OPTIMIZE_DEPENDENCIES ON)
+endif()

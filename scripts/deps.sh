@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the app need.
-# Sourced by scripts/run, scripts/test, scripts/bench and scripts/fuzz; quick when
-# all are present.
+# Sourced by scripts/run, scripts/test, scripts/bench, scripts/fuzz and
+# scripts/check-format; quick when all are present.
 set -euo pipefail
 
 tamberlo_packages=(
@@ -25,12 +25,17 @@ tamberlo_packages=(
     # Backups are zip archives (ZIP64 past 4 GiB) written and read through libzip;
     # their benchmark compares a backup with zip -0 of the same reel folder.
     libzip-dev zip
+    # scripts/check-format: the layout every C++ file of ours keeps.
+    clang-format-14
 )
 
+# tamberlo_install_deps [package...]: the given packages, else all of the above.
 tamberlo_install_deps()
 {
+    local wanted=("$@")
+    [ ${#wanted[@]} -gt 0 ] || wanted=("${tamberlo_packages[@]}")
     local missing=()
-    for p in "${tamberlo_packages[@]}"; do
+    for p in "${wanted[@]}"; do
         if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
             missing+=("$p")
         fi

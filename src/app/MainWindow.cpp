@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/WindowHelpers.h"
 
 namespace
 {
@@ -34,7 +35,7 @@ MainWindow::MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine
 
 void MainWindow::fillMainDisplayWorkArea()
 {
-    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    if (auto* display = findMainDisplay())
         setBounds (display->userArea);
 }
 

@@ -1,8 +1,9 @@
 #include "SafeAudioSetupWindow.h"
 
-#include "editor/SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/SafeAlertWindow.h"
+#include "reels/SettingsWriter.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -22,15 +23,11 @@ juce::Colour backgroundFor (juce::LookAndFeel& look, bool minimalUI)
 
 SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look,
                                             bool useModernUI)
-    : juce::DocumentWindow ("Audio Device Settings", backgroundFor (look, useModernUI),
-                            juce::DocumentWindow::closeButton, false),
-      engine (e)
+    : ToolWindow ("Audio Device Settings", backgroundFor (look, useModernUI)), engine (e)
 {
     setLookAndFeel (&look);
     setUsingNativeTitleBar (false);
-
-    setResizable (false, false);
-    centreWithSize (windowWidth, windowHeight);
+    setSize (windowWidth, windowHeight);
 
     // The selector sizes its own height to its rows; in a viewport a long
     // list of MIDI ports scrolls instead of resizing the window.
@@ -45,22 +42,11 @@ SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::Look
         setContentOwned (viewport, false);
     }
 
-    constrainer.window = this;
-    constrainer.preferredWidth = getWidth();
-    constrainer.preferredHeight = getHeight();
-    setConstrainer (&constrainer);
-
-    // On X11 a window owned by another is embedded in it; this one stays a
-    // top-level window and on top instead, like the other tool windows.
-    addToDesktop (getDesktopWindowStyleFlags());
-    setAlwaysOnTop (true);
-    setVisible (true);
-    toFront (true);
+    showOnTop();
 }
 
 SafeAudioSetupWindow::~SafeAudioSetupWindow()
 {
-    setConstrainer (nullptr);
     clearContentComponent();
     setLookAndFeel (nullptr);
 }
@@ -75,18 +61,18 @@ juce::Result SafeAudioSetupWindow::saveDeviceState (BrevoxaAudioProcessor& engin
     if (state == nullptr)
         return juce::Result::ok();
 
-    return SettingsFiles::write (engine.getFolders().appData.getChildFile (settingsFileName),
-                                 *state);
+    return SettingsWriter::write (engine.getFolders().appData.getChildFile (settingsFileName),
+                                  *state);
 }
 
 void SafeAudioSetupWindow::closeButtonPressed()
 {
-    setLookAndFeel (nullptr);
-    // A failed write is not shown: the device works for this run all the same.
-    saveDeviceState (engine);
+    // The device works for this run all the same; the notice says it will not last.
+    if (const auto result = saveDeviceState (engine); result.failed())
+        SafeAlertWindow::showNotice ("Audio Settings Not Saved", result.getErrorMessage());
 
     if (onClose)
         onClose();
 
-    delete this;
+    ToolWindow::closeButtonPressed();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "look/SafeWindowConstrainer.h"
+#include "look/ToolWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,9 +11,9 @@ class BrevoxaAudioProcessor;
 /** The audio device window: the framework's device selector (MIDI inputs and
     output shown) on the engine's device manager, 500 x 520 and kept on the
     main display. Closing it stores the manager's state in
-    audio_device_settings.xml, which start-up reads back, then deletes the
-    window. Shows itself at once; the caller keeps no ownership. Message thread. */
-class SafeAudioSetupWindow : public juce::DocumentWindow
+    audio_device_settings.xml, which start-up reads back, before the window
+    goes. Shows itself at once; the caller keeps no ownership. Message thread. */
+class SafeAudioSetupWindow : public ToolWindow
 {
 public:
     static constexpr int windowWidth = 500, windowHeight = 520;
@@ -22,7 +22,7 @@ public:
     SafeAudioSetupWindow (BrevoxaAudioProcessor& engine, juce::LookAndFeel& look, bool useModernUI);
     ~SafeAudioSetupWindow() override;
 
-    /** Called once the window has been closed, before it is deleted. */
+    /** Called once the window has been closed, before its deletion is posted. */
     std::function<void()> onClose;
 
     /** Writes the manager's state when it has one; a result naming the file and
@@ -33,7 +33,6 @@ public:
 
 private:
     BrevoxaAudioProcessor& engine;
-    SafeWindowConstrainer constrainer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SafeAudioSetupWindow)
 };

@@ -1,10 +1,9 @@
 #include "SystemTab.h"
 
 #include "SettingsStyles.h"
-#include "editor/SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/SafeAlertWindow.h"
-#include "reels/ReelLibrary.h"
+#include "reels/SettingsWriter.h"
 
 #include <cmath>
 
@@ -127,9 +126,14 @@ SystemTab::SystemTab (BrevoxaAudioProcessor& e) : engine (e)
     { return juce::String (juce::roundToInt (ms)); };
     clockOffsetSlider.updateText();
 
-    // The click has flipped the toggle before this runs.
+    // The click has flipped the toggle before this runs; the choice holds for
+    // this run even when it cannot be stored.
     for (auto* id : { "MOMENTARY_TRANSPORT", "DISABLE_AUTO_DISARM", "MIDI_CLOCK" })
-        findToggle (id)->onClick = [this] { saveGlobalSettings(); };
+        findToggle (id)->onClick = [this]
+        {
+            if (const auto result = saveGlobalSettings(); result.failed())
+                SafeAlertWindow::showNotice ("Settings Not Saved", result.getErrorMessage());
+        };
 
     SettingsStyles::stylePushButton (libraryButton, buttonLook);
     libraryButton.onClick = [this] { chooseLibraryFolder(); };
@@ -172,7 +176,7 @@ juce::Result SystemTab::saveGlobalSettings()
     values.set ("disableAutoDisarm", findToggle ("DISABLE_AUTO_DISARM")->getToggleState());
     values.set ("midiClockOut", findToggle ("MIDI_CLOCK")->getToggleState());
 
-    return SettingsFiles::setAttributes (
+    return SettingsWriter::setAttributes (
         engine.getFolders().appData.getChildFile ("global_settings.xml"), "SETTINGS", values);
 }
 
@@ -196,8 +200,7 @@ void SystemTab::applyLibraryFolder (const juce::File& folder)
     if (! folder.isDirectory())
         return;
 
-    if (const auto result = setReelLibraryFolder (engine.getLibraryLocation(), folder);
-        result.failed())
+    if (const auto result = engine.setLibraryFolder (folder); result.failed())
     {
         // The library may have changed for this run only: say why it will not last.
         SafeAlertWindow::showNotice ("Library Folder Not Saved", result.getErrorMessage());

@@ -1,11 +1,12 @@
 #include "ChannelStripComponent.h"
 
+#include "ParameterAttachment.h"
 #include "StripRouting.h"
-#include "StripText.h"
 #include "StudioConsoleComponent.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -215,19 +216,10 @@ void ChannelStripComponent::setUpStripButton (juce::TextButton& button, const ju
 
 void ChannelStripComponent::rebindAttachments()
 {
-    auto& tree = engine.parameters;
-    auto slider = [&] (std::unique_ptr<SliderAttachment>& a, juce::Slider& s)
-    {
-        a.reset();
-        if (parameter (s.getComponentID()) != nullptr)
-            a = std::make_unique<SliderAttachment> (tree, s.getComponentID(), s);
-    };
-    auto button = [&] (std::unique_ptr<ButtonAttachment>& a, juce::Button& b)
-    {
-        a.reset();
-        if (parameter (b.getComponentID()) != nullptr)
-            a = std::make_unique<ButtonAttachment> (tree, b.getComponentID(), b);
-    };
+    auto slider = [this] (std::unique_ptr<SliderAttachment>& a, juce::Slider& s)
+    { attachToParameter (a, engine.parameters, s.getComponentID(), s); };
+    auto button = [this] (std::unique_ptr<ButtonAttachment>& a, juce::Button& b)
+    { attachToParameter (a, engine.parameters, b.getComponentID(), b); };
 
     slider (trimAttachment, trimKnob);
     slider (highAttachment, highKnob);
@@ -248,29 +240,31 @@ void ChannelStripComponent::installValueFormatters()
 {
     for (auto* s : { &trimKnob, &volumeFader })
     {
-        s->textFromValueFunction = [] (double v) { return StripText::gainText (v); };
+        s->textFromValueFunction = [] (double v)
+        { return ValueText::gainText (v, ValueText::Sign::plusAndMinus); };
         s->valueFromTextFunction = [] (const juce::String& t)
-        { return StripText::gainFromText (t); };
+        { return ValueText::gainFromText<double> (t); };
     }
 
     for (auto* s : { &highKnob, &midGainKnob, &lowKnob })
     {
-        s->textFromValueFunction = [] (double v) { return StripText::eqGainText (v); };
+        s->textFromValueFunction = [] (double v) { return ValueText::eqGainText (v); };
         s->valueFromTextFunction = [] (const juce::String& t)
-        { return StripText::eqGainFromText (t); };
+        { return ValueText::eqGainFromText (t); };
     }
 
-    midFreqKnob.textFromValueFunction = [] (double v) { return StripText::frequencyText (v); };
+    midFreqKnob.textFromValueFunction = [] (double v) { return ValueText::frequencyText (v); };
     midFreqKnob.valueFromTextFunction = [] (const juce::String& t)
-    { return StripText::frequencyFromText (t); };
-    aux1Knob.textFromValueFunction = [] (double v) { return StripText::percentText (v); };
+    { return ValueText::frequencyFromText (t); };
+    aux1Knob.textFromValueFunction = [] (double v)
+    { return ValueText::percentText (v, ValueText::UnitSpacing::spaced); };
     aux1Knob.valueFromTextFunction = [] (const juce::String& t)
-    { return StripText::percentFromText (t); };
+    { return ValueText::percentFromText (t); };
     aux2Knob.textFromValueFunction = aux1Knob.textFromValueFunction;
     aux2Knob.valueFromTextFunction = aux1Knob.valueFromTextFunction;
-    panKnob.textFromValueFunction = [] (double v) { return StripText::panText (v); };
+    panKnob.textFromValueFunction = [] (double v) { return ValueText::panText (v); };
     panKnob.valueFromTextFunction = [] (const juce::String& t)
-    { return StripText::panFromText (t); };
+    { return ValueText::panFromText (t); };
 }
 
 void ChannelStripComponent::setTrackIndex (int index)
@@ -702,7 +696,7 @@ void ChannelStripComponent::timerCallback()
             return;
 
         lowCpuTick = 0;
-        const auto text = StripText::meterText (level);
+        const auto text = ValueText::meterText (level);
 
         if (getProperties()["lastDb"].toString() != text || ! getProperties().contains ("lastDb"))
         {

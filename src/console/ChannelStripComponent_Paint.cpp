@@ -1,10 +1,10 @@
 #include "ChannelStripComponent.h"
 
 #include "ConsoleLayout.h"
-#include "StripText.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -141,7 +141,7 @@ void ChannelStripComponent::paintMeter (juce::Graphics& g)
         g.drawRect (4, 4, w - 8, 46, 1);
         g.setColour (juce::Colours::black);
         g.setFont (juce::Font ("Courier New", 15.0f, juce::Font::bold));
-        g.drawText (StripText::meterText (level), juce::Rectangle<int> (4, 4, w - 8, 46),
+        g.drawText (ValueText::meterText (level), juce::Rectangle<int> (4, 4, w - 8, 46),
                     juce::Justification::centred, false);
         return;
     }

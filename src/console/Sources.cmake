@@ -4,5 +4,4 @@ target_sources (tamberlo_gui PRIVATE
     console/ChannelStripComponent_Paint.cpp
     console/ConsoleLayout.cpp
     console/StripRouting.cpp
-    console/StripText.cpp
     console/StudioConsoleComponent.cpp)

@@ -1,9 +1,10 @@
 #include "StudioConsoleComponent.h"
 
 #include "ConsoleLayout.h"
-#include "StripText.h"
+#include "ParameterAttachment.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -62,36 +63,25 @@ StudioConsoleComponent::StudioConsoleComponent (BrevoxaAudioProcessor& e) : engi
 
     setUpAuxFader (aux1Return, "AUX1_RETURN", BrevoxaAudioProcessor::firstAuxLane);
     setUpAuxFader (aux2Return, "AUX2_RETURN", BrevoxaAudioProcessor::firstAuxLane + 1);
-    aux1ReturnAttachment =
-        engine.parameters.getParameter ("AUX1_RETURN") != nullptr
-            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX1_RETURN", aux1Return)
-            : nullptr;
-    aux2ReturnAttachment =
-        engine.parameters.getParameter ("AUX2_RETURN") != nullptr
-            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX2_RETURN", aux2Return)
-            : nullptr;
+    attachToParameter (aux1ReturnAttachment, engine.parameters, "AUX1_RETURN", aux1Return);
+    attachToParameter (aux2ReturnAttachment, engine.parameters, "AUX2_RETURN", aux2Return);
 
     setUpAuxPan (aux1Pan, "AUX1_PAN");
     setUpAuxPan (aux2Pan, "AUX2_PAN");
-    aux1PanAttachment =
-        engine.parameters.getParameter ("AUX1_PAN") != nullptr
-            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX1_PAN", aux1Pan)
-            : nullptr;
-    aux2PanAttachment =
-        engine.parameters.getParameter ("AUX2_PAN") != nullptr
-            ? std::make_unique<SliderAttachment> (engine.parameters, "AUX2_PAN", aux2Pan)
-            : nullptr;
+    attachToParameter (aux1PanAttachment, engine.parameters, "AUX1_PAN", aux1Pan);
+    attachToParameter (aux2PanAttachment, engine.parameters, "AUX2_PAN", aux2Pan);
     // After the attachments, which install the parameters' own texts.
     for (auto* fader : { &aux1Return, &aux2Return })
     {
-        fader->textFromValueFunction = [] (double v) { return StripText::gainText (v); };
+        fader->textFromValueFunction = [] (double v)
+        { return ValueText::gainText (v, ValueText::Sign::plusAndMinus); };
         fader->valueFromTextFunction = [] (const juce::String& t)
-        { return StripText::gainFromText (t); };
+        { return ValueText::gainFromText<double> (t); };
     }
 
-    aux1Pan.textFromValueFunction = [] (double v) { return StripText::panText (v); };
+    aux1Pan.textFromValueFunction = [] (double v) { return ValueText::panText (v); };
     aux1Pan.valueFromTextFunction = [] (const juce::String& t)
-    { return StripText::panFromText (t); };
+    { return ValueText::panFromText (t); };
     aux2Pan.textFromValueFunction = aux1Pan.textFromValueFunction;
     aux2Pan.valueFromTextFunction = aux1Pan.valueFromTextFunction;
 
@@ -107,12 +97,8 @@ StudioConsoleComponent::StudioConsoleComponent (BrevoxaAudioProcessor& e) : engi
         addAndMakeVisible (*button);
     }
 
-    if (engine.parameters.getParameter ("AUX1_MUTE") != nullptr)
-        aux1MuteAttachment =
-            std::make_unique<ButtonAttachment> (engine.parameters, "AUX1_MUTE", aux1Mute);
-    if (engine.parameters.getParameter ("AUX2_MUTE") != nullptr)
-        aux2MuteAttachment =
-            std::make_unique<ButtonAttachment> (engine.parameters, "AUX2_MUTE", aux2Mute);
+    attachToParameter (aux1MuteAttachment, engine.parameters, "AUX1_MUTE", aux1Mute);
+    attachToParameter (aux2MuteAttachment, engine.parameters, "AUX2_MUTE", aux2Mute);
 
     for (auto [button, lane] : { std::pair (&aux1Auto, BrevoxaAudioProcessor::firstAuxLane),
                                  std::pair (&aux2Auto, BrevoxaAudioProcessor::firstAuxLane + 1) })
@@ -401,7 +387,7 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
         {
             g.setColour (lines[i].second > 1.0 ? juce::Colour (0xffff0000) : juce::Colours::white);
             g.drawText (
-                lines[i].first + StripText::meterText (lines[i].second),
+                lines[i].first + ValueText::meterText (lines[i].second),
                 juce::Rectangle<int> (box.getX(), box.getY() + 40 + 30 * i, box.getWidth(), 20),
                 juce::Justification::centred, false);
         }
@@ -439,7 +425,7 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
 
     g.setColour (flat ? flatDark() : juce::Colours::white);
     g.setFont (juce::Font ("Courier New", 12.0f, juce::Font::bold));
-    g.drawText (StripText::readoutText (juce::jmax (avgL, avgR)),
+    g.drawText (ValueText::readoutText (juce::jmax (avgL, avgR)),
                 juce::Rectangle<int> (box.getX(), box.getY() + 4, box.getWidth() - 6, 14),
                 juce::Justification::topRight, false);
 

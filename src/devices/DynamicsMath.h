@@ -26,6 +26,30 @@ inline float decibelsToGain (float decibels) noexcept
     return decibels > silenceDb ? std::exp (decibels * 0.115129255f) : 0.0f;
 }
 
+/** A gain knob's factor: 10^(dB / 20) with the knob held at maximumDb; NaN
+    reads as 0 dB. */
+inline float knobGain (float decibels, float maximumDb) noexcept
+{
+    return std::isnan (decibels) ? 1.0f : decibelsToGain (std::min (decibels, maximumDb));
+}
+
+/** A one-pole follower's coefficient for a time constant at a rate. */
+inline float coefficientFor (double seconds, double sampleRate) noexcept
+{
+    return (float) (1.0 - std::exp (-1.0 / (sampleRate * seconds)));
+}
+
+/** Sets a smoothed knob value: at once when `jump` (the first setting after a
+    reset), else gliding there so that a turned knob does not click. */
+template <typename Smoothed>
+void setKnobTarget (Smoothed& smoothed, float target, bool jump) noexcept
+{
+    if (jump)
+        smoothed.setCurrentAndTargetValue (target);
+    else
+        smoothed.setTargetValue (target);
+}
+
 /** 20 log10 of a mean magnitude, not below floorDb. */
 inline float levelDb (float meanMagnitude) noexcept
 {

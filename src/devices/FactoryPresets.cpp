@@ -13,7 +13,7 @@ struct Attribute
 };
 
 template <size_t numAttributes>
-struct Preset
+struct TablePreset
 {
     const char* name;
     std::array<double, numAttributes> values; // in the category's attribute order
@@ -98,7 +98,7 @@ constexpr std::array<Attribute, 7> stageAttributes{ {
 // range; the names say what the sound is.
 //   oct tune w1 w2 tune2 mix1 mix2 noise glide cutoff res envmod
 //   fA fD fS fR aA aD aS aR lfoRate lfoAmt lfoTarget
-const std::array<Preset<23>, 21> monoPresets{ {
+const std::array<TablePreset<23>, 21> monoPresets{ {
     { "Acid Squelch", { -1, 0,   0,   0,   0, 1,   0,   0,   60, 80, 0.88, 6000,
                         15, 400, 0.1, 300, 5, 400, 0.8, 300, 5,  0,  0 } },
     { "Classic Square Bass", { -1, 0,   1,   1,   -12, 1,   0.6, 0,   0, 400, 0.4, 2500,
@@ -146,7 +146,7 @@ const std::array<Preset<23>, 21> monoPresets{ {
 //   vol tune glide vel | pmFEnvA pmOscBA pmOscBFilter pmOscBPW | oct1 wave1 pw1 mix1 |
 //   sync lfoMode keyTrack | oct2 wave2 fine2 pw2 mix2 | noise | cutoff res envmod track |
 //   fA fD fS fR | aA aD aS aR | lfoWave lfoRate lfoAmt lfoTarget
-const std::array<Preset<37>, 21> polyPresets{ {
+const std::array<TablePreset<37>, 21> polyPresets{ {
     { "Bright Stab Brass",
       { 0.9, 0, 0,   0.7, 0,    0,   0, 0,   0,   0,   0.5, 1,   0,   0,   1, 0, 0, 7, 0.5,
         1,   0, 800, 0.2, 5000, 0.5, 5, 250, 0.3, 200, 5,   300, 0.8, 200, 0, 5, 0, 0 } },
@@ -214,7 +214,7 @@ const std::array<Preset<37>, 21> polyPresets{ {
 
 //   vol pitch oct wave1 wave2 mix1 mix2 interval2 fine2 latch filter cutoff res envmod
 //   fA fD fS fR aA aD aS aR lfoRate lfoAmt lfoDelay lfoAttack
-const std::array<Preset<26>, 20> slidePresets{ {
+const std::array<TablePreset<26>, 20> slidePresets{ {
     { "Alien Transmission", { 0.8,  72, 1,   2,   1,   0.7, 0.5, 7,   30,  0,  2,   1500, 0.8,
                               2000, 10, 300, 0.3, 300, 20,  300, 0.8, 500, 14, 1.2, 0,    0 } },
     { "Bowed Cello", { 0.9, 48,  0,   1,   1,   0.8, 0.6, 0,   8,   0,   0,    1800, 0.2,
@@ -261,7 +261,7 @@ const std::array<Preset<26>, 20> slidePresets{ {
 
 //   vol model drive bass treble tremRate tremDepth
 // A preset without tremolo keeps the slowest rate the control allows (0.1 Hz).
-const std::array<Preset<7>, 10> stagePresets{ {
+const std::array<TablePreset<7>, 10> stagePresets{ {
     { "Classic Tine Piano", { 1, 0, 0.1, 0.2, -0.1, 3.5, 0.4 } },
     { "Eighties FM Ballad", { 1, 3, 0, 0.4, 0.5, 2.5, 0.2 } },
     { "Gritty Tonewheel", { 0.9, 4, 0.5, 0.2, 0.2, 6, 0.3 } },
@@ -274,52 +274,32 @@ const std::array<Preset<7>, 10> stagePresets{ {
     { "Tremolo Wash Tines", { 1, 0, 0.1, 0.4, -0.2, 1.5, 0.9 } },
 } };
 
-/** Writes one preset unless a file of its name exists (its content is never
-    read, so a user's own file under a factory name stays). A folder of that
-    name, or a write that fails, leaves nothing behind. */
-template <size_t numAttributes>
-void writePresetIfMissing (const juce::File& folder,
-                           const std::array<Attribute, numAttributes>& attributes,
-                           const Preset<numAttributes>& preset)
+template <size_t numAttributes, size_t numPresets>
+std::vector<FactoryPresets::Preset>
+makePresets (const std::array<Attribute, numAttributes>& attributes,
+             const std::array<TablePreset<numAttributes>, numPresets>& table)
 {
-    const auto file = folder.getChildFile (juce::String (preset.name) + ".xml");
+    std::vector<FactoryPresets::Preset> presets;
+    presets.reserve (numPresets);
 
-    // A folder of that name is the user's too: replacing it would delete it.
-    if (file.exists())
-        return;
-
-    juce::XmlElement element (FactoryPresets::presetTag);
-
-    for (size_t i = 0; i < numAttributes; ++i)
+    for (const auto& preset : table)
     {
-        const auto value = preset.values[i];
-        // The framework's default number text (six significant digits, no
-        // trailing zeros), as the panels write their own presets.
-        element.setAttribute (attributes[i].name, attributes[i].integer
-                                                      ? juce::String (juce::roundToInt (value))
-                                                      : juce::String (value));
+        juce::XmlElement element (FactoryPresets::presetTag);
+
+        for (size_t i = 0; i < numAttributes; ++i)
+        {
+            const auto value = preset.values[i];
+            // The framework's default number text (six significant digits, no
+            // trailing zeros), as the panels write their own presets.
+            element.setAttribute (attributes[i].name, attributes[i].integer
+                                                          ? juce::String (juce::roundToInt (value))
+                                                          : juce::String (value));
+        }
+
+        presets.push_back ({ preset.name, std::move (element) });
     }
 
-    // Nothing to report: a file that could not be written is tried again at the next start.
-    (void) element.writeTo (file);
-}
-
-template <size_t numAttributes, size_t numPresets>
-void installCategory (const juce::File& appData, const char* category,
-                      const std::array<Attribute, numAttributes>& attributes,
-                      const std::array<Preset<numAttributes>, numPresets>& presets)
-{
-    // Without an application-data folder there is nowhere the panels would look.
-    if (appData == juce::File())
-        return;
-
-    const auto folder = FactoryPresets::categoryFolder (appData, category);
-
-    if (! folder.createDirectory())
-        return;
-
-    for (const auto& preset : presets)
-        writePresetIfMissing (folder, attributes, preset);
+    return presets;
 }
 } // namespace
 
@@ -328,22 +308,22 @@ juce::File FactoryPresets::categoryFolder (const juce::File& appData, const char
     return appData.getChildFile (presetsFolderName).getChildFile (category);
 }
 
-void FactoryPresets::installMonoSynthFactoryPresets (const juce::File& appData)
+juce::File FactoryPresets::presetFile (const juce::File& appData, const char* category,
+                                       const juce::String& name)
 {
-    installCategory (appData, monoSynthCategory, monoAttributes, monoPresets);
+    return categoryFolder (appData, category).getChildFile (name + ".xml");
 }
 
-void FactoryPresets::installPolySynthFactoryPresets (const juce::File& appData)
+std::vector<FactoryPresets::Preset> FactoryPresets::presetsOf (const juce::String& category)
 {
-    installCategory (appData, polySynthCategory, polyAttributes, polyPresets);
-}
+    if (category == monoSynthCategory)
+        return makePresets (monoAttributes, monoPresets);
+    if (category == polySynthCategory)
+        return makePresets (polyAttributes, polyPresets);
+    if (category == slideCategory)
+        return makePresets (slideAttributes, slidePresets);
+    if (category == stageKeyboardCategory)
+        return makePresets (stageAttributes, stagePresets);
 
-void FactoryPresets::installTannerinFactoryPresets (const juce::File& appData)
-{
-    installCategory (appData, slideCategory, slideAttributes, slidePresets);
-}
-
-void FactoryPresets::installStageKeyboardFactoryPresets (const juce::File& appData)
-{
-    installCategory (appData, stageKeyboardCategory, stageAttributes, stagePresets);
+    return {};
 }

@@ -2,16 +2,17 @@
 
 #include <juce_core/juce_core.h>
 
-/** The factory presets of the four synthesizer instruments: files the first-run
-    job writes into the preset folders of the application-data folder, where the
-    instrument panels list them beside the user's own presets.
+#include <vector>
+
+/** The factory presets of the four synthesizer instruments: elements that the
+    engine's first-run job writes through the settings writer into the preset
+    folders of the application-data folder, where the instrument panels list
+    them beside the user's own presets.
 
     A preset is the file `<appData>/Presets/<category>/<name>.xml` holding one
     element "PRESET" whose attributes are the instrument's parameters. A factory
     file is written only when nothing of its name exists: one the user deleted
-    comes back at the next start, one the user saved over is never rewritten.
-    The installers report nothing; a file that cannot be written is missing
-    until a later start manages it. */
+    comes back at the next start, one the user saved over is never rewritten. */
 namespace FactoryPresets
 {
 /** The folder inside the application-data folder that holds the categories. */
@@ -28,13 +29,24 @@ inline constexpr const char* rhythmMachineCategory = "KadriloRhythm";
 /** The root element of a preset file. */
 inline constexpr const char* presetTag = "PRESET";
 
+/** The categories that have factory presets, in the order they are installed. */
+inline constexpr const char* installedCategories[] = { monoSynthCategory, polySynthCategory,
+                                                       slideCategory, stageKeyboardCategory };
+
+/** One factory preset: its name (the file's, without ".xml") and its element. */
+struct Preset
+{
+    juce::String name;
+    juce::XmlElement element;
+};
+
 /** `<appData>/Presets/<category>`. Any thread. */
 juce::File categoryFolder (const juce::File& appData, const char* category);
 
-/** Each creates its category folder when missing and writes its presets that
-    have no file yet. Any thread (the first-run job calls them in this order). */
-void installMonoSynthFactoryPresets (const juce::File& appData);
-void installPolySynthFactoryPresets (const juce::File& appData);
-void installTannerinFactoryPresets (const juce::File& appData);
-void installStageKeyboardFactoryPresets (const juce::File& appData);
+/** `<appData>/Presets/<category>/<name>.xml`. Any thread. */
+juce::File presetFile (const juce::File& appData, const char* category, const juce::String& name);
+
+/** The factory presets of `category` in table order; none for a category
+    without them. Any thread. */
+std::vector<Preset> presetsOf (const juce::String& category);
 } // namespace FactoryPresets

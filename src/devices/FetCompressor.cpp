@@ -1,14 +1,10 @@
 #include "devices/FetCompressor.h"
 
-#include "devices/DynamicsMath.h"
-
 namespace
 {
 float gainFor (float decibels) noexcept
 {
-    if (std::isnan (decibels))
-        return 1.0f;
-    return DynamicsMath::decibelsToGain (std::min (decibels, FetCompressor::maximumGainDb));
+    return DynamicsMath::knobGain (decibels, FetCompressor::maximumGainDb);
 }
 
 // NaN fails the lower bound and so reads as the fastest time.
@@ -19,9 +15,31 @@ float timeMs (float value, float minimum) noexcept
 
 float coefficientFor (float milliseconds, double sampleRate) noexcept
 {
-    return (float) (1.0 - std::exp (-1.0 / ((double) milliseconds * 0.001 * sampleRate)));
+    return DynamicsMath::coefficientFor ((double) milliseconds * 0.001, sampleRate);
 }
 } // namespace
+
+// The FET stage: the input gain drives the detector, attack and release are
+// set by the knobs, and the output gain follows the reduction. It reads the
+// compressor's own members, so that the loop keeps them where they are.
+struct FetCompressor::Ballistics
+{
+    float nextInputGain() noexcept { return fet.inputGain.getNextValue(); }
+
+    float follow (float reductionDb, float targetDb) const noexcept
+    {
+        return reductionDb
+               + (targetDb - reductionDb)
+                     * (reductionDb < targetDb ? fet.attackCoefficient : fet.releaseCoefficient);
+    }
+
+    float nextGain (float reductionDb) noexcept
+    {
+        return DynamicsMath::decibelsToGain (-reductionDb) * fet.outputGain.getNextValue();
+    }
+
+    FetCompressor& fet;
+};
 
 FetCompressor::FetCompressor()
 {
@@ -39,8 +57,7 @@ void FetCompressor::prepare (double newSampleRate, int)
 
 void FetCompressor::reset() noexcept
 {
-    gainReductionDb = 0.0f;
-    meterDb.store (0.0f, std::memory_order_relaxed);
+    loop.reset();
     inputGain.setCurrentAndTargetValue (inputGain.getTargetValue());
     outputGain.setCurrentAndTargetValue (outputGain.getTargetValue());
     jumpToParameters = true;
@@ -66,49 +83,13 @@ void FetCompressor::setParameters (float inputDb, float outputDb, float newAttac
         updateCoefficients();
     }
 
-    if (jumpToParameters)
-    {
-        inputGain.setCurrentAndTargetValue (gainFor (inputDb));
-        outputGain.setCurrentAndTargetValue (gainFor (outputDb));
-    }
-    else
-    {
-        inputGain.setTargetValue (gainFor (inputDb));
-        outputGain.setTargetValue (gainFor (outputDb));
-    }
+    DynamicsMath::setKnobTarget (inputGain, gainFor (inputDb), jumpToParameters);
+    DynamicsMath::setKnobTarget (outputGain, gainFor (outputDb), jumpToParameters);
     jumpToParameters = false;
 }
 
 void FetCompressor::process (juce::AudioBuffer<float>& buffer) noexcept
 {
-    const auto numChannels = buffer.getNumChannels();
-    const auto numSamples = buffer.getNumSamples();
-    if (numChannels <= 0 || numSamples <= 0)
-        return;
-
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    const auto slope = 1.0f - 1.0f / ratio;
-    auto g = gainReductionDb;
-    auto reductionSum = 0.0;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto magnitude =
-            DynamicsMath::linkedMagnitude (channels, numChannels, i, inputGain.getNextValue());
-        const auto target =
-            std::max (0.0f, DynamicsMath::levelDb (magnitude) - thresholdDb) * slope;
-        g += (target - g) * (g < target ? attackCoefficient : releaseCoefficient);
-
-        if (g < DynamicsMath::flushBelowDb)
-            g = 0.0f;
-
-        const auto gain = DynamicsMath::decibelsToGain (-g) * outputGain.getNextValue();
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][i] *= gain;
-
-        reductionSum += g;
-    }
-
-    gainReductionDb = g;
-    meterDb.store ((float) (reductionSum / numSamples), std::memory_order_relaxed);
+    Ballistics ballistics{ *this };
+    loop.process (buffer, thresholdDb, ratio, ballistics);
 }

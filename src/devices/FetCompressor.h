@@ -1,9 +1,10 @@
 #pragma once
 
+#include "devices/LinkedGainLoop.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
-#include <atomic>
 
 /** Built-in insert effect type 7, "KVL Tovrik": a FET-style compressor with a
     fixed threshold of -24 dB. The input gain decides how hard the signal is
@@ -54,20 +55,19 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The mean gain reduction of the last block, in dB (0 or more). Any thread. */
-    float getGainReductionDb() const noexcept { return meterDb.load (std::memory_order_relaxed); }
+    float getGainReductionDb() const noexcept { return loop.getGainReductionDb(); }
 
 private:
+    struct Ballistics;
+
     void updateCoefficients() noexcept;
 
     double sampleRate = 44100.0;
-    float gainReductionDb = 0.0f;
+    LinkedGainLoop loop;
     float ratio = ratios[0];
     float attackMs = 0.8f, releaseMs = 500.0f;
     float attackCoefficient = 0.0f, releaseCoefficient = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> inputGain{ 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain{ 1.0f };
     bool jumpToParameters = true;
-    std::atomic<float> meterDb{ 0.0f };
-
-    static_assert (std::atomic<float>::is_always_lock_free, "the panel reads the meter");
 };

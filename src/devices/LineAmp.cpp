@@ -22,13 +22,8 @@ void LineAmp::reset() noexcept
 
 void LineAmp::setGainDecibels (float decibels) noexcept
 {
-    const auto newGain = std::isnan (decibels)
-                             ? 1.0f
-                             : DynamicsMath::decibelsToGain (std::min (decibels, maximumGainDb));
-    if (jumpToGain)
-        gain.setCurrentAndTargetValue (newGain);
-    else
-        gain.setTargetValue (newGain);
+    DynamicsMath::setKnobTarget (gain, DynamicsMath::knobGain (decibels, maximumGainDb),
+                                 jumpToGain);
     jumpToGain = false;
 }
 

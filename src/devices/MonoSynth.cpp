@@ -4,16 +4,9 @@
 
 namespace
 {
-// Settings arrive unchecked from presets and the rack state. Only what would
-// make the render non-finite is mended; every in-range value passes unchanged.
-float safeTime (float ms, float fallback) noexcept
-{
-    return juce::jmin (finiteOr (ms, fallback), 1.0e6f);
-}
-
 float safeLevel (float level, float fallback) noexcept
 {
-    return juce::jlimit (-1.0e3f, 1.0e3f, finiteOr (level, fallback));
+    return SynthBlocks::safeSetting (level, fallback, 1.0e3f);
 }
 
 float waveSample (int wave, float phase, float dt) noexcept
@@ -41,22 +34,9 @@ constexpr auto osc1Mix = "osc1Mix";
 constexpr auto osc2Mix = "osc2Mix";
 constexpr auto noiseMix = "noiseMix";
 constexpr auto glide = "synthGlide";
-constexpr auto cutoff = "synthCutoff";
-constexpr auto resonance = "synthRes";
-constexpr auto envMod = "synthEnvMod";
-constexpr auto fEnvA = "fEnvA";
-constexpr auto fEnvD = "fEnvD";
-constexpr auto fEnvS = "fEnvS";
-constexpr auto fEnvR = "fEnvR";
-constexpr auto aEnvA = "aEnvA";
-constexpr auto aEnvD = "aEnvD";
-constexpr auto aEnvS = "aEnvS";
-constexpr auto aEnvR = "aEnvR";
-constexpr auto lfoRate = "lfoRate";
-constexpr auto lfoAmt = "lfoAmt";
-constexpr auto lfoTarget = "lfoTarget";
-// Older files.
+// Older files: without "fEnvD", the filter decay is "synthDecay".
 constexpr auto legacyWave = "synthWave";
+constexpr auto filterDecay = "fEnvD";
 constexpr auto legacyDecay = "synthDecay";
 } // namespace attr
 } // namespace
@@ -166,23 +146,15 @@ void MonoSynth::processBlock (juce::AudioBuffer<float>& buffer,
     SynthBlocks::readMidi (midi, *this);
 
     const auto& s = settings;
-    SynthBlocks::setEnvelope (filterEnvelope, safeTime (s.filterAttackMs, 5.0f),
-                              safeTime (s.filterDecayMs, 500.0f), finiteOr (s.filterSustain, 0.2f),
-                              safeTime (s.filterReleaseMs, 500.0f));
-    SynthBlocks::setEnvelope (ampEnvelope, safeTime (s.ampAttackMs, 5.0f),
-                              safeTime (s.ampDecayMs, 500.0f), finiteOr (s.ampSustain, 1.0f),
-                              safeTime (s.ampReleaseMs, 500.0f));
+    SynthBlocks::setEnvelopes (filterEnvelope, ampEnvelope, s);
 
     const auto fs = sampleRate;
     const auto ffs = (float) fs;
-    const auto glideSeconds = juce::jmax (safeTime (s.glideMs, 50.0f), 2.0f) * 0.001;
-    const auto glideCoeff = SynthBlocks::smoothingCoefficient (glideSeconds, fs);
+    const auto glideCoeff = SynthBlocks::glideCoefficient (s.glideMs, 50.0f, fs);
     const auto smoothCoeff = SynthBlocks::smoothingCoefficient (0.005, fs);
     const auto amplitudeCoeff = SynthBlocks::smoothingCoefficient (0.01, fs);
-    const auto lfoRate = juce::jlimit (0.0f, 1000.0f, finiteOr (s.lfoRateHz, 5.0f));
-    const auto lfoIncrement = lfoRate * juce::MathConstants<float>::twoPi / ffs;
-    const auto lfoDepth =
-        modWheel * 0.5f + juce::jlimit (-10.0f, 10.0f, finiteOr (s.lfoAmount, 0.0f));
+    const auto lfoIncrement = SynthBlocks::lfoIncrement (s.lfoRateHz, ffs);
+    const auto lfoDepth = SynthBlocks::lfoDepth (modWheel, s.lfoAmount);
     const auto lfoToPitch = s.lfoTarget == lfoTargetPitch;
     const auto lfoToCutoff = s.lfoTarget == lfoTargetCutoff;
 
@@ -246,20 +218,9 @@ void MonoSynth::writeState (juce::XmlElement& e) const
     e.setAttribute (attr::osc2Mix, (double) s.osc2Level);
     e.setAttribute (attr::noiseMix, (double) s.noiseLevel);
     e.setAttribute (attr::glide, (double) s.glideMs);
-    e.setAttribute (attr::cutoff, (double) s.cutoffHz);
-    e.setAttribute (attr::resonance, (double) s.resonance);
-    e.setAttribute (attr::envMod, (double) s.filterEnvAmountHz);
-    e.setAttribute (attr::fEnvA, (double) s.filterAttackMs);
-    e.setAttribute (attr::fEnvD, (double) s.filterDecayMs);
-    e.setAttribute (attr::fEnvS, (double) s.filterSustain);
-    e.setAttribute (attr::fEnvR, (double) s.filterReleaseMs);
-    e.setAttribute (attr::aEnvA, (double) s.ampAttackMs);
-    e.setAttribute (attr::aEnvD, (double) s.ampDecayMs);
-    e.setAttribute (attr::aEnvS, (double) s.ampSustain);
-    e.setAttribute (attr::aEnvR, (double) s.ampReleaseMs);
-    e.setAttribute (attr::lfoRate, (double) s.lfoRateHz);
-    e.setAttribute (attr::lfoAmt, (double) s.lfoAmount);
-    e.setAttribute (attr::lfoTarget, s.lfoTarget);
+    SynthBlocks::writeFilterState (e, s);
+    SynthBlocks::writeEnvelopeState (e, s);
+    SynthBlocks::writeLfoState (e, s);
 }
 
 void MonoSynth::readState (const juce::XmlElement& e)
@@ -279,19 +240,7 @@ void MonoSynth::readState (const juce::XmlElement& e)
     s.osc2Level = real (attr::osc2Mix, d.osc2Level);
     s.noiseLevel = real (attr::noiseMix, d.noiseLevel);
     s.glideMs = real (attr::glide, d.glideMs);
-    s.cutoffHz = real (attr::cutoff, d.cutoffHz);
-    s.resonance = real (attr::resonance, d.resonance);
-    s.filterEnvAmountHz = real (attr::envMod, d.filterEnvAmountHz);
-    s.filterAttackMs = real (attr::fEnvA, d.filterAttackMs);
-    s.filterDecayMs = e.hasAttribute (attr::fEnvD) ? real (attr::fEnvD, d.filterDecayMs)
-                                                   : real (attr::legacyDecay, d.filterDecayMs);
-    s.filterSustain = real (attr::fEnvS, d.filterSustain);
-    s.filterReleaseMs = real (attr::fEnvR, d.filterReleaseMs);
-    s.ampAttackMs = real (attr::aEnvA, d.ampAttackMs);
-    s.ampDecayMs = real (attr::aEnvD, d.ampDecayMs);
-    s.ampSustain = real (attr::aEnvS, d.ampSustain);
-    s.ampReleaseMs = real (attr::aEnvR, d.ampReleaseMs);
-    s.lfoRateHz = real (attr::lfoRate, d.lfoRateHz);
-    s.lfoAmount = real (attr::lfoAmt, d.lfoAmount);
-    s.lfoTarget = e.getIntAttribute (attr::lfoTarget, d.lfoTarget);
+    SynthBlocks::readSubtractiveState (e, s);
+    if (! e.hasAttribute (attr::filterDecay))
+        s.filterDecayMs = real (attr::legacyDecay, d.filterDecayMs);
 }

@@ -16,8 +16,9 @@
 class MonoSynth
 {
 public:
-    /** The user's settings. Defaults are the construction defaults. */
-    struct Settings
+    /** The user's settings, the shared ones first. Defaults are the
+        construction defaults. */
+    struct Settings : SynthBlocks::SubtractiveSettings
     {
         int octave = 0;         // -3..3
         float tuneCents = 0.0f; // -100..100
@@ -28,17 +29,9 @@ public:
         float osc2Level = 0.5f;
         float noiseLevel = 0.0f;
         float glideMs = 50.0f;
-        float cutoffHz = 1000.0f;
-        float resonance = 0.5f;
-        float filterEnvAmountHz = 4000.0f;
-        float filterAttackMs = 5.0f, filterDecayMs = 500.0f, filterSustain = 0.2f,
-              filterReleaseMs = 500.0f;
-        float ampAttackMs = 5.0f, ampDecayMs = 500.0f, ampSustain = 1.0f, ampReleaseMs = 500.0f;
-        float lfoRateHz = 5.0f;
-        float lfoAmount = 0.0f;
-        int lfoTarget = 0; // 0 pitch, 1 cutoff
     };
 
+    /** lfoTarget: 0 pitch, 1 cutoff. */
     static constexpr int lfoTargetPitch = 0;
     static constexpr int lfoTargetCutoff = 1;
     static constexpr int maxStackedNotes = 16;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "devices/LinkedGainLoop.h"
 
-#include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 /** Built-in insert effect type 3, "KVL Opto Comp": an optical-cell style
     compressor. Its reduction rises with a 10 ms attack and falls in two
@@ -46,17 +46,16 @@ public:
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
     /** The mean gain reduction of the last block, in dB (0 or more). Any thread. */
-    float getGainReductionDb() const noexcept { return meterDb.load (std::memory_order_relaxed); }
+    float getGainReductionDb() const noexcept { return loop.getGainReductionDb(); }
 
 private:
+    struct Ballistics;
+
     double sampleRate = 44100.0;
-    float gainReductionDb = 0.0f;
+    LinkedGainLoop loop;
     float thresholdDb = 0.0f;
     float ratio = compressRatio;
     float attackCoefficient = 0.0f, fastReleaseCoefficient = 0.0f, slowReleaseCoefficient = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> makeUpDb;
     bool jumpToParameters = true;
-    std::atomic<float> meterDb{ 0.0f };
-
-    static_assert (std::atomic<float>::is_always_lock_free, "the panel reads the meter");
 };

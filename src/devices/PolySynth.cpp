@@ -9,17 +9,7 @@
 
 namespace
 {
-// Settings arrive unchecked from presets and the rack state. Only what would
-// make the render non-finite is mended; every in-range value passes unchanged.
-float safeTime (float ms, float fallback) noexcept
-{
-    return juce::jmin (finiteOr (ms, fallback), 1.0e6f);
-}
-
-float safe (float value, float fallback, float limit) noexcept
-{
-    return juce::jlimit (-limit, limit, finiteOr (value, fallback));
-}
+using SynthBlocks::safeSetting;
 
 // The oscillator shapes of SynthBlocks in branch-free form; the wave is fixed
 // for a block, so each choice gets its own loop.
@@ -55,6 +45,17 @@ TAMBERLO_INLINE T clampWidth (T w) noexcept
 {
     namespace fm = SynthFastMath;
     return fm::minimum (fm::maximum (w, T{} + 0.02f), T{} + 0.98f);
+}
+
+// The voice holds no key and sounds no more: envelopes idle, filter cleared.
+void silence (PolySynthVoice& v) noexcept
+{
+    v.note = -1;
+    v.keyDown = false;
+    v.ladder.reset();
+    v.smoothedCutoff = 1000.0f;
+    v.ampEnvelope.reset();
+    v.filterEnvelope.reset();
 }
 
 int waveIndex (int wave) noexcept
@@ -108,22 +109,8 @@ constexpr auto osc2Fine = "osc2Fine";
 constexpr auto osc2Pw = "osc2PW";
 constexpr auto osc2Mix = "osc2Mix";
 constexpr auto noiseMix = "noiseMix";
-constexpr auto cutoff = "synthCutoff";
-constexpr auto resonance = "synthRes";
-constexpr auto envMod = "synthEnvMod";
 constexpr auto keyTrack = "filterKeyTrack";
-constexpr auto fEnvA = "fEnvA";
-constexpr auto fEnvD = "fEnvD";
-constexpr auto fEnvS = "fEnvS";
-constexpr auto fEnvR = "fEnvR";
-constexpr auto aEnvA = "aEnvA";
-constexpr auto aEnvD = "aEnvD";
-constexpr auto aEnvS = "aEnvS";
-constexpr auto aEnvR = "aEnvR";
 constexpr auto lfoWave = "lfoWave";
-constexpr auto lfoRate = "lfoRate";
-constexpr auto lfoAmt = "lfoAmt";
-constexpr auto lfoTarget = "lfoTarget";
 } // namespace attr
 } // namespace
 
@@ -160,15 +147,10 @@ void PolySynth::prepare (double newSampleRate, int /*maxBlockSize*/)
     {
         v.ampEnvelope.setSampleRate (sampleRate);
         v.filterEnvelope.setSampleRate (sampleRate);
-        v.note = -1;
-        v.keyDown = false;
-        v.ladder.reset();
-        v.smoothedCutoff = 1000.0f;
 
         // A voice forgets its key here, so no note-off could reach it again:
         // left sounding it would hang until the pedal or all-notes-off.
-        v.ampEnvelope.reset();
-        v.filterEnvelope.reset();
+        silence (v);
     }
 }
 
@@ -179,12 +161,7 @@ void PolySynth::reset() noexcept
 
     for (auto& v : voices)
     {
-        v.note = -1;
-        v.keyDown = false;
-        v.ladder.reset();
-        v.smoothedCutoff = 1000.0f;
-        v.ampEnvelope.reset();
-        v.filterEnvelope.reset();
+        silence (v);
         v.osc1Phase = v.osc2Phase = v.previousOsc2Phase = 0.0f;
         v.currentFrequency = v.targetFrequency = v.velocity = 0.0f;
     }
@@ -303,15 +280,6 @@ void PolySynth::processBlock (juce::AudioBuffer<float>& buffer,
     const auto fs = sampleRate;
     const auto ffs = (float) fs;
 
-    const auto filterA = safeTime (s.filterAttackMs, 5.0f);
-    const auto filterD = safeTime (s.filterDecayMs, 500.0f);
-    const auto filterS = finiteOr (s.filterSustain, 0.2f);
-    const auto filterR = safeTime (s.filterReleaseMs, 500.0f);
-    const auto ampA = safeTime (s.ampAttackMs, 5.0f);
-    const auto ampD = safeTime (s.ampDecayMs, 500.0f);
-    const auto ampS = finiteOr (s.ampSustain, 1.0f);
-    const auto ampR = safeTime (s.ampReleaseMs, 500.0f);
-
     // Loading the rates once per block gives the very numbers of reloading them
     // every sample: nothing in the render changes them, and the stage changes a
     // reload can force happen at the first load. A voice busy before that load
@@ -323,44 +291,39 @@ void PolySynth::processBlock (juce::AudioBuffer<float>& buffer,
         laneLive[i] = ! v.isFree();
 
         if (laneLive[i])
-        {
-            SynthBlocks::setEnvelope (v.filterEnvelope, filterA, filterD, filterS, filterR);
-            SynthBlocks::setEnvelope (v.ampEnvelope, ampA, ampD, ampS, ampR);
-        }
+            SynthBlocks::setEnvelopes (v.filterEnvelope, v.ampEnvelope, s);
     }
 
     BlockValues b;
     b.sampleRate = ffs;
     b.inverseRate = 1.0f / ffs;
-    const auto glideSeconds = juce::jmax (safeTime (s.glideMs, 0.0f), 2.0f) * 0.001;
-    b.glideCoeff = SynthBlocks::smoothingCoefficient (glideSeconds, fs);
+    b.glideCoeff = SynthBlocks::glideCoefficient (s.glideMs, 0.0f, fs);
     b.cutoffCoeff = SynthBlocks::smoothingCoefficient (0.005, fs);
-    const auto lfoRate = juce::jlimit (0.0f, 1000.0f, finiteOr (s.lfoRateHz, 5.0f));
-    b.lfoIncrement = lfoRate * juce::MathConstants<float>::twoPi / ffs;
-    b.lfoDepth = modWheel * 0.5f + safe (s.lfoAmount, 0.0f, 10.0f);
+    b.lfoIncrement = SynthBlocks::lfoIncrement (s.lfoRateHz, ffs);
+    b.lfoDepth = SynthBlocks::lfoDepth (modWheel, s.lfoAmount);
     b.lfoWave = s.lfoWave;
     b.lfoTarget = s.lfoTarget;
     b.bendFactor = std::pow (2.0f, bendSemitones / 12.0f);
     // Cents over 100 are octaves here: the tune control spans an octave each way.
-    b.tuneFactor = std::pow (2.0f, safe (s.tuneCents, 0.0f, 1000.0f) / 100.0f);
+    b.tuneFactor = std::pow (2.0f, safeSetting (s.tuneCents, 0.0f, 1000.0f) / 100.0f);
     b.osc1OctaveFactor = std::pow (2.0f, (float) juce::jlimit (-10, 10, s.osc1Octave));
     b.osc2Semitones = (float) juce::jlimit (-10, 10, s.osc2Octave) * 12.0f
-                      + safe (s.osc2FineCents, 0.0f, 1.0e4f) / 100.0f;
-    b.pmodFilterEnv = safe (s.polyModFilterEnvToOsc1, 0.0f, 100.0f);
-    b.pmodOsc2Pitch = safe (s.polyModOsc2ToOsc1, 0.0f, 100.0f);
-    b.pmodOsc2Cutoff = safe (s.polyModOsc2ToCutoff, 0.0f, 100.0f) * 5000.0f;
-    b.pmodOsc2Width = safe (s.polyModOsc2ToPulseWidth, 0.0f, 100.0f) * 0.4f;
-    b.osc1Width = safe (s.osc1PulseWidth, 0.5f, 10.0f);
-    b.osc2Width = safe (s.osc2PulseWidth, 0.5f, 10.0f);
-    b.level1 = safe (s.osc1Level, 1.0f, 1000.0f);
-    b.level2 = safe (s.osc2Level, 1.0f, 1000.0f);
-    b.levelNoise = safe (s.noiseLevel, 0.0f, 1000.0f);
-    b.velocitySensitivity = safe (s.velocitySensitivity, 0.5f, 1000.0f);
-    b.cutoff = safe (s.cutoffHz, 1000.0f, 1.0e6f);
-    b.envAmount = safe (s.filterEnvAmountHz, 4000.0f, 1.0e6f);
-    b.keyTrackHz = safe (s.filterKeyTracking, 0.5f, 1000.0f) * 20.0f;
+                      + safeSetting (s.osc2FineCents, 0.0f, 1.0e4f) / 100.0f;
+    b.pmodFilterEnv = safeSetting (s.polyModFilterEnvToOsc1, 0.0f, 100.0f);
+    b.pmodOsc2Pitch = safeSetting (s.polyModOsc2ToOsc1, 0.0f, 100.0f);
+    b.pmodOsc2Cutoff = safeSetting (s.polyModOsc2ToCutoff, 0.0f, 100.0f) * 5000.0f;
+    b.pmodOsc2Width = safeSetting (s.polyModOsc2ToPulseWidth, 0.0f, 100.0f) * 0.4f;
+    b.osc1Width = safeSetting (s.osc1PulseWidth, 0.5f, 10.0f);
+    b.osc2Width = safeSetting (s.osc2PulseWidth, 0.5f, 10.0f);
+    b.level1 = safeSetting (s.osc1Level, 1.0f, 1000.0f);
+    b.level2 = safeSetting (s.osc2Level, 1.0f, 1000.0f);
+    b.levelNoise = safeSetting (s.noiseLevel, 0.0f, 1000.0f);
+    b.velocitySensitivity = safeSetting (s.velocitySensitivity, 0.5f, 1000.0f);
+    b.cutoff = safeSetting (s.cutoffHz, 1000.0f, 1.0e6f);
+    b.envAmount = safeSetting (s.filterEnvAmountHz, 4000.0f, 1.0e6f);
+    b.keyTrackHz = safeSetting (s.filterKeyTracking, 0.5f, 1000.0f) * 20.0f;
     b.feedback = 4.0f * juce::jlimit (0.0f, 1.0f, finiteOr (s.resonance, 0.0f));
-    b.volume = safe (s.volume, 1.0f, 1000.0f);
+    b.volume = safeSetting (s.volume, 1.0f, 1000.0f);
     b.maxCutoff = juce::jmin (0.45f * ffs, 20000.0f);
     b.ladderMaxCutoff = 0.45f * ffs;
     b.halfTwoPiOverRate = juce::MathConstants<float>::twoPi * b.inverseRate * 0.5f;
@@ -580,12 +543,12 @@ TAMBERLO_INLINE void PolySynth::renderSamples (juce::AudioBuffer<float>& buffer,
     {
         lfoPhase = SynthBlocks::advanceLfoPhase (lfoPhase, b.lfoIncrement);
         const auto lfo = lfoWaveSample (b.lfoWave, lfoPhase) * b.lfoDepth;
-        const auto pitchOffset = b.lfoTarget == 0 ? 2.0f * lfo : 0.0f;
-        const auto widthOffset = b.lfoTarget == 2 ? 0.4f * lfo : 0.0f;
+        const auto pitchOffset = b.lfoTarget == lfoTargetPitch ? 2.0f * lfo : 0.0f;
+        const auto widthOffset = b.lfoTarget == lfoTargetPulseWidth ? 0.4f * lfo : 0.0f;
 
         const auto osc2Factor =
             SynthFastMath::exp2 ((b.osc2Semitones + pitchOffset) * (1.0f / 12.0f));
-        const auto cutoffOffset = b.lfoTarget == 1 ? 4000.0f * lfo : 0.0f;
+        const auto cutoffOffset = b.lfoTarget == lfoTargetCutoff ? 4000.0f * lfo : 0.0f;
         const auto width2 = juce::jlimit (0.02f, 0.98f, b.osc2Width + widthOffset);
         const LaneSample<Pack> sv{ Pack{} + pitchOffset, Pack{} + cutoffOffset, Pack{} + osc2Factor,
                                    Pack{} + width2, Pack{} + (b.osc1Width + widthOffset) };
@@ -717,22 +680,11 @@ void PolySynth::writeState (juce::XmlElement& e) const
     e.setAttribute (attr::osc2Pw, (double) s.osc2PulseWidth);
     e.setAttribute (attr::osc2Mix, (double) s.osc2Level);
     e.setAttribute (attr::noiseMix, (double) s.noiseLevel);
-    e.setAttribute (attr::cutoff, (double) s.cutoffHz);
-    e.setAttribute (attr::resonance, (double) s.resonance);
-    e.setAttribute (attr::envMod, (double) s.filterEnvAmountHz);
+    SynthBlocks::writeFilterState (e, s);
     e.setAttribute (attr::keyTrack, (double) s.filterKeyTracking);
-    e.setAttribute (attr::fEnvA, (double) s.filterAttackMs);
-    e.setAttribute (attr::fEnvD, (double) s.filterDecayMs);
-    e.setAttribute (attr::fEnvS, (double) s.filterSustain);
-    e.setAttribute (attr::fEnvR, (double) s.filterReleaseMs);
-    e.setAttribute (attr::aEnvA, (double) s.ampAttackMs);
-    e.setAttribute (attr::aEnvD, (double) s.ampDecayMs);
-    e.setAttribute (attr::aEnvS, (double) s.ampSustain);
-    e.setAttribute (attr::aEnvR, (double) s.ampReleaseMs);
+    SynthBlocks::writeEnvelopeState (e, s);
     e.setAttribute (attr::lfoWave, s.lfoWave);
-    e.setAttribute (attr::lfoRate, (double) s.lfoRateHz);
-    e.setAttribute (attr::lfoAmt, (double) s.lfoAmount);
-    e.setAttribute (attr::lfoTarget, s.lfoTarget);
+    SynthBlocks::writeLfoState (e, s);
 }
 
 void PolySynth::readState (const juce::XmlElement& e, StateSource source)
@@ -764,20 +716,7 @@ void PolySynth::readState (const juce::XmlElement& e, StateSource source)
     s.osc2PulseWidth = real (attr::osc2Pw, d.osc2PulseWidth);
     s.osc2Level = real (attr::osc2Mix, d.osc2Level);
     s.noiseLevel = real (attr::noiseMix, d.noiseLevel);
-    s.cutoffHz = real (attr::cutoff, d.cutoffHz);
-    s.resonance = real (attr::resonance, d.resonance);
-    s.filterEnvAmountHz = real (attr::envMod, d.filterEnvAmountHz);
+    SynthBlocks::readSubtractiveState (e, s);
     s.filterKeyTracking = real (attr::keyTrack, d.filterKeyTracking);
-    s.filterAttackMs = real (attr::fEnvA, d.filterAttackMs);
-    s.filterDecayMs = real (attr::fEnvD, d.filterDecayMs);
-    s.filterSustain = real (attr::fEnvS, d.filterSustain);
-    s.filterReleaseMs = real (attr::fEnvR, d.filterReleaseMs);
-    s.ampAttackMs = real (attr::aEnvA, d.ampAttackMs);
-    s.ampDecayMs = real (attr::aEnvD, d.ampDecayMs);
-    s.ampSustain = real (attr::aEnvS, d.ampSustain);
-    s.ampReleaseMs = real (attr::aEnvR, d.ampReleaseMs);
     s.lfoWave = e.getIntAttribute (attr::lfoWave, d.lfoWave);
-    s.lfoRateHz = real (attr::lfoRate, d.lfoRateHz);
-    s.lfoAmount = real (attr::lfoAmt, d.lfoAmount);
-    s.lfoTarget = e.getIntAttribute (attr::lfoTarget, d.lfoTarget);
 }

@@ -42,8 +42,9 @@ class PolySynth
 public:
     static constexpr int numVoices = 10;
 
-    /** The user's settings. Defaults are the construction defaults. */
-    struct Settings
+    /** The user's settings, the shared ones first. Defaults are the
+        construction defaults. */
+    struct Settings : SynthBlocks::SubtractiveSettings
     {
         float volume = 1.0f;    // 0..2
         float tuneCents = 0.0f; // -100..100, spans an octave each way
@@ -61,18 +62,14 @@ public:
         bool sync = false;
         bool osc2LowFrequency = false;
         bool osc2KeyTracking = true;
-        float cutoffHz = 1000.0f;
-        float resonance = 0.5f;
-        float filterEnvAmountHz = 4000.0f;
         float filterKeyTracking = 0.5f;
-        float filterAttackMs = 5.0f, filterDecayMs = 500.0f, filterSustain = 0.2f,
-              filterReleaseMs = 500.0f;
-        float ampAttackMs = 5.0f, ampDecayMs = 500.0f, ampSustain = 1.0f, ampReleaseMs = 500.0f;
-        float lfoRateHz = 5.0f;
-        float lfoAmount = 0.0f;
-        int lfoTarget = 0; // 0 pitch, 1 cutoff, 2 pulse width
-        int lfoWave = 0;   // 0 triangle, 1 saw, 2 square, 3 sine
+        int lfoWave = 0; // 0 triangle, 1 saw, 2 square, 3 sine
     };
+
+    /** lfoTarget: 0 pitch, 1 cutoff, 2 pulse width. */
+    static constexpr int lfoTargetPitch = 0;
+    static constexpr int lfoTargetCutoff = 1;
+    static constexpr int lfoTargetPulseWidth = 2;
 
     /** The osc 2 mode control: 0 normal, 1 low frequency, 2 keyboard off,
         3 low frequency and keyboard off. Any thread, between blocks. */

@@ -4,11 +4,7 @@
 
 namespace
 {
-float clamped (const std::atomic<float>& value, float low, float high, float fallback) noexcept
-{
-    const auto v = value.load (std::memory_order_relaxed);
-    return std::isfinite (v) ? juce::jlimit (low, high, v) : fallback;
-}
+using SynthBlocks::clampedSetting;
 
 constexpr std::array<float, RhythmMachine::numPads> defaultPadLengths{ 0.65f, 0.65f, 0.65f, 0.5f,
                                                                        0.5f,  0.5f,  0.5f,  0.5f,
@@ -234,8 +230,8 @@ void RhythmMachine::noteOn (int note, float velocity) noexcept
 {
     const auto pad = padForNote (note);
     if (pad >= 0)
-        strike (pad,
-                (velocity * 0.5f + 0.5f) * clamped (padVolume[(size_t) pad], 0.0f, 1.0f, 1.0f));
+        strike (pad, (velocity * 0.5f + 0.5f)
+                         * clampedSetting (padVolume[(size_t) pad], 0.0f, 1.0f, 1.0f));
 }
 
 bool RhythmMachine::hasSample (int pad) const noexcept
@@ -263,7 +259,8 @@ void RhythmMachine::strike (int pad, float level) noexcept
         cowbellHighPhase = 0.0f;
 
     if (pad == kik)
-        kickFrequency = 300.0f * std::exp2 (clamped (padTune[kik], -12.0f, 12.0f, 0.0f) / 12.0f);
+        kickFrequency =
+            300.0f * std::exp2 (clampedSetting (padTune[kik], -12.0f, 12.0f, 0.0f) / 12.0f);
 }
 
 //==============================================================================
@@ -282,9 +279,9 @@ void RhythmMachine::processBlock (juce::AudioBuffer<float>& buffer, const juce::
     const auto fs = (float) sampleRate;
 
     // A sixteenth note at the tempo the field holds as the block starts.
-    const auto stepLength = 60.0
-                            / juce::jmax ((double) clamped (tempoBpm, 40.0f, 240.0f, 120.0f), 20.0)
-                            * sampleRate * 0.25;
+    const auto stepLength =
+        60.0 / juce::jmax ((double) clampedSetting (tempoBpm, 40.0f, 240.0f, 120.0f), 20.0)
+        * sampleRate * 0.25;
 
     const auto sync = tempoSync.load (std::memory_order_relaxed);
     const auto engineTempo = std::isfinite (engineTempoBpm) ? engineTempoBpm : 120.0;
@@ -293,7 +290,7 @@ void RhythmMachine::processBlock (juce::AudioBuffer<float>& buffer, const juce::
 
     const auto running = playing.load (std::memory_order_relaxed) && (! sync || transportPlaying);
     const auto length = juce::jlimit (1, numSteps, sequenceLength.load (std::memory_order_relaxed));
-    const auto swingAmount = clamped (swing, 0.0f, 1.0f, 0.0f);
+    const auto swingAmount = clampedSetting (swing, 0.0f, 1.0f, 0.0f);
     const auto evenStepLength =
         swingAmount > 0.01f ? stepLength * (1.0 + swingAmount * 0.5) : stepLength;
     const auto oddStepLength =
@@ -302,9 +299,9 @@ void RhythmMachine::processBlock (juce::AudioBuffer<float>& buffer, const juce::
     std::array<float, numPads> level{}, tune{}, decay{};
     for (size_t pad = 0; pad < (size_t) numPads; ++pad)
     {
-        level[pad] = clamped (padVolume[pad], 0.0f, 1.0f, 1.0f);
-        tune[pad] = std::exp2 (clamped (padTune[pad], -12.0f, 12.0f, 0.0f) / 12.0f);
-        decay[pad] = decayCurves[pad].at (clamped (padLength[pad], 0.0f, 1.0f, 0.5f));
+        level[pad] = clampedSetting (padVolume[pad], 0.0f, 1.0f, 1.0f);
+        tune[pad] = std::exp2 (clampedSetting (padTune[pad], -12.0f, 12.0f, 0.0f) / 12.0f);
+        decay[pad] = decayCurves[pad].at (clampedSetting (padLength[pad], 0.0f, 1.0f, 0.5f));
     }
 
     std::array<std::uint32_t, numPads> grid{};
@@ -332,13 +329,13 @@ void RhythmMachine::processBlock (juce::AudioBuffer<float>& buffer, const juce::
     wasRunning = sync && running;
 
     const auto invFs = 1.0f / fs;
-    const auto outputGain = clamped (volume, 0.0f, 1.0f, 0.8f) * 1.5f;
+    const auto outputGain = clampedSetting (volume, 0.0f, 1.0f, 0.8f) * 1.5f;
 
     // Sample pads fade by exp (-(0.005 - 0.005 l) i); l of 0.99 or more keeps them whole.
     std::array<float, numPads> fadeRate{};
     for (size_t pad = 0; pad < (size_t) numPads; ++pad)
     {
-        const auto l = clamped (padLength[pad], 0.0f, 1.0f, 0.5f);
+        const auto l = clampedSetting (padLength[pad], 0.0f, 1.0f, 0.5f);
         fadeRate[pad] = l < 0.99f ? 0.005f - 0.005f * l : 0.0f;
     }
 

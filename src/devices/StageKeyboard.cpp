@@ -10,11 +10,7 @@ namespace
 {
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
-float clamped (const std::atomic<float>& value, float low, float high, float fallback) noexcept
-{
-    const auto v = value.load (std::memory_order_relaxed);
-    return std::isfinite (v) ? juce::jlimit (low, high, v) : fallback;
-}
+using SynthBlocks::clampedSetting;
 
 // sin for the moderate arguments the recipes produce (|x| < 100): reduced to
 // [-pi/2, pi/2] and evaluated by its Taylor series to x^11, whose error there
@@ -466,16 +462,16 @@ void StageKeyboard::processBlock (juce::AudioBuffer<float>& buffer,
     const BlockSettings settings{ model.load (std::memory_order_relaxed), std::exp2 (bend / 12.0f),
                                   1.0f / fs, twoPi / fs };
 
-    const auto driveGain = clamped (drive, 0.0f, 1.0f, 0.0f) * 4.0f + 1.0f;
-    const auto tremoloIncrement = clamped (tremoloRateHz, 0.1f, 15.0f, 4.0f) * twoPi / fs;
+    const auto driveGain = clampedSetting (drive, 0.0f, 1.0f, 0.0f) * 4.0f + 1.0f;
+    const auto tremoloIncrement = clampedSetting (tremoloRateHz, 0.1f, 15.0f, 4.0f) * twoPi / fs;
     const auto depth = juce::jlimit (0.0f, 1.0f,
                                      (std::isfinite (modWheel) ? modWheel : 0.0f)
-                                         + clamped (tremoloDepth, 0.0f, 1.0f, 0.0f));
+                                         + clampedSetting (tremoloDepth, 0.0f, 1.0f, 0.0f));
     const auto bassGain =
-        juce::Decibels::decibelsToGain (clamped (bass, -1.0f, 1.0f, 0.0f) * 12.0f);
+        juce::Decibels::decibelsToGain (clampedSetting (bass, -1.0f, 1.0f, 0.0f) * 12.0f);
     const auto trebleGain =
-        juce::Decibels::decibelsToGain (clamped (treble, -1.0f, 1.0f, 0.0f) * 12.0f);
-    const auto outputGain = clamped (volume, 0.0f, 2.0f, 1.0f);
+        juce::Decibels::decibelsToGain (clampedSetting (treble, -1.0f, 1.0f, 0.0f) * 12.0f);
+    const auto outputGain = clampedSetting (volume, 0.0f, 2.0f, 1.0f);
     const auto inputGain = 0.15f * driveGain;
 
     buffer.setNotClear();

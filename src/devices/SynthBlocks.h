@@ -1,12 +1,16 @@
 #pragma once
 
+#include "devices/NumericGuards.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <cmath>
 
 /** The signal-processing pieces the built-in instruments share: the ladder
-    filter, polyBLEP oscillators, noise, smoothing and the common MIDI reading.
-    Everything here is audio-thread safe: no allocation, no locks. */
+    filter, polyBLEP oscillators, noise, smoothing, the common MIDI reading and
+    the envelopes, LFO and glide of the subtractive synths. Everything that runs
+    in the render is audio-thread safe: no allocation, no locks. */
 namespace SynthBlocks
 {
 /** Four-stage zero-delay-feedback ladder with tanh at the loop input. */
@@ -125,6 +129,84 @@ inline juce::Random makeNoiseGenerator()
     values leave a running release as it is. Audio thread. */
 void setEnvelope (juce::ADSR& adsr, float attackMs, float decayMs, float sustain,
                   float releaseMs) noexcept;
+
+/** A time setting in milliseconds made safe for the render: NaN or infinity
+    gives the fallback, and nothing runs longer than 1000 s. Settings arrive
+    unchecked from presets and the rack state; every in-range value passes. */
+inline float safeTimeMs (float milliseconds, float fallback) noexcept
+{
+    return juce::jmin (finiteOr (milliseconds, fallback), 1.0e6f);
+}
+
+/** A setting held within +-limit; NaN or infinity gives the fallback. */
+inline float safeSetting (float value, float fallback, float limit) noexcept
+{
+    return juce::jlimit (-limit, limit, finiteOr (value, fallback));
+}
+
+/** A panel setting read from its atomic for the render: held within
+    low..high; NaN or infinity gives the fallback. Settings arrive unchecked
+    from presets, rack files and learned controls. */
+inline float clampedSetting (const std::atomic<float>& value, float low, float high,
+                             float fallback) noexcept
+{
+    const auto v = value.load (std::memory_order_relaxed);
+    return std::isfinite (v) ? juce::jlimit (low, high, v) : fallback;
+}
+
+/** The settings the subtractive synths share, as the user sets them: the
+    filter, the filter and amplitude envelopes and the LFO. Each synth adds its
+    own; defaults are the construction defaults. */
+struct SubtractiveSettings
+{
+    float cutoffHz = 1000.0f;
+    float resonance = 0.5f;
+    float filterEnvAmountHz = 4000.0f;
+    float filterAttackMs = 5.0f, filterDecayMs = 500.0f, filterSustain = 0.2f,
+          filterReleaseMs = 500.0f;
+    float ampAttackMs = 5.0f, ampDecayMs = 500.0f, ampSustain = 1.0f, ampReleaseMs = 500.0f;
+    float lfoRateHz = 5.0f;
+    float lfoAmount = 0.0f;
+    int lfoTarget = 0; // the synth's own targets; 0 is pitch in each
+};
+
+/** Sets a voice's envelopes from the settings, each made safe for the render.
+    Audio thread. */
+void setEnvelopes (juce::ADSR& filterEnvelope, juce::ADSR& ampEnvelope,
+                   const SubtractiveSettings& settings) noexcept;
+
+/** Write the filter's, the envelopes' and the LFO's settings as attributes of
+    a rack or preset element, each group where the synth's attributes place
+    it. Message thread. */
+void writeFilterState (juce::XmlElement& element, const SubtractiveSettings& settings);
+void writeEnvelopeState (juce::XmlElement& element, const SubtractiveSettings& settings);
+void writeLfoState (juce::XmlElement& element, const SubtractiveSettings& settings);
+
+/** Reads the shared settings, a missing attribute giving its default.
+    Message thread. */
+void readSubtractiveState (const juce::XmlElement& element, SubtractiveSettings& settings);
+
+/** The glide's smoothing coefficient for a glide time in milliseconds (never
+    shorter than 2 ms; NaN or infinity gives the fallback). */
+inline float glideCoefficient (float glideMs, float fallbackMs, double sampleRate) noexcept
+{
+    return smoothingCoefficient (juce::jmax (safeTimeMs (glideMs, fallbackMs), 2.0f) * 0.001,
+                                 sampleRate);
+}
+
+/** The LFO's phase increment in radians per sample for a rate setting held
+    within 0..1000 Hz (NaN or infinity: 5 Hz). */
+inline float lfoIncrement (float rateHz, float sampleRate) noexcept
+{
+    const auto rate = juce::jlimit (0.0f, 1000.0f, finiteOr (rateHz, 5.0f));
+    return rate * juce::MathConstants<float>::twoPi / sampleRate;
+}
+
+/** The LFO's depth: half the mod wheel plus the amount setting (within +-10). */
+inline float lfoDepth (float modWheel, float amount) noexcept
+{
+    return modWheel * 0.5f + safeSetting (amount, 0.0f, 10.0f);
+}
 
 /** Pitch-wheel position (0..16383) to a bend of +-2 semitones. */
 inline float pitchWheelToSemitones (int value) noexcept

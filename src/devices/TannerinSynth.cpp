@@ -8,8 +8,7 @@ namespace
 // keep them in range and never let a NaN into the render.
 float clamped (const std::atomic<float>& value, float low, float high) noexcept
 {
-    const auto v = value.load (std::memory_order_relaxed);
-    return std::isfinite (v) ? juce::jlimit (low, high, v) : low;
+    return SynthBlocks::clampedSetting (value, low, high, low);
 }
 
 int clamped (const std::atomic<int>& value, int low, int high) noexcept

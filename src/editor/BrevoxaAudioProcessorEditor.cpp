@@ -1,10 +1,11 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
+#include "MachineValues.h"
 #include "PunchWindow.h"
-#include "ValueText.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
 #include "look/SafeAlertWindow.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -24,14 +25,17 @@ const char* const knobTooltips[8] = {
 
 BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor& e)
     : juce::AudioProcessorEditor (e),
-      flatLook (e.getFolders().appData.getChildFile ("modern_theme.xml")), engine (e), tapeStrip (e)
+      flatLook (e.getFolders().appData.getChildFile ("modern_theme.xml")), engine (e),
+      tapeStrip (e), typedNotes (e.getMusicalTyping(), juce::KeyPress::isKeyCurrentlyDown)
 {
     statusClock = [] { return juce::Time::getMillisecondCounter(); };
     showNotice = [] (const juce::String& title, const juce::String& text)
     { SafeAlertWindow::showNotice (title, text, juce::MessageBoxIconType::InfoIcon); };
+    // Every screen that changes the theme (the menus, the theme editor) writes through this look.
+    flatLook.setWriteFailureHandler ([this] (const juce::String& message)
+                                     { showNotice ("Theme Not Saved", message); });
 
     setWantsKeyboardFocus (true);
-    keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
     loadShortcuts();
     loadTheme();
 
@@ -43,7 +47,8 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     // because the room may call them from a deferred message.
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
     tapeRoom = std::make_unique<TapeRoomComponent> (
-        engine.getLibraryLocation(),
+        engine.getFolders(),
+        [&e = engine] (const juce::File& folder) { return e.setLibraryFolder (folder); },
         [self] (const juce::String& name)
         {
             if (self != nullptr)
@@ -262,8 +267,8 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     varispeedAttachment =
         std::make_unique<SliderAttachment> (engine.parameters, "VARISPEED", varispeedKnob);
     varispeedKnob.textFromValueFunction = [this] (double ratio)
-    { return ValueText::varispeedToText (ratio, isMusicalVarispeedSnap()); };
-    varispeedKnob.valueFromTextFunction = ValueText::textToVarispeed;
+    { return MachineValues::varispeedToText (ratio, isMusicalVarispeedSnap()); };
+    varispeedKnob.valueFromTextFunction = MachineValues::textToVarispeed;
     installVarispeedSnap();
 
     formatButton.setComponentID ("FORMAT");
@@ -352,7 +357,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
         if (auto* entry = counterLabel.getCurrentTextEditor())
             entry->onTextChange = [entry]
             {
-                const auto shown = ValueText::formatCounterEntry (entry->getText());
+                const auto shown = MachineValues::formatCounterEntry (entry->getText());
 
                 if (shown != entry->getText())
                 {
@@ -404,8 +409,10 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     machinePanel.addAndMakeVisible (masterFader);
     masterFaderAttachment =
         std::make_unique<SliderAttachment> (engine.parameters, "MASTER_VOL", masterFader);
-    masterFader.textFromValueFunction = ValueText::masterGainToText;
-    masterFader.valueFromTextFunction = ValueText::masterTextToGain;
+    masterFader.textFromValueFunction = [] (double gain)
+    { return ValueText::gainText (gain, ValueText::Sign::minusOnly); };
+    // Single precision, as the fader's parameter keeps it.
+    masterFader.valueFromTextFunction = ValueText::gainFromText<float>;
 }
 
 juce::RangedAudioParameter* BrevoxaAudioProcessorEditor::parameter (const juce::String& id) const

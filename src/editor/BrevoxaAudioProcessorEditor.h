@@ -9,6 +9,7 @@
 #include "TapeStripComponent.h"
 #include "console/StudioConsoleComponent.h"
 #include "engine/ConsoleRefreshTarget.h"
+#include "engine/TypedNotes.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/DetentedSlider.h"
 #include "look/FormatDisplayLook.h"
@@ -21,6 +22,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class BrevoxaAudioProcessor;
+class ToolWindow;
 
 /** The whole tape-machine face, the main window's content: the tape room over
     the whole window until a reel is loaded, then the machine panel, laid out in
@@ -59,6 +61,9 @@ public:
     /** Ends typed notes none of whose keys is down and a momentary wind whose
         key was let go. Never consumes the event. */
     bool keyStateChanged (bool isKeyDown) override;
+    /** Ends every typed note once neither the editor nor anything in it has
+        the keyboard focus: the key-ups go elsewhere from then on. */
+    void focusOfChildComponentChanged (FocusChangeType cause) override;
     /** True when one of the paths ends in .wav, .aiff, .mp3 or .flac (any case). */
     bool isInterestedInFileDrag (const juce::StringArray& paths) override;
     /** Hands every dropped path, sorted, to the import panel. */
@@ -66,7 +71,9 @@ public:
 
     /** The three default keys, written to shortcuts.xml. */
     void resetDefaultShortcuts();
-    /** Reads shortcuts.xml (the defaults when it is missing or foreign). */
+    /** Reads shortcuts.xml (the defaults when it is missing or foreign). A
+        failed write of shortcuts.xml is told as a notice; the keys work for
+        this run all the same. */
     void loadShortcuts();
     void saveShortcuts();
     const ShortcutTable& getShortcuts() const noexcept { return shortcuts; }
@@ -78,15 +85,16 @@ public:
     void cancelShortcutCapture();
     const juce::String& getPendingCaptureAction() const noexcept { return pendingCaptureAction; }
 
-    /** The typed note of a key at the engine's typing octave, or -1. */
-    int keyToNote (int keyCode) const noexcept;
-    const juce::Array<int>& getHeldNotes() const noexcept { return heldNotes; }
+    /** The notes the editor's keys play (with Global QWERTY on). */
+    const TypedNotes& getTypedNotes() const noexcept { return typedNotes; }
+    const juce::Array<int>& getHeldNotes() const noexcept { return typedNotes.getHeldNotes(); }
 
-    /** Whether a key is physically down; the framework's query unless a test
-        sets another (X11 reports keys for our own windows only). */
-    void setKeyStateQuery (std::function<bool (int keyCode)> query)
+    /** Whether a key is physically down, for typed notes and momentary winds;
+        the framework's query unless a test sets another (X11 reports keys for
+        our own windows only). */
+    void setKeyStateQuery (TypedNotes::KeyStateQuery query)
     {
-        keyIsDown = std::move (query);
+        typedNotes.setKeyStateQuery (std::move (query));
     }
     /** Where dropped files go; tests record them. */
     void setImportOpener (std::function<void (const juce::StringArray&)> opener)
@@ -399,6 +407,10 @@ private:
     void showMidiMapMenu();
     void buildMachine();
     void loadTheme();
+    /** Shows a failed settings write through the notice function. */
+    void tellIfFailed (const juce::String& title, const juce::Result& result);
+    /** Sets one attribute of global_settings.xml; a failure is told. */
+    void storeGlobalSetting (const juce::String& name, bool on);
     void setUpTextButton (juce::TextButton& button, juce::uint32 colour, juce::uint32 textColour,
                           const juce::String& tooltip);
     void setUpToggle (juce::TextButton& button, const juce::String& componentId,
@@ -463,12 +475,14 @@ private:
     // Key handling (_Keys.cpp).
     void runShortcut (const juce::String& action);
     void windFromKey (int state);
+    /** Sends the keys and key state changes `window` does not use to the
+        editor, while the editor lives. */
+    void forwardUnusedKeys (ToolWindow& window);
     ShortcutTable shortcuts;
     juce::String pendingCaptureAction;
     std::function<void()> captureCallback;
     bool rewindKeyHeld = false, fastForwardKeyHeld = false;
-    juce::Array<int> heldNotes;
-    std::function<bool (int)> keyIsDown;
+    TypedNotes typedNotes;
     std::function<void (const juce::StringArray&)> importOpener;
 
     std::function<juce::uint32()> statusClock;

@@ -1,6 +1,5 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
-#include "SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
 namespace
@@ -45,10 +44,7 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
 
     const auto click = [] (juce::Button& button) { button.triggerClick(); };
     const auto globalSetting = [this] (const juce::String& name, bool on)
-    {
-        SettingsFiles::setAttribute (
-            engine.getFolders().appData.getChildFile ("global_settings.xml"), "SETTINGS", name, on);
-    };
+    { storeGlobalSetting (name, on); };
 
     switch (command)
     {

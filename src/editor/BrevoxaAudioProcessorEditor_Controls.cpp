@@ -1,8 +1,8 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "MachineStatus.h"
+#include "MachineValues.h"
 #include "PunchWindow.h"
-#include "ValueText.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
 namespace
@@ -43,7 +43,7 @@ void BrevoxaAudioProcessorEditor::installVarispeedSnap()
     installSnap (
         varispeedKnob,
         [this] (double proposed)
-        { return ValueText::snapVarispeedRatio (proposed, isMusicalVarispeedSnap()); },
+        { return MachineValues::snapVarispeedRatio (proposed, isMusicalVarispeedSnap()); },
         0);
 }
 
@@ -90,7 +90,7 @@ void BrevoxaAudioProcessorEditor::returnToZeroClicked()
 
     // The strip keeps its span and shows the zero point's place in the cycle.
     tapeStrip.setViewRange (tapeStrip.getViewSpanSeconds(),
-                            ValueText::cyclePlace (engine.getZeroOffset()));
+                            MachineValues::cyclePlace (engine.getZeroOffset()));
 }
 
 void BrevoxaAudioProcessorEditor::setZeroClicked()
@@ -187,12 +187,8 @@ void BrevoxaAudioProcessorEditor::punchButtonClicked()
         // A window closed by its own button is hidden until its deletion runs.
         if (punchWindow == nullptr || ! punchWindow->isVisible())
         {
-            juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
             auto* window = new PunchWindow (engine, getCurrentLook());
-            window->keyPressForwarder = [self] (const juce::KeyPress& key)
-            { return self != nullptr && self->keyPressed (key); };
-            window->keyStateForwarder = [self] (bool isKeyDown)
-            { return self != nullptr && self->keyStateChanged (isKeyDown); };
+            forwardUnusedKeys (*window);
             punchWindow = window;
         }
 
@@ -205,41 +201,38 @@ void BrevoxaAudioProcessorEditor::punchButtonClicked()
         if (auto* p = parameter (id))
             p->setValueNotifyingHost (0.0f);
 
-    if (auto* window = punchWindow.getComponent())
+    if (auto* window = dynamic_cast<ToolWindow*> (punchWindow.getComponent()))
     {
         punchWindow = nullptr;
-        // Not inside the PUNCH click: the window goes with the next message.
-        window->setVisible (false);
-        juce::Component::SafePointer<juce::Component> doomed (window);
-        juce::MessageManager::callAsync ([doomed] { delete doomed.getComponent(); });
+        window->closeButtonPressed();
     }
 }
 
 void BrevoxaAudioProcessorEditor::locateFromCounterText()
 {
-    const auto entry = ValueText::counterEntrySeconds (counterLabel.getText());
+    const auto entry = MachineValues::counterEntrySeconds (counterLabel.getText());
 
     if (! entry.has_value())
         return;
 
     auto* trackOne = engine.getTapeTrack (0);
-    const auto tapeSeconds = ValueText::tapeLengthSeconds (
+    const auto tapeSeconds = MachineValues::tapeLengthSeconds (
         trackOne != nullptr ? trackOne->getTapeBuffer().getNumSamples() : 0, engine.getSampleRate(),
         engine.getNumTapeTracks());
-    const auto target = ValueText::locateTarget (*entry, engine.getZeroOffset(), tapeSeconds);
+    const auto target = MachineValues::locateTarget (*entry, engine.getZeroOffset(), tapeSeconds);
 
     // The callback never sees some tracks moved and others not.
     engine.suspendProcessing (true);
     engine.placeTapeAt (target);
     engine.suspendProcessing (false);
 
-    tapeStrip.setViewRange (tapeStrip.getViewSpanSeconds(), ValueText::cyclePlace (target));
+    tapeStrip.setViewRange (tapeStrip.getViewSpanSeconds(), MachineValues::cyclePlace (target));
 }
 
 void BrevoxaAudioProcessorEditor::cycleTapeFormat()
 {
     if (auto* p = parameter ("FORMAT"))
-        p->setValueNotifyingHost (ValueText::nextTapeFormat (p->getValue()));
+        p->setValueNotifyingHost (MachineValues::nextTapeFormat (p->getValue()));
 }
 
 void BrevoxaAudioProcessorEditor::applyTapeStripZoom()
@@ -250,8 +243,8 @@ void BrevoxaAudioProcessorEditor::applyTapeStripZoom()
         trackOne != nullptr && trackOne->getSampleRate() > 0.0)
         t = trackOne->getPositionSamples() / trackOne->getSampleRate();
 
-    tapeStrip.setViewRange (ValueText::spanForZoom (zoomKnob.getValue()),
-                            ValueText::cyclePlace (t));
+    tapeStrip.setViewRange (MachineValues::spanForZoom (zoomKnob.getValue()),
+                            MachineValues::cyclePlace (t));
 }
 
 void BrevoxaAudioProcessorEditor::selectCursorTool()
@@ -266,7 +259,7 @@ juce::PopupMenu BrevoxaAudioProcessorEditor::buildBrushMenu() const
     juce::PopupMenu menu;
     menu.addSectionHeader ("Select Tape Brush");
 
-    for (const auto& choice : ValueText::brushChoices)
+    for (const auto& choice : MachineValues::brushChoices)
         menu.addItem (choice.kind, choice.item, true, tapeStrip.getBrush() == choice.kind);
 
     return menu;
@@ -290,7 +283,7 @@ void BrevoxaAudioProcessorEditor::brushMenuChosen (int result)
 {
     if (result > 0)
     {
-        if (const auto caption = ValueText::brushCaption (result); caption.isNotEmpty())
+        if (const auto caption = MachineValues::brushCaption (result); caption.isNotEmpty())
         {
             tapeStrip.setBrush (result);
             brushToolButton.setButtonText (caption);

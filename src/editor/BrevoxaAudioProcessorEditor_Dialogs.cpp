@@ -3,11 +3,10 @@
 #include "EditorAlert.h"
 #include "GroupEditorComp.h"
 #include "ReelOpenQuestion.h"
-#include "SettingsFiles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "reels/ReelBackup.h"
-#include "reels/ReelLibrary.h"
 #include "reels/ReelName.h"
+#include "reels/SettingsWriter.h"
 
 namespace
 {
@@ -227,7 +226,7 @@ void BrevoxaAudioProcessorEditor::libraryFolderChosen (const juce::File& folder)
     if (folder.getFullPathName().isEmpty() || ! folder.isDirectory())
         return;
 
-    const auto changed = setReelLibraryFolder (engine.getLibraryLocation(), folder);
+    const auto changed = engine.setLibraryFolder (folder);
 
     if (tapeRoom != nullptr)
         tapeRoom->refreshTapeList();
@@ -285,8 +284,23 @@ void BrevoxaAudioProcessorEditor::askEnablePlugins()
 void BrevoxaAudioProcessorEditor::setPluginsEnabled (bool on)
 {
     engine.setPluginHostingEnabled (on);
-    SettingsFiles::setAttribute (engine.getFolders().appData.getChildFile ("global_settings.xml"),
-                                 "SETTINGS", "enable3rdPartyPlugins", on ? 1 : 0);
+    storeGlobalSetting ("enable3rdPartyPlugins", on);
+}
+
+void BrevoxaAudioProcessorEditor::storeGlobalSetting (const juce::String& name, bool on)
+{
+    tellIfFailed ("Settings Not Saved",
+                  SettingsWriter::setAttribute (
+                      engine.getFolders().appData.getChildFile ("global_settings.xml"), "SETTINGS",
+                      name, on));
+}
+
+void BrevoxaAudioProcessorEditor::tellIfFailed (const juce::String& title,
+                                                const juce::Result& result)
+{
+    // The setting holds for this run either way: the notice says it will not last.
+    if (result.failed())
+        showNotice (title, result.getErrorMessage());
 }
 
 void BrevoxaAudioProcessorEditor::askSecretCode()

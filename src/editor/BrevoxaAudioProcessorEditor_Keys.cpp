@@ -5,6 +5,8 @@
 
 namespace
 {
+const char* const shortcutsNotSavedTitle = "Shortcuts Not Saved";
+
 void toggle (juce::RangedAudioParameter* parameter)
 {
     if (parameter != nullptr)
@@ -42,13 +44,14 @@ void BrevoxaAudioProcessorEditor::resetDefaultShortcuts()
 
 void BrevoxaAudioProcessorEditor::loadShortcuts()
 {
-    shortcuts.load (engine.getFolders().appData.getChildFile (ShortcutTable::fileName));
+    const auto file = engine.getFolders().appData.getChildFile (ShortcutTable::fileName);
+    tellIfFailed (shortcutsNotSavedTitle, shortcuts.load (file));
 }
 
 void BrevoxaAudioProcessorEditor::saveShortcuts()
 {
-    // Write failures are not reported: the keys work for this run regardless.
-    shortcuts.save (engine.getFolders().appData.getChildFile (ShortcutTable::fileName));
+    const auto file = engine.getFolders().appData.getChildFile (ShortcutTable::fileName);
+    tellIfFailed (shortcutsNotSavedTitle, shortcuts.save (file));
 }
 
 void BrevoxaAudioProcessorEditor::beginShortcutCapture (const juce::String& action,
@@ -62,11 +65,6 @@ void BrevoxaAudioProcessorEditor::cancelShortcutCapture()
 {
     pendingCaptureAction = {};
     captureCallback = nullptr;
-}
-
-int BrevoxaAudioProcessorEditor::keyToNote (int keyCode) const noexcept
-{
-    return MusicalTyping::noteForKey (keyCode, engine.getMusicalTyping().octave.load());
 }
 
 bool BrevoxaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -104,20 +102,8 @@ bool BrevoxaAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
             return true;
         }
 
-        const auto note = keyToNote (key.getKeyCode());
-
-        if (note >= 0)
-        {
-            // A key held down repeats its press: the note starts once.
-            if (! heldNotes.contains (note))
-            {
-                heldNotes.add (note);
-                typing.keyboardState.noteOn (MusicalTyping::midiChannel, note,
-                                             typing.velocity.load());
-            }
-
+        if (typedNotes.keyPressed (key.getKeyCode()))
             return true;
-        }
     }
 
     const auto action = shortcuts.findAction (key);
@@ -205,23 +191,7 @@ void BrevoxaAudioProcessorEditor::windFromKey (int state)
 
 bool BrevoxaAudioProcessorEditor::keyStateChanged (bool)
 {
-    auto& typing = engine.getMusicalTyping();
-
-    for (int i = heldNotes.size(); --i >= 0;)
-    {
-        const auto note = heldNotes[i];
-        auto down = false;
-
-        for (auto* c = MusicalTyping::layoutKeys; *c != 0; ++c)
-            if (keyToNote (*c) == note && keyIsDown (*c))
-                down = true;
-
-        if (! down)
-        {
-            typing.keyboardState.noteOff (MusicalTyping::midiChannel, note, 0.0f);
-            heldNotes.remove (i);
-        }
-    }
+    typedNotes.sweep();
 
     if (! switchOn ("MOMENTARY_TRANSPORT"))
         return false;
@@ -231,7 +201,7 @@ bool BrevoxaAudioProcessorEditor::keyStateChanged (bool)
         if (! held || ! shortcuts.contains (action))
             return;
 
-        if (! keyIsDown (shortcuts.get (action).getKeyCode()))
+        if (! typedNotes.isKeyDown (shortcuts.get (action).getKeyCode()))
         {
             held = false;
 
@@ -244,6 +214,12 @@ bool BrevoxaAudioProcessorEditor::keyStateChanged (bool)
     release (rewindKeyHeld, "Rewind", BrevoxaAudioProcessor::rewinding);
     release (fastForwardKeyHeld, "Fast Forward", BrevoxaAudioProcessor::fastForwarding);
     return false;
+}
+
+void BrevoxaAudioProcessorEditor::focusOfChildComponentChanged (FocusChangeType)
+{
+    if (! hasKeyboardFocus (true))
+        typedNotes.releaseAll();
 }
 
 bool BrevoxaAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& paths)
@@ -285,10 +261,16 @@ void BrevoxaAudioProcessorEditor::openMusicalTypingWindow()
     }
 
     auto* window = new MusicalTypingWindow (engine);
-    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
-    window->keyPressForwarder = [self] (const juce::KeyPress& key)
-    { return self != nullptr && self->keyPressed (key); };
-    window->keyStateForwarder = [self] (bool isKeyDown)
-    { return self != nullptr && self->keyStateChanged (isKeyDown); };
+    forwardUnusedKeys (*window);
     musicalTypingWindow = window;
+}
+
+void BrevoxaAudioProcessorEditor::forwardUnusedKeys (ToolWindow& window)
+{
+    // The window may outlive the editor.
+    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+    window.keyPressForwarder = [self] (const juce::KeyPress& key)
+    { return self != nullptr && self->keyPressed (key); };
+    window.keyStateForwarder = [self] (bool isKeyDown)
+    { return self != nullptr && self->keyStateChanged (isKeyDown); };
 }

@@ -15,20 +15,17 @@ int outputTicks = 0;
 } // namespace
 
 MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
-    : juce::DocumentWindow ("Musical Keyboard", juce::Colours::black,
-                            juce::DocumentWindow::closeButton, false),
+    : ToolWindow ("Musical Keyboard", juce::Colours::black),
       keyboard (e.getMusicalTyping().keyboardState,
                 juce::MidiKeyboardComponent::horizontalKeyboard),
-      engine (e)
+      engine (e), typedNotes (e.getMusicalTyping(), juce::KeyPress::isKeyCurrentlyDown)
 {
     auto& typing = engine.getMusicalTyping();
     octave =
         juce::jlimit (MusicalTyping::minOctave, MusicalTyping::maxOctave, typing.octave.load());
     velocity = juce::jlimit (MusicalTyping::minVelocity, MusicalTyping::maxVelocity,
                              typing.velocity.load());
-    keyIsDown = [] (int keyCode) { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
 
-    setUsingNativeTitleBar (true);
     content.setSize (defaultWidth, defaultHeight);
     setContentNonOwned (&content, true);
 
@@ -98,35 +95,24 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
     updateOctaveAndVelocity();
     typing.windowOpen.exchange (true);
 
-    setResizable (true, true);
-    constrainer.setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
+    getToolConstrainer().setSizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     refreshOutputChoices();
 
     for (auto* child : content.getChildren())
         child->setWantsKeyboardFocus (false);
     content.setWantsKeyboardFocus (true);
-    setWantsKeyboardFocus (true);
-
-    // On X11 an owned window would be embedded in its owner; the window stays
-    // top-level and on top instead.
-    addToDesktop (getDesktopWindowStyleFlags());
-    setAlwaysOnTop (true);
 
     auto width = lastWidth < minWidth ? defaultWidth : lastWidth;
     auto height = lastHeight < minHeight ? 280 : lastHeight;
 
-    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    if (const auto* display = findMainDisplay())
     {
         width = juce::jmin (width, display->userArea.getWidth() - 40);
         height = juce::jmin (height, display->userArea.getHeight() - 40);
     }
 
-    centreWithSize (width, height);
-    constrainer.window = this;
-    constrainer.preferredWidth = width;
-    constrainer.preferredHeight = height;
-    setConstrainer (&constrainer);
-    setVisible (true);
+    setSize (width, height);
+    showOnTop (Sizing::resizable);
     startTimer (100);
 
     if (focusLock)
@@ -138,13 +124,10 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
 MusicalTypingWindow::~MusicalTypingWindow()
 {
     stopTimer();
-    releaseAllNotes();
     engine.getMusicalTyping().windowOpen.exchange (false);
 
     if (isCurrentlyModal (false))
         exitModalState (0);
-
-    setConstrainer (nullptr);
 
     for (auto* child : content.getChildren())
         child->setLookAndFeel (nullptr);
@@ -259,14 +242,14 @@ void MusicalTypingWindow::setFocusLock (bool on)
 
 void MusicalTypingWindow::resized()
 {
-    juce::DocumentWindow::resized();
+    ToolWindow::resized();
 
     if (getWidth() >= minWidth && getHeight() >= minHeight && ! isMinimised() && isVisible())
     {
         lastWidth = getWidth();
         lastHeight = getHeight();
-        constrainer.preferredWidth = lastWidth;
-        constrainer.preferredHeight = lastHeight;
+        getToolConstrainer().preferredWidth = lastWidth;
+        getToolConstrainer().preferredHeight = lastHeight;
     }
 
     auto area = content.getLocalBounds().reduced (10);
@@ -302,26 +285,11 @@ void MusicalTypingWindow::resized()
 
 bool MusicalTypingWindow::keyPressed (const juce::KeyPress& key)
 {
-    const auto forward = [this, &key]
-    { return keyPressForwarder != nullptr && keyPressForwarder (key); };
     const auto mods = key.getModifiers();
 
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        closeButtonPressed();
-        return true;
-    }
-
+    // Keys with Ctrl or Alt are the window's own or the shortcuts'.
     if (mods.isCtrlDown() || mods.isAltDown())
-    {
-        if (key.getKeyCode() == juce::KeyPress::tabKey)
-        {
-            bringNextWindowToFront();
-            return true;
-        }
-
-        return forward();
-    }
+        return ToolWindow::keyPressed (key);
 
     if (const auto step = MusicalTyping::octaveStepForKey (key.getKeyCode()))
     {
@@ -338,53 +306,16 @@ bool MusicalTypingWindow::keyPressed (const juce::KeyPress& key)
         return true;
     }
 
-    const auto note = MusicalTyping::noteForKey (key.getKeyCode(), octave);
-
-    if (note < 0)
-        return forward();
-
-    // A key held down repeats its press: the note starts once.
-    if (! heldNotes.contains (note))
-    {
-        heldNotes.add (note);
-        engine.getMusicalTyping().keyboardState.noteOn (MusicalTyping::midiChannel, note, velocity);
-    }
-
-    return true;
+    return typedNotes.keyPressed (key.getKeyCode()) || ToolWindow::keyPressed (key);
 }
 
 bool MusicalTypingWindow::keyStateChanged (bool isKeyDown)
 {
-    for (int i = heldNotes.size(); --i >= 0;)
-    {
-        const auto note = heldNotes[i];
-        auto down = false;
-
-        for (auto* c = MusicalTyping::layoutKeys; *c != 0; ++c)
-            if (MusicalTyping::noteForKey (*c, octave) == note && keyIsDown (*c))
-                down = true;
-
-        if (! down)
-        {
-            engine.getMusicalTyping().keyboardState.noteOff (MusicalTyping::midiChannel, note,
-                                                             0.0f);
-            heldNotes.remove (i);
-        }
-    }
+    typedNotes.sweep();
 
     // The editor ends a momentary wind that a forwarded key started.
-    if (keyStateForwarder != nullptr)
-        keyStateForwarder (isKeyDown);
-
+    ToolWindow::keyStateChanged (isKeyDown);
     return false;
-}
-
-void MusicalTypingWindow::releaseAllNotes()
-{
-    for (auto note : heldNotes)
-        engine.getMusicalTyping().keyboardState.noteOff (MusicalTyping::midiChannel, note, 0.0f);
-
-    heldNotes.clear();
 }
 
 void MusicalTypingWindow::activeWindowStatusChanged()
@@ -392,17 +323,9 @@ void MusicalTypingWindow::activeWindowStatusChanged()
     // X11 reports keys of our own windows only: a key let go elsewhere would
     // leave its note sounding.
     if (! isActiveWindow())
-        releaseAllNotes();
+        typedNotes.releaseAll();
 
-    juce::DocumentWindow::activeWindowStatusChanged();
-}
-
-void MusicalTypingWindow::closeButtonPressed()
-{
-    // Not inside our own click or key press: hidden now, deleted by a message.
-    setVisible (false);
-    juce::Component::SafePointer<MusicalTypingWindow> self (this);
-    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+    ToolWindow::activeWindowStatusChanged();
 }
 
 void MusicalTypingWindow::timerCallback()

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "engine/TypedNotes.h"
 #include "look/KestromButtonLook.h"
-#include "look/SafeWindowConstrainer.h"
+#include "look/ToolWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
-
-#include <functional>
 
 class BrevoxaAudioProcessor;
 
@@ -18,10 +17,10 @@ class BrevoxaAudioProcessor;
 
     Keys with Ctrl or Alt and keys that play no note go to the opener's
     forwarder, so the shortcuts keep working while the window has the focus.
-    A typed note ends when none of its keys is down any more or when the
-    window stops being the active one. Closing hides the window and posts its
-    deletion. Message thread. */
-class MusicalTypingWindow : public juce::DocumentWindow, private juce::Timer
+    Typed notes play through TypedNotes: one ends when none of its keys is
+    down any more or when the window stops being the active one. Message
+    thread. */
+class MusicalTypingWindow : public ToolWindow, private juce::Timer
 {
 public:
     static constexpr int defaultWidth = 600, defaultHeight = 235;
@@ -31,14 +30,10 @@ public:
     explicit MusicalTypingWindow (BrevoxaAudioProcessor& engine);
     ~MusicalTypingWindow() override;
 
-    std::function<bool (const juce::KeyPress&)> keyPressForwarder;
-    std::function<bool (bool isKeyDown)> keyStateForwarder;
-
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
     void resized() override;
     void activeWindowStatusChanged() override;
-    void closeButtonPressed() override;
 
     /** Shows the octave and velocity x 127, stores both in the engine and
         scrolls the piano to the octave (one lower with small keys). */
@@ -57,9 +52,9 @@ public:
 
     /** Whether a key is physically down; the framework's query unless a test
         sets another. */
-    void setKeyStateQuery (std::function<bool (int keyCode)> query)
+    void setKeyStateQuery (TypedNotes::KeyStateQuery query)
     {
-        keyIsDown = std::move (query);
+        typedNotes.setKeyStateQuery (std::move (query));
     }
 
     /** One tick of the 100 ms timer. */
@@ -67,7 +62,8 @@ public:
 
     int getOctave() const noexcept { return octave; }
     float getVelocity() const noexcept { return velocity; }
-    const juce::Array<int>& getHeldNotes() const noexcept { return heldNotes; }
+    const TypedNotes& getTypedNotes() const noexcept { return typedNotes; }
+    const juce::Array<int>& getHeldNotes() const noexcept { return typedNotes.getHeldNotes(); }
     juce::Component& getContent() noexcept { return content; }
 
     juce::MidiKeyboardComponent keyboard;
@@ -91,16 +87,13 @@ private:
     void setUpButton (juce::TextButton& button);
     void setUpLabel (juce::Label& label, const juce::String& text);
     void setFocusLock (bool on);
-    void releaseAllNotes();
 
     BrevoxaAudioProcessor& engine;
     KestromButtonLook buttonLook;
     juce::Component content;
-    juce::Array<int> heldNotes;
+    TypedNotes typedNotes;
     int octave = 4;
     float velocity = 0.8f;
-    SafeWindowConstrainer constrainer;
-    std::function<bool (int)> keyIsDown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MusicalTypingWindow)
 };

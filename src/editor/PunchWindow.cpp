@@ -1,8 +1,9 @@
 #include "PunchWindow.h"
 
-#include "ValueText.h"
+#include "MachineValues.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ValueText.h"
 
 namespace
 {
@@ -18,16 +19,13 @@ juce::Colour themeColour (juce::LookAndFeel& look, ModernLookAndFeel::ThemeColou
 } // namespace
 
 PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
-    : juce::DocumentWindow ("Auto-Punch Settings",
-                            dynamic_cast<ModernLookAndFeel*> (&look) != nullptr
-                                ? themeColour (look, ModernLookAndFeel::chassis1)
-                                : juce::Colour (vintageBackground),
-                            juce::DocumentWindow::closeButton, false),
+    : ToolWindow ("Auto-Punch Settings", dynamic_cast<ModernLookAndFeel*> (&look) != nullptr
+                                             ? themeColour (look, ModernLookAndFeel::chassis1)
+                                             : juce::Colour (vintageBackground)),
       engine (e), zeroOffset (e.getZeroOffset()),
       flat (dynamic_cast<ModernLookAndFeel*> (&look) != nullptr)
 {
     setLookAndFeel (&look);
-    setUsingNativeTitleBar (true);
     content.setSize (contentWidth, contentHeight);
     setContentNonOwned (&content, true);
 
@@ -90,14 +88,15 @@ PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
 
     // After the attachments, which install the parameters' own texts.
     rollTimeSlider.setRange (1.0, 10.0, 0.5);
-    rollTimeSlider.textFromValueFunction = ValueText::rollTimeText;
-    rollTimeSlider.valueFromTextFunction = ValueText::rollTimeFromText;
+    rollTimeSlider.textFromValueFunction = ValueText::secondsText;
+    rollTimeSlider.valueFromTextFunction = ValueText::secondsFromText;
     crossfadeSlider.setRange (1.0, 100.0, 1.0);
-    crossfadeSlider.textFromValueFunction = ValueText::crossfadeText;
-    crossfadeSlider.valueFromTextFunction = ValueText::crossfadeFromText;
+    crossfadeSlider.textFromValueFunction = ValueText::millisecondsText;
+    crossfadeSlider.valueFromTextFunction = ValueText::millisecondsFromText;
     monitorVolumeSlider.setRange (0.0, 2.0, 0.01);
-    monitorVolumeSlider.textFromValueFunction = ValueText::monitorVolumeText;
-    monitorVolumeSlider.valueFromTextFunction = ValueText::monitorVolumeFromText;
+    monitorVolumeSlider.textFromValueFunction = [] (double gain)
+    { return ValueText::percentText (gain, ValueText::UnitSpacing::tight); };
+    monitorVolumeSlider.valueFromTextFunction = ValueText::percentFromText;
 
     for (auto* slider : { &rollTimeSlider, &crossfadeSlider, &monitorVolumeSlider, &punchInSlider,
                           &punchOutSlider })
@@ -112,19 +111,15 @@ PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
 
     for (auto* child : content.getChildren())
         child->setWantsKeyboardFocus (false);
-    setWantsKeyboardFocus (true);
 
     resized();
-
-    constrainer.showOnTop (*this, getDesktopWindowStyleFlags());
-    grabKeyboardFocus();
+    showOnTop();
     startTimer (100);
 }
 
 PunchWindow::~PunchWindow()
 {
     stopTimer();
-    setConstrainer (nullptr);
     buttonAttachments.clear();
     sliderAttachments.clear();
 
@@ -187,9 +182,9 @@ void PunchWindow::setUpTimeSlider (RightClickSlider& slider, bool isPunchIn)
 
     const auto zero = zeroOffset;
     slider.textFromValueFunction = [zero] (double value)
-    { return ValueText::punchTimeText (value, zero); };
+    { return MachineValues::punchTimeText (value, zero); };
     slider.valueFromTextFunction = [zero] (const juce::String& text)
-    { return ValueText::punchTextToTime (text, zero); };
+    { return MachineValues::punchTextToTime (text, zero); };
 
     slider.onValueChange = [this, &slider, isPunchIn]
     {
@@ -206,7 +201,7 @@ void PunchWindow::setUpTimeSlider (RightClickSlider& slider, bool isPunchIn)
 
 void PunchWindow::resized()
 {
-    juce::DocumentWindow::resized();
+    ToolWindow::resized();
 
     auto area = content.getLocalBounds().reduced (15);
     const auto half = area.getWidth() / 2 - 5;
@@ -252,30 +247,6 @@ void PunchWindow::resized()
     labelOver (row.removeFromRight (half), monitorVolumeLabel, monitorVolumeSlider);
 
     tipLabel.setBounds (area.removeFromBottom (20));
-}
-
-bool PunchWindow::keyPressed (const juce::KeyPress& key)
-{
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        closeButtonPressed();
-        return true;
-    }
-
-    return keyPressForwarder != nullptr && keyPressForwarder (key);
-}
-
-bool PunchWindow::keyStateChanged (bool isKeyDown)
-{
-    return keyStateForwarder != nullptr && keyStateForwarder (isKeyDown);
-}
-
-void PunchWindow::closeButtonPressed()
-{
-    // Not inside our own click or key press: hidden now, deleted by a message.
-    setVisible (false);
-    juce::Component::SafePointer<PunchWindow> self (this);
-    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
 }
 
 void PunchWindow::timerCallback()

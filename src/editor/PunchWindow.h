@@ -2,11 +2,9 @@
 
 #include "look/KestromButtonLook.h"
 #include "look/RightClickSlider.h"
-#include "look/SafeWindowConstrainer.h"
+#include "look/ToolWindow.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <functional>
 
 class BrevoxaAudioProcessor;
 
@@ -19,9 +17,8 @@ class BrevoxaAudioProcessor;
     while the window is open.
 
     Keys the window does not use go to the opener's forwarders, so the
-    transport shortcuts keep working while it has the focus. Closing hides the
-    window and posts its deletion. Message thread. */
-class PunchWindow : public juce::DocumentWindow, private juce::Timer
+    transport shortcuts keep working while it has the focus. Message thread. */
+class PunchWindow : public ToolWindow, private juce::Timer
 {
 public:
     static constexpr int contentWidth = 420;
@@ -31,13 +28,7 @@ public:
     PunchWindow (BrevoxaAudioProcessor& engine, juce::LookAndFeel& look);
     ~PunchWindow() override;
 
-    std::function<bool (const juce::KeyPress&)> keyPressForwarder;
-    std::function<bool (bool isKeyDown)> keyStateForwarder;
-
-    bool keyPressed (const juce::KeyPress& key) override;
-    bool keyStateChanged (bool isKeyDown) override;
     void resized() override;
-    void closeButtonPressed() override;
 
     /** The zero point the times are shown from (taken at opening). */
     double getZeroOffset() const noexcept { return zeroOffset; }
@@ -65,7 +56,6 @@ private:
     const double zeroOffset;
     const bool flat;
     KestromButtonLook buttonLook;
-    SafeWindowConstrainer constrainer;
     juce::Component content;
 
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;

@@ -1,5 +1,7 @@
 #include "ShortcutTable.h"
 
+#include "reels/SettingsWriter.h"
+
 const juce::StringArray& ShortcutTable::actionNames()
 {
     static const juce::StringArray names{ "Play / Stop",
@@ -31,7 +33,7 @@ void ShortcutTable::setDefaults()
     map["Toggle Full Screen"] = juce::KeyPress (juce::KeyPress::F11Key);
 }
 
-void ShortcutTable::load (const juce::File& file)
+juce::Result ShortcutTable::load (const juce::File& file)
 {
     std::unique_ptr<juce::XmlElement> xml;
 
@@ -41,8 +43,7 @@ void ShortcutTable::load (const juce::File& file)
     if (xml == nullptr || ! xml->hasTagName ("SHORTCUTS"))
     {
         setDefaults();
-        save (file);
-        return;
+        return save (file);
     }
 
     map.clear();
@@ -57,9 +58,11 @@ void ShortcutTable::load (const juce::File& file)
         map[action] = juce::KeyPress (child->getIntAttribute ("code"),
                                       juce::ModifierKeys (child->getIntAttribute ("mods")), 0);
     }
+
+    return juce::Result::ok();
 }
 
-bool ShortcutTable::save (const juce::File& file) const
+juce::Result ShortcutTable::save (const juce::File& file) const
 {
     juce::XmlElement root ("SHORTCUTS");
 
@@ -71,10 +74,7 @@ bool ShortcutTable::save (const juce::File& file) const
         binding->setAttribute ("mods", key.getModifiers().getRawFlags());
     }
 
-    if (! file.getParentDirectory().isDirectory() && ! file.getParentDirectory().createDirectory())
-        return false;
-
-    return root.writeTo (file);
+    return SettingsWriter::write (file, root);
 }
 
 juce::String ShortcutTable::findAction (const juce::KeyPress& key) const

@@ -27,14 +27,15 @@ public:
     void setDefaults();
 
     /** Reads `file`; a missing file, a folder, an unreadable document or one
-        whose root is not "SHORTCUTS" gives the defaults and writes them.
-        Children without an action are skipped; a missing code or mods reads
-        as 0; the last of a repeated action wins. */
-    void load (const juce::File& file);
+        whose root is not "SHORTCUTS" gives the defaults and writes them (the
+        result of that write; ok when nothing was written). Children without
+        an action are skipped; a missing code or mods reads as 0; the last of a
+        repeated action wins. */
+    juce::Result load (const juce::File& file);
 
-    /** Writes the whole table over `file`, making its folder when missing;
-        false when it cannot be written. */
-    bool save (const juce::File& file) const;
+    /** Writes the whole table over `file` through the settings writer, making
+        its folder when missing; a failure names the file and the reason. */
+    juce::Result save (const juce::File& file) const;
 
     /** The first action, in table order, whose key equals `key` by the
         framework's key equality; empty when none. */

@@ -21,12 +21,11 @@ target_sources (tamberlo_gui PRIVATE
     editor/MachineGeometry.cpp
     editor/MachinePictures.cpp
     editor/MachineStatus.cpp
+    editor/MachineValues.cpp
     editor/MusicalTypingWindow.cpp
     editor/PunchWindow.cpp
     editor/ReelOpenQuestion.cpp
     editor/SaveReelThread.cpp
-    editor/SettingsFiles.cpp
     editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp
-    editor/TrackReorderWindow.cpp
-    editor/ValueText.cpp)
+    editor/TrackReorderWindow.cpp)

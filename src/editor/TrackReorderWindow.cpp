@@ -1,7 +1,6 @@
 #include "TrackReorderWindow.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/WindowHelpers.h"
 
 //==============================================================================
 TrackReorderWindow::TrackRow::TrackRow (TrackReorderWindow& w, int index, const juce::String& name)
@@ -74,11 +73,9 @@ void TrackReorderWindow::TrackRow::itemDropped (const SourceDetails& details)
 
 //==============================================================================
 TrackReorderWindow::TrackReorderWindow (BrevoxaAudioProcessor& e, std::function<void()> swapped)
-    : juce::DocumentWindow ("Reorder Tracks", juce::Colours::black,
-                            juce::DocumentWindow::closeButton, false),
-      onSwapped (std::move (swapped)), engine (e)
+    : ToolWindow ("Reorder Tracks", juce::Colours::black), onSwapped (std::move (swapped)),
+      engine (e)
 {
-    setUsingNativeTitleBar (true);
     rebuildRows();
 
     const auto border = getContentComponentBorder();
@@ -86,14 +83,11 @@ TrackReorderWindow::TrackReorderWindow (BrevoxaAudioProcessor& e, std::function<
              juce::jmin (rowHeight * engine.getNumTapeTracks(), maxListHeight)
                  + border.getTopAndBottom());
 
-    constrainer.showOnTop (*this, getDesktopWindowStyleFlags());
-    setWantsKeyboardFocus (true);
-    grabKeyboardFocus();
+    showOnTop();
 }
 
 TrackReorderWindow::~TrackReorderWindow()
 {
-    setConstrainer (nullptr);
     // The viewport goes before the rows and their holder it shows.
     clearContentComponent();
     rows.clear();
@@ -152,14 +146,4 @@ void TrackReorderWindow::swapRows (int source, int target)
 
     if (onSwapped != nullptr)
         onSwapped();
-}
-
-bool TrackReorderWindow::keyPressed (const juce::KeyPress& key)
-{
-    return handleToolWindowKey (*this, key);
-}
-
-void TrackReorderWindow::closeButtonPressed()
-{
-    deleteWindowLater (*this);
 }

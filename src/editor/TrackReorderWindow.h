@@ -1,6 +1,6 @@
 #pragma once
 
-#include "look/SafeWindowConstrainer.h"
+#include "look/ToolWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,8 +12,8 @@ class BrevoxaAudioProcessor;
 /** "Reorder Tracks": the reel's tracks as rows, one per track; dragging a row
     onto another swaps the two tracks in the engine (tape, state, lanes, strip
     parameters and names move together) and the rows are rebuilt by a posted
-    message. Escape or the close button deletes the window. Message thread. */
-class TrackReorderWindow : public juce::DocumentWindow, public juce::DragAndDropContainer
+    message. Message thread. */
+class TrackReorderWindow : public ToolWindow, public juce::DragAndDropContainer
 {
 public:
     static constexpr int rowWidth = 300;
@@ -62,9 +62,6 @@ public:
     TrackRow* getRow (int index) const noexcept { return rows[index]; }
     juce::Component* getRowHolder() const noexcept { return rowHolder.get(); }
 
-    bool keyPressed (const juce::KeyPress& key) override;
-    void closeButtonPressed() override;
-
 private:
     /** A drop of row `source` on row `target`: the swap, the posted rebuild,
         then the opener's function; nothing for the same row. */
@@ -74,7 +71,6 @@ private:
     BrevoxaAudioProcessor& engine;
     std::unique_ptr<juce::Component> rowHolder;
     juce::OwnedArray<TrackRow> rows;
-    SafeWindowConstrainer constrainer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackReorderWindow)
 };

@@ -2,11 +2,23 @@
 
 #include "devices/FactoryPresets.h"
 #include "reels/DemoReelInstall.h"
+#include "reels/ReelLibrary.h"
+#include "reels/SettingsWriter.h"
 
+#include <thread>
 #include <utility>
 
 namespace
 {
+// JUCE 7's Thread::launch deletes its thread object on the new thread while
+// startThread may still hold that object's lock; a plain detached thread has
+// no such object.
+template <typename Job>
+void runDetached (Job&& job)
+{
+    std::thread (std::forward<Job> (job)).detach();
+}
+
 // Both buses carry up to 24 discrete channels so that the engine can follow
 // any device; the player picks the device's own channel counts.
 constexpr int maxDeviceChannels = 24;
@@ -142,24 +154,60 @@ void BrevoxaAudioProcessor::setDefaultUpdateCheck (
     defaultUpdateCheck() = std::move (check);
 }
 
-void BrevoxaAudioProcessor::installFirstRunContent (const EngineFolders& f)
+juce::Result BrevoxaAudioProcessor::installFirstRunContent (const EngineFolders& f)
 {
     installDemoReel (f.library, "Demo");
-    FactoryPresets::installMonoSynthFactoryPresets (f.appData);
-    FactoryPresets::installPolySynthFactoryPresets (f.appData);
-    FactoryPresets::installTannerinFactoryPresets (f.appData);
-    FactoryPresets::installStageKeyboardFactoryPresets (f.appData);
+    return installFactoryPresets (f.appData);
+}
+
+juce::Result BrevoxaAudioProcessor::installFactoryPresets (const juce::File& appData)
+{
+    // Without an application-data folder there is nowhere the panels would look.
+    if (appData == juce::File())
+        return juce::Result::ok();
+
+    juce::StringArray failures;
+
+    for (const auto* category : FactoryPresets::installedCategories)
+        for (const auto& preset : FactoryPresets::presetsOf (category))
+            if (auto r = SettingsWriter::writeIfMissing (
+                    FactoryPresets::presetFile (appData, category, preset.name), preset.element);
+                r.failed())
+                failures.add (r.getErrorMessage());
+
+    if (failures.isEmpty())
+        return juce::Result::ok();
+
+    return juce::Result::fail (juce::String (failures.size())
+                               + " factory presets could not be written; the next start tries "
+                                 "them again.\n\n"
+                               + failures[0]);
 }
 
 void BrevoxaAudioProcessor::launchFirstRunJob (
-    const std::function<void (const EngineFolders&)>& job)
+    const std::function<juce::Result (const EngineFolders&)>& job)
 {
     if (job == nullptr)
         return;
 
     // The job holds its own copies of the folders and nothing of the engine,
-    // so an engine destroyed while it runs is never touched by it.
-    juce::Thread::launch ([job, copies = folders] { job (copies); });
+    // so an engine destroyed while it runs is never touched by it. Its one
+    // result reaches the engine on the message thread, where the weak
+    // reference is emptied first thing in the destructor: a failure at start
+    // is told once, and never to an engine that is gone.
+    runDetached (
+        [job, copies = folders, engine = juce::WeakReference<BrevoxaAudioProcessor> (this)]
+        {
+            const auto result = job (copies);
+
+            if (result.failed())
+                juce::MessageManager::callAsync (
+                    [engine, text = result.getErrorMessage()]
+                    {
+                        if (auto* e = engine.get())
+                            e->postNotice ("First Start Incomplete", text);
+                    });
+        });
 }
 
 void BrevoxaAudioProcessor::launchUpdateCheck (std::function<std::optional<juce::String>()> check)
@@ -167,7 +215,7 @@ void BrevoxaAudioProcessor::launchUpdateCheck (std::function<std::optional<juce:
     if (check == nullptr)
         return;
 
-    juce::Thread::launch (
+    runDetached (
         [check = std::move (check), engine = juce::WeakReference<BrevoxaAudioProcessor> (this)]
         {
             const auto notes = check();
@@ -274,6 +322,34 @@ void BrevoxaAudioProcessor::setCurrentReelName (const juce::String& name)
         const juce::SpinLock::ScopedLockType lock (reelNameLock);
         std::swap (old, currentReelName);
     }
+}
+
+juce::File BrevoxaAudioProcessor::getLibraryFolder() const
+{
+    const juce::SpinLock::ScopedLockType lock (reelNameLock);
+    return folders.library;
+}
+
+juce::Result BrevoxaAudioProcessor::setLibraryFolder (const juce::File& folder)
+{
+    // The check and library_path.txt are written on a copy, outside the lock;
+    // only the assignment is made under it.
+    auto changed = folders;
+    const auto result = setReelLibraryFolder (changed, folder);
+
+    if (changed.library != folders.library)
+    {
+        const juce::SpinLock::ScopedLockType lock (reelNameLock);
+        std::swap (folders.library, changed.library);
+    }
+
+    return result;
+}
+
+BrevoxaAudioProcessor::ReelPlace BrevoxaAudioProcessor::getReelPlace() const
+{
+    const juce::SpinLock::ScopedLockType lock (reelNameLock);
+    return { currentReelName, folders };
 }
 
 void BrevoxaAudioProcessor::seedRandomGenerators (juce::int64 seed) noexcept

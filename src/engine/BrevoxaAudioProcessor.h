@@ -35,8 +35,9 @@ struct EngineStartup
 {
     /** The one-shot first-run job: it gets copies of the engine's folders and
         never the engine, so the engine may go while it runs. Runs on a thread
-        of its own; none skips it. */
-    std::function<void (const EngineFolders&)> firstRunJob;
+        of its own; none skips it. A failure it returns is posted to the
+        message thread and shown once as a notice while the engine lives. */
+    std::function<juce::Result (const EngineFolders&)> firstRunJob;
 
     /** Asks the maker's service whether a newer version exists: its release
         notes, or nothing. Runs once on the update-check job's thread; none
@@ -82,10 +83,14 @@ public:
     ~BrevoxaAudioProcessor() override;
 
     /** The first-run job of the application: the demo reel into the library as
-        "Demo", then every missing factory preset of the mono synthesizer, the
-        poly synthesizer, the slide instrument and the stage keyboard. Reports
-        nothing. Any thread. */
-    static void installFirstRunContent (const EngineFolders& folders);
+        "Demo" (which reports nothing), then installFactoryPresets. Any thread. */
+    static juce::Result installFirstRunContent (const EngineFolders& folders);
+
+    /** Writes every factory preset (FactoryPresets) that has no file or folder
+        of its name yet, through the settings writer. One failure for all that
+        could not be written: how many, and the first one's file and reason.
+        Any thread. */
+    static juce::Result installFactoryPresets (const juce::File& appData);
 
     /** The update check that EngineStartup::standard() hands every engine made
         after this call (the application shell installs its own). Message
@@ -721,8 +726,8 @@ public:
     /** The bindings, key to target, in map order. Message thread. */
     const MidiLearn::Map& getMidiMap() const noexcept { return midiLearn.getMap(); }
     /** Rewrites midi_map.xml from the map; the result names a failure, which
-        changes nothing in memory. Message thread. */
-    juce::Result saveMidiMap() const;
+        changes nothing in memory and is posted as a notice. Message thread. */
+    juce::Result saveMidiMap();
     /** Reads midi_map.xml; a missing, unreadable or foreign file leaves the map
         as it is. The constructor calls it. Message thread; takes the slot lock. */
     void loadMidiMap();
@@ -747,13 +752,16 @@ public:
     }
     juce::AudioDeviceManager* getAudioDeviceManager() const noexcept { return deviceManager; }
 
+    /** The folders themselves, for views that must follow a change of library
+        at once. Message thread for the library folder (its only writer); the
+        application-data folder never changes. */
     const EngineFolders& getFolders() const noexcept { return folders; }
-    // Library folder ...
-    /** The library location itself, for setReelLibraryFolder and for views that
-        must follow a change of library at once. Message thread. */
-    EngineFolders& getLibraryLocation() noexcept { return folders; }
-    // ... library folder
-    juce::File getLibraryFolder() const { return folders.library; }
+    /** Makes `folder` the library and remembers it in library_path.txt, as
+        setReelLibraryFolder does; the folder changes under the reel name's
+        lock, so that no save reads it half-way. Message thread. */
+    juce::Result setLibraryFolder (const juce::File& folder);
+    /** Any thread but the audio thread (the reel name's lock). */
+    juce::File getLibraryFolder() const;
 
     /** The loaded reel's name, "Untitled" when none. Any thread but the audio
         thread (the name's own lock). */
@@ -823,7 +831,7 @@ private:
     // Lifecycle (BrevoxaAudioProcessor.cpp).
     void createSessionLock();
     void deleteSessionLock();
-    void launchFirstRunJob (const std::function<void (const EngineFolders&)>& job);
+    void launchFirstRunJob (const std::function<juce::Result (const EngineFolders&)>& job);
     void launchUpdateCheck (std::function<std::optional<juce::String>()> check);
     /** Every change of the state tree marks the reel changed. */
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -919,10 +927,22 @@ private:
     // What the background copies last wrote; under the save lock.
     ReelFiles::CopyMemory recoveryMemory, autoSaveMemory;
 
-    // The reel's name: set on the message thread, read whole by a saving
-    // thread; the audio thread never touches it.
+    // The reel's name and the library folder: set on the message thread, read
+    // whole by a saving thread; the audio thread never touches them.
     juce::String currentReelName{ "Untitled" };
     juce::SpinLock reelNameLock;
+
+    /** The reel's name and the folders, read together under the name's lock:
+        a save works from one such copy whatever the message thread changes. */
+    struct ReelPlace
+    {
+        juce::String name;
+        EngineFolders folders;
+    };
+    ReelPlace getReelPlace() const;
+    juce::Result writeReelSlotAt (const ReelPlace& place, int slot,
+                                  const juce::XmlElement* rackState, bool withAutomation,
+                                  const juce::NamedValueSet& settingsProperties);
 
     std::atomic<juce::int64> processedBlocks{ 0 };
 

@@ -76,13 +76,19 @@ void BrevoxaAudioProcessor::clearMidiMappings()
     saveMidiMap();
 }
 
-juce::Result BrevoxaAudioProcessor::saveMidiMap() const
+juce::Result BrevoxaAudioProcessor::saveMidiMap()
 {
     if (folders.appData == juce::File())
         return juce::Result::fail ("No application-data folder to keep the MIDI map in");
 
     // The map changes only on this thread, so it is read here without the lock.
-    return midiLearn.save (midiLearn.getMap());
+    auto result = midiLearn.save (midiLearn.getMap());
+
+    // The bindings work for this run all the same; the notice says they will not last.
+    if (result.failed())
+        postNotice ("MIDI Map Not Saved", result.getErrorMessage());
+
+    return result;
 }
 
 void BrevoxaAudioProcessor::loadMidiMap()

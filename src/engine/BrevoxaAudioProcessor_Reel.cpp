@@ -54,6 +54,15 @@ juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElem
                                                    bool withAutomation,
                                                    const juce::NamedValueSet& settingsProperties)
 {
+    const auto saving = tape.holdSaveLock();
+    return writeReelSlotAt (getReelPlace(), slot, rackState, withAutomation, settingsProperties);
+}
+
+juce::Result BrevoxaAudioProcessor::writeReelSlotAt (const ReelPlace& place, int slot,
+                                                     const juce::XmlElement* rackState,
+                                                     bool withAutomation,
+                                                     const juce::NamedValueSet& settingsProperties)
+{
     // Held for the whole write: no preparation, load or track swap may replace
     // a buffer while it is being copied to disk.
     const auto saving = tape.holdSaveLock();
@@ -82,9 +91,8 @@ juce::Result BrevoxaAudioProcessor::writeReelSlot (int slot, const juce::XmlElem
     }
 
     return ReelFiles::writeReelFiles (
-        getLibraryFolder(), ReelName::folderNameOf (getCurrentReelName()), tape.getTrackList(),
-        parameters, tape.trackOnePositionSeconds(), getZeroOffset(), rate, rackState, automation,
-        slot, extras);
+        place.folders.library, ReelName::folderNameOf (place.name), tape.getTrackList(), parameters,
+        tape.trackOnePositionSeconds(), getZeroOffset(), rate, rackState, automation, slot, extras);
 }
 
 juce::uint64 BrevoxaAudioProcessor::automationStamp()
@@ -181,7 +189,9 @@ juce::Result BrevoxaAudioProcessor::saveReel (int slot)
         activeSaveSlot = slot;
 
     const auto saving = tape.holdSaveLock();
-    const auto name = getCurrentReelName();
+    // One copy of the name and the library for the whole save.
+    const auto place = getReelPlace();
+    const auto& name = place.name;
 
     if (name.isEmpty())
         return juce::Result::ok();
@@ -223,14 +233,14 @@ juce::Result BrevoxaAudioProcessor::saveReel (int slot)
     }
 
     const auto rack = writeRackState();
-    auto result = writeReelSlot (slot, rack.get(), true, loop);
+    auto result = writeReelSlotAt (place, slot, rack.get(), true, loop);
 
     if (slot == mainSlot && result.wasOk())
     {
         reelChanged = false;
         tape.setAllDirty (false);
 
-        if (auto r = ReelFiles::deleteReelRecoveryFolder (getLibraryFolder(),
+        if (auto r = ReelFiles::deleteReelRecoveryFolder (place.folders.library,
                                                           ReelName::folderNameOf (name));
             r.failed())
             result = r;

@@ -1,6 +1,6 @@
 #include "MidiLearn.h"
 
-#include "reels/SafeFileWrite.h"
+#include "reels/SettingsWriter.h"
 #include "reels/XmlReadGate.h"
 
 #include <algorithm>
@@ -409,13 +409,7 @@ std::unique_ptr<juce::XmlElement> MidiLearn::toXml (const Map& map)
 
 juce::Result MidiLearn::writeFile (const juce::File& target, const Map& map)
 {
-    if (! target.getParentDirectory().isDirectory())
-        if (auto made = target.getParentDirectory().createDirectory(); made.failed())
-            return juce::Result::fail ("Could not write " + target.getFullPathName() + ": "
-                                       + made.getErrorMessage());
-
-    const auto xml = toXml (map);
-    return SafeFileWrite::write (target, [&xml] (juce::OutputStream& out) { xml->writeTo (out); });
+    return SettingsWriter::write (target, *toXml (map));
 }
 
 std::optional<MidiLearn::Map> MidiLearn::readFile (const juce::File& source)

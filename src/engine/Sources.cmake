@@ -22,6 +22,7 @@ target_sources (tamberlo_core PRIVATE
     engine/MidiIntake.cpp
     engine/MidiLearn.cpp
     engine/MusicalTyping.cpp
+    engine/TypedNotes.cpp
     engine/PluginStateRestore.cpp
     engine/SlotRack.cpp
     engine/SoundVoice.cpp
@@ -73,7 +74,7 @@ foreach (set IN LISTS TAMBERLO_TAPE_SETS)
     target_compile_definitions (tamberlo_tape_${set} PRIVATE TAMBERLO_TAPE_SET=${set}Set)
     target_compile_options (tamberlo_tape_${set} PRIVATE ${tamberlo_tape_flags_${set}}
         -ffp-contract=off -fno-trapping-math -Wno-psabi)
-    tamberlo_target_options (tamberlo_tape_${set})
+    tamberlo_target_options (tamberlo_tape_${set} NO_PRECOMPILED_HEADERS)
 
     if (TAMBERLO_SANITIZE)
         # Instrumented for AddressSanitizer, the model inlined into one function

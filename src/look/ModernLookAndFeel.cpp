@@ -1,10 +1,14 @@
 #include "ModernLookAndFeel.h"
 
 #include "MachineFonts.h"
+#include "reels/SettingsWriter.h"
 
 namespace
 {
 using Look = ModernLookAndFeel;
+
+// The root of a new modern_theme.xml; stored, never rename.
+const char* const themeTag = "THEME";
 
 // Stored in modern_theme.xml: never rename. Indexed by ThemeColour.
 const char* const colourAttributes[] = { "cBg",   "cChassis1", "cChassis2", "cStrip",
@@ -115,25 +119,26 @@ juce::String ModernLookAndFeel::colourToText (juce::Colour colour)
 }
 
 //==============================================================================
-bool ModernLookAndFeel::editThemeFile (const juce::File& file,
-                                       const std::function<void (juce::XmlElement&)>& change)
+juce::Result
+ModernLookAndFeel::editThemeFile (const std::function<void (juce::XmlElement&)>& change)
 {
-    if (file == juce::File())
-        return false;
+    if (themeFile == juce::File())
+        return juce::Result::ok();
 
-    auto xml = juce::parseXML (file);
+    return told (SettingsWriter::update (themeFile, themeTag, change));
+}
 
-    if (xml == nullptr)
+juce::Result ModernLookAndFeel::told (juce::Result result)
+{
+    if (result.wasOk())
+        failureTold = false;
+    else if (! failureTold && onWriteFailed != nullptr)
     {
-        // Kept for whoever wants to see what went wrong with it.
-        if (file.existsAsFile())
-            file.copyFileTo (file.getSiblingFile (file.getFileName() + ".bad"));
-
-        xml = std::make_unique<juce::XmlElement> ("THEME");
+        failureTold = true;
+        onWriteFailed (result.getErrorMessage());
     }
 
-    change (*xml);
-    return file.getParentDirectory().createDirectory() && xml->writeTo (file);
+    return result;
 }
 
 void ModernLookAndFeel::loadTheme()
@@ -148,15 +153,14 @@ void ModernLookAndFeel::loadTheme()
                                 colourFromText (xml->getStringAttribute (colourAttributes[i])));
 }
 
-bool ModernLookAndFeel::saveTheme()
+juce::Result ModernLookAndFeel::saveTheme()
 {
-    return editThemeFile (themeFile,
-                          [this] (juce::XmlElement& xml)
-                          {
-                              for (auto colour : memberOrder)
-                                  xml.setAttribute (attributeName (colour),
-                                                    colourToText (getThemeColour (colour)));
-                          });
+    return editThemeFile (
+        [this] (juce::XmlElement& xml)
+        {
+            for (auto colour : memberOrder)
+                xml.setAttribute (attributeName (colour), colourToText (getThemeColour (colour)));
+        });
 }
 
 void ModernLookAndFeel::setDarkMode (bool darkTheme)
@@ -176,10 +180,8 @@ void ModernLookAndFeel::switchMode()
 
     // Read before setDarkMode rewrites the plain colours, so the stored sets
     // are the ones the user last had.
-    auto xml = juce::parseXML (themeFile);
-
-    if (xml == nullptr)
-        xml = std::make_unique<juce::XmlElement> ("THEME");
+    auto xml = themeFile != juce::File() ? SettingsWriter::readForUpdate (themeFile, themeTag)
+                                         : std::make_unique<juce::XmlElement> (themeTag);
 
     storeColours (*this, *xml, oldPrefix);
     setDarkMode (! wasDark);
@@ -199,7 +201,7 @@ void ModernLookAndFeel::switchMode()
     storeColours (*this, *xml, {});
 
     if (themeFile != juce::File())
-        xml->writeTo (themeFile);
+        told (SettingsWriter::write (themeFile, *xml));
 
     applyThemeColours();
 }
@@ -209,19 +211,19 @@ void ModernLookAndFeel::saveEditedTheme()
     saveTheme();
     applyThemeColours();
 
-    editThemeFile (themeFile,
-                   [this] (juce::XmlElement& xml)
-                   {
-                       const auto darkTheme = isDarkMode();
-                       xml.setAttribute ("isDark", darkTheme ? 1 : 0);
-                       storeColours (*this, xml, darkTheme ? "dark_" : "light_");
-                       storeColours (*this, xml, {});
-                   });
+    editThemeFile (
+        [this] (juce::XmlElement& xml)
+        {
+            const auto darkTheme = isDarkMode();
+            xml.setAttribute ("isDark", darkTheme ? 1 : 0);
+            storeColours (*this, xml, darkTheme ? "dark_" : "light_");
+            storeColours (*this, xml, {});
+        });
 }
 
-bool ModernLookAndFeel::setThemeSwitch (const juce::String& name, bool on)
+juce::Result ModernLookAndFeel::setThemeSwitch (const juce::String& name, bool on)
 {
-    return editThemeFile (themeFile, [&name, on] (juce::XmlElement& xml)
+    return editThemeFile ([&name, on] (juce::XmlElement& xml)
                           { xml.setAttribute (name, on ? 1 : 0); });
 }
 

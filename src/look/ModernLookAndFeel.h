@@ -6,8 +6,9 @@
     or a dark mode, kept in modern_theme.xml (root "THEME"). The mode is never
     stored in the look: it follows from `cBg` by the dark test.
 
-    The theme file's writers all go through `editThemeFile`, which keeps every
-    attribute another writer set. Message thread. */
+    The theme file's writers all go through `editThemeFile` and the settings
+    writer, which keep every attribute another writer set; a failed write is
+    told through the write-failure handler. Message thread. */
 class ModernLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -66,9 +67,17 @@ public:
     /** Reads the file's seven plain colours into the members; a missing
         attribute keeps its member. The root may have any name. */
     void loadTheme();
-    /** Writes the seven members as the file's plain colour attributes. False
-        when the file could not be written (or there is none). */
-    bool saveTheme();
+    /** Where a failed write of the theme file is told (the editor's notices);
+        none tells nothing. Told once until a write succeeds again, so that a
+        colour dragged in the theme editor gives one notice, not one a step. */
+    void setWriteFailureHandler (std::function<void (const juce::String& message)> handler)
+    {
+        onWriteFailed = std::move (handler);
+    }
+
+    /** Writes the seven members as the file's plain colour attributes. Ok
+        without a file; a failure names the file and the reason. */
+    juce::Result saveTheme();
     /** Pushes the members into the colour table; after every change of them. */
     void applyThemeColours();
     /** The mode's default colours, saved and applied. */
@@ -85,15 +94,14 @@ public:
     void saveEditedTheme();
 
     /** Sets a switch of the file ("useModernUI", "showDustCover") to "1" or "0". */
-    bool setThemeSwitch (const juce::String& name, bool on);
+    juce::Result setThemeSwitch (const juce::String& name, bool on);
 
     /** Reads the theme file (a new "THEME" element when it is missing or cannot
         be parsed), lets `change` set its attributes and writes the whole
-        element back in the framework's text form. A file that exists but cannot
+        element back through the settings writer. A file that exists but cannot
         be parsed is first kept beside it with a ".bad" suffix, so a broken file
-        is never overwritten without trace. False when nothing could be written. */
-    static bool editThemeFile (const juce::File& file,
-                               const std::function<void (juce::XmlElement&)>& change);
+        is never overwritten without trace. Ok without a file. */
+    juce::Result editThemeFile (const std::function<void (juce::XmlElement&)>& change);
 
     //==============================================================================
     // Drawing
@@ -129,7 +137,12 @@ public:
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
 private:
+    /** Tells a failed write (once until one succeeds) and hands the result on. */
+    juce::Result told (juce::Result result);
+
     juce::File themeFile;
+    std::function<void (const juce::String&)> onWriteFailed;
+    bool failureTold = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernLookAndFeel)
 };

@@ -1,16 +1,6 @@
 #include "SafeAlertWindow.h"
 
-namespace
-{
-const juce::Displays::Display* findMainDisplay()
-{
-    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        if (display.isMain)
-            return &display;
-
-    return nullptr;
-}
-} // namespace
+#include "WindowHelpers.h"
 
 SafeAlertWindow::SafeAlertWindow (const juce::String& title, const juce::String& message,
                                   juce::MessageBoxIconType icon)

@@ -1,16 +1,6 @@
 #include "SafeWindowConstrainer.h"
 
-namespace
-{
-const juce::Displays::Display* findMainDisplay()
-{
-    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-        if (display.isMain)
-            return &display;
-
-    return nullptr;
-}
-} // namespace
+#include "WindowHelpers.h"
 
 SafeWindowConstrainer::SafeWindowConstrainer()
 {
@@ -102,17 +92,4 @@ void SafeWindowConstrainer::timerCallback()
 
     window->setBounds (refit (workArea, preferredWidth, preferredHeight));
     window->repaint();
-}
-
-void SafeWindowConstrainer::showOnTop (juce::ResizableWindow& toolWindow, int desktopStyleFlags)
-{
-    toolWindow.setResizable (false, false);
-    toolWindow.addToDesktop (desktopStyleFlags);
-    toolWindow.setAlwaysOnTop (true);
-    toolWindow.centreWithSize (toolWindow.getWidth(), toolWindow.getHeight());
-    window = &toolWindow;
-    preferredWidth = toolWindow.getWidth();
-    preferredHeight = toolWindow.getHeight();
-    toolWindow.setConstrainer (this);
-    toolWindow.setVisible (true);
 }

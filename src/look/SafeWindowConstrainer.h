@@ -5,7 +5,7 @@
 /** The bounds constrainer of the tool windows: keeps a window inside the main
     display's work area and, when that area changes (a display unplugged, the
     taskbar moved), refits the window at its preferred aspect ratio and centres
-    it. The owner sets `window` and the preferred size after sizing itself.
+    it. ToolWindow sets `window` and the preferred size when it shows itself.
     Message thread. */
 class SafeWindowConstrainer : public juce::ComponentBoundsConstrainer, private juce::Timer
 {
@@ -28,11 +28,6 @@ public:
                       const juce::Rectangle<int>& limits, bool isStretchingTop,
                       bool isStretchingLeft, bool isStretchingBottom,
                       bool isStretchingRight) override;
-
-    /** Shows a fixed-size tool window as a top-level window kept above the
-        others (on X11 an owned window would be drawn inside its owner),
-        centred at its size, and holds it at that size. Message thread. */
-    void showOnTop (juce::ResizableWindow& toolWindow, int desktopStyleFlags);
 
     /** Runs one poll now, as the timer would. */
     void pollWorkArea() { timerCallback(); }

@@ -13,4 +13,6 @@ target_sources (tamberlo_gui PRIVATE
     look/SafeAlertWindow.cpp
     look/SafeWindowConstrainer.cpp
     look/ThemeEditorWindow.cpp
+    look/ToolWindow.cpp
+    look/ValueText.cpp
     look/WindowHelpers.cpp)

@@ -36,9 +36,8 @@ private:
 
 ThemeEditorWindow::ThemeEditorWindow (juce::Component& editorToShow, ModernLookAndFeel& lookToEdit,
                                       std::function<void()> onSaved)
-    : juce::DocumentWindow ("Edit Minimal Theme Colors", juce::Colours::black,
-                            juce::DocumentWindow::closeButton, false),
-      editor (&editorToShow), look (lookToEdit), onThemeSaved (std::move (onSaved))
+    : ToolWindow ("Edit Minimal Theme Colors", juce::Colours::black), editor (&editorToShow),
+      look (lookToEdit), onThemeSaved (std::move (onSaved))
 {
     content.setSize (contentSize, contentSize);
 
@@ -54,44 +53,13 @@ ThemeEditorWindow::ThemeEditorWindow (juce::Component& editorToShow, ModernLookA
     resetButton.onClick = [this] { resetToDefaults(); };
     content.addAndMakeVisible (resetButton);
 
-    // The native bar first, so the window is sized around the content alone.
-    setUsingNativeTitleBar (true);
-    setResizable (false, false);
     setContentNonOwned (&content, true);
-
-    void* owner = nullptr;
-    if (auto* active = juce::TopLevelWindow::getActiveTopLevelWindow())
-        owner = active->getWindowHandle();
-
-    addToDesktop (getDesktopWindowStyleFlags(), owner);
-    centreWithSize (getWidth(), getHeight());
-    constrainer.window = this;
-    constrainer.preferredWidth = getWidth();
-    constrainer.preferredHeight = getHeight();
-    setConstrainer (&constrainer);
-    setVisible (true);
+    showOnTop();
 }
 
 ThemeEditorWindow::~ThemeEditorWindow()
 {
-    setConstrainer (nullptr);
     clearContentComponent();
-}
-
-void ThemeEditorWindow::closeButtonPressed()
-{
-    delete this;
-}
-
-bool ThemeEditorWindow::keyPressed (const juce::KeyPress& key)
-{
-    if (key == juce::KeyPress::escapeKey)
-    {
-        closeButtonPressed();
-        return true;
-    }
-
-    return juce::DocumentWindow::keyPressed (key);
 }
 
 void ThemeEditorWindow::showColour (juce::TextButton& swatch, juce::Colour colour)
@@ -169,15 +137,8 @@ void ThemeEditorWindow::resetToDefaults()
         saveTheme();
     }
 
-    // Posted: the window must outlive the click that is still running, and
-    // its swatches are never seen with stale colours.
-    juce::Component::SafePointer<ThemeEditorWindow> self (this);
-    juce::MessageManager::callAsync (
-        [self]
-        {
-            if (self != nullptr)
-                delete self.getComponent();
-        });
+    // Its swatches are never seen with stale colours.
+    closeButtonPressed();
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ModernLookAndFeel.h"
-#include "SafeWindowConstrainer.h"
+#include "ToolWindow.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -9,9 +9,9 @@
     on a swatch opens a colour selector in a call-out box, and every change is
     applied to the flat look at once, saved to the theme file and shown on the
     editor. "Reset to Defaults" puts the mode's default set back and closes the
-    window. Several may be open; each writes straight into the shared look. The
-    window deletes itself when closed. Message thread. */
-class ThemeEditorWindow : public juce::DocumentWindow
+    window. Several may be open; each writes straight into the shared look.
+    Message thread. */
+class ThemeEditorWindow : public ToolWindow
 {
 public:
     static constexpr int contentSize = 320;
@@ -23,9 +23,6 @@ public:
     ThemeEditorWindow (juce::Component& editor, ModernLookAndFeel& look,
                        std::function<void()> onThemeSaved);
     ~ThemeEditorWindow() override;
-
-    void closeButtonPressed() override;
-    bool keyPressed (const juce::KeyPress& key) override;
 
     /** The row's label bounds in the content; rows count from 0. */
     static juce::Rectangle<int> labelBounds (int row) noexcept
@@ -78,7 +75,6 @@ private:
     juce::OwnedArray<juce::Label> labels;
     juce::OwnedArray<juce::TextButton> swatches;
     juce::TextButton resetButton{ "Reset to Defaults" };
-    SafeWindowConstrainer constrainer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThemeEditorWindow)
 };

@@ -69,27 +69,11 @@ PluginWindowPlacement placePluginEditorWindow (std::optional<juce::Rectangle<int
     return placement;
 }
 
-bool handleToolWindowKey (juce::DocumentWindow& window, const juce::KeyPress& key)
+const juce::Displays::Display* findMainDisplay()
 {
-    if (key.getKeyCode() == juce::KeyPress::escapeKey)
-    {
-        window.closeButtonPressed();
-        return true;
-    }
+    for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+        if (display.isMain)
+            return &display;
 
-    if (key.getKeyCode() == juce::KeyPress::tabKey
-        && (key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown()))
-    {
-        bringNextWindowToFront();
-        return true;
-    }
-
-    return false;
-}
-
-void deleteWindowLater (juce::Component& window)
-{
-    window.setVisible (false);
-    juce::Component::SafePointer<juce::Component> self (&window);
-    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+    return nullptr;
 }

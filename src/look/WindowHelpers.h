@@ -14,14 +14,9 @@ juce::Image makeNoiseTexture (int size, float maxAlpha);
     two. Message thread. */
 void bringNextWindowToFront();
 
-/** A tool window's keys: Escape presses its close button, Ctrl+Tab and
-    Alt+Tab bring the next window forward; false for any other key. Message
-    thread. */
-bool handleToolWindowKey (juce::DocumentWindow& window, const juce::KeyPress& key);
-
-/** Hides `window` now and deletes it by a posted message, so that it never
-    goes inside its own click or key press. Message thread. */
-void deleteWindowLater (juce::Component& window);
+/** The display the desktop calls main, whose work area the windows keep to;
+    null when there is none. Message thread. */
+const juce::Displays::Display* findMainDisplay();
 
 /** The index of the window that bringNextWindowToFront brings forward, or -1
     when nothing happens. Any thread. */

@@ -2,7 +2,7 @@
 
 #include "BlockedPluginsFile.h"
 #include "ScanProtocol.h"
-#include "reels/SafeFileWrite.h"
+#include "reels/SettingsWriter.h"
 
 PluginCatalogue::PluginCatalogue (juce::File appDataFolder) : appData (std::move (appDataFolder)) {}
 
@@ -24,11 +24,7 @@ juce::Result PluginCatalogue::saveKnownPluginList() const
     if (xml == nullptr)
         return juce::Result::ok();
 
-    appData.createDirectory();
-    const auto text = xml->toString();
-    return SafeFileWrite::write (appData.getChildFile (knownListFileName),
-                                 [&text] (juce::OutputStream& out)
-                                 { out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()); });
+    return SettingsWriter::write (appData.getChildFile (knownListFileName), *xml);
 }
 
 void PluginCatalogue::readCustomPluginFolders()
@@ -75,21 +71,14 @@ PluginCatalogue::findAllPluginFiles (juce::AudioPluginFormatManager& formats) co
     return result;
 }
 
-void PluginCatalogue::saveCustomPluginFolders() const
+juce::Result PluginCatalogue::saveCustomPluginFolders() const
 {
-    const auto file = appData.getChildFile (settingsFileName);
-    auto xml = file.existsAsFile() ? juce::parseXML (file) : nullptr;
-
-    if (xml == nullptr)
-        xml = std::make_unique<juce::XmlElement> ("SETTINGS");
-
-    xml->setAttribute ("customFolder1", customFolder1);
-    xml->setAttribute ("customFolder2", customFolder2);
-
-    appData.createDirectory();
-    const auto text = xml->toString();
-    SafeFileWrite::write (file, [&text] (juce::OutputStream& out)
-                          { out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()); });
+    return SettingsWriter::update (appData.getChildFile (settingsFileName), "SETTINGS",
+                                   [this] (juce::XmlElement& xml)
+                                   {
+                                       xml.setAttribute ("customFolder1", customFolder1);
+                                       xml.setAttribute ("customFolder2", customFolder2);
+                                   });
 }
 
 bool PluginCatalogue::isBlocked (const juce::String& fileOrIdentifier) const

@@ -32,8 +32,8 @@ public:
         parses; otherwise the list stays as it is. Message thread. */
     void readKnownPluginList();
 
-    /** Writes the known list to `known_plugins.xml` through a temporary
-        file (declaration, 60-column wrap, CR LF). Nothing is written when the
+    /** Writes the known list to `known_plugins.xml` through the settings
+        writer (declaration, 60-column wrap, CR LF). Nothing is written when the
         list gives no XML. Any thread. */
     juce::Result saveKnownPluginList() const;
 
@@ -46,10 +46,11 @@ public:
         a bundle, nothing relative that looks like a component id. Any thread. */
     juce::StringArray findAllPluginFiles (juce::AudioPluginFormatManager& formats) const;
 
-    /** Sets "customFolder1" and "customFolder2" in `global_settings.xml`,
-        keeping its other attributes (a new root "SETTINGS" when it is missing
-        or does not parse). Write errors are not reported. Message thread. */
-    void saveCustomPluginFolders() const;
+    /** Sets "customFolder1" and "customFolder2" in `global_settings.xml`
+        through the settings writer, keeping its other attributes (a new root
+        "SETTINGS" when it is missing; one that does not parse is kept as
+        .bad). A failure names the file and the reason. Message thread. */
+    juce::Result saveCustomPluginFolders() const;
 
     /** True when a scan blocked this id in the known list or the load check
         listed its file name in `BlockedPlugins.txt`. Any thread. */

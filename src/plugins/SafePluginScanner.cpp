@@ -97,10 +97,15 @@ void SafePluginScanner::run()
 void SafePluginScanner::finish (const Finish& result)
 {
     // Types added before a cancel stay known.
-    catalogue.saveKnownPluginList();
+    const auto saved = catalogue.saveKnownPluginList();
 
     auto& prompts = *options.prompts;
     prompts.closeProgress();
+
+    // The list holds for this run; the notice says the next start has lost it.
+    if (saved.failed())
+        prompts.showNotice (ScanPrompts::Icon::warning, "Plugin List Not Saved",
+                            saved.getErrorMessage());
 
     if (result.copyError.isNotEmpty())
     {

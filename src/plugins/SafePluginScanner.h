@@ -13,8 +13,8 @@
 /** One scan of a list of plug-ins as the user sees it: a progress alert with
     a Cancel button, the scan itself on the thread "ScannerThread" (which runs
     the supervisor's pool), then the known list saved to `known_plugins.xml`
-    (after a cancel too) and a notice, with a failure report when plug-ins
-    were skipped.
+    (after a cancel too; a failed write gets a notice of its own) and a
+    notice, with a failure report when plug-ins were skipped.
 
     Made with `new` on the message thread and left alone: it shows the alert
     and starts at once, and deletes itself on the message thread when the

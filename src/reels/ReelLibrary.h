@@ -39,7 +39,9 @@ EngineFolders locateReelLibrary (const LibraryBaseFolders& bases = LibraryBaseFo
 /** Makes `newFolder` the library folder of `location` and remembers it in
     library_path.txt. A path that is not an existing folder changes nothing and
     fails; a failed write of library_path.txt leaves the old file, keeps the
-    change for this run and fails with the file and the reason. Message thread. */
+    change for this run and fails with the file and the reason. The engine's
+    own folders change through BrevoxaAudioProcessor::setLibraryFolder, which
+    saving threads read under a lock. Message thread. */
 juce::Result setReelLibraryFolder (EngineFolders& location, const juce::File& newFolder);
 
 /** Every reel folder in the library, oldest first, each with its shelf slot from

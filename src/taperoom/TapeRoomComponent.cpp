@@ -20,10 +20,11 @@ juce::Colour white (juce::uint8 alpha)
 constexpr auto left = juce::Justification::centredLeft;
 } // namespace
 
-TapeRoomComponent::TapeRoomComponent (EngineFolders& folders, ReelFunction open,
-                                      ReelFunction saveBefore, std::function<void()> unused)
-    : location (folders), onLoadTape (std::move (open)), onSaveIfOpen (std::move (saveBefore)),
-      unusedFunction (std::move (unused))
+TapeRoomComponent::TapeRoomComponent (const EngineFolders& folders, LibraryChanger changer,
+                                      ReelFunction open, ReelFunction saveBefore,
+                                      std::function<void()> unused)
+    : location (folders), changeLibrary (std::move (changer)), onLoadTape (std::move (open)),
+      onSaveIfOpen (std::move (saveBefore)), unusedFunction (std::move (unused))
 {
     tapeList.setRowHeight (rowHeight);
     tapeList.setModel (this);

@@ -26,14 +26,17 @@ class TapeRoomComponent : public juce::Component,
 {
 public:
     using ReelFunction = std::function<void (const juce::String& reelName)>;
+    /** Makes a folder the library and remembers it; the result says why not. */
+    using LibraryChanger = std::function<juce::Result (const juce::File& folder)>;
 
     /** `location` is the engine's: its library folder is read at every refresh,
-        so a change made in place is seen. `openReel` loads a reel given its
-        name in the library or a reel folder's full path; `saveBeforeOperation`
-        saves the named reel first when it is the one open; `unused` is never
-        called. */
-    TapeRoomComponent (EngineFolders& location, ReelFunction openReel,
-                       ReelFunction saveBeforeOperation, std::function<void()> unused);
+        so a change made by its owner is seen; the room changes it only through
+        `changeLibrary`. `openReel` loads a reel given its name in the library
+        or a reel folder's full path; `saveBeforeOperation` saves the named reel
+        first when it is the one open; `unused` is never called. */
+    TapeRoomComponent (const EngineFolders& location, LibraryChanger changeLibrary,
+                       ReelFunction openReel, ReelFunction saveBeforeOperation,
+                       std::function<void()> unused);
     ~TapeRoomComponent() override;
 
     /** Opens the audio settings; the function given to it runs when they close. */
@@ -128,7 +131,8 @@ private:
     void importBackup (const juce::File& archive, bool loadIt);
 
     ConsoleBrowserLook look;
-    EngineFolders& location; // the engine's; its library is read at every refresh
+    const EngineFolders& location; // the engine's; its library is read at every refresh
+    LibraryChanger changeLibrary;
     ReelFunction onLoadTape, onSaveIfOpen;
     std::function<void()> unusedFunction;
     juce::ListBox tapeList{ "Tapes", nullptr };

@@ -479,7 +479,7 @@ void TapeRoomComponent::changeLibraryTo (const juce::File& folder)
 {
     // A folder that is not there changes nothing; one whose choice cannot be
     // remembered for the next start is used now and said.
-    if (auto r = setReelLibraryFolder (location, folder); r.failed() && folder.isDirectory())
+    if (auto r = changeLibrary (folder); r.failed() && folder.isDirectory())
         showNotice ("Library Folder Not Saved", r.getErrorMessage());
 
     refreshTapeList();

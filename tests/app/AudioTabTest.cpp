@@ -1,5 +1,6 @@
 #include "app/AudioTab.h"
 #include "app/SafeAudioSetupWindow.h"
+#include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 #include "support/TestAudioDeviceType.h"
 
@@ -177,12 +178,33 @@ TEST_F (AudioTabTest, ClosingTheDeviceWindowStoresTheDeviceState)
                nullptr);
     window->onClose = [&closed] { closed = true; };
     window->closeButtonPressed();
+    runMessageLoop (20); // the window goes by a posted message
 
     EXPECT_TRUE (closed);
     const auto xml = juce::parseXML (file);
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("DEVICESETUP"));
     EXPECT_EQ (xml->getStringAttribute ("audioOutputDeviceName"), TestAudioDeviceType::deviceName);
+}
+
+TEST_F (AudioTabTest, ADeviceStateThatCannotBeStoredIsToldOnClosing)
+{
+    makeTab (channels ({ 0, 1 }));
+    // The settings file's folder is a file: no write can succeed there, not even as root.
+    ASSERT_TRUE (folders.appData.deleteRecursively());
+    ASSERT_TRUE (folders.appData.replaceWithText ("not a folder"));
+    bool closed = false;
+
+    auto* window = new SafeAudioSetupWindow (*engine, look, false);
+    window->onClose = [&closed] { closed = true; };
+    window->closeButtonPressed();
+
+    EXPECT_TRUE (closed);
+    auto* notice = findAlert ("Audio Settings Not Saved");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->getProperties()["bodyText"].toString().contains (
+        folders.appData.getChildFile (SafeAudioSetupWindow::settingsFileName).getFullPathName()));
+    answerAlert ("Audio Settings Not Saved", "OK");
 }
 
 TEST_F (AudioTabTest, ClosingTheDeviceWindowWithoutAStateWritesNothing)
@@ -198,6 +220,8 @@ TEST_F (AudioTabTest, ClosingTheDeviceWindowWithoutAStateWritesNothing)
         auto* window = new SafeAudioSetupWindow (*engine, windowLook, false);
         EXPECT_EQ (window->getContentComponent() != nullptr, deviceManager != nullptr);
         window->closeButtonPressed();
+        // Gone by its posted message before its device manager goes.
+        runMessageLoop (20);
         EXPECT_FALSE (file.exists());
     }
 }

@@ -76,6 +76,23 @@ TEST_F (SystemTabTest, MidiClockOutIsStoredKeepingEveryOtherSetting)
     EXPECT_GT (engine->parameters.getRawParameterValue ("MIDI_CLOCK")->load(), 0.5f);
 }
 
+TEST_F (SystemTabTest, ASettingThatCannotBeStoredIsToldAndStillTaken)
+{
+    // The settings file's folder is a file: no write can succeed there, not even as root.
+    ASSERT_TRUE (folders.appData.deleteRecursively());
+    ASSERT_TRUE (folders.appData.replaceWithText ("not a folder"));
+    SystemTab page (*engine);
+
+    press (*page.findToggle ("MIDI_CLOCK"));
+
+    auto* notice = findAlert ("Settings Not Saved");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (
+        notice->getProperties()["bodyText"].toString().contains (settingsFile().getFullPathName()));
+    EXPECT_GT (engine->parameters.getRawParameterValue ("MIDI_CLOCK")->load(), 0.5f);
+    answer ("Settings Not Saved", "OK");
+}
+
 TEST_F (SystemTabTest, CalibrationStartsOnlyOnStartAndWarnsAboutTheLevel)
 {
     SystemTab page (*engine);

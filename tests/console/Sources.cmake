@@ -3,6 +3,5 @@ target_sources (tamberlo_gui_tests PRIVATE
     console/ConsoleLayoutTest.cpp
     console/ConsoleScreenshotsTest.cpp
     console/StripRoutingTest.cpp
-    console/StripTextTest.cpp
     console/StudioConsoleComponentTest.cpp
     support/TestAudioDeviceType.cpp)

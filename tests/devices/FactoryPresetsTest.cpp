@@ -1,5 +1,6 @@
 #include "devices/FactoryPresets.h"
 
+#include "engine/BrevoxaAudioProcessor.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,6 @@ struct Category
 {
     const char* name;
     const char* folder;
-    void (*install) (const juce::File&);
     int presets;
     Attributes attributes;
 };
@@ -36,7 +36,6 @@ const std::vector<Category>& categories()
     static const std::vector<Category> all{
         { "mono synthesizer",
           FactoryPresets::monoSynthCategory,
-          FactoryPresets::installMonoSynthFactoryPresets,
           21,
           { { "globalOctave", { -3, 3, true } },
             { "globalTune", cents },
@@ -63,7 +62,6 @@ const std::vector<Category>& categories()
             { "lfoTarget", { 0, 1, true } } } },
         { "poly synthesizer",
           FactoryPresets::polySynthCategory,
-          FactoryPresets::installPolySynthFactoryPresets,
           21,
           { { "masterVol", { 0, 2, false } },
             { "globalTune", cents },
@@ -104,7 +102,6 @@ const std::vector<Category>& categories()
             { "lfoTarget", { 0, 2, true } } } },
         { "slide instrument",
           FactoryPresets::slideCategory,
-          FactoryPresets::installTannerinFactoryPresets,
           20,
           { { "masterVol", level },
             { "slidePitch", { 36, 84, false } },
@@ -134,7 +131,6 @@ const std::vector<Category>& categories()
             { "lfoAttack", { 0, 2000, false } } } },
         { "stage keyboard",
           FactoryPresets::stageKeyboardCategory,
-          FactoryPresets::installStageKeyboardFactoryPresets,
           10,
           { { "masterVol", { 0, 2, false } },
             { "model", { 0, 5, true } },
@@ -147,10 +143,11 @@ const std::vector<Category>& categories()
     return all;
 }
 
+/** The first-run job's presets, written as the engine writes them. */
 void installAll (const juce::File& appData)
 {
-    for (const auto& c : categories())
-        c.install (appData);
+    const auto result = BrevoxaAudioProcessor::installFactoryPresets (appData);
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
 }
 
 juce::File presetFile (const juce::File& appData, const char* category, const char* name)
@@ -292,7 +289,7 @@ TEST (FactoryPresets, AFolderUnderAPresetsNameIsLeftAndTheRestWritten)
         presetFile (appData.get(), FactoryPresets::polySynthCategory, "Starlit Shimmer");
     ASSERT_TRUE (blocker.createDirectory());
 
-    FactoryPresets::installPolySynthFactoryPresets (appData.get());
+    installAll (appData.get());
 
     EXPECT_TRUE (blocker.isDirectory()); // the user's, not replaced
     EXPECT_EQ (FactoryPresets::categoryFolder (appData.get(), FactoryPresets::polySynthCategory)

@@ -231,13 +231,8 @@ TEST (FetCompressor, ExtremeValuesStayFiniteAndRecover)
         SCOPED_TRACE (c.name);
         FetCompressor fet;
         fet.prepare (sampleRate, blockSize);
-        auto buffer = square (-6.0f, blockSize * 8);
-        for (int i = 0; i < blockSize * 4; i += 3)
-            buffer.setSample (i % 2, i, c.badSample);
-        run (fet, buffer, c.settings);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << ch << " " << i;
+        expectFiniteOutputAroundBadSamples (c.badSample, blockSize,
+                                            [&] (auto& buffer) { run (fet, buffer, c.settings); });
 
         // With normal settings, ten seconds of silence let any reduction go.
         juce::AudioBuffer<float> silence (2, 10 * (int) sampleRate);
@@ -246,13 +241,7 @@ TEST (FetCompressor, ExtremeValuesStayFiniteAndRecover)
         EXPECT_LT (fet.getGainReductionDb(), 0.01f);
     }
 
-    FetCompressor fet;
-    fet.prepare (sampleRate, blockSize);
-    juce::AudioBuffer<float> none;
-    juce::AudioBuffer<float> noSamples (2, 0);
-    fet.process (none);
-    fet.process (noSamples);
-    EXPECT_EQ (fet.getGainReductionDb(), 0.0f);
+    expectEmptyBuffersChangeNothing<FetCompressor> (sampleRate, blockSize);
 }
 
 TEST (FetCompressor, ProcessingAllocatesNothing)

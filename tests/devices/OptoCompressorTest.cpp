@@ -242,13 +242,8 @@ TEST (OptoCompressor, ExtremeValuesStayFiniteAndRecover)
         SCOPED_TRACE (c.name);
         OptoCompressor opto;
         opto.prepare (sampleRate, blockSize);
-        auto buffer = square (-6.0f, blockSize * 8);
-        for (int i = 0; i < blockSize * 4; i += 3)
-            buffer.setSample (i % 2, i, c.badSample);
-        run (opto, buffer, c.settings);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << ch << " " << i;
+        expectFiniteOutputAroundBadSamples (c.badSample, blockSize,
+                                            [&] (auto& buffer) { run (opto, buffer, c.settings); });
 
         // Twelve seconds of silence let any reduction go.
         juce::AudioBuffer<float> silence (2, 12 * (int) sampleRate);
@@ -258,14 +253,7 @@ TEST (OptoCompressor, ExtremeValuesStayFiniteAndRecover)
         EXPECT_TRUE (std::isfinite (opto.getGainReductionDb()));
     }
 
-    // Empty buffers change nothing.
-    OptoCompressor opto;
-    opto.prepare (sampleRate, blockSize);
-    juce::AudioBuffer<float> none;
-    juce::AudioBuffer<float> noSamples (2, 0);
-    opto.process (none);
-    opto.process (noSamples);
-    EXPECT_EQ (opto.getGainReductionDb(), 0.0f);
+    expectEmptyBuffersChangeNothing<OptoCompressor> (sampleRate, blockSize);
 }
 
 TEST (OptoCompressor, ProcessingAllocatesNothing)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace SynthBlocks;
@@ -231,4 +233,57 @@ TEST (SynthBlocks, ReapplyingEnvelopeSettingsKeepsAReleaseFading)
     // Half of the 100 ms release has passed: about half the level is left.
     EXPECT_NEAR (level, levelAtRelease * 0.5f, 0.02f);
     EXPECT_TRUE (adsr.isActive());
+}
+
+TEST (SynthBlocks, SharedStateRoundTripsAndMissingAttributesGiveDefaults)
+{
+    SubtractiveSettings written;
+    written.cutoffHz = 123.0f;
+    written.resonance = 0.9f;
+    written.filterEnvAmountHz = -20.0f;
+    written.filterAttackMs = 1.0f;
+    written.filterDecayMs = 2.0f;
+    written.filterSustain = 0.3f;
+    written.filterReleaseMs = 4.0f;
+    written.ampAttackMs = 5.0f;
+    written.ampDecayMs = 6.0f;
+    written.ampSustain = 0.7f;
+    written.ampReleaseMs = 8.0f;
+    written.lfoRateHz = 9.0f;
+    written.lfoAmount = 0.1f;
+    written.lfoTarget = 2;
+
+    juce::XmlElement element ("SLOT");
+    writeFilterState (element, written);
+    writeEnvelopeState (element, written);
+    writeLfoState (element, written);
+    SubtractiveSettings read;
+    readSubtractiveState (element, read);
+    EXPECT_EQ (std::memcmp (&read, &written, sizeof read), 0);
+
+    element.removeAttribute ("aEnvS");
+    readSubtractiveState (element, read);
+    EXPECT_EQ (read.ampSustain, SubtractiveSettings{}.ampSustain);
+    EXPECT_EQ (read.filterSustain, 0.3f);
+}
+
+TEST (SynthBlocks, EnvelopesTakeTheDefaultsForNonFiniteSettings)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+    SubtractiveSettings broken;
+    broken.filterAttackMs = nan;
+    broken.filterSustain = inf;
+    broken.ampDecayMs = -inf;
+    broken.ampReleaseMs = 1.0e30f;
+
+    juce::ADSR filter, amp;
+    setEnvelopes (filter, amp, broken);
+
+    const SubtractiveSettings d;
+    EXPECT_FLOAT_EQ (filter.getParameters().attack, d.filterAttackMs * 0.001f);
+    EXPECT_FLOAT_EQ (filter.getParameters().sustain, d.filterSustain);
+    EXPECT_FLOAT_EQ (amp.getParameters().decay, d.ampDecayMs * 0.001f);
+    // Finite times pass, held at 1000 s.
+    EXPECT_FLOAT_EQ (amp.getParameters().release, 1000.0f);
 }

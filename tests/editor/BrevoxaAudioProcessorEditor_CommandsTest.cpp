@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "app/SystemTab.h"
+
 class EditorCommandsTest : public EditorTest
 {
 protected:
@@ -95,6 +97,99 @@ TEST_F (EditorCommandsTest, SettingsCommandsKeepForeignAttributes)
     EXPECT_EQ (xml->getIntAttribute ("keepMe"), 7);
     EXPECT_EQ (xml->getIntAttribute ("disableAutoDisarm", -1), 1);
     EXPECT_EQ (xml->getIntAttribute ("momentaryTransport", -1), 1);
+}
+
+TEST_F (EditorCommandsTest, EveryGlobalSettingsWriterKeepsTheOthersAttributes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* written;
+        std::function<void()> write;
+    };
+
+    constexpr const char* foreignSettings =
+        "<?xml version=\"1.0\"?>\n<SETTINGS enable3rdPartyPlugins=\"1\" customFolder1=\"/a\" "
+        "useCustomFoldersOnly=\"yes\" varispeedMusicalSnap=\"1\" reelTouchIsFlange=\"0\" "
+        "fromAnotherVersion=\"42\"/>\n";
+
+    makeEditor();
+    const auto file = appFile ("global_settings.xml");
+    SystemTab page (*engine);
+
+    const Case cases[] = {
+        { "auto-disarm command", "disableAutoDisarm", [&] { editor->performMenuAction (51, -1); } },
+        { "momentary wind command", "momentaryTransport",
+          [&] { editor->performMenuAction (52, -1); } },
+        { "system page", "midiClockOut", [&] { page.findToggle ("MIDI_CLOCK")->triggerClick(); } },
+        { "custom plug-in folders", "customFolder2",
+          [&]
+          {
+              auto& catalogue = engine->getPluginCatalogue();
+              catalogue.customFolder1 = "/a";
+              catalogue.customFolder2 = "/b";
+              EXPECT_TRUE (catalogue.saveCustomPluginFolders().wasOk());
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithText (foreignSettings));
+        c.write();
+        runMessageLoop (20);
+
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasAttribute (c.written));
+        EXPECT_EQ (xml->getStringAttribute ("enable3rdPartyPlugins"), "1");
+        EXPECT_EQ (xml->getStringAttribute ("customFolder1"), "/a");
+        EXPECT_EQ (xml->getStringAttribute ("useCustomFoldersOnly"), "yes");
+        EXPECT_EQ (xml->getStringAttribute ("varispeedMusicalSnap"), "1");
+        EXPECT_EQ (xml->getStringAttribute ("fromAnotherVersion"), "42");
+        // Read by the engine, written by nothing.
+        EXPECT_EQ (xml->getStringAttribute ("reelTouchIsFlange"), "0");
+    }
+}
+
+TEST_F (EditorCommandsTest, AFailedWriteOfItsSettingsThemeOrKeysIsToldAsANotice)
+{
+    struct Case
+    {
+        const char* name;
+        const char* title;
+        std::function<void()> write;
+    };
+
+    auto& e = makeEditor();
+    juce::StringArray texts;
+    e.setNoticeFunction (
+        [&] (const juce::String& title, const juce::String& text)
+        {
+            notices.add (title);
+            texts.add (text);
+        });
+    // The files' folder becomes a file: no write can succeed there, not even as root.
+    ASSERT_TRUE (folders.appData.deleteRecursively());
+    ASSERT_TRUE (folders.appData.replaceWithText ("not a folder"));
+
+    const Case cases[] = {
+        { "a settings command", "Settings Not Saved", [&] { e.performMenuAction (51, -1); } },
+        { "plug-in hosting", "Settings Not Saved", [&] { e.setPluginsEnabled (false); } },
+        { "the dust cover", "Theme Not Saved", [&] { e.performMenuAction (21, -1); } },
+        { "the shortcuts", "Shortcuts Not Saved", [&] { e.resetDefaultShortcuts(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        notices.clear();
+        texts.clear();
+        c.write();
+        EXPECT_EQ (notices, juce::StringArray (c.title));
+        EXPECT_TRUE (texts.joinIntoString ("").contains (folders.appData.getFullPathName()))
+            << texts.joinIntoString ("\n");
+    }
 }
 
 TEST_F (EditorCommandsTest, TheDustCoverAndTheLookSwitchWriteTheThemeFile)

@@ -2,10 +2,45 @@
 
 #include "editor/MusicalTypingWindow.h"
 #include "support/NoteLog.h"
+#include "support/TypedNoteTable.h"
+#include "support/WindowFocus.h"
 
 namespace
 {
 const auto ctrl = juce::ModifierKeys::ctrlModifier;
+
+/** An editor with the keyboard focus in a window of its own, playing typed
+    notes through its key handling; losing the focus is another window of
+    ours taking it. */
+class EditorPlayer : public TypedNotePlayer
+{
+public:
+    EditorPlayer (BrevoxaAudioProcessor& engine, const juce::Array<int>& down) : editor (engine)
+    {
+        editor.setKeyStateQuery ([&down] (int code) { return down.contains (code); });
+        editor.setSize (EditorLayout::designWidth / 2, EditorLayout::designHeight / 2);
+        window.setContentNonOwned (&editor, true);
+        window.addToDesktop (window.getDesktopWindowStyleFlags());
+        window.setVisible (true);
+        editor.grabKeyboardFocus();
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return editor.hasKeyboardFocus (true); }));
+    }
+
+    void keyPressed (int keyCode) override { editor.keyPressed (juce::KeyPress (keyCode)); }
+    void keyStateChanged (bool isKeyDown) override { editor.keyStateChanged (isKeyDown); }
+
+    void loseFocus() override
+    {
+        EXPECT_TRUE (
+            takeFocusWithAnotherWindow ([this] { return ! editor.hasKeyboardFocus (true); }));
+    }
+
+    const TypedNotes& typedNotes() const override { return editor.getTypedNotes(); }
+
+private:
+    BrevoxaAudioProcessorEditor editor;
+    juce::DocumentWindow window{ "Editor", juce::Colours::black, 0 };
+};
 } // namespace
 
 class EditorKeysTest : public EditorTest
@@ -272,4 +307,13 @@ TEST_F (EditorKeysTest, TheMusicalKeyboardShortcutOpensOneWindow)
     // Keys the window does not play reach the editor's shortcuts.
     EXPECT_TRUE (window->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::playing);
+}
+
+TEST_F (EditorKeysTest, PlaysTheTypedNoteTableThroughItsKeys)
+{
+    engine->createTapeTracks (1);
+    engine->setCurrentReelName ("Session");
+    engine->getMusicalTyping().globalQwerty = true;
+    runTypedNoteTable (engine->getMusicalTyping(), [this] (const juce::Array<int>& keysDown)
+                       { return std::make_unique<EditorPlayer> (*engine, keysDown); });
 }

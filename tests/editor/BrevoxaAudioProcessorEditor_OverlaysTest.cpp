@@ -262,6 +262,9 @@ TEST_F (EditorOverlaysTest, TheThemeCommandOpensAnEditorOnTheFlatLook)
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getSwatch (0).getButtonText(), "FF181818");
 
+    // Hidden at once, deleted by a posted message.
     window->closeButtonPressed();
+    EXPECT_FALSE (window->isVisible());
+    runMessageLoop (20);
     EXPECT_EQ (findWindow(), nullptr);
 }

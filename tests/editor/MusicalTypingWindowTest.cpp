@@ -2,6 +2,39 @@
 #include "support/EngineFixture.h"
 #include "support/NoteLog.h"
 #include "support/Screenshots.h"
+#include "support/TypedNoteTable.h"
+#include "support/WindowFocus.h"
+
+namespace
+{
+/** The window playing typed notes through its own key handling; losing the
+    focus is another window of ours taking it. */
+class WindowPlayer : public TypedNotePlayer
+{
+public:
+    WindowPlayer (BrevoxaAudioProcessor& engine, const juce::Array<int>& down)
+        : window (new MusicalTypingWindow (engine))
+    {
+        window->setKeyStateQuery ([&down] (int code) { return down.contains (code); });
+    }
+
+    ~WindowPlayer() override { delete window.getComponent(); }
+
+    void keyPressed (int keyCode) override { window->keyPressed (juce::KeyPress (keyCode)); }
+    void keyStateChanged (bool isKeyDown) override { window->keyStateChanged (isKeyDown); }
+
+    void loseFocus() override
+    {
+        EXPECT_TRUE (runMessageLoopUntil ([this] { return window->isActiveWindow(); }));
+        EXPECT_TRUE (takeFocusWithAnotherWindow ([this] { return ! window->isActiveWindow(); }));
+    }
+
+    const TypedNotes& typedNotes() const override { return window->getTypedNotes(); }
+
+private:
+    juce::Component::SafePointer<MusicalTypingWindow> window;
+};
+} // namespace
 
 class MusicalTypingWindowTest : public EngineFixture
 {
@@ -274,4 +307,10 @@ TEST_F (MusicalTypingWindowTest, PaintsForReview)
     const auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (3, 3), juce::Colour (0xff000000));
     EXPECT_TRUE (Screenshots::save (image, "musical-keyboard"));
+}
+
+TEST_F (MusicalTypingWindowTest, PlaysTheTypedNoteTableThroughItsKeys)
+{
+    runTypedNoteTable (engine->getMusicalTyping(), [this] (const juce::Array<int>& keysDown)
+                       { return std::make_unique<WindowPlayer> (*engine, keysDown); });
 }

@@ -14,13 +14,12 @@ target_sources (tamberlo_gui_tests PRIVATE
     editor/MachineGeometryTest.cpp
     editor/MachinePicturesTest.cpp
     editor/MachineStatusTest.cpp
+    editor/MachineValuesTest.cpp
     editor/MusicalTypingWindowTest.cpp
     editor/PunchWindowTest.cpp
     editor/RemoteControlRoadTest.cpp
-    editor/SettingsFilesTest.cpp
     editor/ShortcutTableTest.cpp
     editor/TapeStripComponentTest.cpp
     editor/TrackReorderWindowTest.cpp
-    editor/ValueTextTest.cpp
     support/AllocationGuard.cpp
     support/EngineFixture.cpp)

@@ -108,6 +108,7 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheEngineCanGoWhileItsFirstRunJobRuns)
         sawFolders = f.library == folders.library && f.appData == folders.appData;
         f.library.getChildFile ("written after the engine").create();
         finished.signal();
+        return juce::Result::fail ("told to no engine");
     };
 
     engine = std::make_unique<BrevoxaAudioProcessor> (folders, startup);
@@ -118,6 +119,7 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheEngineCanGoWhileItsFirstRunJobRuns)
 
     EXPECT_TRUE (sawFolders.load());
     EXPECT_TRUE (folders.library.getChildFile ("written after the engine").existsAsFile());
+    runMessageLoop (50); // its failure finds no engine to tell
 }
 
 TEST_F (BrevoxaAudioProcessorLifecycle, TheApplicationsStartInstallsFirstRunContentAndNoTestDoes)

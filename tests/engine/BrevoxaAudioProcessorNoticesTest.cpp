@@ -184,3 +184,44 @@ TEST_F (BrevoxaAudioProcessorNotices,
     EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_1")->load(), 1.0f) << "TAPE";
     EXPECT_EQ (engine->parameters.getRawParameterValue ("MON_2")->load(), 0.0f);
 }
+
+TEST_F (BrevoxaAudioProcessorNotices, AMidiMapThatCannotBeWrittenIsToldOnTheMessageThread)
+{
+    // The map's folder is a file: no write can succeed there, not even as root.
+    ASSERT_TRUE (folders.appData.deleteRecursively());
+    ASSERT_TRUE (folders.appData.replaceWithText ("not a folder"));
+
+    engine->clearMidiMappings();
+
+    deliverUntil ([&] { return ! notices.titles.isEmpty(); });
+    ASSERT_EQ (notices.titles, juce::StringArray ("MIDI Map Not Saved"));
+    EXPECT_TRUE (
+        notices.texts[0].contains (folders.appData.getChildFile ("midi_map.xml").getFullPathName()))
+        << notices.texts[0];
+    EXPECT_TRUE (notices.onMessageThread[0]);
+}
+
+TEST_F (BrevoxaAudioProcessorNotices, FactoryPresetsThatCannotBeWrittenAtTheFirstStartAreToldOnce)
+{
+    // The presets' folder is a file: no preset can be written, not even as root.
+    ASSERT_TRUE (folders.appData.getChildFile ("Presets").replaceWithText ("not a folder"));
+
+    EngineStartup startup;
+    startup.firstRunJob = BrevoxaAudioProcessor::installFirstRunContent;
+    destroyEngine();
+    engine = std::make_unique<BrevoxaAudioProcessor> (folders, startup);
+    engine->setNotices (&notices);
+
+    // The job runs on its own thread; a bounded wait for its one notice.
+    for (int i = 0; i < 1000 && notices.titles.isEmpty(); ++i)
+        runMessageLoop (10);
+
+    ASSERT_EQ (notices.titles, juce::StringArray ("First Start Incomplete"));
+    EXPECT_TRUE (notices.texts[0].startsWith ("72 factory presets could not be written"))
+        << notices.texts[0];
+    EXPECT_TRUE (
+        notices.texts[0].contains (folders.appData.getChildFile ("Presets").getFullPathName()))
+        << notices.texts[0];
+    runMessageLoop (50);
+    EXPECT_EQ (notices.titles.size(), 1) << "told once";
+}

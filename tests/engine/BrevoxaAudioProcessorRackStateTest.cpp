@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace
@@ -750,21 +751,24 @@ TEST_F (BrevoxaAudioProcessorRackState,
 
     std::unique_ptr<juce::XmlElement> written;
     juce::WaitableEvent saved;
-    juce::Thread::launch (
+    std::thread saver (
         [&]
         {
             written = engine->writeRackState();
             saved.signal();
         });
 
-    ASSERT_TRUE (inState.wait (10000));
+    const bool reading = inState.wait (10000);
+    if (reading)
     {
         // What a completion or a slot change does meanwhile on this thread.
         const auto hold = engine->getSlots().hold();
         slot->instance.reset();
     }
     goOn.signal();
-    ASSERT_TRUE (saved.wait (10000));
+    saver.join();
+    ASSERT_TRUE (reading);
+    ASSERT_TRUE (saved.wait (0));
 
     ASSERT_NE (written, nullptr);
     const auto* element = written->getChildByName ("INSTRUMENTS")->getFirstChildElement();

@@ -202,6 +202,41 @@ TEST_F (EngineReelSlots, ASavingThreadReadsTheReelNameWhole)
     EXPECT_EQ (engine->getCurrentReelName(), second);
 }
 
+TEST_F (EngineReelSlots, ASavingThreadWritesWholeIntoOneLibraryWhileTheLibraryChanges)
+{
+    // The message thread moves the library back and forth while background
+    // copies keep being written: each copy reads the folder once, whole, with
+    // the reel's name (ThreadSanitizer reports any read beside the change).
+    engine->createTapeTracks (2);
+    prepare();
+    engine->setCurrentReelName ("Busy");
+    const juce::File libraries[] = { root / "first", root / "second" };
+    for (const auto& library : libraries)
+        library.createDirectory();
+
+    std::atomic<bool> done{ false };
+    std::atomic<int> saves{ 0 }, failedSaves{ 0 };
+    std::thread saver (
+        [&]
+        {
+            while (! done.load())
+            {
+                if (! engine->saveReel (BrevoxaAudioProcessor::recoverySlot).wasOk())
+                    ++failedSaves;
+                ++saves;
+            }
+        });
+
+    for (int i = 0; i < 40 || saves.load() < 3; ++i)
+        EXPECT_TRUE (engine->setLibraryFolder (libraries[i % 2]).wasOk());
+
+    done.store (true);
+    saver.join();
+    EXPECT_EQ (failedSaves.load(), 0);
+    EXPECT_TRUE (engine->saveReel (BrevoxaAudioProcessor::recoverySlot).wasOk());
+    EXPECT_TRUE (engine->getLibraryFolder().getChildFile ("Busy").isDirectory());
+}
+
 namespace
 {
 /** A device that runs at one rate and may refuse 48 kHz; taking a rate

@@ -21,6 +21,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/SlotRackTest.cpp
     engine/SoundVoiceTest.cpp
     engine/SpeedRampTest.cpp
+    engine/TypedNotesTest.cpp
     engine/tape/TapeChannelTest.cpp
     engine/tape/TapeModelTest.cpp
     engine/tape/TapePagesTest.cpp

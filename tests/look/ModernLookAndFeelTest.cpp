@@ -232,6 +232,32 @@ TEST (ModernLookAndFeel, WritersKeepOtherAttributesAndABrokenFileIsKept)
     EXPECT_EQ (readXml (file).getStringAttribute ("cBg"), "ff181818");
 }
 
+TEST (ModernLookAndFeel, AFailedThemeWriteIsToldOnceUntilAWriteSucceeds)
+{
+    // The theme file's folder is a file: no write can succeed there, not even as root.
+    TempFolder folder;
+    const auto appData = folder / "appdata";
+    ASSERT_TRUE (appData.replaceWithText ("not a folder"));
+    Look look (appData.getChildFile ("modern_theme.xml"));
+    juce::StringArray told;
+    look.setWriteFailureHandler ([&told] (const juce::String& message) { told.add (message); });
+
+    EXPECT_TRUE (look.saveTheme().failed());
+    EXPECT_TRUE (look.setThemeSwitch ("showDustCover", true).failed());
+    look.switchMode();
+    look.saveEditedTheme();
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains (appData.getChildFile ("modern_theme.xml").getFullPathName()))
+        << told[0];
+
+    ASSERT_TRUE (appData.deleteFile());
+    EXPECT_TRUE (look.saveTheme().wasOk());
+    ASSERT_TRUE (appData.deleteRecursively());
+    ASSERT_TRUE (appData.replaceWithText ("not a folder"));
+    EXPECT_TRUE (look.saveTheme().failed());
+    EXPECT_EQ (told.size(), 2);
+}
+
 TEST (ModernLookAndFeel, ReadsItsPlainColoursFromAFileOfAnyRoot)
 {
     TempFolder folder;

@@ -6,7 +6,9 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/PicturesTest.cpp
     look/SafeWindowConstrainerTest.cpp
     look/ThemeEditorWindowTest.cpp
+    look/ToolWindowTest.cpp
     look/ValueSlidersTest.cpp
+    look/ValueTextTest.cpp
     look/WindowHelpersTest.cpp
     ${PROJECT_SOURCE_DIR}/tools/picture_maker/Pictures.cpp)
 target_include_directories (tamberlo_gui_tests PRIVATE ${PROJECT_SOURCE_DIR}/tools)

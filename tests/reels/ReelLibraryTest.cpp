@@ -379,8 +379,8 @@ TEST (ReelLibrary, TheEngineFollowsAChangedLibraryFolder)
                                   EngineStartup{});
     (root / "other").createDirectory();
 
-    const auto& library = engine.getLibraryLocation().library; // as the tape room holds it
-    ASSERT_TRUE (setReelLibraryFolder (engine.getLibraryLocation(), root / "other").wasOk());
+    const auto& library = engine.getFolders().library; // as the tape room holds it
+    ASSERT_TRUE (engine.setLibraryFolder (root / "other").wasOk());
     EXPECT_EQ (engine.getLibraryFolder(), root / "other");
     EXPECT_EQ (library, root / "other");
     EXPECT_EQ ((root / "appdata/library_path.txt").loadFileAsString(),

@@ -97,6 +97,35 @@ inline int firstAtOrBelow (const std::vector<float>& readings, float level, size
             return (int) i;
     return -1;
 }
+/** A -6 dB square of eight blocks whose first four carry `badSample` on every
+    third sample, the channels taking turns, handed to `run`; every sample that
+    comes out must be finite. */
+template <typename Run>
+void expectFiniteOutputAroundBadSamples (float badSample, int blockSize, Run&& run)
+{
+    auto buffer = square (-6.0f, blockSize * 8);
+    for (int i = 0; i < blockSize * 4; i += 3)
+        buffer.setSample (i % 2, i, badSample);
+    run (buffer);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << ch << " " << i;
+}
+
+/** Buffers without channels or without samples leave a fresh compressor's
+    meter at 0. */
+template <typename Compressor>
+void expectEmptyBuffersChangeNothing (double sampleRate, int blockSize)
+{
+    Compressor compressor;
+    compressor.prepare (sampleRate, blockSize);
+    juce::AudioBuffer<float> none;
+    juce::AudioBuffer<float> noSamples (2, 0);
+    compressor.process (none);
+    compressor.process (noSamples);
+    EXPECT_EQ (compressor.getGainReductionDb(), 0.0f);
+}
+
 /** Runs the same noise bursts through a fresh effect in one block and in
     blocks of 1, 64, 512 and random lengths, at 44.1 and 48 kHz, and expects
     identical samples. `run (effect, buffer, blockSizes)` sets and processes. */

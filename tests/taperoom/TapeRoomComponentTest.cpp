@@ -3,6 +3,7 @@
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "reels/ReelBackup.h"
 #include "reels/ReelFiles.h"
+#include "reels/ReelLibrary.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 #include "support/Screenshots.h"
@@ -119,7 +120,8 @@ protected:
     void makeRoom()
     {
         room = std::make_unique<TapeRoomComponent> (
-            folders, [this] (const juce::String& n) { loaded.add (n); },
+            folders, [this] (const juce::File& f) { return setReelLibraryFolder (folders, f); },
+            [this] (const juce::String& n) { loaded.add (n); },
             [this] (const juce::String& n) { saved.add (n); }, [] {});
         room->setSize (1000, 700);
     }
@@ -518,7 +520,7 @@ TEST_F (TapeRoomInEditor, TheEditorOpensOnTheTapeRoomOfItsLibrary)
     // A library changed in the engine is the room's at its next refresh.
     const auto other = root / "other";
     other.createDirectory();
-    ASSERT_TRUE (setReelLibraryFolder (engine->getLibraryLocation(), other).wasOk());
+    ASSERT_TRUE (engine->setLibraryFolder (other).wasOk());
     room.refreshTapeList();
     EXPECT_TRUE (room.getListedReels().isEmpty());
 }

@@ -1,9 +1,24 @@
-#include "ValueText.h"
+#include "editor/MachineValues.h"
 
 #include <cmath>
 
-namespace ValueText
+namespace MachineValues
 {
+namespace
+{
+// "m:ss" in seconds, or a text without a colon as whole minutes; the sign is
+// the caller's to read.
+double clockSeconds (const juce::String& text)
+{
+    const auto hasColon = text.contains (":");
+    const auto minutes =
+        (hasColon ? text.upToFirstOccurrenceOf (":", false, false) : text).getIntValue();
+    const auto seconds =
+        hasColon ? text.fromFirstOccurrenceOf (":", false, false).getIntValue() : 0;
+    return (double) (std::abs (minutes) * 60 + seconds);
+}
+} // namespace
+
 const std::array<VarispeedRow, 13> varispeedRows{ {
     { 0.125, 0.125, "1/8x (-3 Oct)" },
     { 0.166667, 0.166, "1/6x (-P5 & -2 Oct)" },
@@ -27,24 +42,6 @@ const std::array<BrushChoice, 5> brushChoices{ {
     { 3, "Flutter", "Brush: Flutter" },
     { 2, "Splice (Razor)", "Brush: Splice" },
 } };
-
-juce::String masterGainToText (double gain)
-{
-    if (gain <= 0.001)
-        return "-inf dB";
-
-    return juce::String (juce::jmax (-100.0, 20.0 * std::log10 (gain)), 1) + " dB";
-}
-
-double masterTextToGain (const juce::String& text)
-{
-    if (text.containsIgnoreCase ("inf"))
-        return 0.0;
-
-    // Single precision, as the fader's parameter keeps it.
-    const auto db = (float) text.getDoubleValue();
-    return db > -100.0f ? (double) std::pow (10.0f, db * 0.05f) : 0.0;
-}
 
 juce::String varispeedToText (double ratio, bool musicalSnap)
 {
@@ -117,9 +114,7 @@ std::optional<double> counterEntrySeconds (const juce::String& text)
     if (! trimmed.contains (":"))
         return trimmed.getDoubleValue();
 
-    const auto minutes = trimmed.upToFirstOccurrenceOf (":", false, false).getIntValue();
-    const auto seconds = trimmed.fromFirstOccurrenceOf (":", false, false).getIntValue();
-    const auto t = (double) (std::abs (minutes) * 60 + seconds);
+    const auto t = clockSeconds (trimmed);
     return trimmed.startsWith ("-") ? -t : t;
 }
 
@@ -152,43 +147,8 @@ juce::String punchTimeText (double seconds, double zeroOffset)
 
 double punchTextToTime (const juce::String& text, double zeroOffset)
 {
-    const auto hasColon = text.contains (":");
-    const auto minutes =
-        (hasColon ? text.upToFirstOccurrenceOf (":", false, false) : text).getIntValue();
-    const auto seconds =
-        hasColon ? text.fromFirstOccurrenceOf (":", false, false).getIntValue() : 0;
-    const auto t = (double) (std::abs (minutes) * 60 + seconds);
+    const auto t = clockSeconds (text);
     return (text.contains ("-") ? -t : t) + zeroOffset;
-}
-
-juce::String rollTimeText (double seconds)
-{
-    return juce::String (seconds, 1) + " s";
-}
-
-double rollTimeFromText (const juce::String& text)
-{
-    return text.removeCharacters ("sS ").getDoubleValue();
-}
-
-juce::String crossfadeText (double milliseconds)
-{
-    return juce::String (juce::roundToInt (milliseconds)) + " ms";
-}
-
-double crossfadeFromText (const juce::String& text)
-{
-    return text.removeCharacters ("msMS ").getDoubleValue();
-}
-
-juce::String monitorVolumeText (double gain)
-{
-    return juce::String (juce::roundToInt (gain * 100.0)) + "%";
-}
-
-double monitorVolumeFromText (const juce::String& text)
-{
-    return text.removeCharacters ("%").getDoubleValue() / 100.0;
 }
 
 float nextTapeFormat (float normalised) noexcept
@@ -211,4 +171,4 @@ juce::String brushCaption (int kind)
 
     return {};
 }
-} // namespace ValueText
+} // namespace MachineValues

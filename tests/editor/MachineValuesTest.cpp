@@ -1,41 +1,8 @@
-#include "editor/ValueText.h"
+#include "editor/MachineValues.h"
 
 #include <gtest/gtest.h>
 
-TEST (ValueText, MasterFaderTextsAndEntries)
-{
-    struct Shown
-    {
-        double gain;
-        const char* text;
-    };
-
-    for (const auto& c :
-         { Shown{ 0.001, "-inf dB" }, Shown{ 0.0, "-inf dB" }, Shown{ 0.0011, "-59.2 dB" },
-           Shown{ 1.0, "0.0 dB" }, Shown{ 2.0, "6.0 dB" } })
-    {
-        SCOPED_TRACE (c.gain);
-        EXPECT_EQ (ValueText::masterGainToText (c.gain), c.text);
-    }
-
-    struct Entry
-    {
-        const char* text;
-        double gain;
-        double tolerance;
-    };
-
-    for (const auto& c :
-         { Entry{ "-INF", 0.0, 0.0 }, Entry{ "-inf dB", 0.0, 0.0 }, Entry{ "inf", 0.0, 0.0 },
-           Entry{ "-100", 0.0, 0.0 }, Entry{ "-99", 1.12e-5, 1e-7 }, Entry{ "+6", 1.995, 0.001 },
-           Entry{ "-6 dB", 0.501, 0.001 }, Entry{ "rubbish", 1.0, 1e-9 } })
-    {
-        SCOPED_TRACE (c.text);
-        EXPECT_NEAR (ValueText::masterTextToGain (c.text), c.gain, c.tolerance);
-    }
-}
-
-TEST (ValueText, VarispeedTextFollowsTheMusicalSnap)
+TEST (MachineValues, VarispeedTextFollowsTheMusicalSnap)
 {
     struct Case
     {
@@ -49,11 +16,11 @@ TEST (ValueText, VarispeedTextFollowsTheMusicalSnap)
                            Case{ 1.0, false, "100.0%" }, Case{ 0.1667, false, "16.7%" } })
     {
         SCOPED_TRACE (c.text);
-        EXPECT_EQ (ValueText::varispeedToText (c.ratio, c.snap), c.text);
+        EXPECT_EQ (MachineValues::varispeedToText (c.ratio, c.snap), c.text);
     }
 }
 
-TEST (ValueText, VarispeedEntryReadsPercentagesAndRatios)
+TEST (MachineValues, VarispeedEntryReadsPercentagesAndRatios)
 {
     struct Case
     {
@@ -68,11 +35,11 @@ TEST (ValueText, VarispeedEntryReadsPercentagesAndRatios)
            Case{ "150", 1.5 }, Case{ "1.5x", 1.5 }, Case{ "abc", 0.0 } })
     {
         SCOPED_TRACE (c.text);
-        EXPECT_NEAR (ValueText::textToVarispeed (c.text), c.ratio, 1e-6);
+        EXPECT_NEAR (MachineValues::textToVarispeed (c.text), c.ratio, 1e-6);
     }
 }
 
-TEST (ValueText, VarispeedSnapsToTheNearestRowAndTheEarlierOnATie)
+TEST (MachineValues, VarispeedSnapsToTheNearestRowAndTheEarlierOnATie)
 {
     struct Case
     {
@@ -87,13 +54,13 @@ TEST (ValueText, VarispeedSnapsToTheNearestRowAndTheEarlierOnATie)
                            Case{ 1.9, false, 1.9 }, Case{ 0.29, false, 0.29 } })
     {
         SCOPED_TRACE (c.proposed);
-        EXPECT_DOUBLE_EQ (ValueText::snapVarispeedRatio (c.proposed, c.snap), c.result);
+        EXPECT_DOUBLE_EQ (MachineValues::snapVarispeedRatio (c.proposed, c.snap), c.result);
     }
 
-    EXPECT_EQ (ValueText::varispeedRows.size(), 13u);
+    EXPECT_EQ (MachineValues::varispeedRows.size(), 13u);
 }
 
-TEST (ValueText, CounterTypingShowsMinutesAndSeconds)
+TEST (MachineValues, CounterTypingShowsMinutesAndSeconds)
 {
     struct Case
     {
@@ -108,11 +75,11 @@ TEST (ValueText, CounterTypingShowsMinutesAndSeconds)
            Case{ "-", "-" }, Case{ "-x", "-" }, Case{ "", "" } })
     {
         SCOPED_TRACE (c.typed);
-        EXPECT_EQ (ValueText::formatCounterEntry (c.typed), c.shown);
+        EXPECT_EQ (MachineValues::formatCounterEntry (c.typed), c.shown);
     }
 }
 
-TEST (ValueText, CounterCommitLocatesFromTheZeroPointWithinTheTape)
+TEST (MachineValues, CounterCommitLocatesFromTheZeroPointWithinTheTape)
 {
     struct Case
     {
@@ -129,18 +96,18 @@ TEST (ValueText, CounterCommitLocatesFromTheZeroPointWithinTheTape)
            Case{ "abc", 10.0, 10.0 } })
     {
         SCOPED_TRACE (c.text);
-        const auto entry = ValueText::counterEntrySeconds (c.text);
+        const auto entry = MachineValues::counterEntrySeconds (c.text);
         ASSERT_TRUE (entry.has_value());
-        EXPECT_DOUBLE_EQ (ValueText::locateTarget (*entry, c.zero, tape), c.target);
+        EXPECT_DOUBLE_EQ (MachineValues::locateTarget (*entry, c.zero, tape), c.target);
     }
 
-    EXPECT_FALSE (ValueText::counterEntrySeconds ("  ").has_value());
-    EXPECT_DOUBLE_EQ (ValueText::tapeLengthSeconds (48000 * 90, 48000.0, 8), 90.0);
-    EXPECT_DOUBLE_EQ (ValueText::tapeLengthSeconds (48000 * 90, 0.0, 8), 600.0);
-    EXPECT_DOUBLE_EQ (ValueText::tapeLengthSeconds (0, 48000.0, 0), 600.0);
+    EXPECT_FALSE (MachineValues::counterEntrySeconds ("  ").has_value());
+    EXPECT_DOUBLE_EQ (MachineValues::tapeLengthSeconds (48000 * 90, 48000.0, 8), 90.0);
+    EXPECT_DOUBLE_EQ (MachineValues::tapeLengthSeconds (48000 * 90, 0.0, 8), 600.0);
+    EXPECT_DOUBLE_EQ (MachineValues::tapeLengthSeconds (0, 48000.0, 0), 600.0);
 }
 
-TEST (ValueText, PunchTimesAreRelativeToTheZeroPoint)
+TEST (MachineValues, PunchTimesAreRelativeToTheZeroPoint)
 {
     struct Shown
     {
@@ -153,7 +120,7 @@ TEST (ValueText, PunchTimesAreRelativeToTheZeroPoint)
                            Shown{ 10.0, 10.0, "00:00" }, Shown{ 3725.0, 0.0, "62:05" } })
     {
         SCOPED_TRACE (c.text);
-        EXPECT_EQ (ValueText::punchTimeText (c.seconds, c.zero), c.text);
+        EXPECT_EQ (MachineValues::punchTimeText (c.seconds, c.zero), c.text);
     }
 
     struct Typed
@@ -169,32 +136,21 @@ TEST (ValueText, PunchTimesAreRelativeToTheZeroPoint)
            Typed{ "0:20-", 10.0, -10.0 }, Typed{ "-1:30", 0.0, -90.0 } })
     {
         SCOPED_TRACE (c.text);
-        EXPECT_DOUBLE_EQ (ValueText::punchTextToTime (c.text, c.zero), c.seconds);
+        EXPECT_DOUBLE_EQ (MachineValues::punchTextToTime (c.text, c.zero), c.seconds);
     }
 }
 
-TEST (ValueText, PunchAmountsRoundTrip)
-{
-    EXPECT_EQ (ValueText::rollTimeText (2.5), "2.5 s");
-    EXPECT_DOUBLE_EQ (ValueText::rollTimeFromText ("3.5 S"), 3.5);
-    EXPECT_EQ (ValueText::crossfadeText (49.6), "50 ms");
-    EXPECT_DOUBLE_EQ (ValueText::crossfadeFromText ("20 MS"), 20.0);
-    EXPECT_EQ (ValueText::monitorVolumeText (1.0), "100%");
-    EXPECT_DOUBLE_EQ (ValueText::monitorVolumeFromText ("150"), 1.5);
-    EXPECT_DOUBLE_EQ (ValueText::monitorVolumeFromText ("50%"), 0.5);
-}
-
-TEST (ValueText, FormatCyclesZoomSpansAndBrushCaptions)
+TEST (MachineValues, FormatCyclesZoomSpansAndBrushCaptions)
 {
     const float formats[] = { 0.0f, 1.0f / 3.0f, 2.0f / 3.0f, 1.0f };
 
     for (int i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ (ValueText::nextTapeFormat (formats[i]), formats[(i + 1) % 4]);
+        EXPECT_FLOAT_EQ (MachineValues::nextTapeFormat (formats[i]), formats[(i + 1) % 4]);
 
-    EXPECT_DOUBLE_EQ (ValueText::spanForZoom (0.0), 30.0);
-    EXPECT_DOUBLE_EQ (ValueText::spanForZoom (1.0), 2.0);
-    EXPECT_DOUBLE_EQ (ValueText::cyclePlace (-5.0), 25.0);
-    EXPECT_DOUBLE_EQ (ValueText::cyclePlace (65.0), 5.0);
+    EXPECT_DOUBLE_EQ (MachineValues::spanForZoom (0.0), 30.0);
+    EXPECT_DOUBLE_EQ (MachineValues::spanForZoom (1.0), 2.0);
+    EXPECT_DOUBLE_EQ (MachineValues::cyclePlace (-5.0), 25.0);
+    EXPECT_DOUBLE_EQ (MachineValues::cyclePlace (65.0), 5.0);
 
     const std::pair<int, const char*> captions[] = {
         { 1, "Brush: Dropout" }, { 2, "Brush: Splice" }, { 3, "Brush: Flutter" },
@@ -202,5 +158,5 @@ TEST (ValueText, FormatCyclesZoomSpansAndBrushCaptions)
     };
 
     for (const auto& [kind, caption] : captions)
-        EXPECT_EQ (ValueText::brushCaption (kind), caption);
+        EXPECT_EQ (MachineValues::brushCaption (kind), caption);
 }

@@ -1,10 +1,10 @@
 target_sources (tamberlo_tests PRIVATE
-    pluginscan/KvlScannerTest.cpp
-    pluginscan/PluginCatalogueTest.cpp
-    pluginscan/PluginLoadCheckTest.cpp
-    pluginscan/PluginScanSupervisorTest.cpp
-    pluginscan/SafePluginScannerTest.cpp
-    pluginscan/ScanFailureReportTest.cpp)
+    plugins/KvlScannerTest.cpp
+    plugins/PluginCatalogueTest.cpp
+    plugins/PluginLoadCheckTest.cpp
+    plugins/PluginScanSupervisorTest.cpp
+    plugins/SafePluginScannerTest.cpp
+    plugins/ScanFailureReportTest.cpp)
 
 # The scanner program under test, and the folder of test plug-in bundles when
 # the build has them; only these files see the paths.
@@ -14,6 +14,6 @@ if (TAMBERLO_TEST_PLUGINS_DIR)
     add_dependencies (tamberlo_tests tamberlo_test_plugins)
     list (APPEND scan_test_definitions TAMBERLO_TEST_PLUGINS_DIR="${TAMBERLO_TEST_PLUGINS_DIR}")
 endif()
-set_source_files_properties (pluginscan/KvlScannerTest.cpp pluginscan/PluginLoadCheckTest.cpp
-    pluginscan/SafePluginScannerTest.cpp
+set_source_files_properties (plugins/KvlScannerTest.cpp plugins/PluginLoadCheckTest.cpp
+    plugins/SafePluginScannerTest.cpp
     PROPERTIES COMPILE_DEFINITIONS "${scan_test_definitions}")

@@ -167,6 +167,21 @@ TEST (SafePluginScanner, EndsWithTheRightNoticeWhenNothingFails)
         EXPECT_FALSE (run.report().exists());
     }
 }
+TEST (SafePluginScanner, AListThatCannotBeWrittenIsToldBeforeTheScansOwnNotice)
+{
+    ScanRun run;
+    // A folder stands where the list goes: no write replaces it, not even as root.
+    ASSERT_TRUE (run.knownList().getChildFile ("in the way").create().wasOk());
+
+    run.start ({}, 2);
+    ASSERT_TRUE (pumpUntil ([&] { return run.finished; }));
+
+    ASSERT_EQ (run.prompts->events.size(), 4) << run.prompts->events.joinIntoString ("\n");
+    EXPECT_TRUE (run.prompts->events[2].startsWith ("warning Plugin List Not Saved: "));
+    EXPECT_TRUE (run.prompts->events[2].contains (run.knownList().getFullPathName()));
+    EXPECT_TRUE (run.prompts->events[3].startsWith ("info Scan Complete"));
+}
+
 #ifdef TAMBERLO_TEST_PLUGINS_DIR
 TEST (SafePluginScanner, ScansOurFourPluginsAndBlocksTheTwoThatFail)
 {

@@ -5,24 +5,13 @@
 #include <array>
 #include <optional>
 
-/** The machine's typed values and their texts: the master fader in decibels,
-    the varispeed ratio (as a percentage or a musical interval), the counter's
-    time entry, the punch window's times and amounts, the FORMAT cycle, the
-    zoom knob and the defect brushes. Pure functions, any thread; the editor
-    and the punch window install them on their controls. */
-namespace ValueText
+/** The machine's own typed values: the varispeed ratio (as a percentage or a
+    musical interval), the counter's time entry, the punch window's times, the
+    FORMAT cycle, the zoom knob and the defect brushes. Pure functions, any
+    thread; the editor and the punch window install them on their controls.
+    The texts of levels, percentages and times are ValueText's. */
+namespace MachineValues
 {
-//==============================================================================
-// Master fader
-
-/** "-inf dB" at 0.001 and below, else the level with one decimal ("0.0 dB"),
-    not below -100 dB. */
-juce::String masterGainToText (double gain);
-
-/** Text with "inf" (any case) gives 0; else the leading number in dB, taken in
-    single precision, gives 10^(dB / 20), or 0 at -100 dB and below. */
-double masterTextToGain (const juce::String& text);
-
 //==============================================================================
 // Varispeed
 
@@ -83,13 +72,6 @@ juce::String punchTimeText (double seconds, double zeroOffset);
     point; the result is tape time (its slider limits it). */
 double punchTextToTime (const juce::String& text, double zeroOffset);
 
-juce::String rollTimeText (double seconds);
-double rollTimeFromText (const juce::String& text);
-juce::String crossfadeText (double milliseconds);
-double crossfadeFromText (const juce::String& text);
-juce::String monitorVolumeText (double gain);
-double monitorVolumeFromText (const juce::String& text);
-
 //==============================================================================
 // Machine controls
 
@@ -112,4 +94,4 @@ extern const std::array<BrushChoice, 5> brushChoices;
 
 /** The Brush button's caption for a brush kind; empty for no brush. */
 juce::String brushCaption (int kind);
-} // namespace ValueText
+} // namespace MachineValues

@@ -1,0 +1,63 @@
+#include "ToolWindow.h"
+
+#include "WindowHelpers.h"
+
+ToolWindow::ToolWindow (const juce::String& title, juce::Colour background)
+    : juce::DocumentWindow (title, background, juce::DocumentWindow::closeButton, false)
+{
+    setUsingNativeTitleBar (true);
+    setWantsKeyboardFocus (true);
+}
+
+ToolWindow::~ToolWindow()
+{
+    // The window may still be resized on its way out; the constrainer goes first.
+    setConstrainer (nullptr);
+}
+
+void ToolWindow::showOnTop (Sizing sizing)
+{
+    const auto resizable = sizing == Sizing::resizable;
+    setResizable (resizable, resizable);
+    addToDesktop (getDesktopWindowStyleFlags());
+    setAlwaysOnTop (true);
+    centreWithSize (getWidth(), getHeight());
+    constrainer.window = this;
+    constrainer.preferredWidth = getWidth();
+    constrainer.preferredHeight = getHeight();
+    setConstrainer (&constrainer);
+    setVisible (true);
+    toFront (true);
+}
+
+bool ToolWindow::keyPressed (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    const auto mods = key.getModifiers();
+
+    if (code == juce::KeyPress::escapeKey)
+    {
+        closeButtonPressed();
+        return true;
+    }
+
+    if (code == juce::KeyPress::tabKey && (mods.isCtrlDown() || mods.isAltDown()))
+    {
+        bringNextWindowToFront();
+        return true;
+    }
+
+    return keyPressForwarder != nullptr && keyPressForwarder (key);
+}
+
+bool ToolWindow::keyStateChanged (bool isKeyDown)
+{
+    return keyStateForwarder != nullptr && keyStateForwarder (isKeyDown);
+}
+
+void ToolWindow::closeButtonPressed()
+{
+    setVisible (false);
+    juce::Component::SafePointer<ToolWindow> self (this);
+    juce::MessageManager::callAsync ([self] { delete self.getComponent(); });
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+/** Runs the message loop until `done`, for up to about two seconds: on the
+    shared test display the focus may take a while to move. Returns `done()`.
+    Message thread. */
+inline bool runMessageLoopUntil (const std::function<bool()>& done)
+{
+    for (int i = 0; i < 100 && ! done(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    return done();
+}
+
+/** Another window of ours takes the keyboard focus, as a click into it would,
+    and keeps it until `focusGone` (or the wait's end); then it goes. Returns
+    `focusGone()`. Message thread. */
+inline bool takeFocusWithAnotherWindow (const std::function<bool()>& focusGone)
+{
+    juce::DocumentWindow other ("Other", juce::Colours::grey, 0);
+    other.setBounds (0, 0, 200, 100);
+    other.addToDesktop (other.getDesktopWindowStyleFlags());
+    other.setVisible (true);
+    other.grabKeyboardFocus();
+    return runMessageLoopUntil (focusGone);
+}
