@@ -789,22 +789,6 @@ TEST_F (SlotRackTest, ACreationFinishingAfterTheEngineIsGoneTellsFailure)
 }
 
 //==============================================================================
-namespace
-{
-
-/** One of our VST3 bundles, from the shared object inside it. */
-juce::PluginDescription describeOurVst3 (const char* sharedObject)
-{
-    // <name>.vst3/Contents/<architecture>/<name>.so
-    const auto bundle =
-        juce::File (sharedObject).getParentDirectory().getParentDirectory().getParentDirectory();
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    return found.isEmpty() ? juce::PluginDescription() : *found[0];
-}
-} // namespace
-
 TEST_F (SlotRackTest, OurVst3InstrumentPlaysInASlot)
 {
     if (pluginThreadsAreInvisible)
