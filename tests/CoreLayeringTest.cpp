@@ -630,4 +630,192 @@ TEST (GuiLayering, GuiFoldersIncludeOnlyTheLayersBelow)
     EXPECT_GE (foldersSeen.size(), 7u) << "read " << files.size() << " files";
     EXPECT_TRUE (found.empty()) << joined (found);
 }
+
+//==============================================================================
+// The engine's parts include one another without a loop. A part is a file
+// stem of src/engine (X.h and X.cpp are one part; the processor's definition,
+// split over BrevoxaAudioProcessor_*.cpp, is the processor): two parts that
+// need each other can be neither built, nor read, nor tested apart.
+
+/** The part a file of src/engine belongs to. */
+std::string enginePartOf (const std::string& path)
+{
+    const std::string processor = "BrevoxaAudioProcessor";
+    auto name = path.substr (path.rfind ('/') + 1);
+    name = name.substr (0, name.find ('.'));
+    return name.rfind (processor + "_", 0) == 0 ? processor : name;
+}
+
+/** Which part includes which (from, to). */
+using PartEdges = std::set<std::pair<std::string, std::string>>;
+
+/** The parts' includes among `files` (paths relative to src/): quoted includes
+    that name another of the files, looked up beside the including file first
+    and then under src/, as the compiler does. */
+PartEdges enginePartEdges (const std::vector<SourceFile>& files)
+{
+    std::set<std::string> paths;
+
+    for (const auto& f : files)
+        paths.insert (f.path);
+
+    PartEdges edges;
+
+    for (const auto& f : files)
+    {
+        const auto folder = f.path.substr (0, f.path.rfind ('/') + 1);
+
+        for (const auto& line : linesOf (f))
+        {
+            std::smatch match;
+
+            if (! isIncludeDirective (line.code)
+                || ! std::regex_search (line.text, match, includeName) || match[1].str() != "\"")
+                continue;
+
+            const auto name = match[2].str();
+            const auto target = paths.count (folder + name) > 0 ? folder + name : name;
+
+            if (paths.count (target) == 0)
+                continue;
+
+            const auto from = enginePartOf (f.path);
+            const auto to = enginePartOf (target);
+
+            if (from != to)
+                edges.insert ({ from, to });
+        }
+    }
+
+    return edges;
+}
+
+/** Follows the includes from the last part of `path`, depth first; a part met
+    again while still on the path closes a loop, which goes into `loop`. */
+bool findLoopFrom (const PartEdges& edges, std::vector<std::string>& path,
+                   std::set<std::string>& cleared, std::string& loop)
+{
+    const auto part = path.back();
+
+    for (auto e = edges.lower_bound ({ part, {} }); e != edges.end() && e->first == part; ++e)
+    {
+        const auto& next = e->second;
+
+        for (size_t i = 0; i < path.size(); ++i)
+        {
+            if (path[i] != next)
+                continue;
+
+            for (size_t j = i; j < path.size(); ++j)
+                loop += path[j] + " -> ";
+
+            loop += next;
+            return true;
+        }
+
+        if (cleared.count (next) > 0)
+            continue;
+
+        path.push_back (next);
+
+        if (findLoopFrom (edges, path, cleared, loop))
+            return true;
+
+        path.pop_back();
+    }
+
+    cleared.insert (part);
+    return false;
+}
+
+/** A loop of includes between parts as "A -> B -> A"; empty when there is none. */
+std::string includeLoop (const PartEdges& edges)
+{
+    std::set<std::string> cleared;
+    std::string loop;
+
+    for (const auto& e : edges)
+    {
+        std::vector<std::string> path{ e.first };
+
+        if (cleared.count (e.first) == 0 && findLoopFrom (edges, path, cleared, loop))
+            return loop;
+    }
+
+    return {};
+}
+
+/** The C++ files directly in src/engine; its tape folder is a layer of its own. */
+std::vector<SourceFile> engineSources()
+{
+    std::vector<SourceFile> files;
+    const std::string engine = "engine/";
+
+    for (auto& f : coreSources())
+        if (f.path.rfind (engine, 0) == 0 && f.path.find ('/', engine.size()) == std::string::npos)
+            files.push_back (std::move (f));
+
+    return files;
+}
+
+TEST (CoreLayering, FindsALoopOfIncludesBetweenEngineParts)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<SourceFile> files;
+        const char* loop;
+    };
+
+    const Case cases[] = {
+        { "two parts that include each other",
+          { { "engine/A.h", "#include \"B.h\"\n" },
+            { "engine/B.h", "" },
+            { "engine/B.cpp", "#include \"B.h\"\n#include \"A.h\"\n" } },
+          "A -> B -> A" },
+        { "a loop of three parts",
+          { { "engine/A.h", "" },
+            { "engine/A.cpp", "#include \"A.h\"\n#include \"B.h\"\n" },
+            { "engine/B.h", "" },
+            { "engine/B.cpp", "#include \"C.h\"\n" },
+            { "engine/C.h", "#include \"engine/A.h\"\n" } },
+          "A -> B -> C -> A" },
+        { "through the processor's split definition",
+          { { "engine/BrevoxaAudioProcessor.h", "" },
+            { "engine/BrevoxaAudioProcessor_Callback.cpp",
+              "#include \"BrevoxaAudioProcessor.h\"\n#include \"Worker.h\"\n" },
+            { "engine/Worker.h", "#include \"BrevoxaAudioProcessor.h\"\n" } },
+          "BrevoxaAudioProcessor -> Worker -> BrevoxaAudioProcessor" },
+        { "a diamond",
+          { { "engine/A.h", "#include \"B.h\"\n#include \"C.h\"\n" },
+            { "engine/B.h", "#include \"D.h\"\n" },
+            { "engine/C.h", "" },
+            { "engine/C.cpp", "#include \"C.h\"\n#include \"D.h\"\n" },
+            { "engine/D.h", "" } },
+          "" },
+        { "an own header, a commented include and a file of another folder",
+          { { "engine/A.h", "// #include \"B.h\"\n#include \"tape/T.h\"\n" },
+            { "engine/A.cpp", "#include \"A.h\"\n" },
+            { "engine/B.h", "#include \"A.h\"\n" } },
+          "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (includeLoop (enginePartEdges (c.files)), c.loop);
+    }
+}
+
+TEST (CoreLayering, EnginePartsIncludeOneAnotherWithoutALoop)
+{
+    const auto edges = enginePartEdges (engineSources());
+
+    // An empty scan (a moved folder, a wrong path) would pass anything.
+    EXPECT_GT (edges.count ({ "BrevoxaAudioProcessor", "Transport" }), 0u);
+    EXPECT_GT (edges.count ({ "Transport", "TapeSection" }), 0u);
+
+    const auto loop = includeLoop (edges);
+    EXPECT_TRUE (loop.empty()) << "the engine's parts include one another in a loop: " << loop;
+}
 } // namespace

@@ -77,3 +77,8 @@ void BrevoxaAudioProcessor::AutoSaveThread::minutePassed (int& m, int& a)
         a = m;
     }
 }
+
+std::unique_ptr<juce::Thread> BrevoxaAudioProcessor::makeAutoSaver (BrevoxaAudioProcessor& engine)
+{
+    return std::make_unique<AutoSaveThread> (engine);
+}

@@ -68,14 +68,16 @@ public:
 
     /** Message thread; take the automation lock. */
     void resetFaderAutomation (int lane);
+    /** Every curve to 0, every mode off, every touch and latch cleared. */
     void resetAutomation();
     void resetAutomationToFaders (int trackCount);
 
     /** 0 until the first preparation, then automationLaneLength. Any thread. */
     int getAutomationLaneLength() const noexcept { return automationCurves.getNumSamples(); }
-    /** Under the automation lock (or with processing suspended). */
+    /** The lane's points, nullptr outside 0-25 or before the first preparation.
+        Under the automation lock (or with the slot lock held and processing suspended). */
     float* getAutomationCurve (int lane) noexcept;
-    /** Audio thread; read by tests. */
+    /** Set while latch or write mode writes. Audio thread; read by tests. */
     bool isLaneLatched (int lane) const noexcept;
 
     /** The "AUTOMATION" element of the reel. Any thread; takes no lock. */
@@ -133,8 +135,9 @@ public:
         Audio thread, once per block with the slot lock held. */
     void runFaderGroupsAndAutomation (int numSamples, const BlockPosition& position) noexcept;
 
-    /** Writes `value` at the block's points of one lane. Audio thread, under
-        the automation lock. */
+    /** Writes `value` at the block's automation points of one lane: the current
+        point and the next `numPoints` - 1 (the previous ones while the tape runs
+        backwards). Audio thread, under the automation lock. */
     void writeAutomationPoints (int lane, float value, int point, int numPoints,
                                 bool backwards) noexcept;
 

@@ -1,6 +1,5 @@
 #include "BrevoxaAudioProcessor.h"
 
-#include "AutoSaveThread.h"
 #include "devices/FactoryPresets.h"
 #include "reels/DemoReelInstall.h"
 #include "reels/ReelLibrary.h"
@@ -91,7 +90,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
     parameters.state.addListener (this);
 
     // 20. The background copies start once everything they read exists.
-    autoSaver = std::make_unique<AutoSaveThread> (*this);
+    autoSaver = makeAutoSaver (*this);
     autoSaver->startThread (juce::Thread::Priority::background);
 
     // 21. The weak reference's master is made here, on this thread, before

@@ -107,7 +107,10 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
 
-    /** Audio thread. */
+    /** Runs the tape machine over one device block. A block longer than the
+        prepared size runs as sub-blocks of at most that size, each with its
+        share of the incoming MIDI (from its own start) and its output shifted
+        back into the block. Audio thread. */
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
 
@@ -276,30 +279,6 @@ public:
         tape.paintDefect (position, band, kind, radiusSeconds, strength);
     }
 
-    /** One wear step: with probability `amount` paints a small dropout or
-        splice and nudges the drift force. Audio thread. */
-    void applyRandomWear (float amount) noexcept { tape.applyRandomWear (amount); }
-
-    /** The wear schedule, once per sample: every 0.1 s of moving tape one wear
-        step with amount AGE x 0.05, plus the wear rate when wear is on. Audio thread. */
-    void advanceWear (float age, bool degradeOn, float degradeRate, double tapeSpeed,
-                      double sampleRate) noexcept
-    {
-        tape.advanceWear (age, degradeOn, degradeRate, tapeSpeed, sampleRate);
-    }
-
-    /** The drift force on the tension arm, once per sample: drag under track 1's
-        play head and the digital finger stagger the tape, an old tape jolts now
-        and then, and the force dies away while the tape stands. Audio thread. */
-    void updateDriftForce (bool rolling, float trackOneDrag, float digitalFinger, float age,
-                           bool degradeOn) noexcept
-    {
-        tape.updateDriftForce (rolling, trackOneDrag, digitalFinger, age, degradeOn);
-    }
-
-    /** Audio thread. */
-    float getDriftForce() const noexcept { return tape.getDriftForce(); }
-
     /** Restarts every generator of the tape's sound from one seed: wear and
         drift, then each reel track's and the click track's tape noise, so that
         a render can be repeated sample for sample. Message thread, before the
@@ -346,10 +325,6 @@ public:
         processing suspended; returns the old loop start. Message thread. */
     double cutLoopRegion();
 
-    /** Posts the read-only warning to the message thread. Any thread;
-        lock- and allocation-free. */
-    void showReadOnlyNotice() noexcept { transport.showReadOnlyNotice(); }
-
     /** Any thread. */
     bool isRecordReady() const noexcept { return transport.isRecordReady(); }
     bool isLocatingToZero() const noexcept { return transport.isLocatingToZero(); }
@@ -357,7 +332,6 @@ public:
     double getLoopStart() const noexcept { return transport.getLoopStart(); }
     double getLoopEnd() const noexcept { return transport.getLoopEnd(); }
     bool isLoopActive() const noexcept { return transport.isLoopActive(); }
-    double getPunchStopAt() const noexcept { return transport.getPunchStopAt(); }
 
     /** Direct writes for reel loads, ejects and the tape strip's loop handles;
         no sound, no changed flag. Message thread. */
@@ -385,50 +359,6 @@ public:
         device ran does not fling the tape. Any thread. */
     void resyncShuttle() noexcept { transport.resyncShuttle(); }
 
-    /** Commanded speed of this block from the state, shuttle, locate, loop wrap
-        and tape ends; mechanicsSpeed is the reel mechanics' current speed.
-        Audio thread, once per block before the samples. */
-    void decideBlockSpeed (double mechanicsSpeed) noexcept
-    {
-        transport.decideBlockSpeed (mechanicsSpeed);
-    }
-
-    /** Auto punch-in and -out and the punch stop; returns whether recording is
-        engaged for the block (record state and the tape up to speed, with
-        mechanicsSpeed read before this call). Audio thread, once per block. */
-    bool runPunchForBlock (double mechanicsSpeed) noexcept
-    {
-        return transport.runPunchForBlock (mechanicsSpeed);
-    }
-
-    /** The speed handed to the reel mechanics for the next sample. Audio thread. */
-    double nextCurrentSpeed() noexcept { return transport.nextCurrentSpeed(); }
-
-    /** This block's command, in multiples of play speed. Audio thread. */
-    double getCommandedSpeed() const noexcept { return transport.getCommandedSpeed(); }
-
-    /** Recording with elastic write off holds the tape steady: WOW, FLUTTER and
-        AGE count as 0 for this block. Audio thread. */
-    bool isSteadyRecordBlock() const noexcept { return transport.isSteadyRecordBlock(); }
-
-    /** Adds the transport sound, then the editor's click, into the master pair.
-        Audio thread. */
-    void renderSoundVoices (juce::AudioBuffer<float>& master, int numSamples) noexcept
-    {
-        transport.renderSoundVoices (master, numSamples);
-    }
-
-    /** Any thread. */
-    const SoundVoice& getTransportVoice() const noexcept { return transport.getTransportVoice(); }
-    const juce::AudioBuffer<float>& getStartSound() const noexcept
-    {
-        return transport.getStartSound();
-    }
-    const juce::AudioBuffer<float>& getStopSound() const noexcept
-    {
-        return transport.getStopSound();
-    }
-
     //==============================================================================
     // Posted work and notices (BrevoxaAudioProcessor_Notices.cpp)
 
@@ -438,13 +368,6 @@ public:
 
     /** Shows a warning on the message thread. Any thread but the audio thread. */
     void postNotice (const juce::String& title, const juce::String& text);
-
-    /** A loopback measurement's result: sets REC_OFFSET and ends the
-        measurement on the message thread. Audio thread; lock- and allocation-free. */
-    void postMeasuredLatency (float measuredSamples) noexcept
-    {
-        console.postMeasuredLatency (measuredSamples);
-    }
 
     /** Cuts the loop region on the message thread. Audio thread; lock- and
         allocation-free. */
@@ -487,7 +410,6 @@ public:
 
     using InstrumentPlugin = SlotRack::InstrumentPlugin;
     using InsertPlugin = SlotRack::InsertPlugin;
-    using ListeningRoom = ConsoleMix::ListeningRoom;
 
     //==============================================================================
     // Reel save, load and eject (BrevoxaAudioProcessor_Reel.cpp)
@@ -638,24 +560,7 @@ public:
         engine; any thread (normally the audio thread). */
     juce::Optional<juce::AudioPlayHead::PositionInfo> getPosition() const override;
 
-    /** Sets the slot's effect from its values and runs it over the buffer in
-        place; a slot without the effect of its type leaves the buffer as it is.
-        Audio thread (or an offline render with processing suspended). */
-    void processBuiltInInsert (InsertPlugin& slot, juce::AudioBuffer<float>& buffer) noexcept
-    {
-        slots.processBuiltInInsert (slot, buffer, click.getTempo());
-    }
-
-    /** Device channel number -> channel of the callback's buffer (-1 inactive), as of
-        the last preparation. Message thread. */
-    int getInputChannelMapping (int deviceChannel) const noexcept
-    {
-        return console.getInputChannelMapping (deviceChannel);
-    }
-    int getOutputChannelMapping (int deviceChannel) const noexcept
-    {
-        return console.getOutputChannelMapping (deviceChannel);
-    }
+    /** The device's reported latency as of the last preparation. Message thread. */
     int getDeviceLatencySamples() const noexcept { return console.getDeviceLatencySamples(); }
 
     /** Starts a loopback latency measurement: the callback emits a burst of noise
@@ -671,9 +576,6 @@ public:
     bool isLiveBouncing() const noexcept { return console.isLiveBouncing(); }
     /** The file of the last live bounce started. Message thread. */
     juce::File getLiveBounceFile() const { return console.getLiveBounceFile(); }
-
-    /** Attaches the listening room (nullptr detaches). Message thread. */
-    void setListeningRoom (ListeningRoom* room) noexcept { console.setListeningRoom (room); }
 
     /** Master meters of the last block, the clip flag (held until both peaks fall
         below 0.9) and the smoothed share of the block spent in the callback. Any thread. */
@@ -734,20 +636,9 @@ public:
     /** Fills one lane with its fader's current value and clears its latch; the mode
         and touch stay. Message thread; takes the automation lock. */
     void resetFaderAutomation (int lane) { lanes.resetFaderAutomation (lane); }
-    /** Every curve to 0, every mode off, every touch and latch cleared.
-        Message thread; takes the automation lock. */
-    void resetAutomation() { lanes.resetAutomation(); }
     /** The lanes of the reel's tracks and both aux returns start from their faders,
         off, untouched (a reel without automation). Message thread; automation lock. */
     void resetAutomationToFaders() { lanes.resetAutomationToFaders (tape.getNumTracks()); }
-
-    /** 0 until the first preparation, then automationLaneLength. Any thread. */
-    int getAutomationLaneLength() const noexcept { return lanes.getAutomationLaneLength(); }
-    /** The lane's points, nullptr outside 0-25 or before the first preparation.
-        Under the automation lock (or with the slot lock held and processing suspended). */
-    float* getAutomationCurve (int lane) noexcept { return lanes.getAutomationCurve (lane); }
-    /** Audio thread (set while latch or write mode writes); read by tests. */
-    bool isLaneLatched (int lane) const noexcept { return lanes.isLaneLatched (lane); }
 
     /** Silences one track (0-based): every sample 0, recorded extent 0, the track
         changed, so the next save writes it. Nothing outside the reel's tracks.
@@ -767,30 +658,6 @@ public:
     {
         return lanes.writeAutomation (tape.getNumTracks());
     }
-    /** Replaces every lane's mode and curve by the element's. A damaged curve
-        leaves its own lane at 0 (its mode read) and comes back; every other lane
-        is read. Message thread, with the save and slot locks held; takes the
-        automation lock. */
-    AutomationLanes::LaneFaults readAutomation (const juce::XmlElement& element)
-    {
-        return lanes.readAutomation (element);
-    }
-
-    /** Makes the faders of an enabled group follow the one being moved and reads
-        or writes every active lane by its mode; values for the faders are left in
-        pendingFaderValue. Skipped for the block when the automation lock is busy.
-        Audio thread, once per block with the slot lock held. */
-    void runFaderGroupsAndAutomation (int numSamples) noexcept;
-
-    /** Writes `value` at the block's automation points of one lane: the current
-        point and the next `numPoints` - 1 (the previous ones while the tape runs
-        backwards). Audio thread, under the automation lock. */
-    void writeAutomationPoints (int lane, float value, int point, int numPoints,
-                                bool backwards) noexcept
-    {
-        lanes.writeAutomationPoints (lane, value, point, numPoints, backwards);
-    }
-
     //==============================================================================
     // Click and tempo (ClickTrack; BrevoxaAudioProcessor_Click.cpp)
 
@@ -831,27 +698,9 @@ public:
     double getProjectTempo() const noexcept { return click.getTempo(); }
     int getBeatsPerBar() const noexcept { return click.getBeatsPerBar(); }
     int getBeatUnit() const noexcept { return click.getBeatUnit(); }
-    bool isClickEnabled() const noexcept { return click.isEnabled(); }
 
     /** The click track, nullptr while the metronome is off. Message thread. */
     const TapeTrack* getClickTrack() const noexcept { return click.getTrack(); }
-
-    //==============================================================================
-    // MIDI clock and tape-position output (MidiClockOut)
-
-    /** Adds the tape-position message (F0 7D 'K' 'V' 'L' 7F sign minutes seconds
-        F7) at sample 0 when the counter has entered another quarter second since
-        the last one announced. Audio thread. */
-    void sendTapePositionMessage (juce::MidiBuffer& midi) noexcept
-    {
-        midiClock.sendTapePositionMessage (midi, getCounterSeconds());
-    }
-
-    /** Pulses per quarter note for a MIDI_PPQN choice; 24 for anything unknown. Any thread. */
-    static int clockPulsesPerQuarter (int ppqnChoice) noexcept
-    {
-        return MidiClockOut::clockPulsesPerQuarter (ppqnChoice);
-    }
 
     //==============================================================================
     // MIDI learn and map, MIDI intake and remote commands
@@ -970,6 +819,16 @@ public:
     //==============================================================================
 
 private:
+    // The callback (BrevoxaAudioProcessor_Callback.cpp).
+    /** Every step of the callback over a block of at most the prepared size;
+        returns whether the block was rendered (no guard silenced it). */
+    bool processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    /** A device block longer than the prepared size, through processSubBlock
+        in sub-blocks of that size. */
+    bool processInSubBlocks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+    /** Step 2: fader groups and the automation lanes, for the block's position. */
+    void runFaderGroupsAndAutomation (int numSamples) noexcept;
+
     // Lifecycle (BrevoxaAudioProcessor.cpp).
     void createSessionLock();
     void deleteSessionLock();
@@ -1029,13 +888,19 @@ private:
     juce::AudioFormatManager audioFormats; // pad samples of a restored rhythm machine
     PluginCatalogue pluginCatalogue{ folders.appData };
     ConsoleMix console{ params, postBox };
-    Transport transport{ *this, parameters, params, tape, click, lanes, postBox };
+    Transport transport{ parameters, params, tape, click, lanes, postBox };
     MidiClockOut midiClock{ params };
 
     juce::AudioDeviceManager* deviceManager = nullptr;
     // Written by prepareToPlay, read by background saves and bounces.
     std::atomic<double> preparedSampleRate{ 0.0 };
     int preparedBlockSize = 0;
+
+    // A device block longer than the prepared size runs through these, sized by
+    // prepareToPlay: a copy of its channels (a buffer referring to them would
+    // allocate past 32 channels) and its MIDI in and out.
+    juce::AudioBuffer<float> subBlockAudio;
+    juce::MidiBuffer subBlockMidi, subBlockMidiOut;
 
     EditorFactory editorFactory;
 
@@ -1096,7 +961,11 @@ private:
     MidiLearn midiLearn{ parameters, folders.appData.getChildFile (MidiLearn::fileName) };
     juce::MidiBuffer instrumentsMidi;
 
-    std::unique_ptr<AutoSaveThread> autoSaver;
+    /** The auto-save thread over `engine`, not started. Defined beside the
+        thread (AutoSaveThread.cpp), which includes this header: the engine
+        holds it as a plain thread and never includes the thread's. */
+    static std::unique_ptr<juce::Thread> makeAutoSaver (BrevoxaAudioProcessor& engine);
+    std::unique_ptr<juce::Thread> autoSaver;
 
     // Hosted creations finish after their add has returned and may find the engine gone.
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrevoxaAudioProcessor)

@@ -39,7 +39,7 @@ TapeSection::BlockSettings readTapeSettings (const EngineParameters& params, boo
 void readMonitorSettings (TapeSection::BlockSettings& s, const EngineParameters& params, int state,
                           int deviceLatencySamples) noexcept
 {
-    s.state = state;
+    s.byHand = state == Transport::hand;
     s.punchMode = isOn (params.punchIn) || isOn (params.autoPunch);
     s.recordOffset = juce::jmax (0, (int) valueOr (params.recOffset, 0.0f) + deviceLatencySamples);
     s.directMonitoring = isOn (params.directMon);
@@ -78,6 +78,71 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
         return;
     }
 
+    const auto rendered = buffer.getNumSamples() > preparedBlockSize && preparedBlockSize > 0
+                              ? processInSubBlocks (buffer, midi)
+                              : processSubBlock (buffer, midi);
+
+    // 23. Load, over the whole device block.
+    if (rendered)
+        console.measureLoad (startMs, buffer.getNumSamples(), preparedSampleRate);
+}
+
+bool BrevoxaAudioProcessor::processInSubBlocks (juce::AudioBuffer<float>& buffer,
+                                                juce::MidiBuffer& midi) noexcept
+{
+    const auto total = buffer.getNumSamples();
+    const auto channels = juce::jmin (buffer.getNumChannels(), subBlockAudio.getNumChannels());
+
+    // Channels the engine was not prepared for are not ours to fill.
+    for (int ch = channels; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, total);
+
+    subBlockMidiOut.clear();
+    auto rendered = false;
+
+    for (int start = 0; start < total; start += preparedBlockSize)
+    {
+        const auto length = juce::jmin (preparedBlockSize, total - start);
+        const auto isFirst = start == 0;
+        const auto isLast = start + length >= total;
+
+        subBlockAudio.setSize (channels, length, false, false, true);
+
+        for (int ch = 0; ch < channels; ++ch)
+            subBlockAudio.copyFrom (ch, 0, buffer, ch, start, length);
+
+        // The sub-block's events from its own start; one stamped outside the
+        // device block goes with the first or the last.
+        subBlockMidi.clear();
+
+        for (const auto meta : midi)
+        {
+            const auto at = meta.samplePosition;
+
+            if ((at >= start || isFirst) && (at < start + length || isLast))
+                subBlockMidi.addEvent (meta.data, meta.numBytes, at - start);
+        }
+
+        rendered = processSubBlock (subBlockAudio, subBlockMidi) || rendered;
+
+        for (int ch = 0; ch < channels; ++ch)
+            buffer.copyFrom (ch, start, subBlockAudio, ch, 0, length);
+
+        for (const auto meta : subBlockMidi)
+            subBlockMidiOut.addEvent (meta.data, meta.numBytes, meta.samplePosition + start);
+    }
+
+    midi.clear();
+
+    for (const auto meta : subBlockMidiOut)
+        midi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
+
+    return rendered;
+}
+
+bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
+                                             juce::MidiBuffer& midi) noexcept
+{
     // The heads go where a key pressed off the audio thread asked, before
     // anything reads a position.
     transport.applyPendingPlacement();
@@ -91,26 +156,18 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // 4. Block guard.
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
-        return;
+        return false;
 
     juce::ScopedNoDenormals noDenormals;
 
-    if (isSuspended())
+    // Before the first preparation nothing is sized for the block.
+    if (isSuspended() || buffer.getNumSamples() > preparedBlockSize)
     {
         buffer.clear();
-        return;
+        return false;
     }
 
-    const auto n = juce::jmin (buffer.getNumSamples(), preparedBlockSize);
-
-    // Anything past the prepared length is not ours to fill.
-    if (buffer.getNumSamples() > n)
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.clear (ch, n, buffer.getNumSamples() - n);
-
-    if (n <= 0)
-        return;
-
+    const auto n = buffer.getNumSamples();
     const double sampleRate = preparedSampleRate;
     const auto trackCount = tape.getNumTracks();
     const auto tempo = click.getTempo();
@@ -140,8 +197,10 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // 6. Instruments.
     slots.renderInstruments (n, tempo, isRolling (getTransportState()), getCounterSeconds());
 
-    // 7. Track inputs, then the device buffer is free for the outputs.
-    console.buildTrackInputs (buffer, n, trackCount, slots, tempo);
+    // 7. Track inputs through their input inserts, then the device buffer is
+    //    free for the outputs.
+    console.buildTrackInputs (buffer, n, trackCount, slots.getInstrumentOutputs (n));
+    slots.runInputInserts (console.getTrackInputs (trackCount, n), tempo);
     buffer.clear();
     console.clearMasterPair (n);
 
@@ -155,17 +214,20 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     tape.clearTrackOutputs (console, n);
 
     // 9. Samples: reel mechanics, every track's tape and the click.
-    tape.runSamples (tapeBlock, n, sampleRate, transport, console, click);
+    tape.runSamples (tapeBlock, n, sampleRate, transport.getSpeedRamp(), mechanics, console, click);
     tape.publishMeters();
 
     // 10. Track inserts.
-    slots.runTrackInserts (console, trackCount, n, tempo);
+    slots.runTrackInserts (console.getTrackOutputs (trackCount, n), tempo);
 
     // 11. Mix to the master pair, the aux buses and the direct outputs.
     console.mixTracks (buffer, n, trackCount);
 
-    // 12. Aux returns.
-    console.processAuxReturns (slots, midi, n, tempo);
+    // 12. Aux returns: their effects, then their level and pan into the master pair.
+    for (int aux : { 1, 2 })
+        slots.processAuxEffect (aux, console.getAuxBus (aux, n), midi, params, tempo);
+
+    console.mixAuxReturns (n);
 
     // 13. Headroom.
     console.applyHeadroom (n);
@@ -194,14 +256,12 @@ void BrevoxaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     // 21. Master pair to its device outputs; 22. nothing unsafe reaches the device.
     console.routeMasterToDevice (buffer, n);
 
-    // 23. Load.
-    console.measureLoad (startMs, buffer.getNumSamples(), sampleRate);
-
     // 24. The engine's own MIDI goes out.
     midi.clear();
-    sendTapePositionMessage (midi);
+    midiClock.sendTapePositionMessage (midi, getCounterSeconds());
     const auto state = getTransportState();
-    midiClock.run (midi, buffer.getNumSamples(),
+    midiClock.run (midi, n,
                    { getCounterSeconds(), isRolling (state), state == recording, sampleRate,
                      click.getTempo() });
+    return true;
 }

@@ -506,9 +506,21 @@ void BrevoxaAudioProcessor::readPluginSlot (const juce::XmlElement* element, Hos
     if (element->hasAttribute ("state"))
         state.fromBase64Encoding (element->getStringAttribute ("state"));
 
-    PluginStateRestore::start (std::make_unique<PluginStateRestore> (*this, std::move (state), path,
-                                                                     kind, std::move (done)),
-                               pluginFormats, *admitted, slotSampleRate(), slotBlockSize());
+    // The framework keeps a copy of its callback: the restore is shared by them
+    // and goes with the last. An engine that has gone gets nothing and tells nothing.
+    auto restore =
+        std::make_shared<PluginStateRestore> (std::move (state), path, kind, std::move (done));
+    pluginFormats.createPluginInstanceAsync (
+        *admitted, slotSampleRate(), slotBlockSize(),
+        [restore, engine = juce::WeakReference<BrevoxaAudioProcessor> (this)] (
+            std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String&)
+        {
+            if (auto* e = engine.get())
+            {
+                restore->finish (std::move (instance), *e, e->slotSampleRate(), e->slotBlockSize());
+                e->postConsoleRefresh();
+            }
+        });
 }
 
 std::shared_ptr<BrevoxaAudioProcessor::InstrumentPlugin>

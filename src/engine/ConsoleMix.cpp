@@ -1,7 +1,5 @@
 #include "ConsoleMix.h"
 
-#include "SlotRack.h"
-
 #include <cmath>
 
 namespace
@@ -310,7 +308,7 @@ void ConsoleMix::readStrips (int trackCount) noexcept
 }
 
 void ConsoleMix::buildTrackInputs (const juce::AudioBuffer<float>& device, int n, int trackCount,
-                                   SlotRack& slots, double tempo) noexcept
+                                   const ConstChannelView& instruments) noexcept
 {
     const auto tracksWithInputs = juce::jmin (trackCount, (int) trackInputs.size());
 
@@ -330,15 +328,25 @@ void ConsoleMix::buildTrackInputs (const juce::AudioBuffer<float>& device, int n
             if (ch >= 0 && ch < device.getNumChannels())
                 input.copyFrom (0, 0, device.getReadPointer (ch), n, trim);
         }
-        else if (code >= firstInstrumentCode && code <= lastInstrumentCode)
+        else if (code >= firstInstrumentCode && code <= lastInstrumentCode
+                 && code - firstInstrumentCode < instruments.numChannels)
         {
-            input.copyFrom (0, 0,
-                            slots.getInstrumentBus().getReadPointer (code - firstInstrumentCode), n,
-                            trim);
+            input.copyFrom (0, 0, instruments[code - firstInstrumentCode], n, trim);
         }
-
-        slots.runInputInserts (t, input, masterPair, n, tempo);
     }
+}
+
+ChannelView ConsoleMix::getTrackInputs (int trackCount, int n) noexcept
+{
+    return ChannelView::of (juce::jmin (trackCount, (int) trackInputs.size()), n,
+                            [this] (int t) { return trackInputs[(size_t) t].getWritePointer (0); });
+}
+
+ChannelView ConsoleMix::getTrackOutputs (int trackCount, int n) noexcept
+{
+    return ChannelView::of (juce::jmin (trackCount, (int) trackOutputs.size()), n,
+                            [this] (int t)
+                            { return trackOutputs[(size_t) t].getWritePointer (0); });
 }
 
 void ConsoleMix::clearMasterPair (int n) noexcept
@@ -478,23 +486,24 @@ void ConsoleMix::mixTracks (juce::AudioBuffer<float>& device, int n, int trackCo
     }
 }
 
-void ConsoleMix::processAuxReturns (SlotRack& slots, juce::MidiBuffer& midi, int n,
-                                    double tempo) noexcept
+ChannelView ConsoleMix::getAuxBus (int aux, int n) noexcept
 {
-    processAuxReturn (1, slots, aux1Bus, aux1LevelRamp, valueOr (params.aux1Return, 0.0f),
-                      isOn (params.aux1Mute), aux1PanRamp, valueOr (params.aux1Pan, 0.0f), midi, n,
-                      tempo);
-    processAuxReturn (2, slots, aux2Bus, aux2LevelRamp, valueOr (params.aux2Return, 0.0f),
-                      isOn (params.aux2Mute), aux2PanRamp, valueOr (params.aux2Pan, 0.0f), midi, n,
-                      tempo);
+    auto& bus = aux == 1 ? aux1Bus : aux2Bus;
+    return ChannelView::of (bus.getNumChannels(), n,
+                            [&bus] (int ch) { return bus.getWritePointer (ch); });
 }
 
-void ConsoleMix::processAuxReturn (int aux, SlotRack& slots, juce::AudioBuffer<float>& auxBus,
-                                   Ramp& levelRamp, float level, bool muted, Ramp& panRamp,
-                                   float pan, juce::MidiBuffer& midi, int n, double tempo) noexcept
+void ConsoleMix::mixAuxReturns (int n) noexcept
 {
-    slots.processAuxEffect (aux, auxBus, midi, n, params, tempo);
+    mixAuxReturn (aux1Bus, aux1LevelRamp, valueOr (params.aux1Return, 0.0f), isOn (params.aux1Mute),
+                  aux1PanRamp, valueOr (params.aux1Pan, 0.0f), n);
+    mixAuxReturn (aux2Bus, aux2LevelRamp, valueOr (params.aux2Return, 0.0f), isOn (params.aux2Mute),
+                  aux2PanRamp, valueOr (params.aux2Pan, 0.0f), n);
+}
 
+void ConsoleMix::mixAuxReturn (juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level,
+                               bool muted, Ramp& panRamp, float pan, int n) noexcept
+{
     levelRamp.setTargetValue (muted ? 0.0f : level);
     panRamp.setTargetValue (pan);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelView.h"
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
 
@@ -10,8 +11,6 @@
 #include <atomic>
 #include <memory>
 #include <vector>
-
-class SlotRack;
 
 /** The console: routing tables, the strips as read each block, the tracks'
     input and output buffers, sends and aux buses, aux return levels, the
@@ -135,9 +134,13 @@ public:
     void readStrips (int trackCount) noexcept;
     const StripValues& getStrip (int track) const noexcept { return strips[(size_t) track]; }
 
-    /** Each track's input from the device or an instrument, through its input inserts. */
+    /** Each track's input from the device or an instrument's pair of `instruments`
+        (the slot rack's outputs), scaled by its trim. */
     void buildTrackInputs (const juce::AudioBuffer<float>& device, int numSamples, int trackCount,
-                           SlotRack& slots, double tempo) noexcept;
+                           const ConstChannelView& instruments) noexcept;
+
+    /** The track inputs of the block, one channel per track, for the input inserts. */
+    ChannelView getTrackInputs (int trackCount, int numSamples) noexcept;
 
     /** The master pair sized for the block and silent. */
     void clearMasterPair (int numSamples) noexcept;
@@ -155,6 +158,8 @@ public:
     {
         return trackOutputs[(size_t) track];
     }
+    /** The track outputs of the block, one channel per track, for the track inserts. */
+    ChannelView getTrackOutputs (int trackCount, int numSamples) noexcept;
     /** Aux return 1 (which 0) or 2's bus of the last block, nullptr when shorter than n. */
     const juce::AudioBuffer<float>* getAuxPrevious (int which, int numSamples) const noexcept;
     juce::AudioBuffer<float>& getMasterPair() noexcept { return masterPair; }
@@ -162,9 +167,11 @@ public:
     /** The tracks into the master pair, the aux buses and the direct outputs. */
     void mixTracks (juce::AudioBuffer<float>& device, int numSamples, int trackCount) noexcept;
 
-    /** Both aux returns: their effects, level and pan, into the master pair. */
-    void processAuxReturns (SlotRack& slots, juce::MidiBuffer& midi, int numSamples,
-                            double tempo) noexcept;
+    /** Aux return 1 or 2's bus of this block (both channels), for its effect. */
+    ChannelView getAuxBus (int aux, int numSamples) noexcept;
+
+    /** Both aux returns, their effects done: level and pan, into the master pair. */
+    void mixAuxReturns (int numSamples) noexcept;
 
     /** The master pair's headroom before the master inserts. */
     void applyHeadroom (int numSamples) noexcept;
@@ -188,9 +195,8 @@ public:
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    void processAuxReturn (int aux, SlotRack& slots, juce::AudioBuffer<float>& auxBus,
-                           Ramp& levelRamp, float level, bool muted, Ramp& panRamp, float pan,
-                           juce::MidiBuffer& midi, int numSamples, double tempo) noexcept;
+    void mixAuxReturn (juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level, bool muted,
+                       Ramp& panRamp, float pan, int numSamples) noexcept;
 
     const EngineParameters& params;
     EnginePostBox& postBox;
@@ -227,6 +233,7 @@ private:
 
     static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");
     static_assert (std::atomic<int>::is_always_lock_free, "routing is read lock-free");
+    static_assert (maxRoutedTracks <= ChannelView::maxChannels, "a view carries every track");
 
     JUCE_DECLARE_NON_COPYABLE (ConsoleMix)
 };

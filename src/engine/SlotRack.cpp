@@ -1,13 +1,10 @@
 #include "SlotRack.h"
 
-#include "ConsoleMix.h"
-
 #include <cmath>
 
 namespace
 {
 constexpr int scratchChannels = 64;
-constexpr int instrumentBusChannels = 16;
 constexpr int midiBufferBytes = 32768;
 
 /** Resizes a prepared buffer without ever reallocating. Audio thread. */
@@ -478,34 +475,50 @@ void SlotRack::renderInstruments (int n, double tempo, bool rolling, double coun
     }
 }
 
-void SlotRack::runInputInserts (int t, juce::AudioBuffer<float>& input,
-                                juce::AudioBuffer<float>& scratchPair, int n, double tempo) noexcept
+ConstChannelView SlotRack::getInstrumentOutputs (int n) const noexcept
 {
-    for (auto& holder : inputInserts)
+    return ConstChannelView::of (instrumentBus.getNumChannels(), n,
+                                 [this] (int ch) { return instrumentBus.getReadPointer (ch); });
+}
+
+void SlotRack::runInputInserts (const ChannelView& trackInputs, double tempo) noexcept
+{
+    const auto n = trackInputs.numSamples;
+
+    for (int t = 0; t < trackInputs.numChannels; ++t)
     {
-        auto& slot = *holder;
+        auto* input = trackInputs[t];
 
-        if (slot.targetTrack.load (std::memory_order_relaxed) != t
-            || slot.bypass.load (std::memory_order_relaxed)
-            || (slot.instance == nullptr && slot.type <= 0))
-            continue;
+        for (auto& holder : inputInserts)
+        {
+            auto& slot = *holder;
 
-        shrink (scratchPair, 2, n);
-        scratchPair.copyFrom (0, 0, input, 0, 0, n);
-        scratchPair.copyFrom (1, 0, input, 0, 0, n);
+            if (slot.targetTrack.load (std::memory_order_relaxed) != t
+                || slot.bypass.load (std::memory_order_relaxed)
+                || (slot.instance == nullptr && slot.type <= 0))
+                continue;
 
-        if (slot.instance != nullptr)
-            runHostedPlugin (*slot.instance, scratchPair, emptyMidi);
-        else
-            processBuiltInInsert (slot, scratchPair, tempo);
+            shrink (insertScratch, 2, n);
+            insertScratch.copyFrom (0, 0, input, n);
+            insertScratch.copyFrom (1, 0, input, n);
 
-        input.copyFrom (0, 0, scratchPair.getReadPointer (0), n, 0.5f);
-        input.addFrom (0, 0, scratchPair, 1, 0, n, 0.5f);
+            if (slot.instance != nullptr)
+                runHostedPlugin (*slot.instance, insertScratch, emptyMidi);
+            else
+                processBuiltInInsert (slot, insertScratch, tempo);
+
+            juce::FloatVectorOperations::copyWithMultiply (input, insertScratch.getReadPointer (0),
+                                                           0.5f, n);
+            juce::FloatVectorOperations::addWithMultiply (input, insertScratch.getReadPointer (1),
+                                                          0.5f, n);
+        }
     }
 }
 
-void SlotRack::runTrackInserts (ConsoleMix& console, int trackCount, int n, double tempo) noexcept
+void SlotRack::runTrackInserts (const ChannelView& trackOutputs, double tempo) noexcept
 {
+    const auto n = trackOutputs.numSamples;
+
     for (auto& holder : trackInserts)
     {
         auto& slot = *holder;
@@ -513,8 +526,7 @@ void SlotRack::runTrackInserts (ConsoleMix& console, int trackCount, int n, doub
         auto* plugin = slot.instance.get();
 
         if (slot.bypass.load (std::memory_order_relaxed) || (plugin == nullptr && slot.type <= 0)
-            || ! juce::isPositiveAndBelow (t, trackCount)
-            || console.getTrackOutput (t).getNumSamples() < n)
+            || ! juce::isPositiveAndBelow (t, trackOutputs.numChannels))
             continue;
 
         const auto ins = plugin != nullptr ? plugin->getTotalNumInputChannels() : 2;
@@ -523,13 +535,13 @@ void SlotRack::runTrackInserts (ConsoleMix& console, int trackCount, int n, doub
         shrink (insertScratch, c, n);
         insertScratch.clear();
 
-        auto& output = console.getTrackOutput (t);
+        auto* output = trackOutputs[t];
 
         if (ins > 0)
-            insertScratch.copyFrom (0, 0, output, 0, 0, n);
+            insertScratch.copyFrom (0, 0, output, n);
 
         if (ins > 1 && c > 1)
-            insertScratch.copyFrom (1, 0, output, 0, 0, n);
+            insertScratch.copyFrom (1, 0, output, n);
 
         if (plugin != nullptr)
             runHostedPlugin (*plugin, insertScratch, emptyMidi);
@@ -538,22 +550,28 @@ void SlotRack::runTrackInserts (ConsoleMix& console, int trackCount, int n, doub
 
         if (c > 1)
         {
-            output.copyFrom (0, 0, insertScratch.getReadPointer (0), n, 0.5f);
-            output.addFrom (0, 0, insertScratch, 1, 0, n, 0.5f);
+            juce::FloatVectorOperations::copyWithMultiply (output, insertScratch.getReadPointer (0),
+                                                           0.5f, n);
+            juce::FloatVectorOperations::addWithMultiply (output, insertScratch.getReadPointer (1),
+                                                          0.5f, n);
         }
         else
         {
-            output.copyFrom (0, 0, insertScratch, 0, 0, n);
+            juce::FloatVectorOperations::copy (output, insertScratch.getReadPointer (0), n);
         }
     }
 }
 
-void SlotRack::processAuxEffect (int aux, juce::AudioBuffer<float>& auxBus, juce::MidiBuffer& midi,
-                                 int n, const EngineParameters& params, double tempo) noexcept
+void SlotRack::processAuxEffect (int aux, const ChannelView& auxView, juce::MidiBuffer& midi,
+                                 const EngineParameters& params, double tempo) noexcept
 {
     auto* plugin = aux == 1 ? aux1Plugin.get() : aux2Plugin.get();
     const auto builtInType =
         (aux == 1 ? aux1BuiltIn : aux2BuiltIn).load (std::memory_order_relaxed);
+    const auto n = auxView.numSamples;
+
+    // Two channels refer to the console's bus without allocating.
+    juce::AudioBuffer<float> auxBus (auxView.channels.data(), auxView.numChannels, n);
 
     if (plugin != nullptr)
     {

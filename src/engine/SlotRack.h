@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ChannelView.h"
 #include "EngineParameters.h"
 #include "devices/AnalogReverb.h"
 #include "devices/FetCompressor.h"
@@ -20,8 +21,6 @@
 #include <atomic>
 #include <memory>
 #include <vector>
-
-class ConsoleMix;
 
 /** The plug-in rack: instrument slots, input, track and master inserts, the
     aux returns' plug-ins and built-in effects, and the callback's work with
@@ -261,18 +260,19 @@ public:
                             double counterSeconds) noexcept;
     const juce::AudioBuffer<float>& getInstrumentBus() const noexcept { return instrumentBus; }
 
-    /** Track t's input inserts over its input, through the stereo `scratchPair`. */
-    void runInputInserts (int track, juce::AudioBuffer<float>& input,
-                          juce::AudioBuffer<float>& scratchPair, int numSamples,
-                          double tempo) noexcept;
+    /** The instrument bus of the block: slot s plays into channels 2s and 2s + 1. */
+    ConstChannelView getInstrumentOutputs (int numSamples) const noexcept;
 
-    /** The track inserts over the tracks' output buffers. */
-    void runTrackInserts (ConsoleMix& console, int trackCount, int numSamples,
-                          double tempo) noexcept;
+    /** Each track's input inserts over its input (channel t of `trackInputs`),
+        track by track, each in list order. */
+    void runInputInserts (const ChannelView& trackInputs, double tempo) noexcept;
 
-    /** Aux return 1 or 2's plug-in or built-in effect over its bus. */
-    void processAuxEffect (int aux, juce::AudioBuffer<float>& auxBus, juce::MidiBuffer& midi,
-                           int numSamples, const EngineParameters& params, double tempo) noexcept;
+    /** The track inserts over the tracks' outputs (channel t of `trackOutputs`). */
+    void runTrackInserts (const ChannelView& trackOutputs, double tempo) noexcept;
+
+    /** Aux return 1 or 2's plug-in or built-in effect over its stereo bus. */
+    void processAuxEffect (int aux, const ChannelView& auxBus, juce::MidiBuffer& midi,
+                           const EngineParameters& params, double tempo) noexcept;
 
     /** The master inserts over the master pair. */
     void runMasterInserts (juce::AudioBuffer<float>& masterPair, int numSamples,
@@ -285,6 +285,10 @@ private:
                           juce::MidiBuffer& midi) noexcept;
 
     juce::CriticalSection slotLock;
+
+    static constexpr int instrumentBusChannels = 2 * maxInstrumentSlots;
+    static_assert (instrumentBusChannels <= ConstChannelView::maxChannels,
+                   "a view carries the whole instrument bus");
 
     // Sized by prepare; the callback only shrinks them within their allocation.
     juce::AudioBuffer<float> instrumentBus, instrumentScratch, insertScratch;

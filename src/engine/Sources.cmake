@@ -27,6 +27,7 @@ target_sources (tamberlo_core PRIVATE
     engine/ProjectAddresses.cpp
     engine/SlotRack.cpp
     engine/SoundVoice.cpp
+    engine/SpeedRamp.cpp
     engine/TapeSection.cpp
     engine/tape/TapeChannel.cpp
     engine/tape/TapeKernels.cpp

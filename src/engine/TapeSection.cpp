@@ -2,7 +2,6 @@
 
 #include "ClickTrack.h"
 #include "ConsoleMix.h"
-#include "Transport.h"
 
 #include <cmath>
 #include <cstring>
@@ -373,14 +372,14 @@ void TapeSection::clearTrackOutputs (ConsoleMix& console, int n) noexcept
 }
 
 void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRate,
-                              Transport& transport, ConsoleMix& console, ClickTrack& click) noexcept
+                              SpeedRamp& speedRamp, TapeTransport& reelMechanics,
+                              ConsoleMix& console, ClickTrack& click) noexcept
 {
     constexpr auto firstTrackCode = ConsoleMix::firstTrackCode;
     constexpr auto firstAuxCode = ConsoleMix::firstAuxCode;
 
     const auto punchMode = block.punchMode;
     const auto headGapParam = block.headGapMs;
-    auto& reelMechanics = transport.getMechanics();
     auto& masterPair = console.getMasterPair();
 
     const auto* auxPrevious1 = console.getAuxPrevious (0, n);
@@ -486,7 +485,7 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
         updateDriftForce (block.rolling, trackOneDrag, block.digitalFinger, block.age,
                           block.degradeOn);
 
-        reelMechanics.setTargetSpeed (transport.nextCurrentSpeed());
+        reelMechanics.setTargetSpeed (speedRamp.next (block.byHand));
         mechanics.drift = getDriftForce();
         reelMechanics.tick (mechanics);
         const auto speed = reelMechanics.getSpeed();
@@ -501,7 +500,7 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
 
         if (block.rolling)
             tapeMonitorGain = (float) juce::jmin (1.0, absSpeed);
-        else if (block.state != Transport::hand)
+        else if (! block.byHand)
             tapeMonitorGain = absSpeed < 1.0 ? (float) absSpeed * 0.3f : 0.3f;
 
         const auto row = i % chunkSamples;

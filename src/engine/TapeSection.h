@@ -1,8 +1,10 @@
 #pragma once
 
 #include "EngineParameters.h"
+#include "SpeedRamp.h"
 #include "tape/TapeTrack.h"
 #include "tape/TapeTrackBank.h"
+#include "tape/TapeTransport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,7 +15,6 @@
 
 class ClickTrack;
 class ConsoleMix;
-class Transport;
 
 /** The reel's tape: its tracks in order, the bank that runs them side by side,
     wear, drift and the tracks' defect maps. Every use of the tape model for the
@@ -146,16 +147,21 @@ public:
     void paintDefect (float position, int band, int kind, float radiusSeconds,
                       float strength) noexcept;
 
-    /** One wear step. Audio thread. */
+    /** One wear step: with probability `amount` paints a small dropout or
+        splice and nudges the drift force. Audio thread. */
     void applyRandomWear (float amount) noexcept;
 
-    /** The wear schedule, once per sample. Audio thread. */
+    /** The wear schedule, once per sample: every 0.1 s of moving tape one wear
+        step with amount AGE x 0.05, plus the wear rate when wear is on. Audio thread. */
     void advanceWear (float age, bool degradeOn, float degradeRate, double tapeSpeed,
                       double sampleRate) noexcept;
 
-    /** The drift force on the tension arm, once per sample. Audio thread. */
+    /** The drift force on the tension arm, once per sample: drag under track 1's
+        play head and the digital finger stagger the tape, an old tape jolts now
+        and then, and the force dies away while the tape stands. Audio thread. */
     void updateDriftForce (bool rolling, float trackOneDrag, float digitalFinger, float age,
                            bool degradeOn) noexcept;
+    /** Audio thread. */
     float getDriftForce() const noexcept { return driftForce; }
 
     /** Restarts wear, drift and every track's tape noise from one seed (track
@@ -181,7 +187,8 @@ public:
         // Set once the punch has run for the block.
         bool recordEngaged = false, punchMode = false, rolling = false, syncLock = false;
         bool directMonitoring = false, punchMuteMonitor = false;
-        int state = 0, recordOffset = 0;
+        bool byHand = false; // the hand state: the shuttle or a hand moves the tape
+        int recordOffset = 0;
         float punchMonitorGain = 0.0f;
     };
 
@@ -202,11 +209,12 @@ public:
     /** Zeroes the tracks' output buffers for `numSamples`. */
     void clearTrackOutputs (ConsoleMix& console, int numSamples) noexcept;
 
-    /** The sample loop: reel mechanics, drift and wear, every track's tape
-        and the click's, side by side in the bank, from its input to its output
-        buffer, and the click into the master pair. */
+    /** The sample loop: the speed ramp into the reel mechanics, drift and wear,
+        every track's tape and the click's, side by side in the bank, from its
+        input to its output buffer, and the click into the master pair. */
     void runSamples (const BlockSettings& block, int numSamples, double sampleRate,
-                     Transport& transport, ConsoleMix& console, ClickTrack& click) noexcept;
+                     SpeedRamp& speedRamp, TapeTransport& reelMechanics, ConsoleMix& console,
+                     ClickTrack& click) noexcept;
 
     /** The defect maps refresh from the first track again. Message thread,
         while no block runs (preparation). */

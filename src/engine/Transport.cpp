@@ -68,13 +68,12 @@ void decodeSound (juce::AudioFormatManager& formats, const char* name,
 }
 } // namespace
 
-Transport::Transport (const juce::AudioProcessor& hostToUse,
-                      juce::AudioProcessorValueTreeState& parameters,
+Transport::Transport (juce::AudioProcessorValueTreeState& parameters,
                       const EngineParameters& paramsToUse, TapeSection& tapeToUse,
                       ClickTrack& clickToUse, AutomationLanes& lanesToUse,
                       EnginePostBox& postBoxToUse)
-    : host (hostToUse), params (paramsToUse), tape (tapeToUse), click (clickToUse),
-      lanes (lanesToUse), postBox (postBoxToUse)
+    : params (paramsToUse), tape (tapeToUse), click (clickToUse), lanes (lanesToUse),
+      postBox (postBoxToUse)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -96,11 +95,11 @@ Transport::CallbackScope::~CallbackScope()
     inCallback = wasInCallback;
 }
 
-void Transport::prepare (double sampleRate)
+void Transport::prepare (double rate)
 {
-    reelMechanics.prepare (sampleRate);
-    commandedSpeed = 0.0;
-    currentSpeed = 0.0;
+    sampleRate.store (rate);
+    reelMechanics.prepare (rate);
+    speedRamp.prepare (rate);
     resyncShuttle();
 }
 
@@ -428,6 +427,7 @@ void Transport::decideBlockSpeed (double mechanicsSpeed) noexcept
     const auto state = transportState.load();
     const auto reverse = isOn (params.reverse);
     auto command = 0.0;
+    auto currentSpeed = speedRamp.getCurrent();
     steadyRecordBlock = false;
 
     if (state == recording && isOn (params.disableElastic))
@@ -503,7 +503,7 @@ void Transport::decideBlockSpeed (double mechanicsSpeed) noexcept
     }
 
     // The tape ends.
-    const auto rate = host.getSampleRate();
+    const auto rate = sampleRate.load();
     const auto tapeSeconds =
         rate > 0.0 ? tape.trackOneLengthSamples() / rate : unpreparedTapeSeconds;
 
@@ -542,8 +542,8 @@ void Transport::decideBlockSpeed (double mechanicsSpeed) noexcept
             command *= juce::square ((tapeSeconds - x) / endSlowdownSeconds);
     }
 
-    commandedSpeed = finiteOrZero (command);
-    currentSpeed = finiteOrZero (currentSpeed);
+    speedRamp.setCommanded (finiteOrZero (command));
+    speedRamp.setCurrent (finiteOrZero (currentSpeed));
 }
 
 bool Transport::runPunchForBlock (double mechanicsSpeed) noexcept
@@ -598,29 +598,5 @@ bool Transport::runPunchForBlock (double mechanicsSpeed) noexcept
 
     // Recording starts only once the reels have come up to the commanded speed.
     return transportState.load() == recording
-           && std::abs (finiteOrZero (mechanicsSpeed)) > 0.95 * std::abs (commandedSpeed);
-}
-
-double Transport::nextCurrentSpeed() noexcept
-{
-    if (transportState.load() == hand)
-    {
-        currentSpeed = commandedSpeed;
-        return currentSpeed;
-    }
-
-    const auto difference = commandedSpeed - currentSpeed;
-
-    if (std::abs (difference) < 0.0001)
-    {
-        currentSpeed = commandedSpeed;
-    }
-    else
-    {
-        const auto rate = host.getSampleRate() > 0.0 ? host.getSampleRate() : 48000.0;
-        const auto k = std::abs (commandedSpeed) > 0.01 ? 3.5 : 6.0;
-        currentSpeed = finiteOrZero (currentSpeed + difference * k / rate);
-    }
-
-    return currentSpeed;
+           && std::abs (finiteOrZero (mechanicsSpeed)) > 0.95 * std::abs (getCommandedSpeed());
 }

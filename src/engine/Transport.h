@@ -3,6 +3,7 @@
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
 #include "SoundVoice.h"
+#include "SpeedRamp.h"
 #include "tape/TapeTransport.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,11 +41,10 @@ public:
         hand = 5
     };
 
-    /** Looks up the monitor parameters and decodes the transport sounds.
-        `host` gives the device's sample rate. Message thread. */
-    Transport (const juce::AudioProcessor& host, juce::AudioProcessorValueTreeState& parameters,
-               const EngineParameters& params, TapeSection& tape, ClickTrack& click,
-               AutomationLanes& lanes, EnginePostBox& postBox);
+    /** Looks up the monitor parameters and decodes the transport sounds. Message thread. */
+    Transport (juce::AudioProcessorValueTreeState& parameters, const EngineParameters& params,
+               TapeSection& tape, ClickTrack& click, AutomationLanes& lanes,
+               EnginePostBox& postBox);
 
     /** Marks the calling thread as the audio thread for the scope's life: the
         callback makes one at its start. Audio thread. */
@@ -110,20 +110,40 @@ public:
     //==============================================================================
     // The callback. Audio thread.
 
-    /** The mechanics rest and the motor stops; a device change is no shuttle
-        move. Message thread, while no block runs. */
+    /** The device's rate; the mechanics rest and the motor stops; a device
+        change is no shuttle move. Message thread, while no block runs. */
     void prepare (double sampleRate);
+
+    /** The rate of the last preparation, 0 before the first. Any thread. */
+    double getSampleRate() const noexcept { return sampleRate.load(); }
 
     /** A placement asked for off the audio thread, applied now. Audio thread,
         at the start of a block before anything reads a position. */
     void applyPendingPlacement() noexcept;
 
+    /** Commanded speed of this block from the state, shuttle, locate, loop wrap
+        and tape ends; mechanicsSpeed is the reel mechanics' current speed. Once
+        per block before the samples. */
     void decideBlockSpeed (double mechanicsSpeed) noexcept;
+
+    /** Auto punch-in and -out and the punch stop; returns whether recording is
+        engaged for the block (record state and the tape up to speed, with
+        mechanicsSpeed read before this call). Once per block. */
     bool runPunchForBlock (double mechanicsSpeed) noexcept;
-    double nextCurrentSpeed() noexcept;
-    double getCommandedSpeed() const noexcept { return commandedSpeed; }
+
+    /** This block's command, in multiples of play speed. */
+    double getCommandedSpeed() const noexcept { return speedRamp.getCommanded(); }
+
+    /** Recording with elastic write off holds the tape steady: WOW, FLUTTER and
+        AGE count as 0 for this block. */
     bool isSteadyRecordBlock() const noexcept { return steadyRecordBlock; }
+
+    /** Adds the transport sound, then the editor's click, into the master pair. */
     void renderSoundVoices (juce::AudioBuffer<float>& master, int numSamples) noexcept;
+
+    /** The ramp from the block's command to the speed of each sample, which the
+        tape section steps. Audio thread. */
+    SpeedRamp& getSpeedRamp() noexcept { return speedRamp; }
 
     /** The reel mechanics. Audio thread; the editor reads its angles from any thread. */
     TapeTransport& getMechanics() noexcept { return reelMechanics; }
@@ -144,7 +164,6 @@ private:
     void placeTracksAt (double seconds) noexcept;
     double trackOnePositionSeconds() const noexcept;
 
-    const juce::AudioProcessor& host;
     const EngineParameters& params;
     TapeSection& tape;
     ClickTrack& click;
@@ -163,6 +182,8 @@ private:
     std::atomic<bool> readOnlyReel{ false };
     std::atomic<juce::int64> sfxSeed{ juce::Random().nextInt64() }; // the sound gains' generator
     std::atomic<bool> shuttleResync{ true };
+    // Set by prepare; a key pressed on the message thread may read it.
+    std::atomic<double> sampleRate{ 0.0 };
 
     // Where the next block puts the heads (pre-roll asked for off the audio
     // thread), s; below 0 none.
@@ -171,8 +192,7 @@ private:
     // Audio thread only.
     float scrubLast = 0.5f;
     int scrubIdleBlocks = 0;
-    double commandedSpeed = 0.0; // this block's command to the reel mechanics
-    double currentSpeed = 0.0;   // approaches commandedSpeed sample by sample
+    SpeedRamp speedRamp; // this block's command, approached sample by sample
     bool steadyRecordBlock = false;
     TapeTransport reelMechanics;
 

@@ -139,12 +139,12 @@ TEST_F (BrevoxaAudioProcessorDevice, MapsDeviceChannelsToTheActiveOnesInOrder)
     // Inputs 1 and 3, outputs 1, 2 and 6 active; 64 + 64 samples of latency.
     openDevice ({ 0, 2 }, { 0, 1, 5 }, 64, 64);
 
-    EXPECT_EQ (engine->getInputChannelMapping (0), 0);
-    EXPECT_EQ (engine->getInputChannelMapping (1), -1);
-    EXPECT_EQ (engine->getInputChannelMapping (2), 1);
-    EXPECT_EQ (engine->getInputChannelMapping (3), -1);
-    EXPECT_EQ (engine->getOutputChannelMapping (5), 2);
-    EXPECT_EQ (engine->getOutputChannelMapping (2), -1);
+    EXPECT_EQ (engine->getConsole().getInputChannelMapping (0), 0);
+    EXPECT_EQ (engine->getConsole().getInputChannelMapping (1), -1);
+    EXPECT_EQ (engine->getConsole().getInputChannelMapping (2), 1);
+    EXPECT_EQ (engine->getConsole().getInputChannelMapping (3), -1);
+    EXPECT_EQ (engine->getConsole().getOutputChannelMapping (5), 2);
+    EXPECT_EQ (engine->getConsole().getOutputChannelMapping (2), -1);
     EXPECT_EQ (engine->getDeviceLatencySamples(), 128);
 }
 
@@ -179,8 +179,8 @@ TEST_F (BrevoxaAudioProcessorDevice, WithoutAnOpenDeviceNothingIsMapped)
 {
     engine->setAudioDeviceManager (&deviceManager);
     prepare();
-    EXPECT_EQ (engine->getInputChannelMapping (0), -1);
-    EXPECT_EQ (engine->getOutputChannelMapping (0), -1);
+    EXPECT_EQ (engine->getConsole().getInputChannelMapping (0), -1);
+    EXPECT_EQ (engine->getConsole().getOutputChannelMapping (0), -1);
 
     const auto out = run (24000, [] (int, int) { return 0.5f; });
     EXPECT_EQ (out.getMagnitude (0, 24000), 0.0f);

@@ -38,17 +38,7 @@ protected:
         that length and gives the lanes their points). */
     void prepareReel (int count, double seconds)
     {
-        engine->createTapeTracks (count);
-        for (int t = 0; t < count; ++t)
-            engine->getTapeTrack (t)->prepare (44100.0, seconds);
-        prepare ({ 44100.0, 256, 2, 2 });
-    }
-
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = engine->parameters.getParameter (id);
-        EXPECT_NE (p, nullptr) << id;
-        return *p;
+        prepareTracks (count, seconds, { 44100.0, 256, 2, 2 });
     }
 
     Moved moved (int t)
@@ -64,8 +54,8 @@ protected:
         m.pre = engine->getConsole().preMap[(size_t) t];
         m.mode = engine->getAutomationMode (t);
         m.group = engine->getLanes().laneGroup[(size_t) t];
-        const auto* curve = engine->getAutomationCurve (t);
-        m.curve.assign (curve, curve + engine->getAutomationLaneLength());
+        const auto* curve = engine->getLanes().getAutomationCurve (t);
+        m.curve.assign (curve, curve + engine->getLanes().getAutomationLaneLength());
         for (auto* family : stripFamilies)
             m.strip.push_back (parameter (family + juce::String (t + 1)).getValue());
         m.named = engine->hasTrackName (t + 1);
@@ -129,8 +119,8 @@ protected:
         engine->getLanes().laneGroup[(size_t) t] = (int) (seed * 12.0f);
         engine->getLanes().laneTouched[(size_t) t] = seed > 0.5f;
 
-        auto* curve = engine->getAutomationCurve (t);
-        for (int i = 0; i < engine->getAutomationLaneLength(); i += 1000)
+        auto* curve = engine->getLanes().getAutomationCurve (t);
+        for (int i = 0; i < engine->getLanes().getAutomationLaneLength(); i += 1000)
             curve[i] = seed * (float) (i % 7) / 7.0f;
 
         int k = 0;
@@ -142,196 +132,6 @@ protected:
             engine->setTrackName (t + 1, "Take " + juce::String (seed));
     }
 };
-
-//==============================================================================
-TEST_F (BrevoxaAudioProcessorLanes, GroupsStartFreeLinkingMuteAndSolo)
-{
-    EXPECT_EQ (engine->getGroupName (0), "None");
-
-    for (int g = 1; g <= 12; ++g)
-    {
-        SCOPED_TRACE (g);
-        EXPECT_EQ (engine->getGroupName (g), "Group " + juce::String (g));
-        EXPECT_FALSE (engine->isGroupEnabled (g));
-        EXPECT_TRUE (engine->getLanes().groupLinkMuteSolo[(size_t) g].load());
-        EXPECT_FALSE (engine->getLanes().groupLinkPan[(size_t) g].load());
-        EXPECT_FALSE (engine->getLanes().groupLinkEqTrim[(size_t) g].load());
-    }
-
-    for (int lane = 0; lane < 26; ++lane)
-    {
-        EXPECT_EQ (engine->getLanes().laneGroup[(size_t) lane].load(), 0);
-        EXPECT_EQ (engine->getAutomationMode (lane), 0);
-        EXPECT_EQ (engine->getLanes().pendingFaderValue[(size_t) lane].load(), -1.0f);
-    }
-}
-
-TEST_F (BrevoxaAudioProcessorLanes, CreateGroupTakesTheLowestFreeNumber)
-{
-    EXPECT_EQ (engine->createGroup ({}), 1);
-    EXPECT_EQ (engine->getGroupName (1), "Group 1");
-
-    for (int g = 2; g <= 12; ++g)
-        EXPECT_EQ (engine->createGroup ("Drums " + juce::String (g)), g);
-
-    EXPECT_EQ (engine->createGroup ("Thirteen"), -1);
-    EXPECT_EQ (engine->getGroupName (12), "Drums 12");
-
-    // A freed group keeps its name and links until it is taken again.
-    engine->getLanes().groupLinkPan[5] = true;
-    engine->getLanes().groupEnabled[5] = false;
-    EXPECT_FALSE (engine->isGroupEnabled (5));
-    EXPECT_EQ (engine->createGroup ({}), 5);
-    EXPECT_EQ (engine->getGroupName (5), "Drums 5");
-    EXPECT_TRUE (engine->getLanes().groupLinkPan[5].load());
-    EXPECT_TRUE (engine->getLanes().groupLinkMuteSolo[5].load());
-}
-
-TEST_F (BrevoxaAudioProcessorLanes, OutOfRangeNumbersChangeNothing)
-{
-    engine->setAutomationMode (26, 1);
-    engine->setAutomationMode (-1, 1);
-    engine->setGroupName (0, "x");
-    engine->setGroupName (13, "x");
-    engine->resetFaderAutomation (26);
-
-    EXPECT_EQ (engine->getGroupName (0), "None");
-    EXPECT_EQ (engine->getGroupName (13), "");
-    EXPECT_FALSE (engine->isGroupEnabled (0));
-    EXPECT_FALSE (engine->isGroupEnabled (13));
-    for (int lane = 0; lane < 26; ++lane)
-        EXPECT_EQ (engine->getAutomationMode (lane), 0);
-    EXPECT_EQ (engine->getAutomationCurve (26), nullptr);
-}
-
-TEST_F (BrevoxaAudioProcessorLanes, LanesGetTheirPointsFromTheFadersOnce)
-{
-    EXPECT_EQ (engine->getAutomationLaneLength(), 0);
-    EXPECT_EQ (engine->getAutomationCurve (0), nullptr);
-
-    parameter ("VOL_2").setValueNotifyingHost (0.3f);
-    prepareReel (8, 2.0);
-    ASSERT_EQ (engine->getAutomationLaneLength(), 360000);
-
-    const auto vol2 = parameter ("VOL_2").getValue();
-    EXPECT_EQ (engine->getAutomationCurve (1)[0], vol2);
-    EXPECT_EQ (engine->getAutomationCurve (1)[359999], vol2);
-    EXPECT_EQ (engine->getAutomationCurve (25)[1234], parameter ("AUX2_RETURN").getValue());
-
-    // A later preparation leaves the lanes alone.
-    engine->getAutomationCurve (1)[10] = 0.9f;
-    prepare ({ 44100.0, 512, 2, 2 });
-    EXPECT_EQ (engine->getAutomationCurve (1)[10], 0.9f);
-}
-
-TEST_F (BrevoxaAudioProcessorLanes, ResetsClearWhatTheySay)
-{
-    prepareReel (4, 2.0);
-
-    const auto scribble = [this]
-    {
-        for (int lane = 0; lane < 26; ++lane)
-        {
-            std::fill (engine->getAutomationCurve (lane),
-                       engine->getAutomationCurve (lane) + 360000, 0.77f);
-            engine->setAutomationMode (lane, 2);
-            engine->getLanes().laneTouched[(size_t) lane] = true;
-        }
-    };
-
-    struct Case
-    {
-        const char* name;
-        std::function<void (BrevoxaAudioProcessor&)> reset;
-        std::vector<int> refilled; // lanes that now hold their fader's value
-        std::vector<int> cleared;  // lanes at 0, off, untouched
-        std::vector<int> untouched;
-        bool modesStay;
-    };
-
-    const Case cases[] = {
-        { "one fader's lane, mode and touch kept",
-          [] (auto& e) { e.resetFaderAutomation (24); },
-          { 24 },
-          {},
-          { 0, 23, 25 },
-          true },
-        { "a track fader's lane",
-          [] (auto& e) { e.resetFaderAutomation (0); },
-          { 0 },
-          {},
-          { 1, 24 },
-          true },
-        { "every lane",
-          [] (auto& e) { e.resetAutomation(); },
-          {},
-          { 0, 3, 10, 24, 25 },
-          {},
-          false },
-        { "a reel without automation: its tracks and the returns",
-          [] (auto& e) { e.resetAutomationToFaders(); },
-          { 0, 3, 24, 25 },
-          {},
-          { 4, 10, 23 },
-          false },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        parameter ("AUX1_RETURN").setValueNotifyingHost (0.42f);
-        parameter ("VOL_1").setValueNotifyingHost (0.61f);
-        scribble();
-        c.reset (*engine);
-
-        for (auto lane : c.refilled)
-        {
-            const auto id = lane == 24   ? juce::String ("AUX1_RETURN")
-                            : lane == 25 ? juce::String ("AUX2_RETURN")
-                                         : "VOL_" + juce::String (lane + 1);
-            const auto value = parameter (id).getValue();
-            const auto* curve = engine->getAutomationCurve (lane);
-            EXPECT_TRUE (
-                std::all_of (curve, curve + 360000, [value] (float p) { return p == value; }))
-                << lane;
-            EXPECT_EQ (engine->getAutomationMode (lane), c.modesStay ? 2 : 0) << lane;
-            EXPECT_EQ (engine->getLanes().laneTouched[(size_t) lane].load(), c.modesStay) << lane;
-            EXPECT_FALSE (engine->isLaneLatched (lane));
-        }
-
-        for (auto lane : c.cleared)
-        {
-            const auto* curve = engine->getAutomationCurve (lane);
-            EXPECT_TRUE (std::all_of (curve, curve + 360000, [] (float p) { return p == 0.0f; }))
-                << lane;
-            EXPECT_EQ (engine->getAutomationMode (lane), 0) << lane;
-            EXPECT_FALSE (engine->getLanes().laneTouched[(size_t) lane].load()) << lane;
-        }
-
-        for (auto lane : c.untouched)
-        {
-            EXPECT_EQ (engine->getAutomationCurve (lane)[359999], 0.77f) << lane;
-            EXPECT_EQ (engine->getAutomationMode (lane), 2) << lane;
-        }
-    }
-}
-
-TEST_F (BrevoxaAudioProcessorLanes, StoppingTurnsWritingLanesToLatch)
-{
-    prepareReel (8, 2.0);
-    engine->setAutomationMode (0, 4);
-    engine->setAutomationMode (1, 2);
-    engine->setAutomationMode (12, 4); // no such track on this reel
-    engine->setAutomationMode (25, 4);
-
-    engine->setTransportState (BrevoxaAudioProcessor::playing);
-    engine->setTransportState (BrevoxaAudioProcessor::stopped);
-
-    EXPECT_EQ (engine->getAutomationMode (0), 3);
-    EXPECT_EQ (engine->getAutomationMode (1), 2);
-    EXPECT_EQ (engine->getAutomationMode (12), 4);
-    EXPECT_EQ (engine->getAutomationMode (25), 3);
-}
 
 //==============================================================================
 TEST_F (BrevoxaAudioProcessorLanes, SwapMovesEveryTrackItemAndSwapsBack)
@@ -480,119 +280,4 @@ TEST_F (BrevoxaAudioProcessorLanes, EraseSilencesOneTrackBehindTheSaveLock)
 
     for (int t : { -1, 3, 24 })
         engine->eraseTrack (t); // nothing to erase
-}
-
-TEST_F (BrevoxaAudioProcessorLanes, TrackMetersArePublishedAfterEachBlock)
-{
-    prepareReel (2, 1.0);
-    EXPECT_EQ (engine->getTrackMeterLevel (0), 0.0f);
-    run (16 * 256, [] (int channel, int) { return channel == 0 ? 0.25f : 0.0f; }); // past the ramps
-    EXPECT_EQ (engine->getTrackMeterLevel (0), engine->getTapeTrack (0)->getMeter());
-    EXPECT_GT (engine->getTrackMeterLevel (0), 0.4f); // the drive doubles the input
-    EXPECT_EQ (engine->getTrackMeterLevel (1), 0.0f);
-    EXPECT_EQ (engine->getTrackMeterLevel (2), 0.0f); // past the reel
-    EXPECT_EQ (engine->getTrackMeterLevel (-1), 0.0f);
-}
-
-//==============================================================================
-TEST_F (BrevoxaAudioProcessorLanes, AutomationRoundTripsThroughTheFileText)
-{
-    prepareReel (8, 1.0);
-    juce::Random random (99);
-    std::vector<std::vector<float>> curves (26);
-
-    for (int lane = 0; lane < 26; ++lane)
-    {
-        auto* curve = engine->getAutomationCurve (lane);
-        for (int i = 0; i < 360000; ++i)
-            curve[i] = random.nextFloat();
-        curves[(size_t) lane].assign (curve, curve + 360000);
-        engine->setAutomationMode (lane, lane % 5);
-    }
-
-    const auto text = engine->writeAutomation()->toString();
-    EXPECT_EQ (juce::parseXML (text)->getNumChildElements(), 10);
-
-    // The streamed file is the element's text.
-    TempFolder folder;
-    const auto file = folder / "automation.xml";
-    {
-        juce::FileOutputStream out (file);
-        engine->getLanes().writeAutomationText (out, 8);
-    }
-    EXPECT_TRUE (file.loadFileAsString() == text);
-
-    // Groups travel in the rack state: reading automation leaves them.
-    engine->createGroup ("Keys");
-    engine->getLanes().laneGroup[3] = 1;
-
-    const auto expectReadBack = [&]
-    {
-        for (int lane = 0; lane < 26; ++lane)
-        {
-            SCOPED_TRACE (lane);
-            const auto written = lane < 8 || lane >= 24;
-            const auto* curve = engine->getAutomationCurve (lane);
-            EXPECT_EQ (engine->getAutomationMode (lane), written ? lane % 5 : 0);
-            if (written)
-            {
-                EXPECT_TRUE (std::equal (curve, curve + 360000, curves[(size_t) lane].begin()));
-            }
-            else
-            {
-                EXPECT_EQ (curve[100], 0.0f);
-            }
-        }
-    };
-
-    engine->resetAutomation();
-    EXPECT_TRUE (engine->readAutomation (*juce::parseXML (text)).empty());
-    expectReadBack();
-
-    engine->resetAutomation();
-    AutomationLanes::LaneFaults faults;
-    EXPECT_TRUE (engine->getLanes().readAutomationFile (file, faults).wasOk());
-    EXPECT_TRUE (faults.empty());
-    expectReadBack();
-
-    EXPECT_TRUE (engine->isGroupEnabled (1));
-    EXPECT_EQ (engine->getLanes().laneGroup[3].load(), 1);
-}
-
-TEST_F (BrevoxaAudioProcessorLanes, ADamagedCurveLeavesOnlyItsLaneAtZero)
-{
-    prepareReel (8, 1.0);
-    juce::MemoryBlock points (400);
-    for (int i = 0; i < 100; ++i)
-    {
-        const auto half = juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x3f000000); // 0.5f
-        points.copyFrom (&half, i * 4, 4);
-    }
-    const auto good = points.toBase64Encoding();
-
-    engine->setAutomationMode (5, 4);
-    engine->getAutomationCurve (5)[7] = 0.66f;
-    engine->getLanes().laneTouched[2] = true;
-
-    juce::XmlElement element ("AUTOMATION");
-    auto* fine = element.createNewChildElement ("TRACK");
-    fine->setAttribute ("id", 2);
-    fine->setAttribute ("mode", 1);
-    fine->setAttribute ("data", good);
-    auto* bad = element.createNewChildElement ("TRACK");
-    bad->setAttribute ("id", 5);
-    bad->setAttribute ("mode", 1);
-    bad->setAttribute ("data", "1440000." + good.fromFirstOccurrenceOf (".", false, false));
-
-    const auto faults = engine->readAutomation (element);
-    ASSERT_EQ (faults.size(), 1u);
-    EXPECT_EQ (faults[0].lane, 5);
-    EXPECT_TRUE (faults[0].message.contains ("lane 5")) << faults[0].message;
-
-    EXPECT_EQ (engine->getAutomationMode (2), 1);
-    EXPECT_EQ (engine->getAutomationCurve (2)[99], 0.5f);
-    EXPECT_EQ (engine->getAutomationCurve (2)[100], 0.0f);
-    EXPECT_FALSE (engine->getLanes().laneTouched[2].load());
-    EXPECT_EQ (engine->getAutomationMode (5), 1);
-    EXPECT_EQ (engine->getAutomationCurve (5)[7], 0.0f);
 }

@@ -107,7 +107,8 @@ TEST_F (BrevoxaAudioProcessorNotices, MeasuredLatencySetsTheRecordOffsetAndEndsT
     {
         SCOPED_TRACE (c.name);
         engine->getConsole().latencyMeasureActive = true;
-        EXPECT_EQ (onAudioThread ([&] { engine->postMeasuredLatency (c.measured); }), 0u);
+        EXPECT_EQ (onAudioThread ([&] { engine->getConsole().postMeasuredLatency (c.measured); }),
+                   0u);
         EXPECT_TRUE (engine->getConsole().latencyMeasureActive.load())
             << "until the message thread acts";
 
@@ -155,7 +156,7 @@ TEST_F (BrevoxaAudioProcessorNotices, PostedWorkIsDroppedWhenTheEngineGoes)
     engine->recordButtonPressed();
     engine->postNotice ("Late", "never shown");
     engine->postLoopCut();
-    engine->postMeasuredLatency (100.0f);
+    engine->getConsole().postMeasuredLatency (100.0f);
 
     destroyEngine();
     runMessageLoop (100);

@@ -38,18 +38,6 @@ std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
     return xml;
 }
 
-/** One of our VST3 bundles, from the shared object inside it. */
-juce::PluginDescription describeOurVst3 (const char* sharedObject)
-{
-    // <name>.vst3/Contents/<architecture>/<name>.so
-    const auto bundle =
-        juce::File (sharedObject).getParentDirectory().getParentDirectory().getParentDirectory();
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
-    return found.isEmpty() ? juce::PluginDescription() : *found[0];
-}
-
 /** Sets one attribute of a device through its own state reading. */
 template <typename Device, typename... Extra>
 void setDeviceAttribute (Device& device, const char* name, double value, Extra&&... extra)

@@ -97,8 +97,8 @@ TEST_F (EngineReelSlots, ADamagedAutomationCurveIsNamedAndTheOtherLanesLoad)
     for (int lane : { 2, 5 })
     {
         engine->setAutomationMode (lane, 1);
-        std::fill (engine->getAutomationCurve (lane), engine->getAutomationCurve (lane) + 100,
-                   0.5f);
+        std::fill (engine->getLanes().getAutomationCurve (lane),
+                   engine->getLanes().getAutomationCurve (lane) + 100, 0.5f);
     }
 
     ASSERT_TRUE (engine->writeReelSlot (2, nullptr, true).wasOk());
@@ -115,9 +115,9 @@ TEST_F (EngineReelSlots, ADamagedAutomationCurveIsNamedAndTheOtherLanesLoad)
     EXPECT_TRUE (engine->isReadOnlyReel());
 
     EXPECT_EQ (engine->getAutomationMode (2), 1);
-    EXPECT_EQ (engine->getAutomationCurve (2)[99], 0.5f);
+    EXPECT_EQ (engine->getLanes().getAutomationCurve (2)[99], 0.5f);
     EXPECT_EQ (engine->getAutomationMode (5), 1);
-    EXPECT_EQ (engine->getAutomationCurve (5)[99], 0.0f);
+    EXPECT_EQ (engine->getLanes().getAutomationCurve (5)[99], 0.0f);
 
     // A file nobody could parse costs the automation, not the reel: the lanes
     // follow the faders, as for a reel without automation.

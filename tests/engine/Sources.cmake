@@ -1,27 +1,30 @@
 target_sources (tamberlo_tests PRIVATE
+    engine/AutomationLanesTest.cpp
     engine/AutoSaveThreadTest.cpp
-    engine/BrevoxaAudioProcessorAutomationTest.cpp
     engine/BrevoxaAudioProcessorCallbackTest.cpp
-    engine/BrevoxaAudioProcessorClickTest.cpp
-    engine/BrevoxaAudioProcessorDefectsTest.cpp
     engine/BrevoxaAudioProcessorDeviceTest.cpp
-    engine/BrevoxaAudioProcessorEffectsTest.cpp
     engine/BrevoxaAudioProcessorLanesTest.cpp
-    engine/BrevoxaAudioProcessorMidiClockTest.cpp
-    engine/BrevoxaAudioProcessorMidiIntakeTest.cpp
-    engine/BrevoxaAudioProcessorMidiLearnTest.cpp
-    engine/BrevoxaAudioProcessorNoticesTest.cpp
     engine/BrevoxaAudioProcessorLifecycleTest.cpp
+    engine/BrevoxaAudioProcessorMidiIntakeTest.cpp
+    engine/BrevoxaAudioProcessorNoticesTest.cpp
     engine/BrevoxaAudioProcessorRackStateTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
-    engine/BrevoxaAudioProcessorSlotsTest.cpp
     engine/BrevoxaAudioProcessorTest.cpp
     engine/BrevoxaAudioProcessorTransportTest.cpp
+    engine/ClickTrackTest.cpp
+    engine/ConsoleMixTest.cpp
     engine/EnginePostBoxTest.cpp
+    engine/MidiClockOutTest.cpp
+    engine/MidiLearnTest.cpp
     engine/MusicalTypingTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/ProjectAddressesTest.cpp
+    engine/SlotRackTest.cpp
     engine/SoundVoiceTest.cpp
+    engine/SpeedRampTest.cpp
+    engine/TapeSectionTest.cpp
+    engine/TapeSoundGoldenTest.cpp
+    engine/TransportTest.cpp
     engine/TypedNotesTest.cpp
     engine/tape/TapeChannelTest.cpp
     engine/tape/TapeModelTest.cpp
@@ -29,7 +32,6 @@ target_sources (tamberlo_tests PRIVATE
     engine/tape/TapePeaksTest.cpp
     engine/tape/TapeTrackBankTest.cpp
     engine/tape/TapeTrackTest.cpp
-    engine/TapeSoundGoldenTest.cpp
     engine/tape/TapeTransportTest.cpp
     engine/tape/WaveformPeakCacheTest.cpp
     support/EngineFixture.cpp

@@ -32,6 +32,29 @@ void EngineFixture::prepare (DeviceShape newShape)
     engine->prepareToPlay (shape.sampleRate, shape.blockSize);
 }
 
+void EngineFixture::prepareTracks (int count, double seconds, DeviceShape newShape)
+{
+    engine->createTapeTracks (count);
+
+    for (int t = 0; t < count; ++t)
+        engine->getTapeTrack (t)->prepare (newShape.sampleRate, seconds);
+
+    prepare (newShape);
+}
+
+void EngineFixture::makeShortReel (int count)
+{
+    setParameter (*engine, "TAPE_LENGTH", 0.0f);
+    engine->createTapeTracks (count);
+}
+
+juce::RangedAudioParameter& EngineFixture::parameter (const juce::String& id)
+{
+    auto* p = engine->parameters.getParameter (id);
+    EXPECT_NE (p, nullptr) << id;
+    return *p;
+}
+
 void EngineFixture::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     AllocationGuard guard;
@@ -67,6 +90,13 @@ juce::AudioBuffer<float> EngineFixture::run (int numSamples,
     }
 
     return output;
+}
+
+juce::AudioBuffer<float> EngineFixture::settle (float input0, float input1)
+{
+    const auto steady = [=] (int ch, int) { return ch == 0 ? input0 : input1; };
+    run (fadeSamples(), steady);
+    return run (shape.blockSize, steady);
 }
 
 void EngineFixture::runMessageLoop (int milliseconds)

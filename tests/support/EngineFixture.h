@@ -37,6 +37,16 @@ protected:
     void prepare (DeviceShape newShape);
     void prepare() { prepare (DeviceShape{}); }
 
+    /** `count` new tracks of `seconds` at the rate of `newShape`, then the
+        device's preparation, which keeps that length. */
+    void prepareTracks (int count, double seconds, DeviceShape newShape);
+
+    /** `count` new tracks whose tape, once prepared, is TAPE_LENGTH's shortest. */
+    void makeShortReel (int count);
+
+    /** The engine's parameter `id`; the test fails when there is none. */
+    juce::RangedAudioParameter& parameter (const juce::String& id);
+
     /** Runs one block through processBlock under an allocation guard; the
         test fails if the callback allocated. Input comes from `input`
         (channel, sample index within the run) when given, else silence. */
@@ -46,6 +56,13 @@ protected:
         returns every output channel. */
     juce::AudioBuffer<float> run (int numSamples,
                                   const std::function<float (int channel, int sample)>& input = {});
+
+    /** The fade-in after a preparation and a block more, in samples. */
+    int fadeSamples() const { return (int) (shape.sampleRate * 0.25) + shape.blockSize; }
+
+    /** Runs past the fade-in with steady levels on inputs 1 and 2 and returns
+        the last block's output. */
+    juce::AudioBuffer<float> settle (float input0, float input1 = 0.0f);
 
     /** Lets posted messages and timers run on this (the message) thread. */
     static void runMessageLoop (int milliseconds);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 // Our test plug-ins carry a framework of their own, built without
 // instrumentation: ThreadSanitizer, in a test or in a scanner it starts, sees
 // their threads but not their locks and reports races that are not there. The
@@ -9,3 +11,15 @@ constexpr bool pluginThreadsAreInvisible = true;
 #else
 constexpr bool pluginThreadsAreInvisible = false;
 #endif
+
+/** One of our VST3 bundles, from the shared object inside it. */
+inline juce::PluginDescription describeOurVst3 (const char* sharedObject)
+{
+    // <name>.vst3/Contents/<architecture>/<name>.so
+    const auto bundle =
+        juce::File (sharedObject).getParentDirectory().getParentDirectory().getParentDirectory();
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    return found.isEmpty() ? juce::PluginDescription() : *found[0];
+}

@@ -36,7 +36,7 @@ struct Click
 };
 } // namespace
 
-class BrevoxaAudioProcessorClick : public EngineFixture
+class ClickTrackTest : public EngineFixture
 {
 protected:
     void prepareReel (double rate, double seconds, int tracks = 1)
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F (BrevoxaAudioProcessorClick, SetProjectTempoClampsStoresAndMarksTheReel)
+TEST_F (ClickTrackTest, SetProjectTempoClampsStoresAndMarksTheReel)
 {
     engine->setProjectTempo (400.0, 0, 0);
     EXPECT_EQ (engine->getProjectTempo(), 300.0);
@@ -84,7 +84,7 @@ TEST_F (BrevoxaAudioProcessorClick, SetProjectTempoClampsStoresAndMarksTheReel)
     EXPECT_EQ (engine->getProjectTempo(), 20.0);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, RendersBarBeatAndSubdivisionClicksOnTheGridFromTheZeroMark)
+TEST_F (ClickTrackTest, RendersBarBeatAndSubdivisionClicksOnTheGridFromTheZeroMark)
 {
     struct Case
     {
@@ -182,7 +182,7 @@ TEST_F (BrevoxaAudioProcessorClick, RendersBarBeatAndSubdivisionClicksOnTheGridF
         engine->setZeroOffset (c.zeroSeconds);
         engine->setClickEnabled (true, c.bpm, c.beatsPerBar, c.beatUnit, c.subdivision);
 
-        ASSERT_TRUE (engine->isClickEnabled());
+        ASSERT_TRUE (engine->getClickTrack() != nullptr);
         const auto& tape = engine->getClickTrack()->getTapeBuffer();
         EXPECT_EQ (tape.getNumSamples(), (int) (c.rate * 10.0));
         EXPECT_EQ (engine->getClickTrack()->getRecordedExtent(), tape.getNumSamples() - 1);
@@ -195,7 +195,7 @@ TEST_F (BrevoxaAudioProcessorClick, RendersBarBeatAndSubdivisionClicksOnTheGridF
     }
 }
 
-TEST_F (BrevoxaAudioProcessorClick, TakesTheTempoBackFromTheReelsProperties)
+TEST_F (ClickTrackTest, TakesTheTempoBackFromTheReelsProperties)
 {
     engine->setStoredBpm (97.5);
     engine->setStoredBeatsPerBar (7);
@@ -206,7 +206,7 @@ TEST_F (BrevoxaAudioProcessorClick, TakesTheTempoBackFromTheReelsProperties)
     EXPECT_EQ (engine->getBeatUnit(), 8);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, StoresTheTempoAndSubdivisionWhenGivenATempo)
+TEST_F (ClickTrackTest, StoresTheTempoAndSubdivisionWhenGivenATempo)
 {
     prepareReel (44100.0, 5.0);
     engine->setClickEnabled (true, 90.0, 3, 4, 2);
@@ -217,9 +217,9 @@ TEST_F (BrevoxaAudioProcessorClick, StoresTheTempoAndSubdivisionWhenGivenATempo)
 
     // No tempo: the members stay and the click is rendered from them.
     engine->setClickEnabled (false, 0.0, 0, 0, 0);
-    EXPECT_FALSE (engine->isClickEnabled());
+    EXPECT_FALSE (engine->getClickTrack() != nullptr);
     engine->setClickEnabled (true, 0.0, 0, 0, 0);
-    EXPECT_TRUE (engine->isClickEnabled());
+    EXPECT_TRUE (engine->getClickTrack() != nullptr);
     EXPECT_EQ (engine->getProjectTempo(), 90.0);
     EXPECT_EQ (engine->getStoredClickSubdivision(), 2);
     // 90 BPM: a beat every 29,400 samples, three to the bar.
@@ -227,16 +227,16 @@ TEST_F (BrevoxaAudioProcessorClick, StoresTheTempoAndSubdivisionWhenGivenATempo)
     expectClickAt ({ 88200, Kind::bar }, 44100.0);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, AReelWithoutAudioGetsTenMinutesOfClick)
+TEST_F (ClickTrackTest, AReelWithoutAudioGetsTenMinutesOfClick)
 {
     engine->createTapeTracks (0);
     prepare ({ 8000.0, 256, 2, 2 });
     engine->setClickEnabled (true, 120.0, 4, 4, 0);
-    ASSERT_TRUE (engine->isClickEnabled());
+    ASSERT_TRUE (engine->getClickTrack() != nullptr);
     EXPECT_EQ (engine->getClickTrack()->getTapeBuffer().getNumSamples(), 600 * 8000);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, ATempoChangeRendersTheClickAgain)
+TEST_F (ClickTrackTest, ATempoChangeRendersTheClickAgain)
 {
     prepareReel (44100.0, 5.0);
     engine->setClickEnabled (true, 120.0, 4, 4, 0);
@@ -245,7 +245,7 @@ TEST_F (BrevoxaAudioProcessorClick, ATempoChangeRendersTheClickAgain)
     EXPECT_EQ (engine->getClickTrack()->getTapeBuffer().getSample (0, 22050), 0.0f);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, SoundsInTheMasterScaledByTheClickVolume)
+TEST_F (ClickTrackTest, SoundsInTheMasterScaledByTheClickVolume)
 {
     auto peakOfTwoSeconds = [this] (float volume)
     {
@@ -271,50 +271,50 @@ TEST_F (BrevoxaAudioProcessorClick, SoundsInTheMasterScaledByTheClickVolume)
     EXPECT_LT (off, 0.001f);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, ARequestFromAnotherThreadIsDoneOnTheMessageThread)
+TEST_F (ClickTrackTest, ARequestFromAnotherThreadIsDoneOnTheMessageThread)
 {
     prepareReel (44100.0, 5.0);
 
     std::thread ([this] { engine->setClickEnabled (true, 100.0, 4, 4, 1); }).join();
-    EXPECT_FALSE (engine->isClickEnabled());
+    EXPECT_FALSE (engine->getClickTrack() != nullptr);
 
     runMessageLoop (200);
-    ASSERT_TRUE (engine->isClickEnabled());
+    ASSERT_TRUE (engine->getClickTrack() != nullptr);
     EXPECT_EQ (engine->getProjectTempo(), 100.0);
     EXPECT_EQ (engine->getStoredClickSubdivision(), 1);
 
     std::thread ([this] { engine->setClickEnabled (false, 0.0, 4, 4, 0); }).join();
     runMessageLoop (200);
-    EXPECT_FALSE (engine->isClickEnabled());
+    EXPECT_FALSE (engine->getClickTrack() != nullptr);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, PreparationRendersTheClickAtTheNewRateOrReleasesItForANamedReel)
+TEST_F (ClickTrackTest, PreparationRendersTheClickAtTheNewRateOrReleasesItForANamedReel)
 {
     prepareReel (44100.0, 5.0);
     engine->setClickEnabled (true, 120.0, 4, 4, 0);
 
     // An untitled reel follows the device.
     prepare ({ 48000.0, 256, 2, 2 });
-    ASSERT_TRUE (engine->isClickEnabled());
+    ASSERT_TRUE (engine->getClickTrack() != nullptr);
     EXPECT_EQ (engine->getClickTrack()->getTapeBuffer().getNumSamples(), 5 * 48000);
     expectClickAt ({ 24000, Kind::beat }, 48000.0);
 
     // A named reel recorded at another rate loses its identity and its click.
     engine->setCurrentReelName ("Session");
     prepare ({ 44100.0, 256, 2, 2 });
-    EXPECT_FALSE (engine->isClickEnabled());
+    EXPECT_FALSE (engine->getClickTrack() != nullptr);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, StaysSilentBeforeTheFirstPreparation)
+TEST_F (ClickTrackTest, StaysSilentBeforeTheFirstPreparation)
 {
     engine->setClickEnabled (true, 120.0, 4, 4, 0);
-    ASSERT_TRUE (engine->isClickEnabled());
+    ASSERT_TRUE (engine->getClickTrack() != nullptr);
     const auto& tape = engine->getClickTrack()->getTapeBuffer();
     EXPECT_GT (tape.getNumSamples(), 0);
     EXPECT_EQ (tape.getMagnitude (0, 0, tape.getNumSamples()), 0.0f);
 }
 
-TEST_F (BrevoxaAudioProcessorClick, ACutTakesTheClickAlongAndRegridsItFromTheNewZero)
+TEST_F (ClickTrackTest, ACutTakesTheClickAlongAndRegridsItFromTheNewZero)
 {
     constexpr double rate = 48000.0;
     prepareReel (rate, 60.0);

@@ -23,7 +23,7 @@ bool isClockMessage (const Event& e)
 }
 } // namespace
 
-class BrevoxaAudioProcessorMidiClock : public EngineFixture
+class MidiClockOutTest : public EngineFixture
 {
 protected:
     void SetUp() override
@@ -109,7 +109,7 @@ protected:
     int blocks = 0;
 };
 
-TEST_F (BrevoxaAudioProcessorMidiClock, PositionMessageCarriesSignMinutesAndSeconds)
+TEST_F (MidiClockOutTest, PositionMessageCarriesSignMinutesAndSeconds)
 {
     struct Case
     {
@@ -146,7 +146,7 @@ TEST_F (BrevoxaAudioProcessorMidiClock, PositionMessageCarriesSignMinutesAndSeco
     }
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock, AnnouncesEveryQuarterSecondOnceWhateverTheClock)
+TEST_F (MidiClockOutTest, AnnouncesEveryQuarterSecondOnceWhateverTheClock)
 {
     for (const auto clockOn : { false, true })
     {
@@ -194,7 +194,7 @@ TEST_F (BrevoxaAudioProcessorMidiClock, AnnouncesEveryQuarterSecondOnceWhateverT
     }
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock, SendsTwoBeatsOfPulsesPerSecondAt120BpmForEveryResolution)
+TEST_F (MidiClockOutTest, SendsTwoBeatsOfPulsesPerSecondAt120BpmForEveryResolution)
 {
     struct Case
     {
@@ -233,8 +233,7 @@ TEST_F (BrevoxaAudioProcessorMidiClock, SendsTwoBeatsOfPulsesPerSecondAt120BpmFo
     }
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock,
-        StartsWithStopSongPositionZeroAndStartOnceTheHeadGapHasPassed)
+TEST_F (MidiClockOutTest, StartsWithStopSongPositionZeroAndStartOnceTheHeadGapHasPassed)
 {
     set ("MIDI_CLOCK", 1.0f);
     set ("TIME", 200.0f);
@@ -260,7 +259,7 @@ TEST_F (BrevoxaAudioProcessorMidiClock,
         ASSERT_EQ (events[i].bytes, std::vector<juce::uint8>{ clockByte }) << i;
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock, StartingLaterContinuesFromTheTapesSixteenthNote)
+TEST_F (MidiClockOutTest, StartingLaterContinuesFromTheTapesSixteenthNote)
 {
     set ("MIDI_CLOCK", 1.0f);
     set ("TIME", 200.0f);
@@ -276,7 +275,7 @@ TEST_F (BrevoxaAudioProcessorMidiClock, StartingLaterContinuesFromTheTapesSixtee
     EXPECT_EQ (events[0].block, 0);
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock, AJumpOfTheTapeResynchronisesWithStopPositionAndContinue)
+TEST_F (MidiClockOutTest, AJumpOfTheTapeResynchronisesWithStopPositionAndContinue)
 {
     struct Case
     {
@@ -310,7 +309,7 @@ TEST_F (BrevoxaAudioProcessorMidiClock, AJumpOfTheTapeResynchronisesWithStopPosi
     }
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock, StoppingSendsExactlyOneStop)
+TEST_F (MidiClockOutTest, StoppingSendsExactlyOneStop)
 {
     struct Case
     {
@@ -338,7 +337,7 @@ TEST_F (BrevoxaAudioProcessorMidiClock, StoppingSendsExactlyOneStop)
     }
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock, AnOffsetChangeOfMoreThanHalfAMillisecondRestartsTheClock)
+TEST_F (MidiClockOutTest, AnOffsetChangeOfMoreThanHalfAMillisecondRestartsTheClock)
 {
     struct Case
     {
@@ -374,17 +373,17 @@ TEST_F (BrevoxaAudioProcessorMidiClock, AnOffsetChangeOfMoreThanHalfAMillisecond
     }
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock, PulsesPerQuarterFallBackTo24)
+TEST (MidiClockOut, PulsesPerQuarterFallBackTo24)
 {
-    EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (0), 24);
-    EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (1), 48);
-    EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (2), 96);
-    EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (3), 12);
-    EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (-1), 24);
-    EXPECT_EQ (BrevoxaAudioProcessor::clockPulsesPerQuarter (7), 24);
+    EXPECT_EQ (MidiClockOut::clockPulsesPerQuarter (0), 24);
+    EXPECT_EQ (MidiClockOut::clockPulsesPerQuarter (1), 48);
+    EXPECT_EQ (MidiClockOut::clockPulsesPerQuarter (2), 96);
+    EXPECT_EQ (MidiClockOut::clockPulsesPerQuarter (3), 12);
+    EXPECT_EQ (MidiClockOut::clockPulsesPerQuarter (-1), 24);
+    EXPECT_EQ (MidiClockOut::clockPulsesPerQuarter (7), 24);
 }
 
-TEST_F (BrevoxaAudioProcessorMidiClock, PunchModeTakesTheHeadGapOutOfTheClockAndPlayPutsItBack)
+TEST_F (MidiClockOutTest, PunchModeTakesTheHeadGapOutOfTheClockAndPlayPutsItBack)
 {
     set ("TIME", 200.0f);
     moveTapeTo (5.0);

@@ -10,7 +10,7 @@ float normalised (BrevoxaAudioProcessor& engine, const juce::String& id)
 }
 } // namespace
 
-class BrevoxaAudioProcessorMidiLearn : public EngineFixture
+class MidiLearnTest : public EngineFixture
 {
 protected:
     void SetUp() override
@@ -49,7 +49,7 @@ protected:
     void writeMapFile (const juce::String& text) { ASSERT_TRUE (mapFile().replaceWithText (text)); }
 };
 
-TEST_F (BrevoxaAudioProcessorMidiLearn, WritesTheMapFileInKeyOrderWithEqualKeysInLearnOrder)
+TEST_F (MidiLearnTest, WritesTheMapFileInKeyOrderWithEqualKeysInLearnOrder)
 {
     learn ("VOL_1", juce::MidiMessage::controllerEvent (2, 7, 100));
     learn ("PAN_1", juce::MidiMessage::controllerEvent (2, 7, 100));
@@ -74,7 +74,7 @@ TEST_F (BrevoxaAudioProcessorMidiLearn, WritesTheMapFileInKeyOrderWithEqualKeysI
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<GLOBAL_MIDI_MAP/>\r\n");
 }
 
-TEST_F (BrevoxaAudioProcessorMidiLearn, LearnsTheChannelKeyOfEachKindOfMessage)
+TEST_F (MidiLearnTest, LearnsTheChannelKeyOfEachKindOfMessage)
 {
     struct Case
     {
@@ -116,7 +116,7 @@ TEST_F (BrevoxaAudioProcessorMidiLearn, LearnsTheChannelKeyOfEachKindOfMessage)
     }
 }
 
-TEST_F (BrevoxaAudioProcessorMidiLearn, OneMessageMovesEveryTargetOfItsKeyAndLearningTwiceAddsOne)
+TEST_F (MidiLearnTest, OneMessageMovesEveryTargetOfItsKeyAndLearningTwiceAddsOne)
 {
     learn ("VOL_1", juce::MidiMessage::controllerEvent (1, 20, 0));
     learn ("VOL_2", juce::MidiMessage::controllerEvent (1, 20, 0));
@@ -136,7 +136,7 @@ TEST_F (BrevoxaAudioProcessorMidiLearn, OneMessageMovesEveryTargetOfItsKeyAndLea
     EXPECT_EQ (entries(), (std::vector<std::pair<int, juce::String>>{ { 1020, "VOL_2" } }));
 }
 
-TEST_F (BrevoxaAudioProcessorMidiLearn, AcceptsOnlyItsOwnRootAndReadsEveryChild)
+TEST_F (MidiLearnTest, AcceptsOnlyItsOwnRootAndReadsEveryChild)
 {
     struct Case
     {
@@ -205,7 +205,7 @@ TEST (MidiLearnControls, TheSynthesizerTablesFollowTheirLaws)
     EXPECT_EQ (MidiLearn::resolveControl (6, "VOL").row, -1);
 }
 
-TEST_F (BrevoxaAudioProcessorMidiLearn, BuiltInControlsSetTheirSlotAndAlwaysMarkTheReelChanged)
+TEST_F (MidiLearnTest, BuiltInControlsSetTheirSlotAndAlwaysMarkTheReelChanged)
 {
     auto slot = std::make_shared<BrevoxaAudioProcessor::InstrumentPlugin>();
     slot->type = BrevoxaAudioProcessor::rhythmMachineType;
