@@ -19,7 +19,7 @@
 # tamberlo_unity_sources), so that the headers they share are parsed and their
 # templates instantiated once per batch instead of once per file.
 option (TAMBERLO_UNITY_BUILD "Compile our targets' sources in batches, one unit each" ON)
-set (tamberlo_unity_batch 8)
+set (TAMBERLO_UNITY_BATCH 8 CACHE STRING "Sources per unit of a unity build, unless a target says")
 
 set (tamberlo_precompiled_headers OFF)
 if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -32,7 +32,7 @@ function (tamberlo_target_options target)
 
     if (TAMBERLO_UNITY_BUILD)
         if (NOT arg_UNITY_BATCH)
-            set (arg_UNITY_BATCH ${tamberlo_unity_batch})
+            set (arg_UNITY_BATCH ${TAMBERLO_UNITY_BATCH})
         endif()
         # At the end of the folder, when the target has all its sources and
         # they have all their properties.
@@ -115,6 +115,14 @@ function (tamberlo_unity_sources target files)
         endif()
         math (EXPR first "${first} + ${files}")
     endwhile()
+
+    # Units left from a larger batching of the target would only mislead.
+    file (GLOB made "${folder}/unit_*.cpp")
+    foreach (unit IN LISTS made)
+        if (NOT unit IN_LIST kept)
+            file (REMOVE "${unit}")
+        endif()
+    endforeach()
 
     set_property (TARGET ${target} PROPERTY SOURCES ${kept})
 endfunction()
