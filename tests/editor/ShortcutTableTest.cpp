@@ -82,7 +82,9 @@ TEST (ShortcutTable, AMissingOrForeignFileGivesTheDefaults)
         EXPECT_EQ (table.get ("Play / Stop"), juce::KeyPress (juce::KeyPress::spaceKey));
 
         if (c.content != nullptr)
+        {
             EXPECT_EQ (bindingActions (file).size(), 3) << "rewritten with the defaults";
+        }
     }
 }
 

@@ -114,7 +114,9 @@ TEST (WaveformPeakCache, EachColumnShowsThePeakOfItsSamples)
             exact += inner == outer ? 1 : 0;
 
             if (inner == outer)
+            {
                 EXPECT_EQ (shown, asBinsHoldIt (peakOf (tape, from, to)));
+            }
         }
 
         EXPECT_GT (exact, shownColumns / 2) << "most columns lie inside one level";
