@@ -100,8 +100,8 @@ foreach (set IN LISTS TAMBERLO_TAPE_SETS)
     endif()
 endforeach()
 
-# Names local to these files collide with another file's of the core; each is
-# compiled on its own until they get names of their own.
+# Names local to these files collide with, or are shadowed in, another file of
+# the core; each is compiled on its own until they get names of their own.
 set_source_files_properties (
     engine/BrevoxaAudioProcessor_Hosted.cpp
     engine/BrevoxaAudioProcessor_Lanes.cpp
@@ -109,4 +109,5 @@ set_source_files_properties (
     engine/ConsoleMix.cpp
     engine/Transport.cpp
     engine/tape/TapeTrack.cpp
+    engine/tape/TapeTransport.cpp
     PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
