@@ -1,6 +1,7 @@
 # Compile options for every target of ours (not for the framework library).
 #
-#   tamberlo_target_options (<target> [GUI] [NO_PRECOMPILED_HEADERS])
+#   tamberlo_target_options (<target> [GUI] [NO_PRECOMPILED_HEADERS]
+#                            [UNITY_BATCH <files>])
 #
 # Every unit of ours parses the framework's headers; with gcc they are parsed
 # once per tree instead, into a precompiled header that our targets share: the
@@ -13,14 +14,31 @@
 # The clang tree (fuzzing) goes without: CMake hands clang the header's path
 # behind -Xclang, where the compiler cache does not make it relative, so every
 # clone would rebuild that tree's units instead of taking them from the cache.
+#
+# Unity builds compile a target's sources in batches of UNITY_BATCH files (see
+# tamberlo_unity_sources), so that the headers they share are parsed and their
+# templates instantiated once per batch instead of once per file.
+option (TAMBERLO_UNITY_BUILD "Compile our targets' sources in batches, one unit each" ON)
+set (TAMBERLO_UNITY_BATCH 8 CACHE STRING "Sources per unit of a unity build, unless a target says")
+
 set (tamberlo_precompiled_headers OFF)
 if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     set (tamberlo_precompiled_headers ON)
 endif()
 
 function (tamberlo_target_options target)
-    cmake_parse_arguments (PARSE_ARGV 1 arg "GUI;NO_PRECOMPILED_HEADERS" "" "")
+    cmake_parse_arguments (PARSE_ARGV 1 arg "GUI;NO_PRECOMPILED_HEADERS" "UNITY_BATCH" "")
     tamberlo_compile_flags (${target})
+
+    if (TAMBERLO_UNITY_BUILD)
+        if (NOT arg_UNITY_BATCH)
+            set (arg_UNITY_BATCH ${TAMBERLO_UNITY_BATCH})
+        endif()
+        # At the end of the folder, when the target has all its sources and
+        # they have all their properties.
+        cmake_language (EVAL CODE
+            "cmake_language (DEFER CALL tamberlo_unity_sources [[${target}]] ${arg_UNITY_BATCH})")
+    endif()
 
     if (tamberlo_precompiled_headers AND NOT arg_NO_PRECOMPILED_HEADERS)
         if (arg_GUI)
@@ -29,6 +47,84 @@ function (tamberlo_target_options target)
             target_precompile_headers (${target} REUSE_FROM tamberlo_headers_core)
         endif()
     endif()
+endfunction()
+
+# tamberlo_unity_sources (<target> <files>): puts the target's C++ sources, in
+# their listed order, into units of up to <files> each. A unit's sources share
+# one scope, so names local to a file (anonymous namespaces, statics, macros)
+# must not collide within a target. A file with compile definitions, options or
+# include folders of its own, or marked SKIP_UNITY_BUILD_INCLUSION, stays a
+# unit of its own.
+#
+# CMake's own UNITY_BUILD writes each source's absolute path into its unit,
+# which reaches the compiler cache's hash (directly, and through __FILE__ in
+# the test macros): a clone at another path would miss the cache for every
+# unit. These units include their sources by paths relative to the unit, the
+# same in every clone whose build folder sits at the same place in it.
+function (tamberlo_unity_sources target files)
+    get_target_property (sources ${target} SOURCES)
+    get_target_property (source_dir ${target} SOURCE_DIR)
+    set (kept "")
+    set (batched "")
+
+    foreach (source IN LISTS sources)
+        set (alone OFF)
+        if (NOT source MATCHES "\\.(cpp|cc|cxx)$" OR source MATCHES "^\\$<")
+            set (alone ON)
+        endif()
+        foreach (property IN ITEMS GENERATED SKIP_UNITY_BUILD_INCLUSION HEADER_FILE_ONLY
+                COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+            get_source_file_property (value "${source}" ${property})
+            if (value)
+                set (alone ON)
+            endif()
+        endforeach()
+
+        if (alone)
+            list (APPEND kept "${source}")
+        elseif (IS_ABSOLUTE "${source}")
+            list (APPEND batched "${source}")
+        else()
+            list (APPEND batched "${source_dir}/${source}")
+        endif()
+    endforeach()
+
+    set (folder "${CMAKE_CURRENT_BINARY_DIR}/${target}.unity")
+    list (LENGTH batched count)
+    set (first 0)
+    while (first LESS count)
+        math (EXPR unit "${first} / ${files}")
+        list (SUBLIST batched ${first} ${files} batch)
+        list (LENGTH batch length)
+        if (length EQUAL 1)
+            list (APPEND kept ${batch})
+        else()
+            set (content "/* Made by tamberlo_unity_sources (cmake/TamberloTargets.cmake). */\n")
+            foreach (member IN LISTS batch)
+                file (RELATIVE_PATH path "${folder}" "${member}")
+                string (APPEND content "#include \"${path}\"\n")
+            endforeach()
+            file (CONFIGURE OUTPUT "${folder}/unit_${unit}.cpp" CONTENT "${content}" @ONLY)
+            list (APPEND kept "${folder}/unit_${unit}.cpp")
+            if (CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+                # gcc takes the included sources for headers, where a type of
+                # an anonymous namespace inside a named one is a mistake.
+                set_source_files_properties ("${folder}/unit_${unit}.cpp" PROPERTIES
+                    COMPILE_OPTIONS -Wno-subobject-linkage)
+            endif()
+        endif()
+        math (EXPR first "${first} + ${files}")
+    endwhile()
+
+    # Units left from a larger batching of the target would only mislead.
+    file (GLOB made "${folder}/unit_*.cpp")
+    foreach (unit IN LISTS made)
+        if (NOT unit IN_LIST kept)
+            file (REMOVE "${unit}")
+        endif()
+    endforeach()
+
+    set_property (TARGET ${target} PROPERTY SOURCES ${kept})
 endfunction()
 
 function (tamberlo_compile_flags target)

@@ -2,17 +2,17 @@
 #include "devices/LineAmp.h"
 #include "devices/OptoCompressor.h"
 #include "support/CaseRig.h"
+#include "support/RealtimeCounter.h"
 
 #include <benchmark/benchmark.h>
 
+// A scope of the file's own: its device rig meets other benchmark files' in a
+// unity build.
+namespace DynamicsBenches
+{
+
 namespace
 {
-void reportRealtime (benchmark::State& state, int blockSize, double sampleRate)
-{
-    state.counters["x_realtime"] =
-        benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 // Loud seeded stereo noise, copied into the work buffer before every block so
 // that each block sees the same level; the copy is part of the timed work.
 struct Rig
@@ -106,3 +106,4 @@ void BM_LineAmp (benchmark::State& state)
 }
 BENCHMARK (BM_LineAmp)->Args ({ 48000, 256 })->UseRealTime();
 } // namespace
+} // namespace DynamicsBenches

@@ -4,6 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+// A scope of the file's own: its device rig meets other benchmark files' in a
+// unity build.
+namespace EqModulatorBenches
+{
+
 namespace
 {
 juce::AudioBuffer<float> makeNoise (int blockSize)
@@ -100,3 +105,4 @@ BENCHMARK (BM_FiveBandEqualizer)->Args ({ 48000, 256, 0 })->Args ({ 48000, 256, 
 BENCHMARK (BM_MultiModulator)
     ->ArgsProduct ({ { 0, 1, 2, 3, 4, 5, 6 }, { 48000 }, { 256 } })
     ->UseRealTime();
+} // namespace EqModulatorBenches

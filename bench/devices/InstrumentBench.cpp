@@ -2,17 +2,12 @@
 #include "devices/StageKeyboard.h"
 #include "devices/TannerinSynth.h"
 #include "support/CaseRig.h"
+#include "support/RealtimeCounter.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-void reportRealtime (benchmark::State& state, int blockSize, double sampleRate)
-{
-    state.counters["x_realtime"] =
-        benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 /** The synth prepared with the gate open, both oscillators, vibrato and the
     filter envelope. */
 struct TannerinRig

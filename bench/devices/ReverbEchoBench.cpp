@@ -4,6 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+// A scope of the file's own: its device rig meets other benchmark files' in a
+// unity build.
+namespace ReverbEchoBenches
+{
+
 namespace
 {
 /** A stereo block of seeded noise, refilled from a longer stretch so that
@@ -101,3 +106,4 @@ BENCHMARK (BM_TapeEcho)
     ->Args ({ TapeEcho::clean, 48000, 256 })
     ->Args ({ TapeEcho::old, 48000, 256 })
     ->UseRealTime();
+} // namespace ReverbEchoBenches

@@ -1,15 +1,11 @@
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/BenchFolder.h"
 #include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-juce::File benchFolder (const char* name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-}
-
 /** A reel of `tracks` silent tracks of `seconds`, prepared on a stereo device. */
 struct ClickRig
 {

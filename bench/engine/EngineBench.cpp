@@ -1,5 +1,6 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/tape/TapePages.h"
+#include "support/BenchFolder.h"
 #include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
@@ -13,11 +14,6 @@
 
 namespace
 {
-juce::File benchFolder (const char* name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-}
-
 /** A new engine prepared on a stereo device. */
 struct BlockRig
 {

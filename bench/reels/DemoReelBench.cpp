@@ -1,6 +1,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/tape/TapePages.h"
 #include "reels/DemoReelInstall.h"
+#include "support/BenchFolder.h"
 #include "support/CaseRig.h"
 
 #include <DemoReelArchive.h>
@@ -9,11 +10,6 @@
 
 namespace
 {
-juce::File benchFolder (const char* name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-}
-
 bool run (const juce::StringArray& command)
 {
     juce::ChildProcess process;

@@ -1,4 +1,5 @@
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/BenchFolder.h"
 #include "support/CaseRig.h"
 
 #include <benchmark/benchmark.h>
@@ -8,11 +9,6 @@
 
 namespace
 {
-juce::File benchFolder (const char* name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-}
-
 /** Bytes this process has handed to write calls so far (/proc/self/io "wchar"). */
 juce::int64 bytesWritten()
 {

@@ -1,6 +1,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/tape/TapePages.h"
 #include "reels/ReelFiles.h"
+#include "support/BenchFolder.h"
 #include "support/CaseRig.h"
 #include "support/PeakMemory.h"
 
@@ -12,11 +13,6 @@
 
 namespace
 {
-juce::File benchFolder (const char* name)
-{
-    return juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile (name);
-}
-
 ReelFiles::TrackList recordedTracks (int count, double rate, double seconds)
 {
     ReelFiles::TrackList tracks;

@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr juce::uint32 keyColour = 0xffd0c0b0, keyOnColour = 0xffb0a090;
+constexpr juce::uint32 studioKeyColour = 0xffd0c0b0, studioKeyOnColour = 0xffb0a090;
 
 juce::Colour flatDark()
 {
@@ -93,8 +93,8 @@ StudioConsoleComponent::StudioConsoleComponent (ScreenContext& context)
     {
         button->setComponentID (paramId);
         button->setClickingTogglesState (true);
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (keyColour));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (keyOnColour));
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (studioKeyColour));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (studioKeyOnColour));
         button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
         button->setLookAndFeel (&buttonLook);
         addAndMakeVisible (*button);
@@ -106,8 +106,8 @@ StudioConsoleComponent::StudioConsoleComponent (ScreenContext& context)
     for (auto [button, lane] : { std::pair (&aux1Auto, BrevoxaAudioProcessor::firstAuxLane),
                                  std::pair (&aux2Auto, BrevoxaAudioProcessor::firstAuxLane + 1) })
     {
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (keyColour));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (keyOnColour));
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (studioKeyColour));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (studioKeyOnColour));
         button->setColour (juce::TextButton::textColourOffId, juce::Colours::black);
         button->setColour (juce::TextButton::textColourOnId, juce::Colours::black);
         button->setLookAndFeel (&buttonLook);

@@ -1,4 +1,5 @@
 #include "devices/AnalogReverb.h"
+#include "devices/NumericGuards.h"
 #include "devices/SilenceCheck.h"
 
 #include <algorithm>
@@ -28,11 +29,6 @@ TypeBases basesFor (int type) noexcept
 
 // How long the framework reverb glides to new parameters.
 constexpr double frameworkGlideSeconds = 0.01;
-
-float clampedOr (float value, float lowest, float highest, float previous) noexcept
-{
-    return std::isnan (value) ? previous : juce::jlimit (lowest, highest, value);
-}
 
 bool sameSettings (const juce::Reverb::Parameters& a, const juce::Reverb::Parameters& b) noexcept
 {

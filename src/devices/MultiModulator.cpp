@@ -7,8 +7,6 @@
 
 namespace
 {
-constexpr double twoPi = juce::MathConstants<double>::twoPi;
-
 // LFO cycles per beat when synced, chosen by P2.
 constexpr float syncedCyclesPerBeat[] = { 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f };
 
@@ -103,7 +101,8 @@ void MultiModulator::process (juce::AudioBuffer<float>& buffer) noexcept
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr;
     const auto length = (int) lineL.size();
-    const auto phaseIncrement = (double) lfoRateHz * twoPi / sampleRate;
+    const auto phaseIncrement =
+        (double) lfoRateHz * juce::MathConstants<double>::twoPi / sampleRate;
     const auto rate = (float) sampleRate;
 
     for (int n = 0; n < numSamples; ++n)
@@ -112,8 +111,8 @@ void MultiModulator::process (juce::AudioBuffer<float>& buffer) noexcept
         const auto inR = right != nullptr ? finiteOrZero (right[n]) : inL;
 
         lfoPhase += phaseIncrement;
-        if (lfoPhase >= twoPi)
-            lfoPhase = std::fmod (lfoPhase, twoPi);
+        if (lfoPhase >= juce::MathConstants<double>::twoPi)
+            lfoPhase = std::fmod (lfoPhase, juce::MathConstants<double>::twoPi);
 
         const auto phase = (float) lfoPhase;
         const auto s = std::sin (phase);

@@ -12,6 +12,15 @@ inline Value finiteOr (Value x, Value fallback) noexcept
     return std::isfinite (x) ? x : fallback;
 }
 
+/** `value` limited to lowest..highest, or `previous` when it is NaN: a setting
+    that arrives broken keeps the last good one. */
+inline float clampedOr (float value, float lowest, float highest, float previous) noexcept
+{
+    if (std::isnan (value))
+        return previous;
+    return value < lowest ? lowest : (highest < value ? highest : value);
+}
+
 /** `x` when it is a finite number, else 0. */
 template <typename Value>
 inline Value finiteOrZero (Value x) noexcept

@@ -86,7 +86,7 @@ constexpr float keyboardOffHz = 65.406f;
 constexpr float lowFrequencyFactor = 0.015f;
 
 // Attribute names are a file format (presets and the rack state): never rename.
-namespace attr
+namespace polyAttr
 {
 constexpr auto tune = "globalTune";
 constexpr auto volume = "masterVol";
@@ -111,7 +111,7 @@ constexpr auto osc2Mix = "osc2Mix";
 constexpr auto noiseMix = "noiseMix";
 constexpr auto keyTrack = "filterKeyTrack";
 constexpr auto lfoWave = "lfoWave";
-} // namespace attr
+} // namespace polyAttr
 } // namespace
 
 PolySynth::PolySynth() : noise (SynthBlocks::makeNoiseGenerator())
@@ -659,31 +659,31 @@ PolySynth::renderBlockAvx2 (juce::AudioBuffer<float>& buffer, const BlockValues&
 void PolySynth::writeState (juce::XmlElement& e) const
 {
     const auto& s = settings;
-    e.setAttribute (attr::tune, (double) s.tuneCents);
-    e.setAttribute (attr::volume, (double) s.volume);
-    e.setAttribute (attr::glide, (double) s.glideMs);
-    e.setAttribute (attr::velSens, (double) s.velocitySensitivity);
-    e.setAttribute (attr::pmodFEnvA, (double) s.polyModFilterEnvToOsc1);
-    e.setAttribute (attr::pmodOscBA, (double) s.polyModOsc2ToOsc1);
-    e.setAttribute (attr::pmodFilter, (double) s.polyModOsc2ToCutoff);
-    e.setAttribute (attr::pmodPw, (double) s.polyModOsc2ToPulseWidth);
-    e.setAttribute (attr::osc1Octave, s.osc1Octave);
-    e.setAttribute (attr::osc1Wave, s.osc1Wave);
-    e.setAttribute (attr::osc1Pw, (double) s.osc1PulseWidth);
-    e.setAttribute (attr::osc1Mix, (double) s.osc1Level);
-    e.setAttribute (attr::sync, s.sync ? 1 : 0);
-    e.setAttribute (attr::osc2LfoMode, s.osc2LowFrequency ? 1 : 0);
-    e.setAttribute (attr::osc2KeyTrack, s.osc2KeyTracking ? 1 : 0);
-    e.setAttribute (attr::osc2Octave, s.osc2Octave);
-    e.setAttribute (attr::osc2Wave, s.osc2Wave);
-    e.setAttribute (attr::osc2Fine, (double) s.osc2FineCents);
-    e.setAttribute (attr::osc2Pw, (double) s.osc2PulseWidth);
-    e.setAttribute (attr::osc2Mix, (double) s.osc2Level);
-    e.setAttribute (attr::noiseMix, (double) s.noiseLevel);
+    e.setAttribute (polyAttr::tune, (double) s.tuneCents);
+    e.setAttribute (polyAttr::volume, (double) s.volume);
+    e.setAttribute (polyAttr::glide, (double) s.glideMs);
+    e.setAttribute (polyAttr::velSens, (double) s.velocitySensitivity);
+    e.setAttribute (polyAttr::pmodFEnvA, (double) s.polyModFilterEnvToOsc1);
+    e.setAttribute (polyAttr::pmodOscBA, (double) s.polyModOsc2ToOsc1);
+    e.setAttribute (polyAttr::pmodFilter, (double) s.polyModOsc2ToCutoff);
+    e.setAttribute (polyAttr::pmodPw, (double) s.polyModOsc2ToPulseWidth);
+    e.setAttribute (polyAttr::osc1Octave, s.osc1Octave);
+    e.setAttribute (polyAttr::osc1Wave, s.osc1Wave);
+    e.setAttribute (polyAttr::osc1Pw, (double) s.osc1PulseWidth);
+    e.setAttribute (polyAttr::osc1Mix, (double) s.osc1Level);
+    e.setAttribute (polyAttr::sync, s.sync ? 1 : 0);
+    e.setAttribute (polyAttr::osc2LfoMode, s.osc2LowFrequency ? 1 : 0);
+    e.setAttribute (polyAttr::osc2KeyTrack, s.osc2KeyTracking ? 1 : 0);
+    e.setAttribute (polyAttr::osc2Octave, s.osc2Octave);
+    e.setAttribute (polyAttr::osc2Wave, s.osc2Wave);
+    e.setAttribute (polyAttr::osc2Fine, (double) s.osc2FineCents);
+    e.setAttribute (polyAttr::osc2Pw, (double) s.osc2PulseWidth);
+    e.setAttribute (polyAttr::osc2Mix, (double) s.osc2Level);
+    e.setAttribute (polyAttr::noiseMix, (double) s.noiseLevel);
     SynthBlocks::writeFilterState (e, s);
-    e.setAttribute (attr::keyTrack, (double) s.filterKeyTracking);
+    e.setAttribute (polyAttr::keyTrack, (double) s.filterKeyTracking);
     SynthBlocks::writeEnvelopeState (e, s);
-    e.setAttribute (attr::lfoWave, s.lfoWave);
+    e.setAttribute (polyAttr::lfoWave, s.lfoWave);
     SynthBlocks::writeLfoState (e, s);
 }
 
@@ -694,29 +694,30 @@ void PolySynth::readState (const juce::XmlElement& e, StateSource source)
     { return (float) e.getDoubleAttribute (name, fallback); };
 
     auto& s = settings;
-    s.tuneCents = real (attr::tune, d.tuneCents);
-    s.volume = real (attr::volume, d.volume);
-    s.glideMs = real (attr::glide, d.glideMs);
-    s.velocitySensitivity = real (attr::velSens, d.velocitySensitivity);
-    s.polyModFilterEnvToOsc1 = real (attr::pmodFEnvA, d.polyModFilterEnvToOsc1);
-    s.polyModOsc2ToOsc1 = real (attr::pmodOscBA, d.polyModOsc2ToOsc1);
-    s.polyModOsc2ToCutoff = real (attr::pmodFilter, d.polyModOsc2ToCutoff);
-    s.polyModOsc2ToPulseWidth = real (attr::pmodPw, d.polyModOsc2ToPulseWidth);
-    s.osc1Octave = e.getIntAttribute (attr::osc1Octave, d.osc1Octave);
-    s.osc1Wave = e.getIntAttribute (attr::osc1Wave, d.osc1Wave);
-    s.osc1PulseWidth = real (attr::osc1Pw, d.osc1PulseWidth);
-    s.osc1Level = real (attr::osc1Mix, d.osc1Level);
-    s.sync = e.getBoolAttribute (attr::sync, d.sync);
-    s.osc2LowFrequency = e.getBoolAttribute (attr::osc2LfoMode, d.osc2LowFrequency);
-    s.osc2KeyTracking = e.getBoolAttribute (attr::osc2KeyTrack, d.osc2KeyTracking);
-    s.osc2Octave = e.getIntAttribute (attr::osc2Octave, d.osc2Octave);
+    s.tuneCents = real (polyAttr::tune, d.tuneCents);
+    s.volume = real (polyAttr::volume, d.volume);
+    s.glideMs = real (polyAttr::glide, d.glideMs);
+    s.velocitySensitivity = real (polyAttr::velSens, d.velocitySensitivity);
+    s.polyModFilterEnvToOsc1 = real (polyAttr::pmodFEnvA, d.polyModFilterEnvToOsc1);
+    s.polyModOsc2ToOsc1 = real (polyAttr::pmodOscBA, d.polyModOsc2ToOsc1);
+    s.polyModOsc2ToCutoff = real (polyAttr::pmodFilter, d.polyModOsc2ToCutoff);
+    s.polyModOsc2ToPulseWidth = real (polyAttr::pmodPw, d.polyModOsc2ToPulseWidth);
+    s.osc1Octave = e.getIntAttribute (polyAttr::osc1Octave, d.osc1Octave);
+    s.osc1Wave = e.getIntAttribute (polyAttr::osc1Wave, d.osc1Wave);
+    s.osc1PulseWidth = real (polyAttr::osc1Pw, d.osc1PulseWidth);
+    s.osc1Level = real (polyAttr::osc1Mix, d.osc1Level);
+    s.sync = e.getBoolAttribute (polyAttr::sync, d.sync);
+    s.osc2LowFrequency = e.getBoolAttribute (polyAttr::osc2LfoMode, d.osc2LowFrequency);
+    s.osc2KeyTracking = e.getBoolAttribute (polyAttr::osc2KeyTrack, d.osc2KeyTracking);
+    s.osc2Octave = e.getIntAttribute (polyAttr::osc2Octave, d.osc2Octave);
     // The rack reader has always taken 0 (saw) for a missing osc 2 wave.
-    s.osc2Wave = e.getIntAttribute (attr::osc2Wave, source == StateSource::rack ? 0 : d.osc2Wave);
-    s.osc2FineCents = real (attr::osc2Fine, d.osc2FineCents);
-    s.osc2PulseWidth = real (attr::osc2Pw, d.osc2PulseWidth);
-    s.osc2Level = real (attr::osc2Mix, d.osc2Level);
-    s.noiseLevel = real (attr::noiseMix, d.noiseLevel);
+    s.osc2Wave =
+        e.getIntAttribute (polyAttr::osc2Wave, source == StateSource::rack ? 0 : d.osc2Wave);
+    s.osc2FineCents = real (polyAttr::osc2Fine, d.osc2FineCents);
+    s.osc2PulseWidth = real (polyAttr::osc2Pw, d.osc2PulseWidth);
+    s.osc2Level = real (polyAttr::osc2Mix, d.osc2Level);
+    s.noiseLevel = real (polyAttr::noiseMix, d.noiseLevel);
     SynthBlocks::readSubtractiveState (e, s);
-    s.filterKeyTracking = real (attr::keyTrack, d.filterKeyTracking);
-    s.lfoWave = e.getIntAttribute (attr::lfoWave, d.lfoWave);
+    s.filterKeyTracking = real (polyAttr::keyTrack, d.filterKeyTracking);
+    s.lfoWave = e.getIntAttribute (polyAttr::lfoWave, d.lfoWave);
 }

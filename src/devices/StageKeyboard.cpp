@@ -8,7 +8,7 @@
 
 namespace
 {
-constexpr float twoPi = juce::MathConstants<float>::twoPi;
+constexpr float radiansPerCycle = juce::MathConstants<float>::twoPi;
 
 using SynthBlocks::clampedSetting;
 
@@ -74,14 +74,14 @@ private:
 
 // Phases wrap once at 2 pi; an increment of more than 2 pi (a very high note's
 // upper partial) would otherwise let the phase grow without bound.
-inline float advance (float phase, float increment) noexcept
+inline float advanceRadians (float phase, float increment) noexcept
 {
     phase += increment;
-    if (phase >= twoPi)
+    if (phase >= radiansPerCycle)
     {
-        phase -= twoPi;
-        if (phase >= twoPi)
-            phase = std::fmod (phase, twoPi);
+        phase -= radiansPerCycle;
+        if (phase >= radiansPerCycle)
+            phase = std::fmod (phase, radiansPerCycle);
     }
     return phase;
 }
@@ -315,7 +315,7 @@ void renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings, Nois
             for (std::size_t j = 0; j < n; ++j)
             {
                 phase[j][i] = p[j];
-                p[j] = advance (p[j], increment[j]);
+                p[j] = advanceRadians (p[j], increment[j]);
             }
         }
 
@@ -460,10 +460,11 @@ void StageKeyboard::processBlock (juce::AudioBuffer<float>& buffer,
     const auto fs = (float) sampleRate;
     const auto bend = std::isfinite (bendSemitones) ? bendSemitones : 0.0f;
     const BlockSettings settings{ model.load (std::memory_order_relaxed), std::exp2 (bend / 12.0f),
-                                  1.0f / fs, twoPi / fs };
+                                  1.0f / fs, radiansPerCycle / fs };
 
     const auto driveGain = clampedSetting (drive, 0.0f, 1.0f, 0.0f) * 4.0f + 1.0f;
-    const auto tremoloIncrement = clampedSetting (tremoloRateHz, 0.1f, 15.0f, 4.0f) * twoPi / fs;
+    const auto tremoloIncrement =
+        clampedSetting (tremoloRateHz, 0.1f, 15.0f, 4.0f) * radiansPerCycle / fs;
     const auto depth = juce::jlimit (0.0f, 1.0f,
                                      (std::isfinite (modWheel) ? modWheel : 0.0f)
                                          + clampedSetting (tremoloDepth, 0.0f, 1.0f, 0.0f));

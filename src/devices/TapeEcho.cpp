@@ -1,4 +1,5 @@
 #include "devices/TapeEcho.h"
+#include "devices/NumericGuards.h"
 #include "devices/SilenceCheck.h"
 #include "devices/SynthFastMath.h"
 
@@ -7,11 +8,6 @@
 
 namespace
 {
-float clampedOr (float value, float lowest, float highest, float previous) noexcept
-{
-    return std::isnan (value) ? previous : juce::jlimit (lowest, highest, value);
-}
-
 /** The echo's time when it follows the tempo: the control's 50..1000 ms travel
     picks one of six note lengths, longest first. */
 float syncedTimeMs (float timeMs, double tempoBpm) noexcept

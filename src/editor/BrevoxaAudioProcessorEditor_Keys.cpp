@@ -7,7 +7,7 @@ namespace
 {
 const char* const shortcutsNotSavedTitle = "Shortcuts Not Saved";
 
-void toggle (juce::RangedAudioParameter* parameter)
+void toggleParameter (juce::RangedAudioParameter* parameter)
 {
     if (parameter != nullptr)
         parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
@@ -141,7 +141,7 @@ void BrevoxaAudioProcessorEditor::runShortcut (const juce::String& action)
     else if (action == "RTZ")
         engine.returnToZero();
     else if (action == "Direct Monitor")
-        toggle (parameter ("DIRECT_MON"));
+        toggleParameter (parameter ("DIRECT_MON"));
     else if (action == "Enable Click")
     {
         const auto tempo = engine.getProjectTempo();
@@ -152,7 +152,7 @@ void BrevoxaAudioProcessorEditor::runShortcut (const juce::String& action)
                                 engine.getStoredClickSubdivision());
     }
     else if (action == "Show Waveforms")
-        toggle (parameter ("SHOW_WAVE"));
+        toggleParameter (parameter ("SHOW_WAVE"));
     else if (action == "Page Tracks")
         pageTracksButton.triggerClick();
     else if (action == "Musical Keyboard")

@@ -17,7 +17,7 @@ double cyclePlace (double seconds) noexcept
 
 /** The flat theme counts as dark when its background's HSL lightness is below
     one half. */
-bool isDarkTheme (const ModernLookAndFeel& look) noexcept
+bool isDarkBackground (const ModernLookAndFeel& look) noexcept
 {
     const auto bg = look.getThemeColour (ModernLookAndFeel::bg);
     const auto most = juce::jmax (bg.getRed(), bg.getGreen(), bg.getBlue());
@@ -146,7 +146,7 @@ void TapeStripComponent::paint (juce::Graphics& g)
 
     if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
     {
-        if (isDarkTheme (*flat))
+        if (isDarkBackground (*flat))
         {
             g.setColour (flat->getThemeColour (ModernLookAndFeel::chassis1));
             g.fillRoundedRectangle (bounds, 4.0f);
@@ -319,8 +319,8 @@ void TapeStripComponent::paintWaveform (juce::Graphics& g, double t)
     if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
     {
         const auto accent = flat->getThemeColour (ModernLookAndFeel::accent);
-        colour = isDarkTheme (*flat) ? accent.withAlpha (0.6f)
-                                     : scaledRgb (accent, 5.0f / 6.0f).withAlpha (0.75f);
+        colour = isDarkBackground (*flat) ? accent.withAlpha (0.6f)
+                                          : scaledRgb (accent, 5.0f / 6.0f).withAlpha (0.75f);
     }
 
     g.setColour (colour);
@@ -343,8 +343,8 @@ void TapeStripComponent::paintFlags (juce::Graphics& g, double base)
     juce::Colour plain (0xffd0c0b0);
 
     if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
-        plain = isDarkTheme (*flat) ? juce::Colours::white
-                                    : flat->getThemeColour (ModernLookAndFeel::dark);
+        plain = isDarkBackground (*flat) ? juce::Colours::white
+                                         : flat->getThemeColour (ModernLookAndFeel::dark);
 
     const auto punch = switchOn ("AUTO_PUNCH");
     const auto h = (float) getHeight();

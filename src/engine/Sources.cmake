@@ -101,3 +101,15 @@ foreach (set IN LISTS TAMBERLO_TAPE_SETS)
             COMPILE_DEFINITIONS TAMBERLO_TAPE_${upper}=1)
     endif()
 endforeach()
+
+# Names local to these files collide with, or are shadowed in, another file of
+# the core; each is compiled on its own until they get names of their own.
+set_source_files_properties (
+    engine/BrevoxaAudioProcessor_Hosted.cpp
+    engine/BrevoxaAudioProcessor_Lanes.cpp
+    engine/BrevoxaAudioProcessor_Parameters.cpp
+    engine/ConsoleMix.cpp
+    engine/Transport.cpp
+    engine/tape/TapeTrack.cpp
+    engine/tape/TapeTransport.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -7,7 +7,7 @@
 
 namespace
 {
-struct Archive
+struct EmbeddedArchive
 {
     const void* data = nullptr;
     size_t size = 0;
@@ -15,7 +15,7 @@ struct Archive
 
 // Set at start-up, read by the first-run job; no audio thread comes near it.
 std::mutex archiveLock;
-Archive registered;
+EmbeddedArchive registered;
 
 juce::Result failure (const juce::File& file, const juce::String& what)
 {
@@ -93,7 +93,7 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folde
 void DemoReelInstall::setArchive (const void* data, size_t numBytes)
 {
     const std::lock_guard<std::mutex> lock (archiveLock);
-    registered = data != nullptr ? Archive{ data, numBytes } : Archive{};
+    registered = data != nullptr ? EmbeddedArchive{ data, numBytes } : EmbeddedArchive{};
 }
 
 juce::Result DemoReelInstall::install (const juce::File& library, const juce::String& name,
@@ -175,7 +175,7 @@ juce::Result DemoReelInstall::install (const juce::File& library, const juce::St
 
 void installDemoReel (const juce::File& library, const juce::String& name)
 {
-    Archive archive;
+    EmbeddedArchive archive;
 
     {
         const std::lock_guard<std::mutex> lock (archiveLock);

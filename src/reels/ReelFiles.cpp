@@ -66,7 +66,7 @@ void runOnThreads (int workers, const std::function<void (int)>& work)
 }
 constexpr double defaultReelSeconds = 600.0, defaultSampleRate = 44100.0;
 constexpr int defaultTrackCount = 8;
-constexpr double tapeLengthChoices[] = { 300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0 };
+constexpr double tapeLengthChoiceSeconds[] = { 300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0 };
 constexpr int bytesPerCell = TapeChannel::numBands * (int) sizeof (float);
 
 juce::Result failure (const juce::File& file, const juce::String& what, const juce::String& why)
@@ -1173,7 +1173,7 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     {
         // The length the default TAPE_LENGTH names, as the parameters are about to be.
         if (auto* p = parameters.getParameter ("TAPE_LENGTH"))
-            seconds = tapeLengthChoices[juce::jlimit (
+            seconds = tapeLengthChoiceSeconds[juce::jlimit (
                 0, 5, (int) p->convertFrom0to1 (p->getDefaultValue()))];
 
         if (auto r = checkMemory (tracks, numTracks, rate, seconds); r.failed())

@@ -14,7 +14,7 @@ namespace
 // The path file is small; anything bigger is not ours and is treated as unreadable.
 constexpr juce::int64 maxLibraryPathBytes = 64 * 1024;
 
-juce::String osReason()
+juce::String osReasonOrUnknown()
 {
     const auto error = errno;
     return error != 0 ? juce::String (std::strerror (error)) : juce::String ("unknown reason");
@@ -249,7 +249,7 @@ juce::Result renameReelFolder (const juce::File& library, const juce::String& ol
     errno = 0;
     if (! oldFolder.moveFileTo (newFolder))
         return juce::Result::fail ("Could not rename " + oldFolder.getFullPathName() + " to \""
-                                   + newName + "\": " + osReason());
+                                   + newName + "\": " + osReasonOrUnknown());
 
     juce::StringArray problems;
 
@@ -258,7 +258,7 @@ juce::Result renameReelFolder (const juce::File& library, const juce::String& ol
     if (oldPointer.existsAsFile()
         && ! oldPointer.moveFileTo (newFolder.getChildFile (newName + ".reel")))
         problems.add ("its pointer file " + oldPointer.getFullPathName()
-                      + " kept its old name: " + osReason());
+                      + " kept its old name: " + osReasonOrUnknown());
 
     for (auto& entry : entries)
     {

@@ -4,7 +4,7 @@
 
 namespace
 {
-constexpr int maxBodyLines = 10;
+constexpr int maxCardBodyLines = 10;
 constexpr float buttonCorner = 4.0f, alertCorner = 6.0f;
 } // namespace
 
@@ -118,7 +118,7 @@ void ConsoleBrowserLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xcc));
         g.setFont (MachineFonts::caption (14.0f, false));
         g.drawFittedText (body, 15, 65, alert.getWidth() - 30, alert.getHeight() - 125,
-                          juce::Justification::centredTop, maxBodyLines);
+                          juce::Justification::centredTop, maxCardBodyLines);
         return;
     }
 

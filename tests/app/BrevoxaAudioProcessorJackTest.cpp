@@ -1,5 +1,6 @@
 #include "app/AudioDeviceStartup.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/EngineFixture.h"
 #include "support/JackTestDevice.h"
 #include "support/TempFolder.h"
 
@@ -10,13 +11,6 @@
 
 namespace
 {
-void setParameter (BrevoxaAudioProcessor& engine, const juce::String& id, float plainValue)
-{
-    auto* parameter = engine.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-}
-
 /** Lets posted work run while the device plays. */
 void waitWhileRunning (int milliseconds)
 {

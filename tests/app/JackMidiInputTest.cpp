@@ -1,6 +1,7 @@
 #include "app/JackMidiInput.h"
 #include "app/AudioDeviceStartup.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/EngineFixture.h"
 #include "support/JackTestDevice.h"
 #include "support/TempFolder.h"
 
@@ -99,13 +100,6 @@ bool sendUntil (MidiSender& sender, const juce::MidiMessage& message,
     }
 
     return condition();
-}
-
-void setParameter (BrevoxaAudioProcessor& engine, const juce::String& id, float plainValue)
-{
-    auto* parameter = engine.parameters.getParameter (id);
-    ASSERT_NE (parameter, nullptr) << id;
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
 }
 } // namespace
 

@@ -2,4 +2,5 @@ target_sources (tamberlo_device_tests PRIVATE
     app/AudioDeviceStartupTest.cpp
     app/BrevoxaAudioProcessorJackTest.cpp
     app/JackMidiInputTest.cpp
+    support/EngineFixture.cpp
     support/JackTestDevice.cpp)

@@ -7,6 +7,11 @@
 #include <cmath>
 #include <limits>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace FetCompressorTests
+{
+
 using namespace DynamicsSignals;
 
 namespace
@@ -259,3 +264,4 @@ TEST (FetCompressor, ProcessingAllocatesNothing)
     }
     EXPECT_EQ (guard.count(), 0u);
 }
+} // namespace FetCompressorTests

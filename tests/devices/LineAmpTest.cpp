@@ -7,6 +7,11 @@
 #include <cmath>
 #include <limits>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace LineAmpTests
+{
+
 using namespace DynamicsSignals;
 
 namespace
@@ -135,3 +140,4 @@ TEST (LineAmp, ProcessingAllocatesNothing)
     }
     EXPECT_EQ (guard.count(), 0u);
 }
+} // namespace LineAmpTests

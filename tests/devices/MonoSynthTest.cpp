@@ -6,6 +6,11 @@
 
 #include <functional>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace MonoSynthTests
+{
+
 using namespace InstrumentRender;
 
 namespace
@@ -425,3 +430,4 @@ TEST (MonoSynth, StateReaderFallsBackToDefaultsAndOlderNames)
     EXPECT_EQ (fromOlder.settings.osc1Wave, 1);
     EXPECT_FLOAT_EQ (fromOlder.settings.filterDecayMs, 40.0f);
 }
+} // namespace MonoSynthTests

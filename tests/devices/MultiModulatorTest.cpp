@@ -9,6 +9,11 @@
 #include <numeric>
 #include <vector>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace MultiModulatorTests
+{
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -473,3 +478,4 @@ TEST (MultiModulator, ProcessAndSettingsDoNotAllocate)
     }
     EXPECT_EQ (guard.count(), 0u);
 }
+} // namespace MultiModulatorTests

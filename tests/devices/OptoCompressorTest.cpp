@@ -7,6 +7,11 @@
 #include <cmath>
 #include <limits>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace OptoCompressorTests
+{
+
 using namespace DynamicsSignals;
 
 namespace
@@ -271,3 +276,4 @@ TEST (OptoCompressor, ProcessingAllocatesNothing)
     }
     EXPECT_EQ (guard.count(), 0u);
 }
+} // namespace OptoCompressorTests

@@ -6,6 +6,11 @@
 
 #include <functional>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace PolySynthTests
+{
+
 using namespace InstrumentRender;
 
 namespace
@@ -736,3 +741,4 @@ TEST (PolySynth, MissingOsc2WaveReadsAsSawFromTheRackOnly)
     fromRack.writeState (written);
     EXPECT_TRUE (defaults.isEquivalentTo (&written, false));
 }
+} // namespace PolySynthTests

@@ -9,6 +9,11 @@
 #include <thread>
 #include <vector>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace RhythmMachineTests
+{
+
 namespace
 {
 struct Transport
@@ -701,3 +706,4 @@ TEST (RhythmMachine, StateKeepsGridSettingsAndSamples)
     EXPECT_EQ (restored.padLength[RhythmMachine::lowTom].load(), 0.5f);
     EXPECT_TRUE (restored.getPadSamplePath (RhythmMachine::highTom).isEmpty());
 }
+} // namespace RhythmMachineTests

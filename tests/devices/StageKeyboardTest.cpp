@@ -8,6 +8,11 @@
 #include <limits>
 #include <vector>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace StageKeyboardTests
+{
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -585,3 +590,4 @@ TEST (StageKeyboard, StateKeepsSettingsAndDefaultsMissingOnes)
     EXPECT_EQ (restored.model.load(), StageKeyboard::rhodes);
     EXPECT_EQ (restored.tremoloRateHz.load(), 4.0f);
 }
+} // namespace StageKeyboardTests

@@ -9,6 +9,11 @@
 #include <limits>
 #include <vector>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace TannerinSynthTests
+{
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -476,3 +481,4 @@ TEST (TannerinSynth, StateKeepsEverySettingAndDefaultsMissingOnes)
     EXPECT_EQ (restored.ampAttackMs.load(), 407.0f);
     EXPECT_FALSE (restored.gateLatch.load());
 }
+} // namespace TannerinSynthTests

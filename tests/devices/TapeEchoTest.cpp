@@ -7,6 +7,11 @@
 #include <limits>
 #include <vector>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace TapeEchoTests
+{
+
 namespace
 {
 struct Settings
@@ -574,3 +579,4 @@ TEST (TapeEcho, ProcessAndSettingsDoNotAllocate)
     echo.prepare (48000.0, 512);
     EXPECT_EQ (again.count(), 0u);
 }
+} // namespace TapeEchoTests

@@ -3,6 +3,11 @@
 
 #include <thread>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace TapeStripRaceTests
+{
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -102,3 +107,4 @@ TEST_F (TapeStripUnderTheCallback, DrawsALoopRecordingWhileTheCallbackWritesIt)
     EXPECT_FALSE (litAt (0.5));
     EXPECT_FALSE (litAt (2.0));
 }
+} // namespace TapeStripRaceTests

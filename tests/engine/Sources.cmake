@@ -39,3 +39,15 @@ target_sources (tamberlo_tests PRIVATE
 
 # The model's lane types only pass between inlined functions of one file.
 set_source_files_properties (engine/tape/TapeModelTest.cpp PROPERTIES COMPILE_OPTIONS -Wno-psabi)
+
+# Names local to these files collide with another test file's; each is
+# compiled on its own until they get names of their own.
+set_source_files_properties (
+    engine/BrevoxaAudioProcessorDeviceTest.cpp
+    engine/BrevoxaAudioProcessorMidiLearnTest.cpp
+    engine/BrevoxaAudioProcessorReelTest.cpp
+    engine/BrevoxaAudioProcessorTransportTest.cpp
+    engine/TapeSoundGoldenTest.cpp
+    engine/tape/TapeTrackBankTest.cpp
+    engine/tape/TapeTrackTest.cpp
+    PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -1,16 +1,12 @@
 #include "look/ThemeEditorWindow.h"
 
 #include "support/TempFolder.h"
+#include "support/WindowFocus.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 /** The open call-out box's colour selector, or null. */
 juce::ColourSelector* openSelector()
 {

@@ -6,11 +6,6 @@
 
 namespace
 {
-void runMessageLoop (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
-
 /** The smallest tool window: a button in a 300 x 200 content. */
 class SmallToolWindow : public ToolWindow
 {

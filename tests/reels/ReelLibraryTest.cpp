@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace ReelLibraryTests
+{
+
 namespace
 {
 juce::File operator/ (const juce::File& folder, const char* child)
@@ -386,3 +391,4 @@ TEST (ReelLibrary, TheEngineFollowsAChangedLibraryFolder)
     EXPECT_EQ ((root / "appdata/library_path.txt").loadFileAsString(),
                (root / "other").getFullPathName());
 }
+} // namespace ReelLibraryTests

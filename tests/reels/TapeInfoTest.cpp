@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace TapeInfoTests
+{
+
 namespace
 {
 const juce::int64 baseTimeMs = juce::Time (2024, 0, 1, 12, 0).toMilliseconds();
@@ -178,3 +183,4 @@ TEST (NewTapeEstimate, TextsAndWarningFollowTheDialogChoices)
                "Default Device  (44.1 kHz)");
     EXPECT_EQ (NewTapeEstimate::deviceText ("Card", 48000.0), "Card  (48.0 kHz)");
 }
+} // namespace TapeInfoTests

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+// A scope of the file's own: its short helper names meet other test files'
+// in a unity build.
+namespace TapeRoomFilesTests
+{
+
 namespace
 {
 juce::File operator/ (const juce::File& folder, const char* child)
@@ -150,3 +155,4 @@ TEST (TapeRoomFiles, ADuplicateCopiesEverythingAndRenamesItsPointer)
         TapeRoomFiles::duplicateReel (library.get(), library / "Missing", "Other").failed());
     EXPECT_FALSE ((library / "Other").exists());
 }
+} // namespace TapeRoomFilesTests

@@ -4,6 +4,12 @@
 
 #include <functional>
 
+/** Runs the message loop for a while. Message thread. */
+inline void runMessageLoop (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
 /** Runs the message loop until `done`, for up to about two seconds: on the
     shared test display the focus may take a while to move. Returns `done()`.
     Message thread. */
