@@ -44,9 +44,9 @@ set_source_files_properties (engine/tape/TapeModelTest.cpp PROPERTIES COMPILE_OP
 # compiled on its own until they get names of their own.
 set_source_files_properties (
     engine/BrevoxaAudioProcessorDeviceTest.cpp
-    engine/BrevoxaAudioProcessorMidiLearnTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
     engine/BrevoxaAudioProcessorTransportTest.cpp
+    engine/MidiLearnTest.cpp
     engine/TapeSoundGoldenTest.cpp
     engine/tape/TapeTrackBankTest.cpp
     engine/tape/TapeTrackTest.cpp
