@@ -278,13 +278,16 @@ TEST_F (ClickTrackTest, ARequestFromAnotherThreadIsDoneOnTheMessageThread)
     std::thread ([this] { engine->setClickEnabled (true, 100.0, 4, 4, 1); }).join();
     EXPECT_FALSE (engine->getClickTrack() != nullptr);
 
-    runMessageLoop (200);
+    // The message thread renders the click; a loaded machine may need a while.
+    for (int i = 0; i < 200 && engine->getClickTrack() == nullptr; ++i)
+        runMessageLoop (50);
     ASSERT_TRUE (engine->getClickTrack() != nullptr);
     EXPECT_EQ (engine->getProjectTempo(), 100.0);
     EXPECT_EQ (engine->getStoredClickSubdivision(), 1);
 
     std::thread ([this] { engine->setClickEnabled (false, 0.0, 4, 4, 0); }).join();
-    runMessageLoop (200);
+    for (int i = 0; i < 200 && engine->getClickTrack() != nullptr; ++i)
+        runMessageLoop (50);
     EXPECT_FALSE (engine->getClickTrack() != nullptr);
 }
 
