@@ -227,7 +227,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     midiLearnButton.addMouseListener (this, false);
     addChildComponent (glassPane);
     glassPane.setAlwaysOnTop (true);
-    glassPane.onPress = [this] (const juce::MouseEvent& event) { learnPaneClicked (event); };
+    glassPane.onMouseDown = [this] (const juce::MouseEvent& event) { learnPaneClicked (event); };
 
     setUpTextButton (pageTracksButton, standardButton, 0xff000000, {});
     pageTracksButton.onClick = [this] { pageTracks(); };

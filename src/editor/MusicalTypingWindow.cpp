@@ -8,7 +8,6 @@ namespace
 constexpr juce::uint32 labelColour = 0xff808080, choiceColour = 0xff222222;
 
 // Shared by every window of the run: the next one opens as the last was left.
-float keyWidth = 35.0f;
 int lastWidth = MusicalTypingWindow::defaultWidth, lastHeight = MusicalTypingWindow::defaultHeight;
 bool focusLock = false;
 int outputTicks = 0;
@@ -43,7 +42,8 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
            &octaveDownButton, &octaveUpButton, &velocityDownButton, &velocityUpButton })
         setUpButton (*button);
 
-    keySizeButton.setButtonText (keySizeCaption (keyWidth));
+    keySizeButton.setButtonText (
+        KeyboardStrip::keySizeCaption (KeyboardStrip::rememberedKeyWidth()));
     keySizeButton.onClick = [this] { cycleKeySize(); };
 
     qwertyButton.setClickingTogglesState (true);
@@ -84,7 +84,7 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
     setUpLabel (velocityValue, "102");
 
     keyboard.setAvailableRange (0, 127);
-    keyboard.setKeyWidth (keyWidth);
+    keyboard.setKeyWidth (KeyboardStrip::rememberedKeyWidth());
     keyboard.setBlackNoteLengthProportion (0.6f);
     // Typed octave n starts at note 12 n + 12: its C is named "Cn".
     keyboard.setOctaveForMiddleC (4);
@@ -150,41 +150,24 @@ void MusicalTypingWindow::setUpLabel (juce::Label& label, const juce::String& te
     content.addAndMakeVisible (label);
 }
 
-juce::String MusicalTypingWindow::keySizeCaption (float width)
-{
-    return width < 40.0f   ? "Key Size: S"
-           : width < 60.0f ? "Key Size: M"
-           : width < 80.0f ? "Key Size: L"
-                           : "Key Size: XL";
-}
-
-juce::String MusicalTypingWindow::velocityText (float v)
-{
-    return juce::String (juce::roundToInt (v * 127.0f));
-}
-
 void MusicalTypingWindow::updateOctaveAndVelocity()
 {
     octaveValue.setText (juce::String (octave), juce::dontSendNotification);
-    velocityValue.setText (velocityText (velocity), juce::dontSendNotification);
+    velocityValue.setText (KeyboardStrip::velocityText (velocity), juce::dontSendNotification);
 
     auto& typing = engine.getMusicalTyping();
     typing.octave.exchange (octave);
     typing.velocity.exchange (velocity);
 
-    // Small keys show less: the piano then starts an octave lower, so the
-    // typed octave sits in the middle.
-    const auto shift = keyWidth < 50.0f ? 1 : 0;
-    keyboard.setLowestVisibleKey (juce::jmax (0, 12 * (octave - shift) + 12));
+    keyboard.setLowestVisibleKey (
+        KeyboardStrip::lowestVisibleKey (octave, KeyboardStrip::rememberedKeyWidth()));
 }
 
 void MusicalTypingWindow::cycleKeySize()
 {
-    keyWidth = keyWidth < 40.0f   ? 55.0f
-               : keyWidth < 60.0f ? 75.0f
-               : keyWidth < 80.0f ? 95.0f
-                                  : 35.0f;
-    keySizeButton.setButtonText (keySizeCaption (keyWidth));
+    auto& keyWidth = KeyboardStrip::rememberedKeyWidth();
+    keyWidth = KeyboardStrip::nextKeyWidth (keyWidth);
+    keySizeButton.setButtonText (KeyboardStrip::keySizeCaption (keyWidth));
     keyboard.setKeyWidth (keyWidth);
     updateOctaveAndVelocity();
 }
@@ -348,30 +331,4 @@ void MusicalTypingWindow::timerCallback()
 
     if (focusLock && ! content.hasKeyboardFocus (true))
         content.grabKeyboardFocus();
-}
-
-void MusicalTypingWindow::LockButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
-{
-    auto& look = getLookAndFeel();
-    const auto background = findColour (getToggleState() ? buttonOnColourId : buttonColourId);
-    look.drawButtonBackground (g, *this, background, highlighted, down);
-
-    // A padlock of about 12 x 16 px: the body, and the shackle closed into it
-    // or swung open to the right.
-    const auto centre = getLocalBounds().toFloat().getCentre();
-    const auto body = juce::Rectangle<float> (12.0f, 9.0f).withCentre (centre.translated (0, 3.5f));
-    const auto locked = getToggleState();
-
-    juce::Path shackle;
-    const auto left = locked ? body.getX() + 2.5f : body.getX() + 6.5f;
-    const auto top = body.getY() - (locked ? 7.0f : 9.0f);
-    shackle.startNewSubPath (left, body.getY());
-    shackle.lineTo (left, top + 3.5f);
-    shackle.addCentredArc (left + 3.5f, top + 3.5f, 3.5f, 3.5f, 0.0f,
-                           -juce::MathConstants<float>::halfPi, juce::MathConstants<float>::halfPi);
-    shackle.lineTo (left + 7.0f, locked ? body.getY() : top + 5.0f);
-
-    g.setColour (juce::Colours::black);
-    g.strokePath (shackle, juce::PathStrokeType (1.8f));
-    g.fillRoundedRectangle (body, 1.5f);
 }

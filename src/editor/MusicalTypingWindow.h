@@ -2,6 +2,7 @@
 
 #include "engine/TypedNotes.h"
 #include "look/KestromButtonLook.h"
+#include "look/KeyboardStrip.h"
 #include "look/ToolWindow.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -45,11 +46,6 @@ public:
         the engine. */
     void refreshOutputChoices();
 
-    /** The key-size caption of a key width: "Key Size: S", M, L or XL. */
-    static juce::String keySizeCaption (float keyWidth);
-    /** The velocity label's text: the velocity x 127, rounded. */
-    static juce::String velocityText (float velocity);
-
     /** Whether a key is physically down; the framework's query unless a test
         sets another. */
     void setKeyStateQuery (TypedNotes::KeyStateQuery query)
@@ -72,13 +68,7 @@ public:
     juce::TextButton keySizeButton, qwertyButton{ "Global QWERTY" }, octaveDownButton{ "-" },
         octaveUpButton{ "+" }, velocityDownButton{ "-" }, velocityUpButton{ "+" };
 
-    /** The focus lock: a padlock drawn as shapes, shut while the lock is on. */
-    class LockButton : public juce::TextButton
-    {
-    public:
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-    };
-    LockButton focusLockButton;
+    FocusLockButton focusLockButton;
 
     juce::Label octaveCaption, octaveValue, velocityCaption, velocityValue;
 

@@ -4,13 +4,18 @@ target_sources (tamberlo_gui PRIVATE
     look/FormatDisplayLook.cpp
     look/KestromButtonLook.cpp
     look/KestromTabLook.cpp
+    look/KeyboardStrip.cpp
     look/LearnFrame.cpp
     look/MachineFonts.cpp
     look/MarkerLabelLook.cpp
     look/ModernLookAndFeel.cpp
     look/PictureDecoder.cpp
+    look/RackButtonLook.cpp
+    look/RhythmButtonLook.cpp
+    look/RhythmLCDLook.cpp
     look/RightClickSlider.cpp
     look/SafeAlertWindow.cpp
+    look/ScaledPicture.cpp
     look/SafeWindowConstrainer.cpp
     look/ThemeEditorWindow.cpp
     look/ToolWindow.cpp

@@ -168,7 +168,7 @@ TEST_F (MusicalTypingWindowTest, OctaveAndVelocityStayInRangeAndShowInTheLabels)
 
     EXPECT_EQ (engine->getMusicalTyping().octave.load(), 8);
     EXPECT_FLOAT_EQ (engine->getMusicalTyping().velocity.load(), 1.0f);
-    EXPECT_EQ (MusicalTypingWindow::velocityText (0.8f), "102");
+    EXPECT_EQ (KeyboardStrip::velocityText (0.8f), "102");
     EXPECT_TRUE (log.ons.isEmpty());
 }
 
@@ -197,7 +197,7 @@ TEST_F (MusicalTypingWindowTest, KeySizesCycleAndSmallKeysShowAnOctaveLower)
         EXPECT_EQ (w.keySizeButton.getButtonText(), c.caption);
         EXPECT_FLOAT_EQ (w.keyboard.getKeyWidth(), c.width);
         EXPECT_EQ (w.keyboard.getLowestVisibleKey(), c.lowestKey);
-        EXPECT_EQ (MusicalTypingWindow::keySizeCaption (c.width), c.caption);
+        EXPECT_EQ (KeyboardStrip::keySizeCaption (c.width), c.caption);
     }
 }
 

@@ -1,0 +1,91 @@
+#include "RackButtonLook.h"
+
+#include "MachineFonts.h"
+#include "ModernLookAndFeel.h"
+
+namespace
+{
+// Each channel times `factor`, truncated; alpha kept.
+juce::Colour scaled (juce::Colour c, float factor)
+{
+    return juce::Colour ((juce::uint8) (c.getRed() * factor), (juce::uint8) (c.getGreen() * factor),
+                         (juce::uint8) (c.getBlue() * factor), c.getAlpha());
+}
+
+// Each channel moved towards white: 255 - (255 - c) x factor, truncated.
+juce::Colour towardsWhite (juce::Colour c, float factor)
+{
+    const auto lift = [factor] (juce::uint8 v)
+    { return (juce::uint8) (255 - (int) ((255 - v) * factor)); };
+    return juce::Colour (lift (c.getRed()), lift (c.getGreen()), lift (c.getBlue()), c.getAlpha());
+}
+
+bool isPressed (const juce::Button& button, bool down)
+{
+    return down || button.getToggleState();
+}
+} // namespace
+
+juce::LookAndFeel_V4* RackButtonLook::flatLook() noexcept
+{
+    return dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+}
+
+juce::Rectangle<int> RackButtonLook::textArea (juce::Rectangle<int> size, bool pressed) noexcept
+{
+    return { 2, pressed ? 5 : 1, juce::jmax (size.getWidth() - 4, 0),
+             juce::jmax (size.getHeight() - 4, 0) };
+}
+
+void RackButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                           const juce::Colour& background, bool highlighted,
+                                           bool down)
+{
+    if (auto* flat = flatLook())
+    {
+        flat->drawButtonBackground (g, button, background, highlighted, down);
+        return;
+    }
+
+    const auto w = (float) button.getWidth(), h = (float) button.getHeight();
+    const auto faceW = juce::jmax (w - 4.0f, 0.0f), faceH = juce::jmax (h - 4.0f, 0.0f);
+
+    g.setColour (juce::Colour (0xff222222));
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 4.0f);
+
+    if (! isPressed (button, down))
+    {
+        g.setColour (scaled (background, 0.625f));
+        g.fillRoundedRectangle (2.0f, 5.0f, faceW, faceH, 3.0f);
+
+        g.setGradientFill (juce::ColourGradient (towardsWhite (background, 0.9090909f), 2.0f, 1.0f,
+                                                 scaled (background, 0.9090909f), 2.0f,
+                                                 faceH + 1.0f, false));
+        g.fillRoundedRectangle (2.0f, 1.0f, faceW, faceH, 3.0f);
+
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x4c));
+        g.drawRoundedRectangle (2.0f, 1.0f, faceW, faceH, 3.0f, 1.0f);
+        return;
+    }
+
+    g.setColour (scaled (background, 0.8333333f));
+    g.fillRoundedRectangle (2.0f, 3.0f, faceW, faceH, 3.0f);
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x26));
+    g.drawRoundedRectangle (2.0f, 3.0f, faceW, faceH, 3.0f, 1.0f);
+}
+
+void RackButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted,
+                                     bool down)
+{
+    if (auto* flat = flatLook())
+    {
+        flat->drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    g.setFont (MachineFonts::caption (12.0f));
+    g.setColour (button.findColour (juce::TextButton::textColourOffId));
+    g.drawFittedText (button.getButtonText(),
+                      textArea (button.getLocalBounds(), isPressed (button, down)),
+                      juce::Justification::centred, 1);
+}

@@ -1,0 +1,13 @@
+#include "RhythmButtonLook.h"
+
+#include "MachineFonts.h"
+
+void RhythmButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool down)
+{
+    const auto on = button.getToggleState();
+    g.setFont (MachineFonts::caption (8.0f));
+    g.setColour (button.findColour (on ? juce::TextButton::textColourOnId
+                                       : juce::TextButton::textColourOffId));
+    g.drawFittedText (button.getButtonText(), textArea (button.getLocalBounds(), down || on),
+                      juce::Justification::centred, 2);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "RackButtonLook.h"
+
+/** The rhythm machine's pattern, step and command keys: the rack key with
+    small two-line captions. Message thread. */
+class RhythmButtonLook : public RackButtonLook
+{
+public:
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
+};
