@@ -51,7 +51,7 @@ int angleDistance (int a, int b)
 
 TEST (Pictures, EveryPictureIsEmbeddedAtItsSize)
 {
-    ASSERT_EQ (Pictures::all().size(), 26u);
+    ASSERT_EQ (Pictures::all().size(), 28u);
 
     for (const auto& spec : Pictures::all())
     {
@@ -60,8 +60,9 @@ TEST (Pictures, EveryPictureIsEmbeddedAtItsSize)
         ASSERT_TRUE (image.isValid());
         EXPECT_EQ (image.getWidth(), spec.width);
         EXPECT_EQ (image.getHeight(), spec.height);
-        const auto opaque = juce::String (spec.name) == "chassis.png"
-                            || juce::String (spec.name) == "tape_room_wall.png";
+        const auto opaque = juce::StringArray{ "chassis.png", "tape_room_wall.png",
+                                               "effect_chassis.png", "instrument_panel.png" }
+                                .contains (spec.name);
         EXPECT_EQ (image.hasAlphaChannel(), ! opaque);
     }
 }

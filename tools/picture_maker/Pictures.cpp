@@ -528,6 +528,43 @@ Image tapeRoomWall()
     return image;
 }
 
+// A device front of 1920 x 971: a dark brushed frame with rack screws around
+// a recessed face of `face`, on which the panels lay out their controls.
+Image deviceFront (Rectangle<int> face, Colour faceTop, Colour faceBottom, juce::int64 seed)
+{
+    auto image = opaque (1920, 971);
+    brushRows (image, image.getBounds(), Colour (0xff3a3632), Colour (0xff24211e), seed, 0.06f);
+    brushRows (image, face, faceTop, faceBottom, seed + 1, 0.05f);
+    Graphics g (image);
+
+    // The face sits in a bevel: dark above and left, lit below and right.
+    const auto f = face.toFloat();
+    g.setColour (Colour (0x90000000));
+    g.fillRect (f.getX() - 4.0f, f.getY() - 4.0f, f.getWidth() + 8.0f, 4.0f);
+    g.fillRect (f.getX() - 4.0f, f.getY(), 4.0f, f.getHeight());
+    g.setColour (Colour (0x30ffffff));
+    g.fillRect (f.getX() - 4.0f, f.getBottom(), f.getWidth() + 8.0f, 4.0f);
+    g.fillRect (f.getRight(), f.getY(), 4.0f, f.getHeight());
+
+    for (const auto x : { 60.0f, 1860.0f })
+        for (const auto y : { 40.0f, 931.0f })
+            screwHead (g, { x, y }, 14.0f);
+
+    g.setColour (Colour (0x80000000));
+    g.drawRect (image.getBounds().toFloat(), 3.0f);
+    return image;
+}
+
+Image effectChassis()
+{
+    return deviceFront ({ 157, 65, 1626, 837 }, Colour (0xff4b4540), Colour (0xff38332f), 0xef01);
+}
+
+Image instrumentPanel()
+{
+    return deviceFront ({ 160, 75, 1600, 821 }, Colour (0xff45403c), Colour (0xff302c29), 0x1d01);
+}
+
 const std::vector<std::pair<Spec, std::function<Image()>>>& table()
 {
     static const std::vector<std::pair<Spec, std::function<Image()>>> pictures = {
@@ -557,6 +594,8 @@ const std::vector<std::pair<Spec, std::function<Image()>>>& table()
         { { "chassis.png", 3000, 2000 }, chassis },
         { { "masking_tape.png", 3000, 2000 }, maskingTape },
         { { "tape_room_wall.png", 1536, 1024 }, tapeRoomWall },
+        { { "effect_chassis.png", 1920, 971 }, effectChassis },
+        { { "instrument_panel.png", 1920, 971 }, instrumentPanel },
     };
     return pictures;
 }
