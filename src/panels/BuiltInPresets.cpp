@@ -1,0 +1,246 @@
+#include "BuiltInPresets.h"
+
+#include "devices/FactoryPresets.h"
+#include "look/SafeAlertWindow.h"
+#include "reels/SettingsWriter.h"
+
+namespace BuiltInPresets
+{
+namespace
+{
+juce::File presetFileIn (const juce::File& folder, const juce::String& name)
+{
+    return folder.getChildFile (name + ".xml");
+}
+
+void tell (const char* title, const juce::String& message)
+{
+    SafeAlertWindow::showNotice (title, message, juce::MessageBoxIconType::WarningIcon);
+}
+} // namespace
+
+juce::StringArray listNames (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.xml"))
+        names.add (file.getFileNameWithoutExtension());
+
+    names.sort (true);
+    return names;
+}
+
+juce::PopupMenu buildMenu (const juce::StringArray& names, const juce::String& current)
+{
+    juce::PopupMenu menu;
+    menu.addItem (saveId, "Save Preset...");
+
+    if (current != defaultName)
+        menu.addItem (deleteId, "Delete Current Preset");
+
+    menu.addSeparator();
+    menu.addItem (defaultId, defaultName);
+
+    for (int i = 0; i < names.size(); ++i)
+        menu.addItem (firstPresetId + i, names[i], true, names[i] == current);
+
+    return menu;
+}
+
+juce::String nameRefusal (const juce::String& name)
+{
+    if (name.isEmpty())
+        return "The name is empty.";
+
+    if (name == "." || name == "..")
+        return "\"" + name + "\" names a folder, not a file.";
+
+    if (name.startsWithChar ('.'))
+        return "A name starting with a dot would make a hidden file.";
+
+    if (name.containsAnyOf ("/\\"))
+        return "A name cannot hold / or \\, which separate folders.";
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p == 0x7f)
+            return "A name cannot hold control characters.";
+
+    if (name.getNumBytesAsUTF8() > (size_t) maxNameBytes)
+        return "The name is longer than " + juce::String (maxNameBytes) + " bytes.";
+
+    return {};
+}
+
+juce::String proposedName (const juce::String& current)
+{
+    return current == defaultName ? juce::String (proposalForDefault) : current;
+}
+
+bool Target::rename (const juce::String& name) const
+{
+    if (presetButton == nullptr || currentName == nullptr)
+        return false;
+
+    *currentName = name;
+    presetButton->setButtonText (name);
+    return true;
+}
+
+//==============================================================================
+PresetMenuCallback::PresetMenuCallback (Target t, juce::StringArray n, MakePresetElement m,
+                                        ApplyPresetElement a)
+    : target (std::move (t)), names (std::move (n)), make (std::move (m)), apply (std::move (a))
+{
+}
+
+void PresetMenuCallback::operator() (int result) const
+{
+    if (result != saveId && result != deleteId && result != defaultId && result < firstPresetId)
+        return;
+
+    if (target.presetButton == nullptr)
+        return;
+
+    if (result == saveId)
+    {
+        showSaveDialog (target, make);
+        return;
+    }
+
+    if (result == deleteId)
+    {
+        // A reel's preset name is outside input: only a plain name's own file goes.
+        const auto current = *target.currentName;
+
+        if (nameRefusal (current).isEmpty())
+            presetFileIn (target.folder, current).deleteFile();
+
+        target.rename (defaultName);
+        return;
+    }
+
+    if (result == defaultId)
+    {
+        if (apply != nullptr)
+            apply (juce::XmlElement (FactoryPresets::presetTag));
+
+        target.rename (defaultName);
+        return;
+    }
+
+    const auto index = result - firstPresetId;
+
+    if (index >= names.size())
+        return;
+
+    const auto file = presetFileIn (target.folder, names[index]);
+
+    if (! file.existsAsFile())
+    {
+        tell (loadTitle, "The preset \"" + names[index] + "\" cannot be loaded:\n"
+                             + file.getFullPathName() + "\nThe file no longer exists.");
+        return;
+    }
+
+    juce::XmlDocument document (file);
+    const auto element = document.getDocumentElement();
+
+    if (element == nullptr)
+    {
+        const auto reason = document.getLastParseError().isNotEmpty()
+                                ? document.getLastParseError()
+                                : juce::String ("The file could not be read.");
+        tell (loadTitle, "The preset \"" + names[index] + "\" cannot be loaded:\n"
+                             + file.getFullPathName() + "\n" + reason);
+        return;
+    }
+
+    if (apply != nullptr)
+        apply (*element);
+
+    target.rename (names[index]);
+}
+
+//==============================================================================
+bool save (const Target& target, const juce::String& typedName, const juce::XmlElement& element)
+{
+    const auto name = typedName.trim();
+
+    if (const auto refusal = nameRefusal (name); refusal.isNotEmpty())
+    {
+        tell (saveTitle, "The preset cannot be saved as \"" + name + "\":\n" + refusal);
+        return false;
+    }
+
+    const auto file = presetFileIn (target.folder, name);
+
+    if (const auto written = SettingsWriter::write (file, element); written.failed())
+    {
+        tell (saveTitle,
+              "The preset \"" + name + "\" was not saved:\n" + written.getErrorMessage());
+        return false;
+    }
+
+    target.rename (name);
+    return true;
+}
+
+SavePresetDialogCallback::SavePresetDialogCallback (juce::AlertWindow& d, Target t,
+                                                    MakePresetElement m)
+    : dialog (&d), target (std::move (t)), make (std::move (m))
+{
+}
+
+void SavePresetDialogCallback::operator() (int result) const
+{
+    // The modal manager also answers (0) for a dialog deleted under it.
+    auto* shown = dialog.getComponent();
+
+    if (shown == nullptr)
+        return;
+
+    shown->setVisible (false);
+
+    const auto typed = shown->getTextEditorContents ("name").trim();
+
+    if (result == 1 && target.presetButton != nullptr && typed.isNotEmpty() && make != nullptr)
+        if (const auto element = make())
+            save (target, typed, *element);
+
+    delete dialog.getComponent();
+}
+
+juce::AlertWindow* showSaveDialog (const Target& target, MakePresetElement make)
+{
+    static constexpr const char* message = "Enter a name for this preset:";
+    auto* dialog = new SafeAlertWindow (saveTitle, message, juce::MessageBoxIconType::NoIcon);
+    dialog->getProperties().set ("bodyText", message);
+    dialog->addTextEditor ("name", proposedName (*target.currentName));
+    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    dialog->setAlwaysOnTop (true);
+    dialog->enterModalState (true,
+                             juce::ModalCallbackFunction::create (
+                                 SavePresetDialogCallback (*dialog, target, std::move (make))),
+                             false);
+    return dialog;
+}
+} // namespace BuiltInPresets
+
+void showBuiltInPresetMenu (juce::Button& presetButton, juce::String& currentPresetName,
+                            const juce::File& appData, const char* category,
+                            BuiltInPresets::MakePresetElement makePresetElement,
+                            BuiltInPresets::ApplyPresetElement applyPresetElement)
+{
+    const auto folder = FactoryPresets::categoryFolder (appData, category);
+    folder.createDirectory();
+
+    const auto names = BuiltInPresets::listNames (folder);
+    const BuiltInPresets::Target target{ &presetButton, &currentPresetName, folder };
+
+    BuiltInPresets::buildMenu (names, currentPresetName)
+        .showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&presetButton),
+                        BuiltInPresets::PresetMenuCallback (target, names,
+                                                            std::move (makePresetElement),
+                                                            std::move (applyPresetElement)));
+}

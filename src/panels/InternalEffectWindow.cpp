@@ -1,0 +1,60 @@
+#include "InternalEffectWindow.h"
+#include "EffectPanelText.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+
+namespace
+{
+juce::Colour windowBackground()
+{
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    return look.isColourSpecified (juce::ResizableWindow::backgroundColourId)
+               ? look.findColour (juce::ResizableWindow::backgroundColourId)
+               : juce::Colours::black;
+}
+} // namespace
+
+InternalEffectWindow::InternalEffectWindow (BrevoxaAudioProcessor& e, int type,
+                                            std::shared_ptr<SlotRack::InsertPlugin> slot)
+    : ToolWindow (EffectPanelText::windowTitle (type), windowBackground()),
+      insertSlot (std::move (slot)), engine (e)
+{
+    using namespace EffectPanelGeometry;
+    editor = new BuiltInEffectEditor (engine, type, insertSlot);
+    setContentOwned (editor, true);
+
+    auto& limits = getToolConstrainer();
+    limits.setFixedAspectRatio ((double) pictureWidth / pictureHeight);
+    limits.setSizeLimits (minWindowWidth, minWindowHeight, pictureWidth, pictureHeight);
+    showOnTop (Sizing::resizable);
+
+    if (insertSlot != nullptr)
+        startTimer (200);
+}
+
+InternalEffectWindow::~InternalEffectWindow()
+{
+    stopTimer();
+}
+
+bool InternalEffectWindow::isInsertListed (BrevoxaAudioProcessor& e,
+                                           const SlotRack::InsertPlugin* slot)
+{
+    const auto& slots = e.getSlots();
+
+    for (const auto* list : { &slots.inputInserts, &slots.trackInserts, &slots.masterInserts })
+        for (const auto& listed : *list)
+            if (listed.get() == slot)
+                return true;
+
+    return false;
+}
+
+void InternalEffectWindow::timerCallback()
+{
+    if (insertSlot != nullptr && isVisible() && ! isInsertListed (engine, insertSlot.get()))
+    {
+        stopTimer();
+        closeButtonPressed();
+    }
+}

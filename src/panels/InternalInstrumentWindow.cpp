@@ -1,0 +1,127 @@
+#include "InternalInstrumentWindow.h"
+#include "InstrumentWindowSizing.h"
+#include "PlainInstrumentFace.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+#include "look/WindowHelpers.h"
+
+#include <algorithm>
+
+bool InternalInstrumentWindow::instrumentKeyboardShown = false;
+std::array<int, 6> InternalInstrumentWindow::lastInstrumentWindowWidth{};
+
+namespace
+{
+juce::Colour instrumentWindowBackground()
+{
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    return look.isColourSpecified (juce::ResizableWindow::backgroundColourId)
+               ? look.findColour (juce::ResizableWindow::backgroundColourId)
+               : juce::Colours::black;
+}
+
+std::optional<juce::Rectangle<int>> mainUserArea()
+{
+    if (const auto* display = findMainDisplay())
+        return display->userArea;
+
+    return std::nullopt;
+}
+
+int rememberedWidthOf (int type)
+{
+    return type >= 0 && type < 6
+               ? InternalInstrumentWindow::lastInstrumentWindowWidth[(size_t) type]
+               : 0;
+}
+} // namespace
+
+InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
+                                                    std::shared_ptr<SlotRack::InstrumentPlugin> s)
+    : ToolWindow (InstrumentWindowSizing::panelType (s != nullptr ? s->type : 0).title,
+                  instrumentWindowBackground()),
+      instrumentSlot (std::move (s)), engine (e)
+{
+    const auto type = slotType();
+    const auto& panelType = InstrumentWindowSizing::panelType (type);
+    const auto sizes = InstrumentWindowSizing::opening (type, instrumentKeyboardShown,
+                                                        rememberedWidthOf (type), mainUserArea());
+
+    auto panel = std::make_unique<PlainInstrumentFace> (engine, instrumentSlot);
+
+    if (panelType.hasKeyboard)
+        panel->onKeyboardToggled = [this, w = panelType.width, h = panelType.height]
+        { refitToPanel (w, h); };
+
+    wrapper =
+        new InstrumentScalingWrapper (std::move (panel), sizes.designWidth, sizes.designHeight);
+    setContentOwned (wrapper, true);
+
+    applySizes (sizes.minWidth, sizes.minHeight, sizes.maxWidth, sizes.maxHeight, sizes.aspect);
+    setSize (sizes.width, sizes.height);
+    showOnTop (Sizing::resizable);
+    wrapper->getPanel().grabKeyboardFocus();
+    startTimer (200);
+}
+
+InternalInstrumentWindow::~InternalInstrumentWindow()
+{
+    stopTimer();
+}
+
+int InternalInstrumentWindow::slotType() const noexcept
+{
+    return instrumentSlot != nullptr ? instrumentSlot->type : 0;
+}
+
+void InternalInstrumentWindow::applySizes (int minW, int minH, int maxW, int maxH, double aspect)
+{
+    auto& limits = getToolConstrainer();
+    limits.setFixedAspectRatio (juce::jmax (0.0, aspect));
+    limits.setSizeLimits (minW, minH, maxW, maxH);
+}
+
+void InternalInstrumentWindow::refitToPanel (int designWidth, int designHeight)
+{
+    const auto type = slotType();
+    const auto sizes =
+        InstrumentWindowSizing::refit (designWidth, designHeight, instrumentKeyboardShown,
+                                       getWidth(), rememberedWidthOf (type), mainUserArea());
+
+    wrapper->setDesignSize (sizes.designWidth, sizes.designHeight);
+    applySizes (sizes.minWidth, sizes.minHeight, sizes.maxWidth, sizes.maxHeight, sizes.aspect);
+
+    auto& limits = getToolConstrainer();
+    limits.preferredWidth = sizes.width;
+    limits.preferredHeight = sizes.height;
+    // Set as they are: the limits and the proportions were applied above, and
+    // the constrainer's own rounding of the aspect would move the kept width.
+    setBounds (InstrumentWindowSizing::refitBounds (getPosition(), sizes.width, sizes.height,
+                                                    mainUserArea()));
+
+    if (type >= 0 && type < 6)
+        lastInstrumentWindowWidth[(size_t) type] = sizes.width;
+}
+
+void InternalInstrumentWindow::resized()
+{
+    ToolWindow::resized();
+    const auto type = slotType();
+
+    if (getWidth() > 200 && ! isMinimised() && isVisible() && type >= 0 && type < 6)
+        lastInstrumentWindowWidth[(size_t) type] = getWidth();
+}
+
+void InternalInstrumentWindow::timerCallback()
+{
+    if (instrumentSlot == nullptr || ! isVisible())
+        return;
+
+    const auto& slots = engine.getSlots().instrumentSlots;
+
+    if (std::find (slots.begin(), slots.end(), instrumentSlot) == slots.end())
+    {
+        stopTimer();
+        closeButtonPressed();
+    }
+}

@@ -1,0 +1,166 @@
+#include "PanelTestSupport.h"
+
+#include "look/ModernLookAndFeel.h"
+#include "panels/InstrumentWindowSizing.h"
+#include "panels/InternalInstrumentWindow.h"
+#include "panels/PlainInstrumentFace.h"
+#include "support/EngineFixture.h"
+
+TEST (InstrumentWindowSizing, OpensAndRefitsAsTheTableSays)
+{
+    using namespace InstrumentWindowSizing;
+    const juce::Rectangle<int> area (0, 0, 1920, 1040);
+
+    struct Case
+    {
+        const char* name;
+        Sizes sizes;
+        int width, height, minWidth, minHeight, maxWidth, maxHeight;
+    };
+
+    const Case cases[] = {
+        { "first stage keyboard, keyboard hidden", opening (5, false, 0, area), 1012, 359, 675, 240,
+          1920, 682 },
+        { "first mono, keyboard shown", opening (1, true, 0, area), 825, 656, 550, 437, 1307,
+          1040 },
+        { "a remembered mono width", opening (1, false, 1000, area), 1000, 504, 550, 277, 1920,
+          968 },
+        { "a rhythm machine ignores the keyboard", opening (2, true, 0, area), 1350, 480, 675, 240,
+          1920, 682 },
+        { "a small display", opening (4, false, 0, juce::Rectangle<int> (0, 0, 800, 300)), 540, 200,
+          675, 249, 800, 296 },
+        { "no display: no clamps", opening (3, false, 0, std::nullopt), 1012, 416, 675, 277, 2700,
+          1110 },
+        { "poly keyboard on at 1012", refit (1350, 555, true, 1012, 0, area), 1012, 655, 675, 437,
+          1604, 1040 },
+        { "poly keyboard off at 1012", refit (1350, 555, false, 1012, 0, area), 1012, 416, 675, 277,
+          1920, 789 },
+        { "a remembered width wins in a refit", refit (1100, 555, false, 900, 1000, area), 1000,
+          504, 550, 277, 1920, 968 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (c.sizes.width, c.width);
+        EXPECT_EQ (c.sizes.height, c.height);
+        EXPECT_EQ (c.sizes.minWidth, c.minWidth);
+        EXPECT_EQ (c.sizes.minHeight, c.minHeight);
+        EXPECT_EQ (c.sizes.maxWidth, c.maxWidth);
+        EXPECT_EQ (c.sizes.maxHeight, c.maxHeight);
+    }
+
+    EXPECT_EQ (refitBounds ({ 100, 900 }, 1012, 655, area),
+               juce::Rectangle<int> (100, 385, 1012, 655));
+    EXPECT_EQ (refitBounds ({ 100, 50 }, 1012, 1200, area).getY(), 0);
+    EXPECT_STREQ (panelType (9).title, "KVL Quillan Poly Synthesizer");
+}
+
+TEST (InstrumentScalingWrapper, ScalesCentresAndFillsPerLook)
+{
+    InstrumentScalingWrapper wrapper (std::make_unique<juce::Component>(), 1350, 480);
+    wrapper.setSize (1350, 960);
+    const auto t = wrapper.getPanel().getTransform();
+    EXPECT_FLOAT_EQ (t.mat00, 1.0f);
+    EXPECT_FLOAT_EQ (t.mat12, 240.0f);
+    EXPECT_EQ (wrapper.getPanel().getBounds(), juce::Rectangle<int> (0, 0, 1350, 480));
+
+    wrapper.setSize (675, 480);
+    EXPECT_FLOAT_EQ (wrapper.getPanel().getTransform().mat00, 0.5f);
+    EXPECT_FLOAT_EQ (wrapper.getPanel().getTransform().mat12, 120.0f);
+
+    EXPECT_EQ (wrapper.createComponentSnapshot ({ 0, 0, 10, 10 }).getPixelAt (2, 2),
+               juce::Colour (0xffa0a0a0));
+
+    struct Case
+    {
+        const char* name;
+        bool dark;
+        juce::Colour fill;
+    };
+
+    for (const auto& c : { Case{ "light flat look", false, {} },
+                           Case{ "dark flat look", true, juce::Colours::black } })
+    {
+        SCOPED_TRACE (c.name);
+        ModernLookAndFeel flat;
+        flat.cBg = ModernLookAndFeel::defaultColour (ModernLookAndFeel::bg, c.dark);
+        ScopedDefaultLook scoped (flat);
+        const auto expected = c.dark ? c.fill : flat.cBg;
+        EXPECT_EQ (wrapper.createComponentSnapshot ({ 0, 0, 10, 10 }).getPixelAt (2, 2), expected);
+    }
+}
+
+class InstrumentWindowTest : public EngineFixture
+{
+protected:
+    void TearDown() override
+    {
+        for (auto& window : windows)
+            delete window.getComponent();
+
+        InternalInstrumentWindow::instrumentKeyboardShown = false;
+        InternalInstrumentWindow::lastInstrumentWindowWidth = {};
+        EngineFixture::TearDown();
+    }
+
+    InternalInstrumentWindow& open (int slotIndex)
+    {
+        auto* window = new InternalInstrumentWindow (
+            *engine, engine->getSlots().instrumentSlots[(size_t) slotIndex]);
+        windows.add (window);
+        return *window;
+    }
+
+    juce::Array<juce::Component::SafePointer<InternalInstrumentWindow>> windows;
+};
+
+TEST_F (InstrumentWindowTest, RemembersWidthsPerTypeAndRefitsWithTheKeyboard)
+{
+    engine->addBuiltInInstrument (SlotRack::monoSynthType);
+    engine->addBuiltInInstrument (SlotRack::polySynthType);
+
+    auto& mono = open (0);
+    EXPECT_EQ (mono.getName(), "KVL Ostrel Mono Synthesizer");
+    mono.setSize (1000, 505);
+    mono.closeButtonPressed();
+    runMessageLoop (30);
+
+    auto& monoAgain = open (0);
+    EXPECT_EQ (monoAgain.getWidth(), 1000);
+    auto& poly = open (1);
+    EXPECT_EQ (poly.getWidth(), InstrumentWindowSizing::firstWidth (3));
+
+    auto& face = dynamic_cast<PlainInstrumentFace&> (poly.getWrapper().getPanel());
+    face.setKeyboardShown (true);
+    EXPECT_EQ (poly.getWidth(), 1012);
+    EXPECT_EQ (poly.getHeight(), 655);
+    EXPECT_NE (face.keyboard, nullptr);
+    EXPECT_EQ (poly.getWrapper().designHeight, 875);
+
+    face.setKeyboardShown (false);
+    EXPECT_EQ (poly.getHeight(), 416);
+    EXPECT_EQ (face.keyboard, nullptr);
+}
+
+TEST_F (InstrumentWindowTest, EscapeClosesCtrlTabMovesOnAndARemovedSlotCloses)
+{
+    engine->addBuiltInInstrument (SlotRack::rhythmMachineType);
+    engine->addBuiltInInstrument (SlotRack::stageKeyboardType);
+    juce::Component::SafePointer<InternalInstrumentWindow> first (&open (0));
+    juce::Component::SafePointer<InternalInstrumentWindow> second (&open (1));
+    EXPECT_EQ (second->getName(), "KVL Stage Keyboard");
+
+    ASSERT_TRUE (runPanelLoopUntil ([&] { return second->isActiveWindow(); }));
+    EXPECT_TRUE (second->keyPressed (
+        juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::ctrlModifier, 0)));
+    EXPECT_TRUE (runPanelLoopUntil ([&] { return first->isActiveWindow(); }));
+
+    EXPECT_TRUE (first->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (runPanelLoopUntil ([&] { return first == nullptr; }));
+
+    engine->removeInstrument (1);
+    ASSERT_NE (second, nullptr);
+    second->runSlotCheck();
+    EXPECT_TRUE (runPanelLoopUntil ([&] { return second == nullptr; }));
+}
