@@ -38,6 +38,15 @@ void paintInto (juce::Component& component, juce::Image& image)
     component.paintEntireComponent (g, true);
     benchmark::DoNotOptimize (image.getPixelData());
 }
+
+/** Paints a just-opened window's content once, then deletes the window. */
+void paintFirstAndClose (juce::DocumentWindow* window)
+{
+    auto* content = window->getContentComponent();
+    juce::Image image (juce::Image::ARGB, content->getWidth(), content->getHeight(), true);
+    paintInto (*content, image);
+    delete window;
+}
 } // namespace
 
 // Goal: at most 4 ms at 700 px wide and 12 ms at 1920, caches warm. Stretching
@@ -96,13 +105,8 @@ void BM_OpenEffectWindow (benchmark::State& state)
     const auto slot = rig.insert (SlotRack::fetCompressorType);
 
     for (auto _ : state)
-    {
-        auto* window = new InternalEffectWindow (rig.engine, SlotRack::fetCompressorType, slot);
-        auto* content = window->getContentComponent();
-        juce::Image image (juce::Image::ARGB, content->getWidth(), content->getHeight(), true);
-        paintInto (*content, image);
-        delete window;
-    }
+        paintFirstAndClose (
+            new InternalEffectWindow (rig.engine, SlotRack::fetCompressorType, slot));
 }
 BENCHMARK (BM_OpenEffectWindow)->Unit (benchmark::kMillisecond);
 
@@ -113,13 +117,7 @@ void BM_OpenInstrumentWindow (benchmark::State& state)
     const auto slot = rig.engine.getSlots().instrumentSlots.front();
 
     for (auto _ : state)
-    {
-        auto* window = new InternalInstrumentWindow (rig.engine, slot);
-        auto* content = window->getContentComponent();
-        juce::Image image (juce::Image::ARGB, content->getWidth(), content->getHeight(), true);
-        paintInto (*content, image);
-        delete window;
-    }
+        paintFirstAndClose (new InternalInstrumentWindow (rig.engine, slot));
 }
 BENCHMARK (BM_OpenInstrumentWindow)->Unit (benchmark::kMillisecond);
 
