@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/TypedNotes.h"
+#include "look/FocusLockButton.h"
 #include "look/KestromButtonLook.h"
 #include "look/KeyboardStrip.h"
 #include "look/ToolWindow.h"

@@ -25,11 +25,3 @@ juce::String velocityText (float velocity);
     octave sits in the middle. */
 int lowestVisibleKey (int octave, float keyWidth) noexcept;
 } // namespace KeyboardStrip
-
-/** The focus lock of the keyboards: a padlock drawn as shapes, shut while the
-    button is on. Message thread. */
-class FocusLockButton : public juce::TextButton
-{
-public:
-    void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-};

@@ -1,6 +1,7 @@
 target_sources (tamberlo_gui PRIVATE
     look/CustomLookAndFeel.cpp
     look/DetentedSlider.cpp
+    look/FocusLockButton.cpp
     look/FormatDisplayLook.cpp
     look/KestromButtonLook.cpp
     look/KestromTabLook.cpp

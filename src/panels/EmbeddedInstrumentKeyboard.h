@@ -3,6 +3,7 @@
 #include "engine/MusicalTyping.h"
 #include "engine/SlotRack.h"
 #include "engine/TypedNotes.h"
+#include "look/FocusLockButton.h"
 #include "look/KeyboardStrip.h"
 #include "look/RackButtonLook.h"
 
