@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+using LookTest::drawButton;
 using LookTest::snapshot;
 
 namespace
@@ -26,16 +27,6 @@ struct DefaultLook
     }
     ~DefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
 };
-
-juce::Image drawButton (juce::LookAndFeel& look, juce::TextButton& button, bool down)
-{
-    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
-    juce::Graphics g (image);
-    look.drawButtonBackground (g, button, button.findColour (juce::TextButton::buttonColourId),
-                               false, down);
-    look.drawButtonText (g, button, false, down);
-    return image;
-}
 
 /** The largest sum of red, green and blue in the image. */
 int brightest (const juce::Image& image)

@@ -7,6 +7,17 @@
 /** Helpers of the look tests: pictures of components painted off screen. */
 namespace LookTest
 {
+/** A text button's background and text as `look` draws them, up or held down. */
+inline juce::Image drawButton (juce::LookAndFeel& look, juce::TextButton& button, bool down)
+{
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g (image);
+    look.drawButtonBackground (g, button, button.findColour (juce::TextButton::buttonColourId),
+                               false, down);
+    look.drawButtonText (g, button, false, down);
+    return image;
+}
+
 inline juce::Image snapshot (juce::Component& c)
 {
     return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);

@@ -1,6 +1,7 @@
 #include "PanelTestSupport.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/LookTestSupport.h"
 #include "look/RackButtonLook.h"
 #include "look/RhythmButtonLook.h"
 #include "look/RhythmLCDLook.h"
@@ -9,16 +10,6 @@
 
 namespace
 {
-juce::Image drawPanelKey (juce::LookAndFeel& look, juce::TextButton& button, bool down)
-{
-    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
-    juce::Graphics g (image);
-    look.drawButtonBackground (g, button, button.findColour (juce::TextButton::buttonColourId),
-                               false, down);
-    look.drawButtonText (g, button, false, down);
-    return image;
-}
-
 /** The first and last rows in which any pixel of column `x` is lighter than `level`. */
 std::pair<int, int> litRows (const juce::Image& image, int x, float level)
 {
@@ -59,8 +50,8 @@ TEST (PanelLooks, RackKeyStandsUpAndSitsDownWhenPressed)
 
     // A 50 px key: the face from 1 to 47 with its shadow to 51 (clipped at
     // 50) while up, from 3 to 49 while pressed.
-    const auto up = litRows (drawPanelKey (look, button, false), 50, 0.3f);
-    const auto pressed = litRows (drawPanelKey (look, button, true), 50, 0.3f);
+    const auto up = litRows (LookTest::drawButton (look, button, false), 50, 0.3f);
+    const auto pressed = litRows (LookTest::drawButton (look, button, true), 50, 0.3f);
     EXPECT_EQ (up.first, 1);
     EXPECT_EQ (up.second, 49);
     EXPECT_EQ (pressed.first, 3);
@@ -72,8 +63,8 @@ TEST (PanelLooks, LcdWashesWhenDownAndRhythmCaptionsDrop)
     RhythmLCDLook lcd;
     juce::TextButton display ("");
     display.setSize (80, 20);
-    const auto up = drawPanelKey (lcd, display, false).getPixelAt (40, 10);
-    const auto down = drawPanelKey (lcd, display, true).getPixelAt (40, 10);
+    const auto up = LookTest::drawButton (lcd, display, false).getPixelAt (40, 10);
+    const auto down = LookTest::drawButton (lcd, display, true).getPixelAt (40, 10);
     EXPECT_EQ (up, juce::Colour (0xff111111));
     EXPECT_GT (down.getBrightness(), up.getBrightness());
 
@@ -83,12 +74,12 @@ TEST (PanelLooks, LcdWashesWhenDownAndRhythmCaptionsDrop)
     step.setColour (juce::TextButton::textColourOffId, juce::Colours::red);
     step.setColour (juce::TextButton::textColourOnId, juce::Colours::red);
     step.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff303030));
-    const auto raised = firstInkRow (drawPanelKey (rhythm, step, false));
-    const auto pressed = firstInkRow (drawPanelKey (rhythm, step, true));
+    const auto raised = firstInkRow (LookTest::drawButton (rhythm, step, false));
+    const auto pressed = firstInkRow (LookTest::drawButton (rhythm, step, true));
     ASSERT_GE (raised, 0);
     EXPECT_EQ (pressed - raised, 4);
     step.setToggleState (true, juce::dontSendNotification);
-    EXPECT_EQ (firstInkRow (drawPanelKey (rhythm, step, false)), pressed);
+    EXPECT_EQ (firstInkRow (LookTest::drawButton (rhythm, step, false)), pressed);
 }
 
 namespace
