@@ -252,6 +252,28 @@ TEST (DemoReelInstall, AFailedInstallIsLeftUnfinishedAndTheNextStartRedoesIt)
                ".installed_ok= settings.xml=<PARAMETERS/> track_1.wav=audio");
 }
 
+TEST (DemoReelInstall, AStoppedInstallIsLeftUnfinishedAndTheNextStartRedoesIt)
+{
+    TempFolder library;
+    const auto& good = smallArchive();
+    Outcome outcome;
+    int asked = 0;
+
+    // Told to stop after the first entry.
+    EXPECT_TRUE (DemoReelInstall::install (library.get(), "Demo", good.getData(), good.getSize(),
+                                           &outcome, [&asked] { return ++asked > 1; })
+                     .wasOk());
+    EXPECT_EQ (outcome, Outcome::stopped);
+    EXPECT_EQ (listing (library / "Demo"), ".installing= settings.xml=<PARAMETERS/>");
+
+    EXPECT_TRUE (
+        DemoReelInstall::install (library.get(), "Demo", good.getData(), good.getSize(), &outcome)
+            .wasOk());
+    EXPECT_EQ (outcome, Outcome::installed);
+    EXPECT_EQ (listing (library / "Demo"),
+               ".installed_ok= settings.xml=<PARAMETERS/> track_1.wav=audio");
+}
+
 TEST (DemoReelInstall, ADamagedArchiveWritesNoMarker)
 {
     TempFolder library;
