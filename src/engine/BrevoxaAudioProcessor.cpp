@@ -104,6 +104,10 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 {
+    // The first-run job ends between two of its files (up to 4000 ms): a
+    // process that ends under it would pull its data from beneath it.
+    firstRunJob.reset();
+
     // 1. The auto-save thread stops first (up to 4000 ms): a copy in progress
     // still uses the tracks, lanes and rack.
     if (autoSaver != nullptr)
@@ -154,13 +158,17 @@ void BrevoxaAudioProcessor::setDefaultUpdateCheck (
     defaultUpdateCheck() = std::move (check);
 }
 
-juce::Result BrevoxaAudioProcessor::installFirstRunContent (const EngineFolders& f)
+juce::Result
+BrevoxaAudioProcessor::installFirstRunContent (const EngineFolders& f,
+                                               const FirstRunJob::ShouldStop& shouldStop)
 {
-    installDemoReel (f.library, "Demo");
-    return installFactoryPresets (f.appData);
+    installDemoReel (f.library, "Demo", shouldStop);
+    return installFactoryPresets (f.appData, shouldStop);
 }
 
-juce::Result BrevoxaAudioProcessor::installFactoryPresets (const juce::File& appData)
+juce::Result
+BrevoxaAudioProcessor::installFactoryPresets (const juce::File& appData,
+                                              const FirstRunJob::ShouldStop& shouldStop)
 {
     // Without an application-data folder there is nowhere the panels would look.
     if (appData == juce::File())
@@ -170,10 +178,15 @@ juce::Result BrevoxaAudioProcessor::installFactoryPresets (const juce::File& app
 
     for (const auto* category : FactoryPresets::installedCategories)
         for (const auto& preset : FactoryPresets::presetsOf (category))
+        {
+            if (shouldStop != nullptr && shouldStop())
+                return juce::Result::ok();
+
             if (auto r = SettingsWriter::writeIfMissing (
                     FactoryPresets::presetFile (appData, category, preset.name), preset.element);
                 r.failed())
                 failures.add (r.getErrorMessage());
+        }
 
     if (failures.isEmpty())
         return juce::Result::ok();
@@ -184,23 +197,22 @@ juce::Result BrevoxaAudioProcessor::installFactoryPresets (const juce::File& app
                                + failures[0]);
 }
 
-void BrevoxaAudioProcessor::launchFirstRunJob (
-    const std::function<juce::Result (const EngineFolders&)>& job)
+void BrevoxaAudioProcessor::launchFirstRunJob (const decltype (EngineStartup::firstRunJob)& job)
 {
     if (job == nullptr)
         return;
 
-    // The job holds its own copies of the folders and nothing of the engine,
-    // so an engine destroyed while it runs is never touched by it. Its one
-    // result reaches the engine on the message thread, where the weak
-    // reference is emptied first thing in the destructor: a failure at start
-    // is told once, and never to an engine that is gone.
-    runDetached (
-        [job, copies = folders, engine = juce::WeakReference<BrevoxaAudioProcessor> (this)]
+    // The job holds its own copies of the folders and nothing of the engine.
+    // Its one result reaches the engine on the message thread, where the weak
+    // reference is emptied in the destructor: a failure at start is told
+    // once, and never to an engine that is gone, nor when the job was stopped.
+    firstRunJob = std::make_unique<FirstRunJob> (
+        [job, copies = folders, engine = juce::WeakReference<BrevoxaAudioProcessor> (this)] (
+            const FirstRunJob::ShouldStop& shouldStop)
         {
-            const auto result = job (copies);
+            const auto result = job (copies, shouldStop);
 
-            if (result.failed())
+            if (result.failed() && ! shouldStop())
                 juce::MessageManager::callAsync (
                     [engine, text = result.getErrorMessage()]
                     {
@@ -238,14 +250,19 @@ void BrevoxaAudioProcessor::launchUpdateCheck (std::function<std::optional<juce:
         });
 }
 
-void BrevoxaAudioProcessor::readGlobalSettings()
+std::unique_ptr<juce::XmlElement> BrevoxaAudioProcessor::parseGlobalSettings() const
 {
     const auto file = folders.appData.getChildFile (PluginCatalogue::settingsFileName);
 
     if (folders.appData == juce::File() || ! file.existsAsFile())
-        return;
+        return {};
 
-    const auto xml = juce::parseXML (file);
+    return juce::parseXML (file);
+}
+
+void BrevoxaAudioProcessor::readGlobalSettings()
+{
+    const auto xml = parseGlobalSettings();
 
     if (xml == nullptr)
         return;
@@ -253,12 +270,23 @@ void BrevoxaAudioProcessor::readGlobalSettings()
     pluginHostingEnabled.store (xml->getBoolAttribute ("enable3rdPartyPlugins", false));
     pluginCatalogue.customFolder1 = xml->getStringAttribute ("customFolder1");
     pluginCatalogue.customFolder2 = xml->getStringAttribute ("customFolder2");
-    setParameterFlag (parameters, "MOMENTARY_TRANSPORT",
-                      xml->getBoolAttribute ("momentaryTransport", false));
-    setParameterFlag (parameters, "DISABLE_AUTO_DISARM",
-                      xml->getBoolAttribute ("disableAutoDisarm", false));
     setParameterFlag (parameters, "MIDI_CLOCK", xml->getBoolAttribute ("midiClockOut", false));
-    musicalVarispeedSnap.store (xml->getBoolAttribute ("varispeedMusicalSnap", false));
+    applyMachineHabits (*xml);
+}
+
+void BrevoxaAudioProcessor::reapplyGlobalSettingsForReel()
+{
+    if (const auto xml = parseGlobalSettings())
+        applyMachineHabits (*xml);
+}
+
+void BrevoxaAudioProcessor::applyMachineHabits (const juce::XmlElement& xml)
+{
+    setParameterFlag (parameters, "MOMENTARY_TRANSPORT",
+                      xml.getBoolAttribute ("momentaryTransport", false));
+    setParameterFlag (parameters, "DISABLE_AUTO_DISARM",
+                      xml.getBoolAttribute ("disableAutoDisarm", false));
+    musicalVarispeedSnap.store (xml.getBoolAttribute ("varispeedMusicalSnap", false));
 }
 
 void BrevoxaAudioProcessor::createSessionLock()

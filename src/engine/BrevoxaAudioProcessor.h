@@ -7,6 +7,7 @@
 #include "EngineNotices.h"
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
+#include "FirstRunJob.h"
 #include "MidiClockOut.h"
 #include "MidiIntake.h"
 #include "MidiLearn.h"
@@ -34,10 +35,12 @@
 struct EngineStartup
 {
     /** The one-shot first-run job: it gets copies of the engine's folders and
-        never the engine, so the engine may go while it runs. Runs on a thread
-        of its own; none skips it. A failure it returns is posted to the
-        message thread and shown once as a notice while the engine lives. */
-    std::function<juce::Result (const EngineFolders&)> firstRunJob;
+        never the engine. Runs on a thread of its own; none skips it. It asks
+        the question between its steps and ends when the answer is yes: the
+        engine's destructor asks it to and waits for it (bounded). A failure
+        it returns is posted to the message thread and shown once as a notice
+        while the engine lives. */
+    std::function<juce::Result (const EngineFolders&, const FirstRunJob::ShouldStop&)> firstRunJob;
 
     /** Asks the maker's service whether a newer version exists: its release
         notes, or nothing. Runs once on the update-check job's thread; none
@@ -83,14 +86,18 @@ public:
     ~BrevoxaAudioProcessor() override;
 
     /** The first-run job of the application: the demo reel into the library as
-        "Demo" (which reports nothing), then installFactoryPresets. Any thread. */
-    static juce::Result installFirstRunContent (const EngineFolders& folders);
+        "Demo" (which reports nothing), then installFactoryPresets; both end
+        early once `shouldStop` says so. Any thread. */
+    static juce::Result installFirstRunContent (const EngineFolders& folders,
+                                                const FirstRunJob::ShouldStop& shouldStop = {});
 
     /** Writes every factory preset (FactoryPresets) that has no file or folder
         of its name yet, through the settings writer. One failure for all that
         could not be written: how many, and the first one's file and reason.
-        Any thread. */
-    static juce::Result installFactoryPresets (const juce::File& appData);
+        Stops between presets once `shouldStop` says so (what is missing is
+        written at the next start). Any thread. */
+    static juce::Result installFactoryPresets (const juce::File& appData,
+                                               const FirstRunJob::ShouldStop& shouldStop = {});
 
     /** The update check that EngineStartup::standard() hands every engine made
         after this call (the application shell installs its own). Message
@@ -221,8 +228,14 @@ public:
         plug-in folders, the momentary transport, auto-disarm and MIDI clock
         parameters and the musical varispeed snap; a missing attribute gives
         its default, a missing or unreadable file changes nothing. The
-        constructor and every reel load call it. Message thread. */
+        constructor calls it. Message thread. */
     void readGlobalSettings();
+
+    /** What a reel load takes again from global_settings.xml over what the
+        reel restored: the momentary transport, auto-disarm and the musical
+        varispeed snap, which belong to the player rather than the reel. The
+        rest (the MIDI clock among it) stays as the reel has it. Message thread. */
+    void reapplyGlobalSettingsForReel();
 
     /** Whether hosted plug-ins may be made from a reel's rack. Any thread. */
     bool isPluginHostingEnabled() const noexcept { return pluginHostingEnabled.load(); }
@@ -832,7 +845,9 @@ private:
     // Lifecycle (BrevoxaAudioProcessor.cpp).
     void createSessionLock();
     void deleteSessionLock();
-    void launchFirstRunJob (const std::function<juce::Result (const EngineFolders&)>& job);
+    std::unique_ptr<juce::XmlElement> parseGlobalSettings() const;
+    void applyMachineHabits (const juce::XmlElement& settings);
+    void launchFirstRunJob (const decltype (EngineStartup::firstRunJob)& job);
     void launchUpdateCheck (std::function<std::optional<juce::String>()> check);
     /** Every change of the state tree marks the reel changed. */
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
@@ -966,6 +981,7 @@ private:
         holds it as a plain thread and never includes the thread's. */
     static std::unique_ptr<juce::Thread> makeAutoSaver (BrevoxaAudioProcessor& engine);
     std::unique_ptr<juce::Thread> autoSaver;
+    std::unique_ptr<FirstRunJob> firstRunJob;
 
     // Hosted creations finish after their add has returned and may find the engine gone.
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrevoxaAudioProcessor)

@@ -275,13 +275,10 @@ juce::Result BrevoxaAudioProcessor::saveReelAs (const juce::String& newName)
 
 juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot)
 {
-    setReadOnlyReel (false);
-
     // Lock order: the save lock, processing suspended, the slot lock; all of
     // them for the whole load, so no save, block or rack change sees it half done.
     const auto saving = tape.holdSaveLock();
     suspendProcessing (true);
-    console.restartFadeIn();
 
     auto result = juce::Result::ok();
     {
@@ -293,28 +290,38 @@ juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot
         if (device == nullptr && deviceManager != nullptr)
             device = &managerSwitch.emplace (*deviceManager);
 
-        const auto library = getLibraryFolder();
-
         if (device != nullptr)
         {
-            const auto reelRate = ReelFiles::readReelSampleRate (library, name);
+            // 0 for a file that does not pass the reader: no switch for a reel
+            // that will not load.
+            const auto reelRate = ReelFiles::readReelSampleRate (getLibraryFolder(), name);
 
             if (reelRate > 0.0 && std::abs (reelRate - device->getCurrentSampleRate()) > sameRateHz)
                 device->requestSampleRate (reelRate);
         }
 
-        // Only the reel's own files can be damaged by a save at the wrong rate;
-        // the copies are always written again whole.
-        if (slot == mainSlot)
+        ReelFiles::ReadResults results;
+        result = readReelSlotHeld (name, slot, results);
+
+        // A reel that cannot be read leaves everything as it was, the read-only
+        // flag and the fade included: nothing of it is checked or told but the failure.
+        if (result.wasOk())
         {
-            auto reelRate = ReelFiles::readReelSampleRate (library, name);
-            reelRate = reelRate > 0.0 ? reelRate : fallbackSampleRate;
+            console.restartFadeIn();
+
+            // The rate of the head the reader took; only the reel's own files can
+            // be damaged by a save at the wrong rate, the copies are always
+            // written again whole.
+            const auto reelRate =
+                results.sampleRate > 0.0 ? results.sampleRate : fallbackSampleRate;
             const auto deviceRate =
                 device != nullptr ? device->getCurrentSampleRate() : getSampleRate();
+            const auto mismatch = slot == mainSlot && std::abs (reelRate - deviceRate) > sameRateHz;
 
-            if (std::abs (reelRate - deviceRate) > sameRateHz)
-            {
-                setReadOnlyReel (true);
+            // An incomplete load stays read-only whatever the rate says.
+            setReadOnlyReel (mismatch || ! results.problems.isEmpty());
+
+            if (mismatch)
                 postNotice (rateMismatchTitle,
                             "This tape was recorded at " + kiloHertz (reelRate)
                                 + " kHz.\n\nYour current hardware is locked to "
@@ -323,16 +330,9 @@ juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot
                                   "it playable, but this is less than ideal.\n\nTo protect your "
                                   "original audio, Recording and Saving have been DISABLED for "
                                   "this session.");
-            }
-        }
 
-        ReelFiles::ReadResults results;
-        result = readReelSlotHeld (name, slot, results);
-
-        if (result.wasOk())
-        {
             resyncShuttle();
-            readGlobalSettings();
+            reapplyGlobalSettingsForReel();
 
             setLoopPoints (getStoredLoopStart(), getStoredLoopEnd(), getStoredLoopActive());
             restoreTempoFromState();

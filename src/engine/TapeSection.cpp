@@ -49,10 +49,11 @@ void TapeSection::trackListReplaced()
     trackCount = (int) tracks.size();
 
     // The whole reel is new to the screens. Processing is suspended while a
-    // reader replaces the list, so these reads meet no write.
+    // reader replaces the list, so these reads meet no write; the reader left
+    // every tape silent past its recorded extent.
     for (auto& track : tracks)
         if (track != nullptr)
-            track->refreshPeaks();
+            track->refreshLoadedPeaks();
 }
 
 TapeTrack* TapeSection::getTrack (int index) noexcept

@@ -118,7 +118,8 @@ public:
         processing suspended. */
     TrackList& getTrackList() noexcept { return tracks; }
     /** Counts the new list and folds every track's tape into its peaks (the
-        tapes are the reader's now, with no block running). */
+        tapes are the reader's now, with no block running, each silent past its
+        recorded extent). */
     void trackListReplaced();
 
     /** Whether any track has changes not on disk; takes the save lock. Message

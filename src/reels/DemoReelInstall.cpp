@@ -97,7 +97,8 @@ void DemoReelInstall::setArchive (const void* data, size_t numBytes)
 }
 
 juce::Result DemoReelInstall::install (const juce::File& library, const juce::String& name,
-                                       const void* data, size_t numBytes, Outcome* outcome)
+                                       const void* data, size_t numBytes, Outcome* outcome,
+                                       const std::function<bool()>& shouldStop)
 {
     Outcome ignored;
     auto& told = outcome != nullptr ? *outcome : ignored;
@@ -161,8 +162,17 @@ juce::Result DemoReelInstall::install (const juce::File& library, const juce::St
     std::vector<char> buffer ((size_t) 1 << 18);
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        // `.installing` stays: the next start installs it again.
+        if (shouldStop != nullptr && shouldStop())
+        {
+            told = Outcome::stopped;
+            return juce::Result::ok();
+        }
+
         if (auto r = unpackEntry (zip, i, folder, buffer); r.failed())
             return r;
+    }
 
     if (auto r = installed.create(); r.failed())
         return r;
@@ -173,7 +183,8 @@ juce::Result DemoReelInstall::install (const juce::File& library, const juce::St
     return juce::Result::ok();
 }
 
-void installDemoReel (const juce::File& library, const juce::String& name)
+void installDemoReel (const juce::File& library, const juce::String& name,
+                      const std::function<bool()>& shouldStop)
 {
     EmbeddedArchive archive;
 
@@ -183,5 +194,6 @@ void installDemoReel (const juce::File& library, const juce::String& name)
     }
 
     // Nothing is reported: a failed install leaves `.installing` for the next start.
-    (void) DemoReelInstall::install (library, name, archive.data, archive.size);
+    (void) DemoReelInstall::install (library, name, archive.data, archive.size, nullptr,
+                                     shouldStop);
 }

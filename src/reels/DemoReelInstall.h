@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 /** Installs the demo reel that the application carries as a zip archive into
     the library as `<library>/<name>`, so that the tape room has something to
     play at the first start. The first-run job calls it at every start with
@@ -27,7 +29,8 @@
     the resource library that holds it and hand its bytes over with
     DemoReelInstall::setArchive() before the first-run job starts. Until then
     (in the tools, say) the install does nothing. */
-void installDemoReel (const juce::File& library, const juce::String& name); // Any thread.
+void installDemoReel (const juce::File& library, const juce::String& name,
+                      const std::function<bool()>& shouldStop = {}); // Any thread.
 
 namespace DemoReelInstall
 {
@@ -47,11 +50,14 @@ enum class Outcome
     alreadyThere, // the folder carries `.installed_ok`
     usersOwnReel, // a folder without markers that is not empty: left alone
     noArchive,    // nothing registered, or an archive without entries
-    failed        // see the result
+    failed,       // see the result
+    stopped       // `shouldStop` said so between two entries; `.installing` stays
 };
 
 /** installDemoReel() with the archive given and the outcome told: for tests,
-    benchmarks and the function above. `outcome` may be null. Any thread. */
+    benchmarks and the function above. `outcome` may be null; `shouldStop` is
+    asked between entries. Any thread. */
 juce::Result install (const juce::File& library, const juce::String& name, const void* data,
-                      size_t numBytes, Outcome* outcome = nullptr);
+                      size_t numBytes, Outcome* outcome = nullptr,
+                      const std::function<bool()>& shouldStop = {});
 } // namespace DemoReelInstall

@@ -1126,6 +1126,10 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     if (! folder.isDirectory())
         return failure (folder, "There is no reel folder", {});
 
+    // Temporaries of a killed save are no part of the reel, so they go even
+    // when the read is refused below: they would otherwise stay until a save.
+    sweepTemporaries (folder);
+
     // First the whole reel is checked and every track file opened, with nothing
     // changed: a refusal leaves the reel that was loaded as it was.
     const auto hasDevice = std::isfinite (deviceRate) && deviceRate > 0.0;
@@ -1202,17 +1206,26 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         inputs[(size_t) w].malloc (inputCapacity + 1);
     }
 
+    // A saved slot holds every track file (a save writes each missing one);
+    // only a new reel's folder has none at all.
+    std::vector<char> missing ((size_t) numTracks, 0);
+    auto saved = folder.getChildFile (defectsFileName).existsAsFile();
+
+    for (int i = 0; i < numTracks; ++i)
+    {
+        missing[(size_t) i] = ! folder.getChildFile (trackFileName (i + 1)).existsAsFile();
+        saved = saved || ! missing[(size_t) i];
+    }
+
     // From here on the engine's reel is being replaced.
     results.problems.clear();
-
-    // What a killed save left in this slot goes now.
-    sweepTemporaries (folder);
 
     if (root != nullptr)
     {
         parameters.replaceState (juce::ValueTree::fromXml (*root));
         results.tapePositionSeconds = finiteOrZero (root->getDoubleAttribute (tapePositionId));
         results.zeroOffsetSeconds = finiteOrZero (root->getDoubleAttribute (zeroOffsetId));
+        results.sampleRate = slotAttributeDouble (*root, sampleRateId, 0.0);
 
         if (auto* rack = root->getChildByName (rackStateTag))
             results.rackState = std::make_unique<juce::XmlElement> (*rack);
@@ -1224,6 +1237,7 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
 
         results.tapePositionSeconds = 0.0;
         results.zeroOffsetSeconds = 0.0;
+        results.sampleRate = 0.0;
         results.rackState.reset();
     }
 
@@ -1271,7 +1285,11 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     {
         const auto file = folder.getChildFile (trackFileName ((int) i + 1));
 
-        if (! readWhole[i] || unreadable[i].isNotEmpty())
+        if (saved && i < missing.size() && missing[i])
+            results.problems.add (
+                failure (file, "Could not read", "the file is missing; the track stays silent")
+                    .getErrorMessage());
+        else if (! readWhole[i] || unreadable[i].isNotEmpty())
             results.problems.add (
                 failure (file, "Could not read",
                          (unreadable[i].isNotEmpty() ? unreadable[i] + "; " : juce::String())

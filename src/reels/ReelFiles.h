@@ -130,6 +130,9 @@ public:
     {
         double tapePositionSeconds = 0.0;
         double zeroOffsetSeconds = 0.0;
+        /** The slot settings file's "sampleRate" as it was read; 0 when the file
+            or the attribute is missing. */
+        double sampleRate = 0.0;
         std::unique_ptr<juce::XmlElement> rackState; // untouched when the file has none
         /** The slot's `automation.xml`, for the engine to stream into its lanes;
             none when the slot has no such file. */
@@ -151,7 +154,11 @@ public:
         then a track whose tape already has the reel's length is refilled in
         place, and any other tape is freed before its new one is made, so the
         load never holds two reels at once. A file that fails after that leaves
-        its track silent and is named in `results.problems`.
+        its track silent and is named in `results.problems`, and so is a
+        missing track file of a slot that was saved (one with a defect map or
+        another track file; a new reel has neither).
+        Whatever a killed save left in the slot goes first, as a save sweeps it,
+        even when the read is then refused.
         Loading slot 0 deletes the recovery copy when every track loaded. Message thread (the engine
        holds its save lock, processing suspended). */
     static juce::Result readReelFiles (const juce::File& libraryFolder,

@@ -7,11 +7,29 @@ namespace
 {
 constexpr double bytesPerMebibyte = 1048576.0;
 
-/** Only the root element's attributes are read, from the head of the file:
-    the rack that follows can be hundreds of megabytes of plug-in state, and
-    the list reads every reel's file at each refresh. */
+/** Only the root element's attributes are wanted: the rack that follows can
+    be hundreds of megabytes of plug-in state, and the list reads every reel's
+    file at each refresh. A file within this size is parsed whole; a larger
+    one has its head's outer element parsed and its end checked. */
 constexpr int settingsHeadBytes = 4 << 20;
 
+/** True when the file's last bytes close an element named `tag`. */
+bool endsClosing (juce::FileInputStream& in, const juce::String& tag)
+{
+    constexpr int tailBytes = 256;
+    const auto size = in.getTotalLength();
+
+    if (! in.setPosition (juce::jmax ((juce::int64) 0, size - tailBytes)))
+        return false;
+
+    juce::MemoryBlock tail;
+    in.readIntoMemoryBlock (tail, tailBytes);
+    return tail.toString().trimEnd().endsWith ("</" + tag + ">");
+}
+
+/** The root of a settings file whose root element is whole: a file cut short
+    (a failing disk, a killed copy) gives none, as the reel's reader refuses it,
+    rather than details that its first tag alone would make believable. */
 std::unique_ptr<juce::XmlElement> readSettingsRoot (const juce::File& file)
 {
     juce::FileInputStream in (file);
@@ -22,15 +40,23 @@ std::unique_ptr<juce::XmlElement> readSettingsRoot (const juce::File& file)
     juce::MemoryBlock head;
     in.readIntoMemoryBlock (head, settingsHeadBytes);
     const auto text = head.toString();
+    const auto whole = in.isExhausted();
 
     // Reels come from backups and other machines: the head passes the reader's
     // gate first (no document type, whose entities the parser expands without bound).
     if (XmlReadGate::check (text, XmlReadGate::reelSettings).failed())
         return {};
 
-    // The outer element alone is parsed: no recursion into what follows, so
-    // neither its depth nor a cut at the end of the head matters.
-    return juce::XmlDocument (text).getDocumentElement (true);
+    if (whole)
+        return juce::XmlDocument (text).getDocumentElement();
+
+    // The outer element alone is parsed from the head: no recursion into what follows.
+    auto root = juce::XmlDocument (text).getDocumentElement (true);
+
+    if (root == nullptr || ! endsClosing (in, root->getTagName()))
+        return {};
+
+    return root;
 }
 } // namespace
 

@@ -26,8 +26,9 @@ struct TapeInfo
     /** Reads the entry's folder: the sizes of every file under it and the
         attributes "numTracks", "sampleRate" and "reelLength" of its settings
         file's root. A folder without settings.xml gets the defaults above and
-        "Unknown RAM"; a settings file that does not parse leaves those four
-        texts empty. Nothing is reported. Message thread. */
+        "Unknown RAM"; a settings file that does not parse as a whole element
+        (one cut short after its first tag among them) leaves those four texts
+        empty. Nothing is reported. Message thread. */
     static TapeInfo read (const ShelfEntry& entry);
 
     /** The texts for a reel of these properties. Any thread. */

@@ -94,32 +94,58 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheGlobalSettingsAreReadAtStart)
     }
 }
 
-TEST_F (BrevoxaAudioProcessorLifecycle, TheEngineCanGoWhileItsFirstRunJobRuns)
+TEST_F (BrevoxaAudioProcessorLifecycle, TheEngineStopsItsFirstRunJobAndWaitsForItWhenItGoes)
 {
-    juce::WaitableEvent started, mayFinish, finished;
-    std::atomic<bool> sawFolders{ false };
+    juce::WaitableEvent started;
+    std::atomic<bool> sawFolders{ false }, toldToStop{ false }, ended{ false };
 
     EngineStartup startup;
-    startup.firstRunJob = [&] (const EngineFolders& f)
+    startup.firstRunJob = [&] (const EngineFolders& f, const FirstRunJob::ShouldStop& shouldStop)
     {
         started.signal();
-        mayFinish.wait (10000);
-        // Copies of the folders outlive the engine.
         sawFolders = f.library == folders.library && f.appData == folders.appData;
-        f.library.getChildFile ("written after the engine").create();
-        finished.signal();
+
+        // Bounded: a job that is never told to stop ends on its own.
+        for (int i = 0; i < 1000 && ! shouldStop(); ++i)
+            juce::Thread::sleep (10);
+
+        toldToStop = shouldStop();
+        ended = true;
         return juce::Result::fail ("told to no engine");
     };
 
     engine = std::make_unique<BrevoxaAudioProcessor> (folders, startup);
     ASSERT_TRUE (started.wait (10000));
     engine.reset();
+
+    EXPECT_TRUE (ended.load()) << "the destructor waited for the job";
+    EXPECT_TRUE (toldToStop.load());
+    EXPECT_TRUE (sawFolders.load());
+    runMessageLoop (50); // its failure finds no engine to tell
+}
+
+TEST_F (BrevoxaAudioProcessorLifecycle, AFirstRunJobThatOverrunsItsBoundIsLeftToFinishAlone)
+{
+    juce::WaitableEvent mayFinish, finished;
+
+    EngineStartup startup;
+    startup.firstRunJob = [&] (const EngineFolders& f, const FirstRunJob::ShouldStop&)
+    {
+        mayFinish.wait (10000);
+        f.library.getChildFile ("written after the engine").create();
+        finished.signal();
+        return juce::Result::ok();
+    };
+
+    {
+        FirstRunJob job ([&] (const FirstRunJob::ShouldStop& s)
+                         { startup.firstRunJob (folders, s); });
+        EXPECT_FALSE (job.stopAndWait (20));
+    }
+
     mayFinish.signal();
     ASSERT_TRUE (finished.wait (10000));
-
-    EXPECT_TRUE (sawFolders.load());
     EXPECT_TRUE (folders.library.getChildFile ("written after the engine").existsAsFile());
-    runMessageLoop (50); // its failure finds no engine to tell
 }
 
 TEST_F (BrevoxaAudioProcessorLifecycle, TheApplicationsStartInstallsFirstRunContentAndNoTestDoes)

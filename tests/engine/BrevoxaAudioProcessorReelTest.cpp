@@ -269,11 +269,12 @@ struct FakeDevice : ReelDeviceSwitch
 
 struct NoticeRecorder : EngineNotices
 {
-    void showNotice (const juce::String& title, const juce::String&) override
+    void showNotice (const juce::String& title, const juce::String& text) override
     {
         titles.add (title);
+        texts.add (text);
     }
-    juce::StringArray titles;
+    juce::StringArray titles, texts;
 };
 
 class EngineReelLifeCycle : public EngineFixture
@@ -732,5 +733,135 @@ TEST_F (EngineReelLifeCycle, AReelThatCannotBeReadChangesNothing)
     EXPECT_EQ (engine->getCurrentReelName(), "Song");
     EXPECT_TRUE (engine->isReelChanged());
     EXPECT_FALSE (engine->isSuspended());
+}
+
+TEST_F (EngineReelLifeCycle, ADamagedReelIsToldOnlyAsUnreadableAndChangesNothing)
+{
+    // Song is a 48 kHz reel and the device runs at 48 kHz; its settings file
+    // is cut short after its first tag, or damaged at its start.
+    struct Case
+    {
+        const char* name;
+        bool cutAfterFirstTag;
+        bool readOnlyBefore;
+    };
+
+    const Case cases[] = {
+        { "cut after the first tag", true, false },
+        { "cut after the first tag, read-only before", true, true },
+        { "not XML at all", false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folders.library.deleteRecursively();
+        folders.library.createDirectory();
+        createEngine();
+        makeLibrary (true);
+
+        const auto file = folders.library.getChildFile ("Song/settings.xml");
+        const auto text = file.loadFileAsString();
+        const auto head = text.upToFirstOccurrenceOf (">", true, false);
+        const auto firstTag =
+            text.substring (head.length()).upToFirstOccurrenceOf (">", true, false);
+        ASSERT_TRUE (file.replaceWithText (c.cutAfterFirstTag ? head + firstTag + "\n<PARAM id"
+                                                              : juce::String ("garbage")));
+
+        FakeDevice device ([this] (double rate) { prepare ({ rate, 256, 2, 2 }); }, 48000.0, true);
+        NoticeRecorder notices;
+        engine->setReelDeviceSwitch (&device);
+        engine->setNotices (&notices);
+        engine->setCurrentReelName ("Other");
+        engine->setReadOnlyReel (c.readOnlyBefore);
+
+        EXPECT_TRUE (engine->loadReel ("Song", 0).failed());
+        engine->deliverPostedWork();
+
+        EXPECT_TRUE (notices.titles.isEmpty()) << notices.titles.joinIntoString (", ");
+        EXPECT_EQ (engine->isReadOnlyReel(), c.readOnlyBefore);
+        EXPECT_EQ (engine->getCurrentReelName(), "Other");
+        EXPECT_EQ (device.requests, 0);
+        EXPECT_FALSE (engine->isSuspended());
+
+        engine->setNotices (nullptr);
+        engine->setReelDeviceSwitch (nullptr);
+    }
+}
+
+TEST_F (EngineReelLifeCycle, AMissingTrackFileIsNamedAndTheReelIsReadOnly)
+{
+    struct Case
+    {
+        const char* name;
+        bool newReel; // made by the new-reel dialog: no track file yet
+        const char* missing;
+    };
+
+    const Case cases[] = {
+        { "a saved reel without its second track file", false, "track_2.wav" },
+        { "a new reel has no track files and loads whole", true, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folders.library.deleteRecursively();
+        folders.library.createDirectory();
+        createEngine();
+        prepare ({ 48000.0, 256, 2, 2 });
+
+        if (c.newReel)
+            ASSERT_TRUE (
+                ReelFiles::createReelFolder (folders.library, "Song", 10.0, 48000.0, 2).wasOk());
+        else
+            makeLibrary (true);
+
+        if (c.missing != nullptr)
+            ASSERT_TRUE (
+                folders.library.getChildFile ("Song").getChildFile (c.missing).deleteFile());
+
+        NoticeRecorder notices;
+        engine->setNotices (&notices);
+        ASSERT_TRUE (engine->loadReel ("Song", 0).wasOk());
+        engine->deliverPostedWork();
+
+        EXPECT_EQ (engine->isReadOnlyReel(), c.missing != nullptr);
+        EXPECT_EQ (engine->getNumTapeTracks(), 2);
+
+        if (c.missing != nullptr)
+        {
+            ASSERT_EQ (notices.titles, juce::StringArray ("Tape Loaded Incomplete"));
+            EXPECT_TRUE (notices.texts[0].contains (c.missing)) << notices.texts[0];
+        }
+        else
+        {
+            EXPECT_TRUE (notices.titles.isEmpty()) << notices.titles.joinIntoString (", ");
+        }
+
+        engine->setNotices (nullptr);
+    }
+}
+
+TEST_F (EngineReelLifeCycle, ALoadTakesOnlyThePlayersHabitsFromTheGlobalSettings)
+{
+    makeLibrary (true);
+    engine->setCurrentReelName ("Song");
+    setParameter (*engine, "MIDI_CLOCK", 1.0f);
+    setParameter (*engine, "MOMENTARY_TRANSPORT", 0.0f);
+    ASSERT_TRUE (engine->saveReel (0).wasOk());
+
+    // The application-wide file knows nothing of the MIDI clock.
+    folders.appData.createDirectory();
+    ASSERT_TRUE (folders.appData.getChildFile ("global_settings.xml")
+                     .replaceWithText ("<SETTINGS momentaryTransport=\"1\" "
+                                       "disableAutoDisarm=\"1\" varispeedMusicalSnap=\"1\"/>"));
+    setParameter (*engine, "MIDI_CLOCK", 0.0f);
+
+    ASSERT_TRUE (engine->loadReel ("Song", 0).wasOk());
+    EXPECT_GT (engine->parameters.getRawParameterValue ("MIDI_CLOCK")->load(), 0.5f);
+    EXPECT_GT (engine->parameters.getRawParameterValue ("MOMENTARY_TRANSPORT")->load(), 0.5f);
+    EXPECT_GT (engine->parameters.getRawParameterValue ("DISABLE_AUTO_DISARM")->load(), 0.5f);
+    EXPECT_TRUE (engine->isMusicalVarispeedSnap());
 }
 } // namespace

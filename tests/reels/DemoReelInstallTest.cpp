@@ -228,28 +228,52 @@ TEST (DemoReelInstall, AFileOfTheNameAndAMissingArchiveLeaveTheLibraryAlone)
     EXPECT_FALSE ((library / "Other").exists());
 }
 
-TEST (DemoReelInstall, AFailedInstallIsLeftUnfinishedAndTheNextStartRedoesIt)
+TEST (DemoReelInstall, AFailedOrStoppedInstallIsLeftUnfinishedAndTheNextStartRedoesIt)
 {
-    TempFolder library;
     const auto& good = smallArchive();
     const auto escaping =
         makeArchive ({ { "settings.xml", "<PARAMETERS/>" }, { "../outside.txt", "escaped" } });
-    Outcome outcome;
 
-    const auto result = DemoReelInstall::install (library.get(), "Demo", escaping.getData(),
-                                                  escaping.getSize(), &outcome);
-    EXPECT_TRUE (result.failed());
-    EXPECT_EQ (outcome, Outcome::failed);
-    EXPECT_FALSE ((library / "outside.txt").exists());
-    EXPECT_TRUE ((library / "Demo").getChildFile (".installing").existsAsFile());
-    EXPECT_FALSE ((library / "Demo").getChildFile (".installed_ok").exists());
+    struct Case
+    {
+        const char* name;
+        const juce::MemoryBlock& archive;
+        int entriesBeforeStop; // -1: never told to stop
+        bool fails;
+        Outcome outcome;
+        const char* unfinished; // the folder's listing afterwards
+    };
 
-    EXPECT_TRUE (
-        DemoReelInstall::install (library.get(), "Demo", good.getData(), good.getSize(), &outcome)
-            .wasOk());
-    EXPECT_EQ (outcome, Outcome::installed);
-    EXPECT_EQ (listing (library / "Demo"),
-               ".installed_ok= settings.xml=<PARAMETERS/> track_1.wav=audio");
+    const Case cases[] = {
+        { "an entry escaping the folder", escaping, -1, true, Outcome::failed,
+          ".installing= settings.xml=<PARAMETERS/>" },
+        { "told to stop after the first entry", good, 1, false, Outcome::stopped,
+          ".installing= settings.xml=<PARAMETERS/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder library;
+        Outcome outcome;
+        int asked = 0;
+        const auto shouldStop = [&asked, &c]
+        { return c.entriesBeforeStop >= 0 && ++asked > c.entriesBeforeStop; };
+
+        const auto result = DemoReelInstall::install (library.get(), "Demo", c.archive.getData(),
+                                                      c.archive.getSize(), &outcome, shouldStop);
+        EXPECT_EQ (result.failed(), c.fails);
+        EXPECT_EQ (outcome, c.outcome);
+        EXPECT_FALSE ((library / "outside.txt").exists());
+        EXPECT_EQ (listing (library / "Demo"), c.unfinished);
+
+        EXPECT_TRUE (DemoReelInstall::install (library.get(), "Demo", good.getData(),
+                                               good.getSize(), &outcome)
+                         .wasOk());
+        EXPECT_EQ (outcome, Outcome::installed);
+        EXPECT_EQ (listing (library / "Demo"),
+                   ".installed_ok= settings.xml=<PARAMETERS/> track_1.wav=audio");
+    }
 }
 
 TEST (DemoReelInstall, ADamagedArchiveWritesNoMarker)

@@ -370,7 +370,10 @@ TEST_F (ReelFilesTest, TrackFilesReadAsTheFrameworkReadsThem)
         ASSERT_TRUE (ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0,
                                                0, results)
                          .wasOk());
-        EXPECT_TRUE (results.problems.isEmpty());
+        // Track 1 has no file beside track 2's: it is silent and named.
+        ASSERT_EQ (results.problems.size(), 1) << results.problems.joinIntoString ("\n");
+        EXPECT_TRUE (results.problems[0].contains ("track_1.wav: the file is missing"))
+            << results.problems[0];
         ASSERT_EQ (loaded.size(), 2u);
         const auto& tape = loaded[1]->getTapeBuffer();
         ASSERT_EQ (loaded[1]->getRecordedExtent(), (int) expected.size());
@@ -897,7 +900,9 @@ TEST_F (ReelFilesTest, NoTemporaryFileOutlivesTheNextSaveOrLoad)
     // Files that only look a little like them stay.
     const juce::StringArray others{ "notes_temp1.txt", "automation_temp.xml", "track_2.wav.bak" };
 
-    for (const auto& when : { "load", "save" })
+    const auto settings = reel ("settings.xml").loadFileAsString();
+
+    for (const auto& when : { "load", "refused load", "save" })
     {
         SCOPED_TRACE (when);
 
@@ -906,7 +911,16 @@ TEST_F (ReelFilesTest, NoTemporaryFileOutlivesTheNextSaveOrLoad)
         for (const auto& name : others)
             ASSERT_TRUE (reel (name).replaceWithText ("keep"));
 
-        if (juce::String (when) == "load")
+        if (juce::String (when) == "refused load")
+        {
+            ASSERT_TRUE (reel ("settings.xml").replaceWithText ("<PARAMETERS numTracks=\"99\"/>"));
+            ReelFiles::ReadResults results;
+            EXPECT_TRUE (ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters,
+                                                   44100.0, 0, results)
+                             .failed());
+            ASSERT_TRUE (reel ("settings.xml").replaceWithText (settings));
+        }
+        else if (juce::String (when) == "load")
         {
             ReelFiles::ReadResults results;
             ASSERT_TRUE (ReelFiles::readReelFiles (library, "Song", tracks, engine.parameters,

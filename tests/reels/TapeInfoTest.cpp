@@ -61,6 +61,12 @@ TEST (TapeInfo, ListsEachReelWithItsDetailTexts)
         { "59 s", "<REEL reelLength=\"59\"><PARAM/></REEL>", "0 Min", "8 Tracks", "44.1 kHz",
           "79.4 MB" },
         { "not xml", "this is not xml", "", "", "", "" },
+        // A damaged file is no reel that loads: its first tag alone makes no details.
+        { "cut short after its first tag",
+          "<?xml version=\"1.0\"?>\n<REEL numTracks=\"16\" sampleRate=\"48000\">\n<PARAM id=\"A\"",
+          "", "", "", "" },
+        { "cut short inside its first tag", "<REEL numTracks=\"16\" sampleRate=\"480", "", "", "",
+          "" },
         // Refused as the reader refuses it: its entities are never expanded into the texts.
         { "document type", "<!DOCTYPE REEL [<!ENTITY a \"&a;\">]><REEL numTracks=\"&a;\"/>", "", "",
           "", "" },
@@ -81,6 +87,36 @@ TEST (TapeInfo, ListsEachReelWithItsDetailTexts)
         EXPECT_EQ (info.rateText, c.rate);
         EXPECT_EQ (info.ramText, c.ram);
         EXPECT_EQ (info.sizeText, "0 MB");
+    }
+}
+
+TEST (TapeInfo, ALargeSettingsFileIsReadFromItsHeadWhenItsRootIsClosed)
+{
+    // Past the head that is read, the root element's end decides.
+    const juce::String rack =
+        "<RACK_STATE data=\"" + juce::String::repeatedString ("A", (5 << 20) + 1000) + "\"/>";
+    const juce::String open = "<PARAMETERS numTracks=\"12\" sampleRate=\"96000\">\r\n";
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        const char* tracks;
+    };
+
+    const Case cases[] = {
+        { "whole", open + rack + "\r\n</PARAMETERS>\r\n", "12 Tracks" },
+        { "cut short in its rack", open + rack.substring (0, rack.length() - 100), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder library;
+        const auto folder = makeReel (library.get(), "Big", 0, c.text);
+        const auto info = TapeInfo::read ({ "Big", folder, 0, 0 });
+        EXPECT_EQ (info.tracksText, c.tracks);
+        EXPECT_EQ (info.sizeText, "5 MB");
     }
 }
 

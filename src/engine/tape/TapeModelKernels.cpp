@@ -64,7 +64,8 @@ void processSample (TapeRun& run, float* inputs, float* outputs) noexcept
             continue;
         }
 
-        // A bounce hears its source's output of this instant (the source ran first).
+        // A bounce hears its source's last output: of this instant when the
+        // source ran before it, else of the previous one.
         if (unit.bounceSource >= 0)
         {
             const auto& source = run.groups[unit.bounceSource / TapeLanes::groupSize];

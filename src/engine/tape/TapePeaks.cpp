@@ -45,6 +45,21 @@ void TapePeaks::refresh (const float* tape) noexcept
     newLayout();
 }
 
+void TapePeaks::refresh (const float* tape, juce::int64 heldSamples) noexcept
+{
+    if (tape == nullptr)
+        return clear();
+
+    const auto held = juce::jlimit ((juce::int64) 0, numSamples, heldSamples);
+    const auto heldBins = (int) ((held + binSamples - 1) / binSamples);
+    foldBins (tape, 0, heldBins - 1);
+
+    for (int b = heldBins; b < numBins; ++b)
+        bins[(size_t) b].store (0, std::memory_order_relaxed);
+
+    newLayout();
+}
+
 void TapePeaks::clear() noexcept
 {
     for (int b = 0; b < numBins; ++b)

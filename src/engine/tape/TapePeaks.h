@@ -50,6 +50,11 @@ public:
     /** Every bin from `tape` (of getNumSamples() samples) again. Message
         thread, with processing suspended. */
     void refresh (const float* tape) noexcept;
+    /** As refresh, for a tape known silent from `heldSamples` on: only the
+        bins over the samples before are read, the others become silent, so a
+        long tape that holds a short take is not read whole. Message thread,
+        with processing suspended. */
+    void refresh (const float* tape, juce::int64 heldSamples) noexcept;
     /** Every bin silent. Message thread, with processing suspended. */
     void clear() noexcept;
 

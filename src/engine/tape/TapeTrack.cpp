@@ -211,6 +211,17 @@ void TapeTrack::refreshPeaks()
         peaks.clear();
 }
 
+void TapeTrack::refreshLoadedPeaks()
+{
+    const auto length = tape.getNumChannels() > 0 ? tape.getNumSamples() : 0;
+    peaks.setSize (length);
+
+    if (length > 0 && ! tape.hasBeenCleared())
+        peaks.refresh (tape.getReadPointer (0), getRecordedExtent());
+    else
+        peaks.clear();
+}
+
 void TapeTrack::setRecordedExtent (int extent) noexcept
 {
     recordedExtent.store (juce::jlimit (0, juce::jmax (0, tape.getNumSamples() - 1), extent),

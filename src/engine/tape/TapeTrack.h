@@ -134,6 +134,12 @@ public:
         message thread, with processing suspended (or no block ever run). */
     void refreshPeaks();
 
+    /** refreshPeaks for a tape that a reel's reader filled: past the recorded
+        extent the reader left it silent, so only the recorded part is read
+        (reading a whole long tape would map in every page the load handed
+        back). Message thread, with processing suspended. */
+    void refreshLoadedPeaks();
+
     double getSampleRate() const noexcept { return group.sampleRate[slot]; }
 
     /** Set by recording; the reel code sets and clears it too. Setting it

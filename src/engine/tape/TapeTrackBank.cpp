@@ -225,46 +225,14 @@ void TapeTrackBank::planUnits() noexcept
 
 void TapeTrackBank::planBounceOrder() noexcept
 {
+    // Tracks run one by one in track order, as the callback runs them: a track
+    // bounced from an earlier track hears that track's sample of this instant,
+    // one bounced from a later track hears its previous sample.
     run.numUnits = 0;
-    std::array<bool, TapeRun::maxUnits> placed{};
-    const auto numLanes = getNumLanes();
-    int remaining = 0;
 
-    for (int lane = 0; lane < numLanes; ++lane)
-        remaining += getTrack (lane) != nullptr ? 1 : 0;
-
-    while (remaining > 0)
-    {
-        auto progress = false;
-
-        for (int lane = 0; lane < numLanes; ++lane)
-        {
-            if (placed[(size_t) lane] || getTrack (lane) == nullptr)
-                continue;
-
-            const auto source = lanes[(size_t) lane].bounceSource;
-
-            if (source >= 0 && getTrack (source) != nullptr && ! placed[(size_t) source])
-                continue;
-
+    for (int lane = 0; lane < getNumLanes(); ++lane)
+        if (getTrack (lane) != nullptr)
             addLaneUnit (lane);
-            placed[(size_t) lane] = true;
-            --remaining;
-            progress = true;
-        }
-
-        // Tracks that feed each other in a ring: the lowest goes first and
-        // hears its source's previous sample.
-        if (! progress)
-            for (int lane = 0; lane < numLanes; ++lane)
-                if (! placed[(size_t) lane] && getTrack (lane) != nullptr)
-                {
-                    addLaneUnit (lane);
-                    placed[(size_t) lane] = true;
-                    --remaining;
-                    break;
-                }
-    }
 }
 
 void TapeTrackBank::beginBlock() noexcept

@@ -16,9 +16,9 @@
     (TapeModel.h), so a track gives the same numbers whichever way it runs.
 
     A block whose tracks feed one another (a bounce) runs its tracks one lane
-    at a time, a source before the tracks it feeds, so that every track hears
-    its source's sample of the same instant; tracks that feed each other in a
-    ring hear the later one's previous sample.
+    at a time in lane order, as the callback's tracks run: a track fed from an
+    earlier lane hears that lane's sample of the same instant, one fed from a
+    later lane hears that lane's previous sample.
 
     In the audio callback, per block: the tracks' setters, setControls and
     setBounce for each lane, beginBlock, per sample processSample with rows

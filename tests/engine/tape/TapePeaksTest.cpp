@@ -68,6 +68,30 @@ TEST (TapePeaks, ABinRoundsItsPeakUpToSixteenBits)
     }
 }
 
+TEST (TapePeaks, ARefreshOfTheHeldPartReadsNothingPastIt)
+{
+    constexpr int samples = 10 * TapePeaks::binSamples + 7;
+    std::vector<float> tape ((size_t) samples, 0.0f);
+    TapePeaks peaks;
+    peaks.setSize (samples);
+
+    // Held: three bins and a sample. What lies past it is never read; a
+    // loud sample there shows that it was not.
+    constexpr int held = 3 * TapePeaks::binSamples + 1;
+    tape[10] = 0.5f;
+    tape[held - 1] = -0.25f;
+    tape[held + 5 * TapePeaks::binSamples] = 1.0f;
+    peaks.refresh (tape.data(), samples); // the whole tape first
+    ASSERT_EQ (peaks.getPeak (held / TapePeaks::binSamples + 5), 1.0f);
+
+    peaks.refresh (tape.data(), held);
+    const float expected[] = { 0.5f, 0.0f, 0.0f, 0.25f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    ASSERT_EQ (peaks.getNumBins(), 11);
+
+    for (int b = 0; b < peaks.getNumBins(); ++b)
+        EXPECT_EQ (peaks.getPeak (b), expected[b]) << "bin " << b;
+}
+
 TEST (TapePeaks, AFoldRaisesTheCountsOfItsChunksOnly)
 {
     constexpr int samples = 5 * TapePeaks::chunkBins * TapePeaks::binSamples;

@@ -322,10 +322,11 @@ TEST (TapeTrackBank, EveryInstructionSetAndUnitGivesTheSameNumbers)
             }
 }
 
-TEST (TapeTrackBank, BouncedTracksHearTheirSourceOfTheSameInstant)
+TEST (TapeTrackBank, BouncedTracksRunInTrackOrder)
 {
-    // Lane 1 hears lane 4, lane 2 hears lane 0; lanes 3 and 5 feed each other
-    // in a ring, so the lower of them hears its source's previous sample.
+    // Lane 1 hears lane 4 and lane 3 hears lane 5, both later: their previous
+    // samples. Lane 2 hears lane 0 and lane 5 hears lane 3, both earlier:
+    // their samples of the same instant.
     struct Feed
     {
         int lane, source;
@@ -333,7 +334,7 @@ TEST (TapeTrackBank, BouncedTracksHearTheirSourceOfTheSameInstant)
     };
 
     const Feed feeds[] = { { 1, 4, 0.5f }, { 2, 0, 0.8f }, { 3, 5, 0.7f }, { 5, 3, 0.6f } };
-    const int order[] = { 0, 2, 4, 1, 3, 5 };
+    const int order[] = { 0, 1, 2, 3, 4, 5 };
     const Case c{ "Bounce", true };
     TrackPair pair (6, c);
     std::vector<float> inputs ((size_t) pair.bank.getNumLanes()),
