@@ -3,6 +3,7 @@
 #include "LoungeFeed.h"
 #include "LoungeRequest.h"
 #include "LoungeService.h"
+#include "LoungeSettings.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -50,11 +51,7 @@ LoungeCache::~LoungeCache()
 
 juce::File LoungeCache::defaultFolder()
 {
-    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("KVL")
-        .getChildFile ("Tamberlo")
-        .getChildFile ("Lounge")
-        .getChildFile ("Cache");
+    return LoungeSettings::roomFolder().getChildFile ("Cache");
 }
 
 juce::File LoungeCache::fileFor (const juce::String& tapeAddress) const

@@ -15,13 +15,10 @@ juce::PropertiesFile::Options optionsFor()
 
 LoungeSettings::LoungeSettings (const juce::File& file) : properties (file, optionsFor()) {}
 
-juce::File LoungeSettings::defaultFile()
+juce::File LoungeSettings::roomFolder()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("KVL")
-        .getChildFile ("Tamberlo")
-        .getChildFile ("Lounge")
-        .getChildFile ("KVL_Lounge.settings");
+        .getChildFile ("KVL/Tamberlo/Lounge");
 }
 
 juce::String LoungeSettings::getUserName() const

@@ -13,8 +13,10 @@ public:
     /** The settings at `file` (made when first written). Message thread. */
     explicit LoungeSettings (const juce::File& file);
 
-    /** Lounge/KVL_Lounge.settings in the application-data folder. Any thread. */
-    static juce::File defaultFile();
+    /** The room's folder, Lounge in the application-data folder. Any thread. */
+    static juce::File roomFolder();
+    /** KVL_Lounge.settings in the room's folder. Any thread. */
+    static juce::File defaultFile() { return roomFolder().getChildFile ("KVL_Lounge.settings"); }
 
     juce::String getUserName() const;
     /** Stores the name; false when the file cannot be written. Message thread. */

@@ -56,6 +56,18 @@ class LoungePlayerTest : public ::testing::Test
 protected:
     LoungePlayerTest() { LoungeTapes::registerFormats (formats); }
 
+    /** Starts a tape made in code at `rate` on an engine running `block`
+        sample blocks, and runs blocks until it sounds into `out`. */
+    void startPlaying (const char* name, bool ogg, double seconds, double rate, int block,
+                       juce::AudioBuffer<float>& out)
+    {
+        engine.set (48000.0, block);
+        ASSERT_TRUE (
+            player.playFile (LoungeTapes::write (root / name, ogg, seconds, rate, 2), formats));
+        out.setSize (2, block);
+        ASSERT_TRUE (runUntilSound (out));
+    }
+
     /** Runs blocks (giving the read-ahead thread time between them) until
         one carries sound; false when none does. */
     bool runUntilSound (juce::AudioBuffer<float>& out)
@@ -186,11 +198,8 @@ TEST_F (LoungePlayerTest, ATapesEndStopsItAtTheStartWithinTwoBlocks)
 
 TEST_F (LoungePlayerTest, SkipsByFiveSecondsWithinTheTape)
 {
-    engine.set (48000.0, 2048);
-    ASSERT_TRUE (
-        player.playFile (LoungeTapes::write (root / "skip.wav", false, 20.0, 48000.0, 2), formats));
-    juce::AudioBuffer<float> out (2, 2048);
-    ASSERT_TRUE (runUntilSound (out));
+    juce::AudioBuffer<float> out;
+    startPlaying ("skip.wav", false, 20.0, 48000.0, 2048, out);
 
     for (int i = 0; i < 5000 && player.getPositionSeconds() < 3.0; ++i)
     {
@@ -225,11 +234,8 @@ TEST_F (LoungePlayerTest, NothingPlaysWithoutAReadableTape)
 
 TEST_F (LoungePlayerTest, AddsWithoutAllocating)
 {
-    engine.set (48000.0, 512);
-    ASSERT_TRUE (
-        player.playFile (LoungeTapes::write (root / "a.ogg", true, 3.0, 44100.0, 2), formats));
-    juce::AudioBuffer<float> out (2, 512);
-    ASSERT_TRUE (runUntilSound (out));
+    juce::AudioBuffer<float> out;
+    startPlaying ("a.ogg", true, 3.0, 44100.0, 512, out);
 
     for (int i = 0; i < 50; ++i)
     {

@@ -191,6 +191,10 @@ void LoopbackServer::reply (juce::StreamingSocket& client, const Request& reques
     {
         const auto n =
             client.write (data + sent, (int) juce::jmin ((size_t) 65536, r.body.getSize() - sent));
+
+        // The accepted socket does not block: a full send buffer waits here.
+        if (n < 0 && client.waitUntilReady (false, 4000) == 1 && ! threadShouldExit())
+            continue;
         if (n <= 0)
             break;
         sent += (size_t) n;
