@@ -23,6 +23,7 @@ enum class Layer
     reels,   // src/reels: file formats and folders
     plugins, // src/plugins: plug-in scanning and the known and blocked lists
     engine,  // src/engine: the engine over all of them
+    lounge,  // src/lounge: the listening room's service, cache and player, over the engine
     gui,     // any other folder under src: screens
     outside  // not ours to place: the framework, the library, generated headers
 };
@@ -41,6 +42,8 @@ const char* layerName (Layer layer)
         return "plugins";
     case Layer::engine:
         return "engine";
+    case Layer::lounge:
+        return "lounge";
     case Layer::gui:
         return "a GUI folder";
     case Layer::outside:
@@ -63,6 +66,8 @@ bool mayInclude (Layer from, Layer to)
     case Layer::plugins:
         return to == Layer::plugins || to == Layer::reels;
     case Layer::engine:
+        return to != Layer::gui && to != Layer::lounge;
+    case Layer::lounge:
         return to != Layer::gui;
     case Layer::gui:
     case Layer::outside:
@@ -86,6 +91,8 @@ Layer layerOf (const std::string& path)
         return Layer::reels;
     if (startsWith ("plugins/"))
         return Layer::plugins;
+    if (startsWith ("lounge/"))
+        return Layer::lounge;
     return path.find ('/') != std::string::npos ? Layer::gui : Layer::outside;
 }
 
@@ -345,7 +352,7 @@ std::vector<SourceFile> coreSources()
     std::vector<SourceFile> files;
     const auto src = sourceFolder();
 
-    for (const auto* folder : { "engine", "devices", "reels", "plugins" })
+    for (const auto* folder : { "engine", "devices", "reels", "plugins", "lounge" })
         for (const auto& f : src.getChildFile (folder).findChildFiles (
                  juce::File::findFiles, true, "*.h;*.cpp;*.inl;*.hpp;*.ipp"))
             files.push_back (
@@ -432,6 +439,9 @@ TEST (CoreLayering, TellsIncludesThatGoUpFromThoseThatGoDown)
         { "plugins uses reels", "plugins/P.cpp", "reels/SafeFileWrite.h", true },
         { "plugins uses the engine", "plugins/P.cpp", "engine/BrevoxaAudioProcessor.h", false },
         { "reels uses plugins", "reels/R.cpp", "plugins/PluginCatalogue.h", false },
+        { "lounge uses the engine", "lounge/L.h", "engine/ConsoleMix.h", true },
+        { "engine uses the lounge", "engine/E.cpp", "lounge/LoungePlayer.h", false },
+        { "lounge uses a screen", "lounge/L.cpp", "loungescreens/LoungeRoomComponent.h", false },
     };
 
     for (const auto& c : cases)
@@ -456,7 +466,7 @@ TEST (CoreLayering, CoreFoldersHoldNoGuiCode)
     }
 
     // An empty scan (a moved folder, a wrong path) would pass anything.
-    EXPECT_EQ (layersSeen.size(), 5u) << "read " << files.size() << " files";
+    EXPECT_EQ (layersSeen.size(), 6u) << "read " << files.size() << " files";
     EXPECT_TRUE (found.empty()) << joined (found);
 }
 
@@ -560,7 +570,7 @@ std::vector<SourceFile> guiSources()
 {
     std::vector<SourceFile> files;
     const auto src = sourceFolder();
-    const std::set<juce::String> core{ "engine", "devices", "reels", "plugins" };
+    const std::set<juce::String> core{ "engine", "devices", "reels", "plugins", "lounge" };
 
     for (const auto& folder : src.findChildFiles (juce::File::findDirectories, false))
         if (core.count (folder.getFileName()) == 0)

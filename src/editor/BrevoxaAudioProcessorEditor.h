@@ -18,6 +18,7 @@
 #include "look/RightClickSlider.h"
 #include "look/ScreenContext.h"
 #include "look/TimerRepaints.h"
+#include "loungescreens/LoungeRoomComponent.h"
 #include "taperoom/TapeRoomComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -189,6 +190,14 @@ public:
     }
     bool hasManualPage() const noexcept { return serviceAddress.isNotEmpty(); }
 
+    /** Where the export panel's upload form hands a finished mixdown and its
+        title, passed on by a posted message (after the form's click has
+        returned) to the listening room when one is open (none is, yet).
+        Message thread. */
+    void handOffLoungeUpload (const juce::String& filePath, const juce::String& title);
+    /** The open listening room, or null. Message thread. */
+    LoungeRoomComponent* getListeningRoom() const noexcept { return listeningRoom.get(); }
+
     //==============================================================================
     // Dialogs of the menu commands (_Dialogs.cpp)
 
@@ -358,7 +367,7 @@ private:
     KestromButtonLook buttonLook;
     FormatDisplayLook formatLook;
     std::unique_ptr<TapeRoomComponent> tapeRoom;
-    std::unique_ptr<juce::Component> listeningRoom; // nothing sets it yet
+    std::unique_ptr<LoungeRoomComponent> listeningRoom; // nothing sets it yet
     bool tapeRoomShowing = true;
 
 public:

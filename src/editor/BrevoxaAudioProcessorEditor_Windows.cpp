@@ -76,3 +76,14 @@ void BrevoxaAudioProcessorEditor::showPerformanceMonitor()
 
     performanceWindow = new PerformanceWindow (engine, getCurrentLook());
 }
+
+void BrevoxaAudioProcessorEditor::handOffLoungeUpload (const juce::String& filePath,
+                                                       const juce::String& title)
+{
+    juce::MessageManager::callAsync (
+        [self = juce::Component::SafePointer<BrevoxaAudioProcessorEditor> (this), filePath, title]
+        {
+            if (self != nullptr && self->listeningRoom != nullptr)
+                self->listeningRoom->uploadMixdown (filePath, title);
+        });
+}

@@ -251,6 +251,10 @@ public:
     bool isUpdateAvailable() const noexcept { return updateAvailable.load(); }
     juce::String getUpdateNotes() const { return updateNotes; }
 
+    /** The user's account with the maker's services; empty while there is
+        none (nothing here signs in yet). Message thread. */
+    juce::String userAccountId;
+
     //==============================================================================
     // The parts. Their headers say which of their members each thread may use.
     TapeSection& getTape() noexcept { return tape; }

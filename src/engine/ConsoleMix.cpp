@@ -1,6 +1,7 @@
 #include "ConsoleMix.h"
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -588,10 +589,24 @@ void ConsoleMix::applyFadeIn (juce::AudioBuffer<float>& buffer, int n, double sa
     }
 }
 
+void ConsoleMix::setListeningRoom (ListeningRoom* room) noexcept
+{
+    // Sequentially consistent on both sides: a block that read the old room
+    // counted itself in before reading, so it is seen here until it leaves.
+    listeningRoom.store (room);
+
+    while (callbacksInRoom.load() != 0)
+        std::this_thread::yield();
+}
+
 void ConsoleMix::addListeningRoom() noexcept
 {
-    if (auto* room = listeningRoom.load (std::memory_order_acquire))
+    callbacksInRoom.fetch_add (1);
+
+    if (auto* room = listeningRoom.load())
         room->addPlaybackToBuffer (masterPair);
+
+    callbacksInRoom.fetch_sub (1);
 }
 
 void ConsoleMix::writeLiveBounce (int n) noexcept

@@ -112,8 +112,10 @@ public:
     void startLiveBounceThread() { liveBounceThread.startThread(); }
     bool stopLiveBounceThread (int timeoutMs) { return liveBounceThread.stopThread (timeoutMs); }
 
-    /** Attaches the listening room (nullptr detaches). Message thread. */
-    void setListeningRoom (ListeningRoom* room) noexcept { listeningRoom.store (room); }
+    /** Attaches the listening room (nullptr detaches). Returns once no
+        callback is inside the room it replaced, so that room may then go.
+        Message thread. */
+    void setListeningRoom (ListeningRoom* room) noexcept;
 
     /** Any thread. */
     float getMasterPeakLeft() const noexcept { return masterPeakLeft.load(); }
@@ -211,6 +213,7 @@ private:
     std::atomic<bool> masterClip{ false };
     std::atomic<float> dspLoadPercent{ 0.0f };
     std::atomic<ListeningRoom*> listeningRoom{ nullptr };
+    std::atomic<int> callbacksInRoom{ 0 }; // blocks inside addListeningRoom
 
     std::array<StripValues, maxRoutedTracks> strips;
     bool anySolo = false;

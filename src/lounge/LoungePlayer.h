@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/ConsoleMix.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+/** The listening room's own small player, mixed by the engine's callback
+    into the master pair after the meters and before the live bounce.
+
+    Nothing here waits across threads. The message thread only writes
+    requests (a tape to load, a position, running or not) into atomics; the
+    read-ahead thread decodes outside every lock into a lock-free ring and
+    takes the player's lock only to swap tapes or apply a position; the
+    callback only try-locks it, and a busy lock, a tape not yet swapped in or
+    a position not yet applied add nothing to that block. The end of a tape
+    is noticed by the callback and handed to the message thread by the
+    read-ahead thread, so the callback neither allocates nor posts. */
+class LoungePlayer : public ConsoleMix::ListeningRoom
+{
+public:
+    static constexpr int readAheadFrames = 131072;
+    static constexpr int minPreparedBlock = 2048;
+    static constexpr float playbackGain = 0.8f;
+    static constexpr int maxChannels = 8;
+    static constexpr double skipSeconds = 5.0;
+
+    /** `engine` tells the rate and block size the callback runs at. Starts
+        the read-ahead thread. Message thread. */
+    explicit LoungePlayer (const juce::AudioProcessor& engine);
+    /** The engine must have detached the player. Stops the read-ahead
+        thread, waiting up to 2000 ms. Message thread. */
+    ~LoungePlayer() override;
+
+    /** Replaces the loaded tape with `file` and starts it; false (and nothing
+        loaded, stopped) when no format of `formats` reads it, whatever its
+        name says (the cache names every tape ".ogg"). Message thread. */
+    bool playFile (const juce::File& file, juce::AudioFormatManager& formats);
+    /** The same for a reader made elsewhere. Message thread. */
+    bool playReader (std::unique_ptr<juce::AudioFormatReader> reader);
+
+    /** The transport keys. Message thread. */
+    void returnToStart();
+    void skipBack();
+    void stop();
+    void play();
+    void skipForward();
+
+    /** The counter's position, 0 with nothing loaded. Message thread. */
+    double getPositionSeconds() const noexcept;
+    /** The loaded tape's length; 0 before the first tape. Message thread. */
+    double getTapeLengthSeconds() const noexcept { return tapeLengthSeconds; }
+    /** Playing, as the keys show it. Any thread. */
+    bool isPlaying() const noexcept { return playing.load(); }
+
+    /** Runs on the message thread after a tape played to its end (the player
+        is then stopped at 0). Message thread. */
+    std::function<void()> onTapeEnded;
+
+    /** Adds the playing tape at 0.8 into `output`'s channels that the tape
+        has (a mono tape feeds two). Audio thread. */
+    void addPlaybackToBuffer (juce::AudioBuffer<float>& output) override;
+
+    /** The rate and block size the player last prepared for. Audio thread
+        (or a test's thread that runs the blocks). */
+    double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
+    int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
+
+private:
+    struct Tape;
+    class ReadAhead;
+
+    void requestPosition (juce::int64 frame) noexcept;
+    /** The frames of one block into `mixBuffer`; marks the tape finished
+        when it has run out. Audio thread, under the lock. */
+    void render (Tape& tape, int numSamples) noexcept;
+    void copyFromRing (Tape& tape, int frames, float* const* destination, int offset) noexcept;
+
+    // Read-ahead thread.
+    void adoptPendingTape();
+    bool decodeSome();
+    void deliverEnd();
+
+    const juce::AudioProcessor& engine;
+
+    // Requests from the message thread (and the end of a tape from the callback).
+    std::atomic<Tape*> pendingTape{ nullptr };
+    std::atomic<int> wantedTape{ 0 };
+    std::atomic<int> seekGeneration{ 0 }, appliedSeekGeneration{ 0 };
+    std::atomic<juce::int64> seekTarget{ 0 };
+    std::atomic<bool> running{ false }, playing{ false }, endPending{ false };
+    std::atomic<juce::int64> positionFrames{ 0 };
+
+    // Message thread.
+    int lastTapeId = 0;
+    double tapeLengthSeconds = 0.0, tapeRate = 0.0;
+    juce::int64 tapeLengthFrames = 0;
+
+    // The read-ahead thread owns `current` and changes it only under `lock`,
+    // which the callback try-locks.
+    juce::CriticalSection lock;
+    std::unique_ptr<Tape> current;
+
+    // Audio thread.
+    double preparedSampleRate = 0.0;
+    int preparedBlockSize = 0;
+    juce::AudioBuffer<float> mixBuffer, resampleBuffer;
+    std::array<juce::LagrangeInterpolator, maxChannels> interpolators;
+
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    std::unique_ptr<ReadAhead> readAhead;
+
+    JUCE_DECLARE_NON_COPYABLE (LoungePlayer)
+};

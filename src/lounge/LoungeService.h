@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Where the listening room's service lives and which addresses the room may
+    talk to. The room's paths sit under the configured service address, which
+    may itself carry a path prefix ("https://example.org/tamberlo/"). */
+namespace LoungeService
+{
+/** The service's paths below its base address. */
+inline constexpr const char* libraryPath = "room/library.json";
+inline constexpr const char* backgroundPath = "room/background.png";
+inline constexpr const char* tapesPath = "room/tapes/"; // followed by a tape's file_path
+inline constexpr const char* presencePath = "room/presence.json";
+inline constexpr const char* uploadPath = "room/upload.json";
+
+/** Largest replies read; a longer one is refused and reading stops there. */
+inline constexpr juce::int64 maxLibraryBytes = 4 * 1024 * 1024;
+inline constexpr juce::int64 maxPictureBytes = 16 * 1024 * 1024;
+inline constexpr juce::int64 maxTapeBytes = 512 * 1024 * 1024;
+inline constexpr juce::int64 maxReplyBytes = 1024 * 1024; // presence and upload answers
+
+/** Time-outs in milliseconds; 0 is the framework's default. */
+inline constexpr int libraryTimeoutMs = 0;
+inline constexpr int pictureTimeoutMs = 30000;
+inline constexpr int tapeTimeoutMs = 15000;
+inline constexpr int reportTimeoutMs = 15000;
+
+/** `path` resolved under `base` (one slash between them); empty when the
+    base is empty. Any thread. */
+juce::String resolve (const juce::String& base, const juce::String& path);
+
+/** An address the room may ask: https, or plain http to this machine's own
+    loopback interface (a local test service). Any thread. */
+bool isAllowedAddress (const juce::String& address);
+
+/** Scheme, host and port of `address` ("https://example.org:443"). Any thread. */
+juce::String originOf (const juce::String& address);
+
+/** The address a "Location" header points to, taken relative to `from`. Any thread. */
+juce::String redirectTarget (const juce::String& from, const juce::String& location);
+} // namespace LoungeService

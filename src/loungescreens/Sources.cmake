@@ -1,0 +1,4 @@
+target_sources (tamberlo_gui PRIVATE
+    loungescreens/LoungeRoomComponent.cpp
+    loungescreens/LoungeRoomComponent_Paint.cpp
+    loungescreens/LoungeRoomLayout.cpp)

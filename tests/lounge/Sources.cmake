@@ -1,0 +1,5 @@
+target_sources (tamberlo_tests PRIVATE
+    lounge/LoungeCacheTest.cpp
+    lounge/LoungeFeedTest.cpp
+    lounge/LoungeNetworkThreadTest.cpp
+    lounge/LoungePlayerTest.cpp)
