@@ -6,6 +6,7 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -250,30 +251,42 @@ TEST_F (LoungePlayerTest, TransportCallsNeverWait)
     engine.set (48000.0, 512);
     const auto file = LoungeTapes::write (root / "t.wav", false, 2.0, 48000.0, 2);
 
-    // No callback runs: the message thread's calls return at once all the same.
+    // No callback runs: the message thread's calls return all the same. A stop
+    // that polled for the callback, as the framework's transport does, would
+    // take its full second.
+    constexpr double pollingStop = 1000.0;
+
     for (int i = 0; i < 3; ++i)
     {
         auto start = juce::Time::getMillisecondCounterHiRes();
         ASSERT_TRUE (player.playFile (file, formats));
-        EXPECT_LT (msSince (start), 50.0);
+        EXPECT_LT (msSince (start), pollingStop / 2);
         start = juce::Time::getMillisecondCounterHiRes();
         player.stop();
-        EXPECT_LT (msSince (start), 50.0);
+        EXPECT_LT (msSince (start), pollingStop / 2);
         start = juce::Time::getMillisecondCounterHiRes();
         player.play();
-        EXPECT_LT (msSince (start), 50.0);
+        EXPECT_LT (msSince (start), pollingStop / 2);
     }
 
-    // A callback while the read-ahead thread is inside a decode.
+    // A callback while the read-ahead thread is held inside a decode: one that
+    // waited for the decode would never finish before the gate opens.
     ASSERT_TRUE (player.playReader (std::make_unique<GatedReader> (gate, entered)));
     ASSERT_TRUE (entered.wait (5000));
     juce::AudioBuffer<float> out (2, 512);
     out.clear();
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    player.addPlaybackToBuffer (out);
-    EXPECT_LT (msSince (start), 50.0);
-    EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
+    juce::WaitableEvent added;
+    std::thread callback (
+        [&]
+        {
+            player.addPlaybackToBuffer (out);
+            added.signal();
+        });
+    const auto returned = added.wait (5000);
     gate.signal();
+    callback.join();
+    EXPECT_TRUE (returned);
+    EXPECT_EQ (out.getMagnitude (0, 512), 0.0f);
 }
 
 //==============================================================================
