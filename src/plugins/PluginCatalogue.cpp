@@ -4,6 +4,8 @@
 #include "ScanProtocol.h"
 #include "reels/SettingsWriter.h"
 
+#include <unordered_set>
+
 PluginCatalogue::PluginCatalogue (juce::File appDataFolder) : appData (std::move (appDataFolder)) {}
 
 void PluginCatalogue::readKnownPluginList()
@@ -39,13 +41,19 @@ void PluginCatalogue::readCustomPluginFolders()
 juce::StringArray
 PluginCatalogue::findAllPluginFiles (juce::AudioPluginFormatManager& formats) const
 {
+    return findPluginFiles (formats, { customFolder1, customFolder2 });
+}
+
+juce::StringArray PluginCatalogue::findPluginFiles (juce::AudioPluginFormatManager& formats,
+                                                    const juce::StringArray& customFolders)
+{
     juce::StringArray found;
 
     for (auto* format : formats.getFormats())
     {
         auto locations = format->getDefaultLocationsToSearch();
 
-        for (const auto& folder : { customFolder1, customFolder2 })
+        for (const auto& folder : customFolders)
             if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
                 && juce::File (folder).isDirectory())
                 locations.add (juce::File (folder));
@@ -57,12 +65,15 @@ PluginCatalogue::findAllPluginFiles (juce::AudioPluginFormatManager& formats) co
     { return p.startsWithChar ('/') || p.startsWithChar ('\\') || p[1] == ':'; };
 
     juce::StringArray result;
+    // A set, not a search of the result per file: thousands of files would
+    // cost a quadratic pass.
+    std::unordered_set<juce::String> seen;
 
     for (const auto& entry : found)
     {
         if ((! isAbsolute (entry) && entry.containsIgnoreCase ("appl"))
             || entry.containsIgnoreCase (".vst3/") || entry.containsIgnoreCase (".component/")
-            || result.contains (entry))
+            || ! seen.insert (entry).second)
             continue;
 
         result.add (entry);
@@ -79,6 +90,18 @@ juce::Result PluginCatalogue::saveCustomPluginFolders() const
                                        xml.setAttribute ("customFolder1", customFolder1);
                                        xml.setAttribute ("customFolder2", customFolder2);
                                    });
+}
+
+void PluginCatalogue::readUseCustomFoldersOnly()
+{
+    if (auto xml = juce::parseXML (appData.getChildFile (settingsFileName)))
+        useCustomFoldersOnly = xml->getBoolAttribute ("useCustomFoldersOnly", false);
+}
+
+juce::Result PluginCatalogue::saveUseCustomFoldersOnly() const
+{
+    return SettingsWriter::setAttribute (appData.getChildFile (settingsFileName), "SETTINGS",
+                                         "useCustomFoldersOnly", useCustomFoldersOnly.load());
 }
 
 bool PluginCatalogue::isBlocked (const juce::String& fileOrIdentifier) const
