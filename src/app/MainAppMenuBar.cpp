@@ -7,6 +7,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/ProjectAddresses.h"
 #include "look/SafeAlertWindow.h"
+#include "pluginscreens/PluginManagerWindow.h"
 
 namespace
 {
@@ -35,6 +36,7 @@ MainAppMenuBar::~MainAppMenuBar()
 {
     stopTimer();
     delete trackQuestion.getComponent();
+    delete pluginManager.getComponent();
 }
 
 juce::String MainAppMenuBar::getGroupName (const BrevoxaAudioProcessor& e, int group)
@@ -333,8 +335,7 @@ juce::PopupMenu MainAppMenuBar::setupMenu()
     menu.addSeparator();
     menu.addItem (62, "Change Library Folder...");
     menu.addSeparator();
-    // The plug-in manager window comes with the plug-in windows.
-    menu.addItem (8001, "Manage Plugins...", false);
+    menu.addItem (8001, "Manage Plugins...");
     return menu;
 }
 
@@ -364,7 +365,14 @@ void MainAppMenuBar::menuItemSelected (int itemId, int)
     }
 
     if (itemId == 8001)
+    {
+        if (auto* open = pluginManager.getComponent(); open != nullptr && open->isVisible())
+            open->toFront (true);
+        else
+            pluginManager = PluginManagerWindow::open (engine->getPluginCatalogue(),
+                                                       PluginManagerApplyCallback::Notice::none);
         return;
+    }
 
     if (auto* e = editor())
         e->performMenuAction (itemId, -1);

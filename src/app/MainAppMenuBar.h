@@ -69,6 +69,8 @@ private:
     int loadedSlot = 0;
     bool inFront = true;
     juce::Component::SafePointer<juce::AlertWindow> trackQuestion;
+    // Holds the engine's plug-in list: it goes with the bar, before the engine.
+    juce::Component::SafePointer<juce::Component> pluginManager;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainAppMenuBar)
 };

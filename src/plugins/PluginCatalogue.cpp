@@ -4,6 +4,14 @@
 #include "ScanProtocol.h"
 #include "reels/SettingsWriter.h"
 
+#include <cstring>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <unordered_set>
+#include <vector>
+
 PluginCatalogue::PluginCatalogue (juce::File appDataFolder) : appData (std::move (appDataFolder)) {}
 
 void PluginCatalogue::readKnownPluginList()
@@ -39,30 +47,117 @@ void PluginCatalogue::readCustomPluginFolders()
 juce::StringArray
 PluginCatalogue::findAllPluginFiles (juce::AudioPluginFormatManager& formats) const
 {
+    return findPluginFiles (formats, { customFolder1, customFolder2 });
+}
+
+namespace
+{
+bool hasVst3Extension (const char* name)
+{
+    const auto length = std::strlen (name);
+
+    for (size_t i = 0; i < length; ++i)
+        if ((unsigned char) name[i] >= 0x80)
+            // Outside ASCII the framework's case folding decides.
+            return juce::String::fromUTF8 (name).endsWithIgnoreCase (".vst3");
+
+    return length >= 5 && strcasecmp (name + length - 5, ".vst3") == 0;
+}
+
+/** The framework's VST3 search on Linux in one walk: every entry whose name
+    ends in ".vst3" (any case) and exists is a bundle, file or folder, and is
+    not entered; every other folder, hidden or reached through a link, is
+    searched, depth first in the folder's own order. Names made of dots only
+    are skipped. The framework asks the disk about each entry three times;
+    this asks only when the folder listing leaves the type open (a link). */
+void findVst3Bundles (const juce::String& folder, juce::StringArray& found)
+{
+    auto* dir = opendir (folder.toRawUTF8());
+
+    if (dir == nullptr)
+        return;
+
+    const auto prefix = juce::File::addTrailingSeparator (folder);
+    // Read to the end before going down, so one folder is open at a time.
+    std::vector<std::pair<juce::String, bool>> entries; // path, is a bundle
+
+    while (const auto* entry = readdir (dir))
+    {
+        const auto* name = entry->d_name;
+
+        if (std::strspn (name, ".") == std::strlen (name))
+            continue;
+
+        const auto bundleName = hasVst3Extension (name);
+        const auto typeOpen = entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
+
+        if (! bundleName && ! typeOpen && entry->d_type != DT_DIR)
+            continue;
+
+        auto path = prefix + juce::String::fromUTF8 (name);
+        auto isFolder = entry->d_type == DT_DIR;
+
+        if (typeOpen)
+        {
+            struct stat info;
+            if (stat (path.toRawUTF8(), &info) != 0)
+                continue;
+            isFolder = S_ISDIR (info.st_mode);
+        }
+
+        if (bundleName || isFolder)
+            entries.emplace_back (std::move (path), bundleName);
+    }
+
+    closedir (dir);
+
+    for (const auto& [path, isBundle] : entries)
+    {
+        if (isBundle)
+            found.add (path);
+        else
+            findVst3Bundles (path, found);
+    }
+}
+} // namespace
+
+juce::StringArray PluginCatalogue::findPluginFiles (juce::AudioPluginFormatManager& formats,
+                                                    const juce::StringArray& customFolders)
+{
     juce::StringArray found;
 
     for (auto* format : formats.getFormats())
     {
         auto locations = format->getDefaultLocationsToSearch();
 
-        for (const auto& folder : { customFolder1, customFolder2 })
+        for (const auto& folder : customFolders)
             if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder)
                 && juce::File (folder).isDirectory())
                 locations.add (juce::File (folder));
 
-        found.addArray (format->searchPathsForPlugins (locations, true, true));
+        if (dynamic_cast<juce::VST3PluginFormat*> (format) == nullptr)
+        {
+            found.addArray (format->searchPathsForPlugins (locations, true, true));
+            continue;
+        }
+
+        for (int i = 0; i < locations.getNumPaths(); ++i)
+            findVst3Bundles (locations[i].getFullPathName(), found);
     }
 
     const auto isAbsolute = [] (const juce::String& p)
     { return p.startsWithChar ('/') || p.startsWithChar ('\\') || p[1] == ':'; };
 
     juce::StringArray result;
+    // A set, not a search of the result per file: thousands of files would
+    // cost a quadratic pass.
+    std::unordered_set<juce::String> seen;
 
     for (const auto& entry : found)
     {
         if ((! isAbsolute (entry) && entry.containsIgnoreCase ("appl"))
             || entry.containsIgnoreCase (".vst3/") || entry.containsIgnoreCase (".component/")
-            || result.contains (entry))
+            || ! seen.insert (entry).second)
             continue;
 
         result.add (entry);
@@ -79,6 +174,18 @@ juce::Result PluginCatalogue::saveCustomPluginFolders() const
                                        xml.setAttribute ("customFolder1", customFolder1);
                                        xml.setAttribute ("customFolder2", customFolder2);
                                    });
+}
+
+void PluginCatalogue::readUseCustomFoldersOnly()
+{
+    if (auto xml = juce::parseXML (appData.getChildFile (settingsFileName)))
+        useCustomFoldersOnly = xml->getBoolAttribute ("useCustomFoldersOnly", false);
+}
+
+juce::Result PluginCatalogue::saveUseCustomFoldersOnly() const
+{
+    return SettingsWriter::setAttribute (appData.getChildFile (settingsFileName), "SETTINGS",
+                                         "useCustomFoldersOnly", useCustomFoldersOnly.load());
 }
 
 bool PluginCatalogue::isBlocked (const juce::String& fileOrIdentifier) const

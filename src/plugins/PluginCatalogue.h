@@ -46,11 +46,27 @@ public:
         a bundle, nothing relative that looks like a component id. Any thread. */
     juce::StringArray findAllPluginFiles (juce::AudioPluginFormatManager& formats) const;
 
+    /** findAllPluginFiles over the given custom folders (paths; empty, relative
+        or missing ones are skipped), for a search that must not read the
+        catalogue's fields from another thread. Any thread. */
+    static juce::StringArray findPluginFiles (juce::AudioPluginFormatManager& formats,
+                                              const juce::StringArray& customFolders);
+
     /** Sets "customFolder1" and "customFolder2" in `global_settings.xml`
         through the settings writer, keeping its other attributes (a new root
         "SETTINGS" when it is missing; one that does not parse is kept as
         .bad). A failure names the file and the reason. Message thread. */
     juce::Result saveCustomPluginFolders() const;
+
+    /** Sets `useCustomFoldersOnly` from the "useCustomFoldersOnly" attribute
+        of `global_settings.xml` (false when missing); a file that is missing or
+        does not parse leaves it. Message thread. */
+    void readUseCustomFoldersOnly();
+
+    /** Writes `useCustomFoldersOnly` as "1" or "0" into `global_settings.xml`,
+        keeping its other attributes, as saveCustomPluginFolders does.
+        Message thread. */
+    juce::Result saveUseCustomFoldersOnly() const;
 
     /** True when a scan blocked this id in the known list or the load check
         listed its file name in `BlockedPlugins.txt`. Any thread. */

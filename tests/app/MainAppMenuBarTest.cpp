@@ -1,6 +1,7 @@
 #include "app/MainAppMenuBar.h"
 #include "app/MainWindow.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "pluginscreens/PluginManagerWindow.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 
@@ -71,7 +72,29 @@ TEST_F (MainAppMenuBarTest, WithoutAReelOnlyFileSetupAndHelp)
         file.at (6).shortcutKeyDescription,
         juce::KeyPress ('o', juce::ModifierKeys::commandModifier, 0).getTextDescriptionWithIcons());
     EXPECT_TRUE (file.at (5).shortcutKeyDescription.isNotEmpty());
-    EXPECT_FALSE (itemsOf (menu ("Setup")).at (8001).isEnabled);
+    EXPECT_TRUE (itemsOf (menu ("Setup")).at (8001).isEnabled);
+}
+
+TEST_F (MainAppMenuBarTest, ManagePluginsOpensOneManagerThatGoesWithTheBar)
+{
+    const auto managers = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        std::vector<juce::Component::SafePointer<PluginManagerWindow>> found;
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<PluginManagerWindow*> (desktop.getComponent (i)))
+                found.emplace_back (w);
+        return found;
+    };
+
+    bar->menuItemSelected (8001, 0);
+    bar->menuItemSelected (8001, 0);
+    const auto open = managers();
+    ASSERT_EQ (open.size(), 1u);
+    EXPECT_TRUE (open[0]->isVisible());
+
+    bar.reset();
+    EXPECT_EQ (open[0].getComponent(), nullptr);
 }
 
 TEST_F (MainAppMenuBarTest, LoadItemsFollowTheSlotsOnDisk)

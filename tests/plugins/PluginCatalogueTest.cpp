@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -78,6 +80,77 @@ TEST (PluginCatalogue, FindsEachPluginFileOnceAndSkipsMissingFolders)
     catalogue.customFolder1 = (temp / "missing").getFullPathName();
     catalogue.customFolder2 = {};
     EXPECT_FALSE (catalogue.findAllPluginFiles (formats).contains (bundle.getFullPathName()));
+}
+
+TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> files;                         // under the custom folder
+        std::vector<std::pair<const char*, const char*>> links; // link, target under temp
+        const char* expected;                                   // sorted, relative
+    };
+
+    const Case cases[] = {
+        { "a bundle is not entered",
+          { "A.vst3/Contents/x86_64-linux/A.so", "A.vst3/Inner.vst3/x" },
+          {},
+          "A.vst3" },
+        { "any case, and a plain file", { "B.VST3", "c.Vst3/x" }, {}, "B.VST3,c.Vst3" },
+        { "nested and hidden folders are searched",
+          { "deep/er/D.vst3/x", ".hidden/E.vst3/x" },
+          {},
+          ".hidden/E.vst3,deep/er/D.vst3" },
+        { "names of dots only are skipped", { ".../F.vst3/x", ".vst3/x" }, {}, ".vst3" },
+        { "only the last extension counts", { "G.vst3.txt", "vst3/x", "H.vst3x/x" }, {}, "" },
+        { "a linked folder is searched",
+          { "real/I.vst3/x" },
+          { { "link", "custom/real" } },
+          "link/I.vst3,real/I.vst3" },
+        { "a linked bundle counts, a broken link does not",
+          {},
+          { { "J.vst3", "outside/J.vst3" }, { "K.vst3", "missing" } },
+          "J.vst3" },
+    };
+
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder temp;
+        const auto custom = temp / "custom";
+        custom.createDirectory();
+        (temp / "outside/J.vst3/x").create();
+        for (const auto* file : c.files)
+            custom.getChildFile (file).create();
+        for (const auto& [link, target] : c.links)
+            ASSERT_TRUE ((temp / target).createSymbolicLink (custom.getChildFile (link), false));
+
+        // The framework's own search of the folder is the reference, order included.
+        const auto prefix = custom.getFullPathName() + "/";
+        juce::StringArray reference;
+        for (const auto& f : juce::VST3PluginFormat().searchPathsForPlugins (
+                 juce::FileSearchPath (custom.getFullPathName()), true, true))
+            reference.addIfNotAlreadyThere (f);
+
+        juce::StringArray found;
+        for (const auto& f :
+             PluginCatalogue::findPluginFiles (formats, { custom.getFullPathName() }))
+            if (f.startsWith (prefix))
+                found.add (f);
+
+        EXPECT_EQ (found, reference) << found.joinIntoString ("\n") << "\n--\n"
+                                     << reference.joinIntoString ("\n");
+
+        juce::StringArray relative;
+        for (const auto& f : found)
+            relative.add (f.fromFirstOccurrenceOf (prefix, false, false));
+        relative.sort (false);
+        EXPECT_EQ (relative.joinIntoString (","), juce::String (c.expected));
+    }
 }
 
 TEST (PluginCatalogue, BlockedMeansBlockedByAScanOrByTheLoadCheck)

@@ -190,12 +190,13 @@ TEST (SafePluginScanner, ScansOurFourPluginsAndBlocksTheTwoThatFail)
 
     ScanRun run;
     const auto dir = juce::File (TAMBERLO_TEST_PLUGINS_DIR);
-    const juce::StringArray ids{
-        dir.getChildFile ("Tamberlo Test Sine.vst3").getFullPathName(),
-        dir.getChildFile ("Tamberlo Test Latency.vst3").getFullPathName(),
-        dir.getChildFile ("Tamberlo Test Abort.vst3").getFullPathName(),
-        dir.getChildFile ("Tamberlo Test Hang.vst3").getFullPathName(),
-    };
+    juce::StringArray ids, failing;
+    for (const auto& bundle : ourBundles())
+    {
+        ids.add (dir.getChildFile (bundle.fileName).getFullPathName());
+        if (! bundle.scans)
+            failing.add (ids[ids.size() - 1]);
+    }
 
     SafePluginScanner::Options o;
     o.prompts = run.prompts;
@@ -211,9 +212,9 @@ TEST (SafePluginScanner, ScansOurFourPluginsAndBlocksTheTwoThatFail)
 
     const auto& list = run.catalogue.knownPluginList;
     EXPECT_EQ (list.getNumTypes(), 2);
-    EXPECT_EQ (list.getBlacklistedFiles().size(), 2);
-    EXPECT_TRUE (list.getBlacklistedFiles().contains (ids[2]));
-    EXPECT_TRUE (list.getBlacklistedFiles().contains (ids[3]));
+    auto blocked = list.getBlacklistedFiles();
+    blocked.sort (false);
+    EXPECT_EQ (blocked, failing);
 
     const auto report = run.report().loadFileAsString();
     EXPECT_TRUE (report.contains ("- Tamberlo Test Abort.vst3\r\n  Reason: "

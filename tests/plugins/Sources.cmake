@@ -2,9 +2,11 @@ target_sources (tamberlo_tests PRIVATE
     plugins/KvlScannerTest.cpp
     plugins/PluginCatalogueTest.cpp
     plugins/PluginLoadCheckTest.cpp
+    plugins/PluginManagerListTest.cpp
     plugins/PluginScanSupervisorTest.cpp
     plugins/SafePluginScannerTest.cpp
-    plugins/ScanFailureReportTest.cpp)
+    plugins/ScanFailureReportTest.cpp
+    plugins/UnscannedPluginFilesTest.cpp)
 
 # The scanner program under test, and the folder of test plug-in bundles when
 # the build has them; only these files see the paths.
