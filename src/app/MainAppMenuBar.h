@@ -39,6 +39,10 @@ public:
     /** The auto-save copy's load item: names the interval, none while off (0). */
     static juce::String autoSaveItemText (int intervalMinutes);
 
+    /** What "Quit" asks for after the editor's own handling; the
+        application's quit request unless a test sets another. */
+    void setQuitRequest (std::function<void()> request) { quitRequest = std::move (request); }
+
     /** The open track question of "Erase Audio" or "Clear Automation", while shown. */
     juce::AlertWindow* getTrackQuestion() const noexcept { return trackQuestion.getComponent(); }
 
@@ -69,6 +73,7 @@ private:
     int loadedSlot = 0;
     bool inFront = true;
     juce::Component::SafePointer<juce::AlertWindow> trackQuestion;
+    std::function<void()> quitRequest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainAppMenuBar)
 };

@@ -312,7 +312,8 @@ juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot
             const auto deviceRate =
                 device != nullptr ? device->getCurrentSampleRate() : getSampleRate();
 
-            if (std::abs (reelRate - deviceRate) > sameRateHz)
+            // Without a device there is no rate to compare with (and none to name).
+            if (deviceRate > 0.0 && std::abs (reelRate - deviceRate) > sameRateHz)
             {
                 setReadOnlyReel (true);
                 postNotice (rateMismatchTitle,
