@@ -91,20 +91,7 @@ TEST_F (QuitFlowTest, AsksAboutANamedUnsavedReelAndEscapeStays)
     EXPECT_TRUE (recovery.isDirectory());
 }
 
-TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyAndQuits)
-{
-    recovery = makeUnsavedReel ("Session");
-    flow->requestQuit();
-    ASSERT_NE (flow->getQuestion(), nullptr);
-
-    findButton (*flow->getQuestion(), "Don't Save")->triggerClick();
-    runMessageLoop (50);
-
-    EXPECT_EQ (quits, 1);
-    EXPECT_FALSE (recovery.exists());
-}
-
-TEST_F (QuitFlowTest, DontSaveLeavesTheReelFolderAsItsLastSaveLeftIt)
+TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyQuitsAndLeavesTheReelAsSaved)
 {
     ASSERT_TRUE (
         ReelFiles::createReelFolder (folders.library, "Session", 60.0, 48000.0, 1).wasOk());

@@ -444,12 +444,16 @@ TEST_F (TapeRoomTest, RenameDuplicateAndDeleteAnswer)
         EXPECT_EQ (findAlert ("Rename Failed"), nullptr) << name;
     }
 
-    select ("Demo Take");
-    room->doRename();
-    findAlert ("Rename Tape")->getTextEditor ("name")->setText ("Untitled");
-    answer ("Rename Tape", "Rename");
-    EXPECT_TRUE (dismiss ("Rename Failed").contains ("Untitled"));
-    EXPECT_TRUE ((folders.library / "Demo Take").isDirectory());
+    for (const auto* name : { "Untitled", "..", "a/b" })
+    {
+        SCOPED_TRACE (name);
+        select ("Demo Take");
+        room->doRename();
+        findAlert ("Rename Tape")->getTextEditor ("name")->setText (name);
+        answer ("Rename Tape", "Rename");
+        EXPECT_TRUE (dismiss ("Rename Failed").contains (name));
+        EXPECT_TRUE ((folders.library / "Demo Take").isDirectory());
+    }
 
     select ("Demo Take");
     room->doDuplicate();
