@@ -45,3 +45,18 @@ juce::String openStartupAudioDevice (juce::AudioDeviceManager& deviceManager,
 
     return error;
 }
+
+std::optional<std::pair<juce::String, juce::String>>
+noDeviceNotice (const juce::AudioDeviceManager& deviceManager, const juce::String& openError)
+{
+    if (deviceManager.getCurrentAudioDevice() != nullptr)
+        return std::nullopt;
+
+    const auto reason =
+        openError.isNotEmpty() ? openError.trim() : juce::String ("No audio device was found.");
+    return std::make_pair (
+        juce::String ("No Audio Device"),
+        "Tamberlo could not open an audio device:\n" + reason
+            + "\n\nThe machine cannot play or record until one is open. Choose a device under "
+              "Setup > Audio Device Settings...");
+}

@@ -73,7 +73,7 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     }
 #endif
 
-    openStartupAudioDevice (deviceManager, folders.appData);
+    const auto deviceError = openStartupAudioDevice (deviceManager, folders.appData);
 
     // One update check per run, on the engine's job, against the configured
     // service; none configured, none made.
@@ -103,6 +103,11 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     mainWindow->setMenuBar (menuBar.get());
     quitFlow = std::make_unique<QuitFlow> (
         *engine, [this] { return getEditor(); }, [] { quit(); });
+
+    // Without a device nothing moves: said at once, with the way to the settings.
+    if (const auto notice = noDeviceNotice (deviceManager, deviceError))
+        SafeAlertWindow::showNotice (notice->first, notice->second,
+                                     juce::MessageBoxIconType::WarningIcon);
 
     if (commandLine.isNotEmpty())
         openFile (commandLine);

@@ -160,7 +160,8 @@ juce::PopupMenu MainAppMenuBar::fileMenu()
     if (reelLoaded())
     {
         menu.addItem (1, "Import Audio...");
-        menu.addItem (2, "Bounce Mix...");
+        auto* e = editor();
+        menu.addItem (2, "Bounce Mix...", e != nullptr && e->canMixDown());
         menu.addSeparator();
         menu.addItem (3, "Close Reel (Return to Library)");
         const auto save = binding ("Save Reel");
@@ -379,7 +380,9 @@ void MainAppMenuBar::menuItemSelected (int itemId, int)
 
     if (itemId == 4097)
     {
-        if (auto* app = dynamic_cast<BrevoxaApp*> (juce::JUCEApplication::getInstance()))
+        if (quitRequest)
+            quitRequest();
+        else if (auto* app = dynamic_cast<BrevoxaApp*> (juce::JUCEApplication::getInstance()))
             app->systemRequestedQuit();
     }
 

@@ -39,6 +39,10 @@ public:
     /** The auto-save copy's load item: names the interval, none while off (0). */
     static juce::String autoSaveItemText (int intervalMinutes);
 
+    /** What "Quit" asks for after the editor's own handling; the
+        application's quit request unless a test sets another. */
+    void setQuitRequest (std::function<void()> request) { quitRequest = std::move (request); }
+
     /** The open track question of "Erase Audio" or "Clear Automation", while shown. */
     juce::AlertWindow* getTrackQuestion() const noexcept { return trackQuestion.getComponent(); }
 
@@ -71,6 +75,7 @@ private:
     juce::Component::SafePointer<juce::AlertWindow> trackQuestion;
     // Holds the engine's plug-in list: it goes with the bar, before the engine.
     juce::Component::SafePointer<juce::Component> pluginManager;
+    std::function<void()> quitRequest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainAppMenuBar)
 };

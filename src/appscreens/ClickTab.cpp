@@ -26,8 +26,19 @@ ClickTab::ClickTab (BrevoxaAudioProcessor& e) : engine (e)
     SettingsStyles::styleValueBar (*this, volumeSlider, 0.0, 1.0, 0.5, {});
 
     if (auto* volume = engine.parameters.getParameter ("CLICK_VOL"))
+    {
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (
             *volume, volumeSlider, engine.parameters.undoManager);
+
+        // The attachment's text would show the parameter's seven decimals.
+        volumeSlider.textFromValueFunction = [] (double value) { return juce::String (value, 2); };
+        volumeSlider.updateText();
+    }
+
+    // "VOLUME" is wider than its 40-pixel place: no margins, and squeezed
+    // rather than cut.
+    volumeCaption.setBorderSize ({});
+    volumeCaption.setMinimumHorizontalScale (0.8f);
 
     for (int n = 1; n <= 9; ++n)
         numeratorChoice.addItem (juce::String (n), n);

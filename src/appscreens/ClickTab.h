@@ -30,6 +30,7 @@ public:
 
     DetentedSlider& getTempoSlider() noexcept { return tempoSlider; }
     juce::Slider& getVolumeSlider() noexcept { return volumeSlider; }
+    juce::Label& getVolumeCaption() noexcept { return volumeCaption; }
     juce::ComboBox& getNumeratorChoice() noexcept { return numeratorChoice; }
     juce::ComboBox& getDenominatorChoice() noexcept { return denominatorChoice; }
     juce::ComboBox& getSubdivisionChoice() noexcept { return subdivisionChoice; }

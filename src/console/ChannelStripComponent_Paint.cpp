@@ -276,6 +276,19 @@ void ChannelStripComponent::paintFaderMarks (juce::Graphics& g)
         const auto r =
             methods != nullptr ? (float) methods->getSliderThumbRadius (volumeFader) : 0.0f;
         const auto y = (fy + fh - r) - (fh - 2.0f * r) * p;
+
+        // The vintage cap is only a picture: the slot it runs in is drawn
+        // here, as the flat look draws its own, over the cap's travel.
+        if (! isFlat())
+        {
+            const juce::Rectangle<float> slot (fx + fw / 2.0f - 2.0f, fy + r * 0.5f, 4.0f,
+                                               juce::jmax (0.0f, fh - r));
+            g.setColour (juce::Colour (0xff080808));
+            g.fillRoundedRectangle (slot, 2.0f);
+            g.setColour (juce::Colours::white.withAlpha (0.1f));
+            g.drawRoundedRectangle (slot, 2.0f, 1.0f);
+        }
+
         g.setColour (isFlat() ? juce::Colour (0xff555555)
                               : juce::Colour (0xffd3d3d3).withAlpha (0.8f));
         g.drawLine (fx + 4.0f, y, fx + 14.0f, y, 1.5f);

@@ -198,6 +198,16 @@ void StudioConsoleComponent::refreshStrips()
     }
 }
 
+juce::Rectangle<int> StudioConsoleComponent::getStripsArea() const
+{
+    juce::Rectangle<int> area;
+
+    for (auto* strip : strips)
+        area = area.isEmpty() ? strip->getBounds() : area.getUnion (strip->getBounds());
+
+    return area;
+}
+
 void StudioConsoleComponent::setMaskingTapeVisible (bool visible)
 {
     maskingTape = visible;

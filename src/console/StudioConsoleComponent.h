@@ -41,6 +41,9 @@ public:
     void setMaskingTapeVisible (bool visible);
     bool isMaskingTapeVisible() const noexcept { return maskingTape; }
 
+    /** Where the eight strips lie, in console coordinates. */
+    juce::Rectangle<int> getStripsArea() const;
+
     /** The editor's look changed: the layout follows (the look itself is read
         from the default look-and-feel). */
     void setFlatLook (bool flat);

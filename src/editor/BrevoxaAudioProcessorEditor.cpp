@@ -97,9 +97,10 @@ BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
                           performanceWindow.getComponent(), punchWindow.getComponent() })
         delete window;
 
-    for (auto* id : { "about_panel", "special_thanks_panel" })
-        if (auto* panel = findChildWithID (id))
-            delete panel;
+    // The information panels are the editor's own; deleting them by their IDs
+    // as well freed them twice when the editor went with one open.
+    aboutPanel.reset();
+    creditsPanel.reset();
 
     if (auto* panel = machinePanel.findChildWithID ("import_panel"))
         delete panel;

@@ -201,7 +201,28 @@ public:
     //==============================================================================
     // Dialogs of the menu commands (_Dialogs.cpp)
 
+    /** A file chooser the editor asks for; `chosen` takes what the user picked
+        (nothing on cancel) and runs only while the editor exists. */
+    struct ChooserRequest
+    {
+        juce::String title;
+        juce::File start;
+        juce::String patterns;
+        int flags = 0;
+        std::function<void (BrevoxaAudioProcessorEditor&, const juce::Array<juce::File>&)> chosen;
+    };
+    /** Where the editor's file choosers go; the framework's chooser unless a
+        test sets another. */
+    void setChooserOpener (std::function<void (ChooserRequest)> opener)
+    {
+        chooserOpener = std::move (opener);
+    }
+    void openChooser (ChooserRequest request);
+
     void askImportAudio();
+    /** The first "<base> Copy", "<base> Copy 2", ... that no folder of
+        `library` has. */
+    static juce::String freeCopyName (const juce::File& library, const juce::String& base);
     void askSaveAs();
     /** Checks a typed "Save As..." name; the reel is saved only when it passes. */
     void saveAsNamed (const juce::String& typedName);
@@ -249,6 +270,9 @@ public:
     //==============================================================================
     // The controls' reactions (_Controls.cpp)
 
+    /** True when a press of a transport key can move the tape; else tells the
+        user that there is no audio device and returns false. */
+    bool tapeCanMove();
     void playClicked();
     void stopClicked();
     void recordClicked();
@@ -273,6 +297,8 @@ public:
     /** The PUNCH button: switches punching on and opens the punch window, or
         switches it off and closes the window. */
     void punchButtonClicked();
+    /** Opens the punch window, or brings the open one forward. */
+    void showPunchWindow();
     juce::Component* getPunchWindow() const noexcept { return punchWindow.getComponent(); }
 
     /** The counter's committed entry: locates the tape there. */
@@ -287,7 +313,7 @@ public:
     void brushMenuChosen (int result);
     /** Shows "UNDID" on the UNDO button for a second; the tape stays as it is. */
     void acknowledgeUndo();
-    /** The engine's musical varispeed snap, off where the engine has none. */
+    /** The engine's musical varispeed snap. */
     bool isMusicalVarispeedSnap() const noexcept;
 
     //==============================================================================
@@ -316,6 +342,9 @@ public:
     /** MIXDOWN: ends a running live bounce and names its file. The export panel
         it otherwise opens is not part of this build yet. */
     void mixdownButtonClicked();
+    /** Whether MIXDOWN acts: it ends a running live bounce (the export panel it
+        opens otherwise is not there yet). */
+    bool canMixDown() const noexcept;
     /** Removes and deletes the machine panel's child with this ID, if any. */
     void removeOverlay (const juce::String& componentId);
     /** The dust cover was lifted by the user: later starts keep it off. */
@@ -478,6 +507,7 @@ private:
     void releaseAlertLooks();
     juce::LookAndFeel* dialogLook() noexcept { return &getCurrentLook(); }
     std::function<void (const juce::URL&)> launchUrl;
+    std::function<void (ChooserRequest)> chooserOpener;
     juce::String serviceAddress, feedbackMailAddress;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     /** Puts "SAVE REEL" back after a save's outcome was shown; owned by the

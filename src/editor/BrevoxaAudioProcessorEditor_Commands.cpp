@@ -97,6 +97,9 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
     case 19:
         click (ejectButton);
         break;
+    case 20:
+        toggleMaskingTape();
+        break;
     case 21:
         toggleDustCover();
         break;
@@ -208,8 +211,14 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
         toggle (parameter ("MOMENTARY_TRANSPORT"));
         globalSetting ("momentaryTransport", switchOn ("MOMENTARY_TRANSPORT"));
         break;
+    case 53:
+        globalSetting ("varispeedMusicalSnap", engine.flipMusicalVarispeedSnap());
+        break;
     case 54:
         toggle (parameter ("DISABLE_NOISE"));
+        break;
+    case 56:
+        showPunchWindow();
         break;
     case 57:
         click (feedbackButton);
@@ -237,9 +246,6 @@ void BrevoxaAudioProcessorEditor::performMenuAction (int command, int trackIndex
             askEnablePlugins();
         break;
     default:
-        // The dialogs, panels, tool windows and choosers of the remaining ids
-        // come with the editor's dialogs, the settings panel and the tool
-        // windows.
         break;
     }
 }

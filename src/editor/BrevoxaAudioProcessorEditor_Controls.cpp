@@ -5,51 +5,36 @@
 #include "PunchWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 
-namespace
-{
-// The engine's musical-snap flag and the varispeed knob's snap hook come with
-// the reel life cycle and the slider work; each is used once it is there.
-template <typename Engine>
-auto musicalSnapOf (const Engine& engine, int) -> decltype (engine.isMusicalVarispeedSnap())
+bool BrevoxaAudioProcessorEditor::isMusicalVarispeedSnap() const noexcept
 {
     return engine.isMusicalVarispeedSnap();
 }
 
-template <typename Engine>
-bool musicalSnapOf (const Engine&, long)
-{
-    return false;
-}
-
-template <typename Slider, typename Snap>
-auto installSnap (Slider& slider, Snap snap, int) -> decltype (slider.customSnap = snap, void())
-{
-    slider.customSnap = std::move (snap);
-}
-
-template <typename Slider, typename Snap>
-void installSnap (Slider&, Snap, long)
-{
-}
-} // namespace
-
-bool BrevoxaAudioProcessorEditor::isMusicalVarispeedSnap() const noexcept
-{
-    return musicalSnapOf (engine, 0);
-}
-
 void BrevoxaAudioProcessorEditor::installVarispeedSnap()
 {
-    installSnap (
-        varispeedKnob,
-        [this] (double proposed)
-        { return MachineValues::snapVarispeedRatio (proposed, isMusicalVarispeedSnap()); },
-        0);
+    varispeedKnob.customSnap = [this] (double proposed)
+    { return MachineValues::snapVarispeedRatio (proposed, isMusicalVarispeedSnap()); };
+}
+
+bool BrevoxaAudioProcessorEditor::tapeCanMove()
+{
+    // An engine without a device manager is driven by its host (a test, a
+    // bounce); one whose manager has no device would only light the lamps.
+    auto* manager = engine.getAudioDeviceManager();
+
+    if (manager == nullptr || manager->getCurrentAudioDevice() != nullptr)
+        return true;
+
+    showNotice ("No Audio Device",
+                "The tape cannot move without an audio device.\n\nChoose one under Setup > "
+                "Audio Device Settings...");
+    return false;
 }
 
 void BrevoxaAudioProcessorEditor::playClicked()
 {
-    engine.setTransportState (BrevoxaAudioProcessor::playing);
+    if (tapeCanMove())
+        engine.setTransportState (BrevoxaAudioProcessor::playing);
 }
 
 void BrevoxaAudioProcessorEditor::stopClicked()
@@ -59,7 +44,8 @@ void BrevoxaAudioProcessorEditor::stopClicked()
 
 void BrevoxaAudioProcessorEditor::recordClicked()
 {
-    engine.recordButtonPressed();
+    if (tapeCanMove())
+        engine.recordButtonPressed();
 }
 
 void BrevoxaAudioProcessorEditor::windButtonClicked (int state)
@@ -68,7 +54,8 @@ void BrevoxaAudioProcessorEditor::windButtonClicked (int state)
     if (switchOn ("MOMENTARY_TRANSPORT"))
         return;
 
-    engine.setTransportState (state);
+    if (tapeCanMove())
+        engine.setTransportState (state);
 }
 
 void BrevoxaAudioProcessorEditor::windButtonStateChanged (int state)
@@ -184,16 +171,7 @@ void BrevoxaAudioProcessorEditor::punchButtonClicked()
             if (auto* p = parameter ("AUTO_PUNCH"))
                 p->setValueNotifyingHost (1.0f);
 
-        // A window closed by its own button is hidden until its deletion runs.
-        if (punchWindow == nullptr || ! punchWindow->isVisible())
-        {
-            auto* window = new PunchWindow (engine, getCurrentLook());
-            forwardUnusedKeys (*window);
-            punchWindow = window;
-        }
-
-        punchWindow->toFront (true);
-        punchWindow->grabKeyboardFocus();
+        showPunchWindow();
         return;
     }
 
@@ -206,6 +184,20 @@ void BrevoxaAudioProcessorEditor::punchButtonClicked()
         punchWindow = nullptr;
         window->closeButtonPressed();
     }
+}
+
+void BrevoxaAudioProcessorEditor::showPunchWindow()
+{
+    // A window closed by its own button is hidden until its deletion runs.
+    if (punchWindow == nullptr || ! punchWindow->isVisible())
+    {
+        auto* window = new PunchWindow (engine, getCurrentLook());
+        forwardUnusedKeys (*window);
+        punchWindow = window;
+    }
+
+    punchWindow->toFront (true);
+    punchWindow->grabKeyboardFocus();
 }
 
 void BrevoxaAudioProcessorEditor::locateFromCounterText()

@@ -24,23 +24,30 @@ constexpr int openFilesOrFolders = juce::FileBrowserComponent::openMode
 constexpr int openFolder =
     juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
 
-/** Opens a chooser that lives until its completion has run; the completion
-    reaches the editor only while it exists. */
-void launchChooser (
-    BrevoxaAudioProcessorEditor& editor, const juce::String& title, const juce::File& start,
-    const juce::String& patterns, int flags,
-    std::function<void (BrevoxaAudioProcessorEditor&, const juce::FileChooser&)> onChosen)
-{
-    auto chooser = std::make_shared<juce::FileChooser> (title, start, patterns);
-    Self self (&editor);
-    chooser->launchAsync (flags,
-                          [self, chooser, onChosen] (const juce::FileChooser& done)
-                          {
-                              if (self != nullptr)
-                                  onChosen (*self, done);
-                          });
-}
 } // namespace
+
+//==============================================================================
+void BrevoxaAudioProcessorEditor::openChooser (ChooserRequest request)
+{
+    if (chooserOpener)
+    {
+        chooserOpener (std::move (request));
+        return;
+    }
+
+    // The chooser lives until its completion has run; the completion reaches
+    // the editor only while it exists.
+    auto chooser =
+        std::make_shared<juce::FileChooser> (request.title, request.start, request.patterns);
+    Self self (this);
+    chooser->launchAsync (
+        request.flags,
+        [self, chooser, chosen = std::move (request.chosen)] (const juce::FileChooser& done)
+        {
+            if (self != nullptr)
+                chosen (*self, done.getResults());
+        });
+}
 
 //==============================================================================
 void BrevoxaAudioProcessorEditor::askImportAudio()
@@ -55,27 +62,27 @@ void BrevoxaAudioProcessorEditor::askImportAudio()
         return;
     }
 
-    launchChooser (*this, "Import Audio",
-                   juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+    openChooser ({ "Import Audio", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
                    "*.wav;*.aiff;*.mp3;*.flac", openFiles,
-                   [] (BrevoxaAudioProcessorEditor& editor, const juce::FileChooser& done)
+                   [] (BrevoxaAudioProcessorEditor& editor, const juce::Array<juce::File>& chosen)
                    {
                        juce::StringArray paths;
 
-                       for (const auto& file : done.getResults())
+                       for (const auto& file : chosen)
                            if (file.getFullPathName().isNotEmpty() && file.existsAsFile())
                                paths.add (file.getFullPathName());
 
                        if (! paths.isEmpty())
                            editor.filesDropped (paths, 0, 0);
-                   });
+                   } });
 }
 
 //==============================================================================
 void BrevoxaAudioProcessorEditor::askSaveAs()
 {
     Self self (this);
-    const auto proposal = engine.getCurrentReelName() + " Copy";
+    const auto proposal = freeCopyName (engine.getLibraryFolder(),
+                                        ReelName::folderNameOf (engine.getCurrentReelName()));
     EditorAlert::ask (
         "Save As...", "Enter a name for the new reel:", Icon::NoIcon, nullptr,
         { { "Save", 1, returnKey }, { "Cancel", 0, escapeKey } },
@@ -130,9 +137,10 @@ void BrevoxaAudioProcessorEditor::saveAsNamed (const juce::String& typedName)
 //==============================================================================
 void BrevoxaAudioProcessorEditor::chooseReelToOpen()
 {
-    launchChooser (*this, "Open Reel", engine.getLibraryFolder(), {}, openFilesOrFolders,
-                   [] (BrevoxaAudioProcessorEditor& editor, const juce::FileChooser& done)
-                   { editor.openChosenReel (done.getResult()); });
+    // Folders stay open to choose; of the files only pointers and backups can be reels.
+    openChooser ({ "Open Reel", engine.getLibraryFolder(), "*.reel;*.zip", openFilesOrFolders,
+                   [] (BrevoxaAudioProcessorEditor& editor, const juce::Array<juce::File>& chosen)
+                   { editor.openChosenReel (chosen.isEmpty() ? juce::File() : chosen[0]); } });
 }
 
 void BrevoxaAudioProcessorEditor::openChosenReel (const juce::File& chosen)
@@ -215,10 +223,12 @@ void BrevoxaAudioProcessorEditor::openReelNow (const juce::String& reelName)
 //==============================================================================
 void BrevoxaAudioProcessorEditor::chooseLibraryFolder()
 {
-    launchChooser (*this, "Select New Reels Library Folder", engine.getLibraryFolder(), {},
+    openChooser ({ "Select New Reels Library Folder",
+                   engine.getLibraryFolder(),
+                   {},
                    openFolder,
-                   [] (BrevoxaAudioProcessorEditor& editor, const juce::FileChooser& done)
-                   { editor.libraryFolderChosen (done.getResult()); });
+                   [] (BrevoxaAudioProcessorEditor& editor, const juce::Array<juce::File>& chosen)
+                   { editor.libraryFolderChosen (chosen.isEmpty() ? juce::File() : chosen[0]); } });
 }
 
 void BrevoxaAudioProcessorEditor::libraryFolderChosen (const juce::File& folder)

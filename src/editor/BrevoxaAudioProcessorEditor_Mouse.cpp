@@ -245,9 +245,14 @@ void BrevoxaAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
     auto frame = getLocalArea (target, target->getLocalBounds()).toFloat().reduced (2.0f);
     frame.setSize (juce::jmax (0.0f, frame.getWidth()), juce::jmax (0.0f, frame.getHeight()));
-    g.setColour (juce::Colours::white.withAlpha (0.8f));
+    // White vanishes on the light flat machine: there the frame takes the
+    // theme's text colour.
+    const auto colour = useModernUI && ! flatLook.isDarkMode()
+                            ? flatLook.getThemeColour (ModernLookAndFeel::dark)
+                            : juce::Colours::white;
+    g.setColour (colour.withAlpha (0.8f));
     g.drawRoundedRectangle (frame, 6.0f, 2.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.2f));
+    g.setColour (colour.withAlpha (0.2f));
     g.fillRoundedRectangle (frame, 6.0f);
 }
 

@@ -22,6 +22,11 @@ void BrevoxaAudioProcessorEditor::mixdownButtonClicked()
                     "The live mixdown could not be written to:\n" + file.getFullPathName());
 }
 
+bool BrevoxaAudioProcessorEditor::canMixDown() const noexcept
+{
+    return engine.isLiveBouncing();
+}
+
 void BrevoxaAudioProcessorEditor::removeOverlay (const juce::String& componentId)
 {
     if (auto* overlay = machinePanel.findChildWithID (componentId))

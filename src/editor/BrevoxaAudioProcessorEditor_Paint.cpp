@@ -206,8 +206,14 @@ void BrevoxaAudioProcessorEditor::paintBackground (juce::Graphics& g)
                 const auto stretched = juce::RectanglePlacement::stretchToFit;
                 cache.drawImage (vintageLook.getChassisImage(), chassis, stretched);
 
-                if (showMaskingTape)
+                // The tape is stuck on the console's scribble strips only, not
+                // across the deck.
+                if (showMaskingTape && console != nullptr)
+                {
+                    juce::Graphics::ScopedSaveState state (cache);
+                    cache.reduceClipRegion (getLocalArea (console.get(), console->getStripsArea()));
                     cache.drawImage (vintageLook.getMaskingTapeImage(), chassis, stretched);
+                }
             }
 
             // The static head block joins the background: one picture per paint.

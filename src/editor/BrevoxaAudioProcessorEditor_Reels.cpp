@@ -27,8 +27,10 @@ bool isUnnamed (const juce::String& name)
     return name.isEmpty() || name == ReelName::untitled;
 }
 
-/** The first "<base> Copy", "<base> Copy 2", ... that no library folder has. */
-juce::String freeCopyName (const juce::File& library, const juce::String& base)
+} // namespace
+
+juce::String BrevoxaAudioProcessorEditor::freeCopyName (const juce::File& library,
+                                                        const juce::String& base)
 {
     juce::String name = base + " Copy";
 
@@ -37,7 +39,6 @@ juce::String freeCopyName (const juce::File& library, const juce::String& base)
 
     return name;
 }
-} // namespace
 
 void BrevoxaAudioProcessorEditor::connectReelControls()
 {
@@ -170,6 +171,10 @@ void BrevoxaAudioProcessorEditor::loadReelIntoEditor (const juce::String& reelNa
     }
 
     showMaskingTape = engine.getShowMaskingTape();
+
+    // A track chosen on a longer reel would leave the tape strip empty.
+    const auto lastTrack = juce::jmax (0, engine.getNumTapeTracks() - 1);
+    engine.setWaveformTrack (juce::jlimit (0, lastTrack, engine.getWaveformTrack()));
 
     if (console != nullptr)
     {

@@ -2,12 +2,14 @@
 
 #include "MachineValues.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/ValueText.h"
 
 namespace
 {
 constexpr juce::uint32 vintageBackground = 0xff2b2b2b;
+constexpr juce::uint32 tipAmberOnLight = 0xff9a4a00;
 
 juce::Colour themeColour (juce::LookAndFeel& look, ModernLookAndFeel::ThemeColour colour)
 {
@@ -106,7 +108,12 @@ PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
                       juce::dontSendNotification);
     tipLabel.setFont (juce::Font (11.0f));
     tipLabel.setJustificationType (juce::Justification::centred);
-    tipLabel.setColour (juce::Label::textColourId, juce::Colours::orange.withAlpha (0.8f));
+    // Orange reads on the dark windows; a light chassis needs a deeper amber.
+    tipLabel.setColour (
+        juce::Label::textColourId,
+        ColourContrast::readableOn (findColour (juce::ResizableWindow::backgroundColourId),
+                                    juce::Colours::orange.withAlpha (0.8f),
+                                    juce::Colour (tipAmberOnLight)));
     content.addAndMakeVisible (tipLabel);
 
     for (auto* child : content.getChildren())

@@ -245,6 +245,13 @@ public:
     /** Varispeed snaps to semitones. Any thread. */
     bool isMusicalVarispeedSnap() const noexcept { return musicalVarispeedSnap.load(); }
     void setMusicalVarispeedSnap (bool on) noexcept { musicalVarispeedSnap.store (on); }
+    /** Turns the snap over in one exchange and returns its new state. Message thread. */
+    bool flipMusicalVarispeedSnap() noexcept
+    {
+        const auto on = ! musicalVarispeedSnap.load();
+        musicalVarispeedSnap.exchange (on);
+        return on;
+    }
 
     /** Set once the update check found a newer version; the notes read
         "New in this version:" and the release notes. Message thread. */

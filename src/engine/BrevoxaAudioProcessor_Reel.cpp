@@ -316,7 +316,9 @@ juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot
                 results.sampleRate > 0.0 ? results.sampleRate : fallbackSampleRate;
             const auto deviceRate =
                 device != nullptr ? device->getCurrentSampleRate() : getSampleRate();
-            const auto mismatch = slot == mainSlot && std::abs (reelRate - deviceRate) > sameRateHz;
+            // Without a device there is no rate to compare with (and none to name).
+            const auto mismatch = slot == mainSlot && deviceRate > 0.0
+                                  && std::abs (reelRate - deviceRate) > sameRateHz;
 
             // An incomplete load stays read-only whatever the rate says.
             setReadOnlyReel (mismatch || ! results.problems.isEmpty());

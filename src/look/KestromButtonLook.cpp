@@ -13,9 +13,16 @@ bool KestromButtonLook::defaultLookIsFlat()
 void KestromButtonLook::drawWhiteLearnFrame (juce::Graphics& g, const juce::Component& control,
                                              const LearnFrame& frame)
 {
-    if (frame.isBeingLearned (control))
-        CustomLookAndFeel::drawLearnFrame (g, control.getLocalBounds(), juce::Colour (0xccffffff),
-                                           2.0f, 0x33);
+    if (! frame.isBeingLearned (control))
+        return;
+
+    // White vanishes under the light flat look: there the frame takes its text colour.
+    auto* flat = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+    const auto colour =
+        flat != nullptr && ! flat->isDarkMode()
+            ? flat->getThemeColour (ModernLookAndFeel::dark).withAlpha ((juce::uint8) 0xcc)
+            : juce::Colour (0xccffffff);
+    CustomLookAndFeel::drawLearnFrame (g, control.getLocalBounds(), colour, 2.0f, 0x33);
 }
 
 void KestromButtonLook::drawButtonBackground (juce::Graphics& g, juce::Button& button,

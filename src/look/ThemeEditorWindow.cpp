@@ -80,6 +80,7 @@ void ThemeEditorWindow::addColourRow (const juce::String& name,
     content.addAndMakeVisible (label);
 
     auto* swatch = swatches.add (std::make_unique<juce::TextButton>());
+    swatch->setLookAndFeel (&swatchLook);
     showColour (*swatch, look.getThemeColour (colour));
     swatch->setBounds (swatchBounds (row));
     swatch->onClick = [this, row, colour] { openSelector (row, colour); };

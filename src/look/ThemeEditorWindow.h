@@ -72,6 +72,9 @@ private:
     ModernLookAndFeel& look;
     std::function<void()> onThemeSaved;
     juce::Component content;
+    // The swatches show their value in the colour's own contrasting text,
+    // which the flat look would paint over in its text colour.
+    juce::LookAndFeel_V4 swatchLook;
     juce::OwnedArray<juce::Label> labels;
     juce::OwnedArray<juce::TextButton> swatches;
     juce::TextButton resetButton{ "Reset to Defaults" };

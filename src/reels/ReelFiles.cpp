@@ -1380,6 +1380,11 @@ juce::Result ReelFiles::deleteReelRecoveryFolder (const juce::File& libraryFolde
     if (! renameOver (folder, doomed) || ! doomed.deleteRecursively())
         return failure (folder, "Could not delete", {});
 
+    // The copy never was part of the reel: the folder keeps the date of its
+    // last save, so a discarded session does not move the reel up "Recent".
+    if (const auto settings = reel.getChildFile (settingsFileName); settings.existsAsFile())
+        reel.setLastModificationTime (settings.getLastModificationTime());
+
     return juce::Result::ok();
 }
 

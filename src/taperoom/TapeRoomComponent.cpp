@@ -107,15 +107,47 @@ void TapeRoomComponent::refreshTapeList()
     showRows();
 }
 
-void TapeRoomComponent::showRows()
+void TapeRoomComponent::showRows (const juce::String& reelToSelect)
 {
     using Order = TapeListing::Order;
+
+    // The selection follows its reel, not its row: a row number would hand the
+    // reel buttons (DELETE TAPE among them) to whichever reel moved into it.
+    const auto* selected = getSelectedTape();
+    const auto keep = reelToSelect.isNotEmpty() ? reelToSelect
+                      : selected != nullptr     ? selected->name
+                                                : juce::String();
+    const auto oldRow = tapeList.getSelectedRow();
+
     tapes = listing.rows (searchBox.getText(),
                           sortBox.getSelectedId() == 2 ? Order::name : Order::recent);
 
     // A selection past the new end is dropped here, which hides the reel buttons.
     tapeList.updateContent();
+
+    if (keep.isNotEmpty() && ! tapes.isEmpty())
+    {
+        auto row = rowNamed (keep);
+
+        // A reel that went (deleted, filtered out) hands the selection to the
+        // neighbour that took its place.
+        if (row < 0)
+            row = juce::jmin (oldRow, tapes.size() - 1);
+
+        if (row >= 0 && row != tapeList.getSelectedRow())
+            tapeList.selectRow (row);
+    }
+
     repaint();
+}
+
+int TapeRoomComponent::rowNamed (const juce::String& name) const
+{
+    for (int row = 0; row < tapes.size(); ++row)
+        if (tapes.getReference (row).name == name)
+            return row;
+
+    return -1;
 }
 
 juce::StringArray TapeRoomComponent::getListedReels() const
@@ -134,28 +166,18 @@ const TapeInfo* TapeRoomComponent::getSelectedTape() const
 
 void TapeRoomComponent::selectRowNamed (const juce::String& name)
 {
-    for (int row = 0; row < tapes.size(); ++row)
-    {
-        if (tapes.getReference (row).name == name)
-        {
-            tapeList.selectRow (row);
-            return;
-        }
-    }
+    if (const auto row = rowNamed (name); row >= 0)
+        tapeList.selectRow (row);
 }
 
 void TapeRoomComponent::selectAndLoadTape (const juce::String& name)
 {
     refreshTapeList();
 
-    for (int row = 0; row < tapes.size(); ++row)
+    if (const auto row = rowNamed (name); row >= 0)
     {
-        if (tapes.getReference (row).name == name)
-        {
-            tapeList.selectRow (row);
-            loadSelectedTape();
-            return;
-        }
+        tapeList.selectRow (row);
+        loadSelectedTape();
     }
 }
 

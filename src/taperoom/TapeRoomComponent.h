@@ -109,8 +109,12 @@ private:
     void selectedRowsChanged (int lastRowSelected) override;
 
     /** Shows the rows of the last read that the search text keeps. */
-    void showRows();
+    /** Rebuilds the rows from the listing; the selection stays on
+        `reelToSelect`, else on the reel selected before. */
+    void showRows (const juce::String& reelToSelect = {});
     void selectRowNamed (const juce::String& name);
+    /** The row of the reel named exactly `name`, or -1. */
+    int rowNamed (const juce::String& name) const;
     void setUpButton (juce::TextButton& button, juce::uint32 background, juce::Colour caption,
                       std::function<void()> click);
 

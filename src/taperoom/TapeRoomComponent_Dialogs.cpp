@@ -6,6 +6,7 @@
 #include "reels/ReelBackup.h"
 #include "reels/ReelFiles.h"
 #include "reels/ReelLibrary.h"
+#include "reels/ReelName.h"
 #include "reels/TapeRoomFiles.h"
 #include "taperoom/BackupThread.h"
 #include "taperoom/DevBtnWrapper.h"
@@ -162,7 +163,10 @@ void TapeRoomComponent::doNew()
     device->getButton().setLookAndFeel (&look);
     dialog->addCustomComponent (device);
 
-    auto* stats = owner.own (std::make_unique<juce::Label> ("stats", "Calculating..."));
+    // The alert window draws a custom component's name as its caption: this
+    // one goes by its ID.
+    auto* stats = owner.own (std::make_unique<juce::Label> (juce::String(), "Calculating..."));
+    stats->setComponentID ("stats");
     stats->setJustificationType (juce::Justification::centred);
     stats->setFont (MachineFonts::caption (13.0f));
     stats->setColour (juce::Label::textColourId, juce::Colour (estimateOrange));
@@ -333,12 +337,24 @@ void TapeRoomComponent::renameTapeFromDialog (int answer, SafeAlertWindow& dialo
     const auto newName = trimmedField (dialog, "name");
 
     // An empty, unchanged or taken name changes nothing, quietly; a name that
-    // cannot be a reel's, or a rename the disk refuses, is said.
-    const auto taken = location.library.getChildFile (newName).exists();
+    // cannot be a reel's, or a rename the disk refuses, is said. ".." names an
+    // existing folder too, so the name is checked before the library is asked.
+    const auto taken =
+        ReelName::checkNew (newName).wasOk() && location.library.getChildFile (newName).exists();
 
     if (newName.isNotEmpty() && newName != oldName && ! taken)
+    {
         if (auto r = renameReelFolder (location.library, oldName, newName); r.failed())
+        {
             showNotice ("Rename Failed", r.getErrorMessage());
+        }
+        else
+        {
+            listing.read (location.library);
+            showRows (newName);
+            return;
+        }
+    }
 
     refreshTapeList();
 }

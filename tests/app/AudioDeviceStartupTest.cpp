@@ -122,3 +122,19 @@ TEST (AudioDeviceStartup, WithNoDeviceAnywhereTheEngineStillRuns)
 
     setenv ("JACK_DEFAULT_SERVER", previous.toRawUTF8(), 1);
 }
+
+TEST (AudioDeviceStartup, AStartWithoutADeviceSaysWhyAndWhereToChooseOne)
+{
+    juce::AudioDeviceManager deviceManager;
+
+    for (const auto* error : { "", "Could not open the ALSA device" })
+    {
+        SCOPED_TRACE (error);
+        const auto notice = noDeviceNotice (deviceManager, error);
+        ASSERT_TRUE (notice.has_value());
+        EXPECT_EQ (notice->first, "No Audio Device");
+        EXPECT_TRUE (notice->second.contains (*error != 0 ? juce::String (error)
+                                                          : "No audio device was found"));
+        EXPECT_TRUE (notice->second.contains ("Setup > Audio Device Settings..."));
+    }
+}

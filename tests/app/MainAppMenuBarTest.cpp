@@ -1,6 +1,7 @@
 #include "app/MainAppMenuBar.h"
 #include "app/MainWindow.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "editor/EditorLayout.h"
 #include "pluginscreens/PluginManagerWindow.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
@@ -199,4 +200,250 @@ TEST_F (MainAppMenuBarTest, TheManualNeedsAServiceAddress)
 
     editor->setProjectAddresses ("https://tamberlo.example", {});
     EXPECT_TRUE (itemsOf (menu ("Help")).at (60).isEnabled);
+}
+
+namespace
+{
+/** Where a menu item's effect shows. */
+enum class Shows
+{
+    window,
+    panel,
+    parameter,
+    engine,
+    file,
+    notice,
+    chooser,
+    link,
+    quit
+};
+
+/** What each enabled menu item does that a user sees; a new item needs a row
+    here, or the table test below fails. Rows cover ids `first` to `last`. */
+struct MenuItemEffect
+{
+    int first, last;
+    std::vector<Shows> shows; // any of them
+
+    /** Makes the effect visible where it would otherwise change nothing
+        (a defect to clear, a group to delete). */
+    std::function<void (BrevoxaAudioProcessor&)> before = {};
+};
+
+const std::vector<MenuItemEffect>& menuItemEffects()
+{
+    static const std::vector<MenuItemEffect> effects{
+        { 1, 1, { Shows::chooser } },
+        { 2,
+          2,
+          { Shows::notice },
+          [] (BrevoxaAudioProcessor& e)
+          { e.startLiveBounce (e.getLibraryFolder().getChildFile ("live.wav")); } },
+        { 3, 3, { Shows::engine, Shows::window } }, // unsaved work asks first
+        { 4, 4, { Shows::file } },
+        { 5, 5, { Shows::window } },
+        { 6, 6, { Shows::chooser } },
+        { 9,
+          9,
+          { Shows::engine },
+          [] (BrevoxaAudioProcessor& e) { e.getTransport().setLoopPoints (1.0, 2.0, true); } },
+        { 10,
+          10,
+          { Shows::engine },
+          [] (BrevoxaAudioProcessor& e) { e.paintTapeDefect (0.0f, 3, 1, 0.1f, 1.0f); } },
+        { 11, 11, { Shows::file } },
+        { 12, 14, { Shows::window } },
+        { 20, 20, { Shows::engine } },
+        { 21, 21, { Shows::file } },
+        { 22, 24, { Shows::parameter } },
+        { 25, 25, { Shows::panel, Shows::window } }, // the machine's panel, the room's window
+        { 26, 26, { Shows::engine } },
+        { 32, 33, { Shows::window } },
+        { 34,
+          34,
+          { Shows::engine },
+          [] (BrevoxaAudioProcessor& e) { e.getLanes().laneGroup[0].exchange (2); } },
+        { 41, 41, { Shows::engine } },
+        { 44, 44, { Shows::engine } },
+        { 45, 45, { Shows::panel } },
+        { 46, 52, { Shows::parameter } },
+        { 53, 53, { Shows::engine } },
+        { 54, 54, { Shows::parameter } },
+        { 56, 56, { Shows::window } },
+        { 57, 57, { Shows::link } },
+        { 58, 59, { Shows::panel } },
+        { 60, 60, { Shows::link } },
+        { 61, 61, { Shows::window } },
+        { 62, 62, { Shows::chooser } },
+        { 63, 63, { Shows::window } },
+        { 3000, 3000, { Shows::window } },
+        { 4097, 4097, { Shows::quit } },
+        { 5001, 5002, { Shows::window } },
+        { 8001, 8001, { Shows::window } },
+        { 8888, 8888, { Shows::window } },
+        { 9001, 9412, { Shows::engine } },
+    };
+    return effects;
+}
+
+const MenuItemEffect* effectOf (int id)
+{
+    for (const auto& effect : menuItemEffects())
+        if (id >= effect.first && id <= effect.last)
+            return &effect;
+
+    return nullptr;
+}
+
+/** Every file under `folder` with its size and time of last change. */
+juce::String filesUnder (const juce::File& folder)
+{
+    juce::StringArray lines;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles))
+        lines.add (entry.getFile().getFullPathName() + " " + juce::String (entry.getFileSize())
+                   + " " + juce::String (entry.getModificationTime().toMilliseconds()));
+
+    lines.sort (false);
+    return lines.joinIntoString ("\n");
+}
+
+juce::String visibleIds (const juce::Component& parent)
+{
+    juce::String ids;
+
+    for (auto* child : parent.getChildren())
+        if (child->isVisible())
+            ids << child->getComponentID() << "(" << visibleIds (*child) << ")";
+
+    return ids;
+}
+} // namespace
+
+class MenuBarItemsTest : public MainAppMenuBarTest
+{
+protected:
+    void SetUp() override
+    {
+        MainAppMenuBarTest::SetUp();
+        makeShortReel (1);
+        prepare();
+    }
+
+    /** A new editor in the window, on the machine when `withReel`, its outward
+        calls recorded. */
+    BrevoxaAudioProcessorEditor& freshEditor (bool withReel)
+    {
+        window->clearContentComponent();
+        engine->setCurrentReelName (withReel ? "Session" : "Untitled");
+        window->setContentOwned (engine->createEditor(), false);
+        auto& e = *dynamic_cast<BrevoxaAudioProcessorEditor*> (window->getContentComponent());
+        e.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+
+        if (withReel)
+            e.showMachine();
+
+        e.setNoticeFunction ([this] (const juce::String& title, const juce::String&)
+                             { record[Shows::notice] << title << ";"; });
+        e.setUrlLauncher ([this] (const juce::URL& url)
+                          { record[Shows::link] << url.toString (false) << ";"; });
+        e.setChooserOpener ([this] (BrevoxaAudioProcessorEditor::ChooserRequest request)
+                            { record[Shows::chooser] << request.title << ";"; });
+        e.setProjectAddresses ("https://tamberlo.example", "bugs@tamberlo.example");
+        bar->setQuitRequest ([this] { record[Shows::quit] << "quit;"; });
+        return e;
+    }
+
+    /** What a user could see of each kind of effect. */
+    std::map<Shows, juce::String> look (BrevoxaAudioProcessorEditor& e)
+    {
+        auto seen = record;
+        for (auto kind = 0; kind <= (int) Shows::quit; ++kind)
+            seen[(Shows) kind];
+
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->isVisible() && c != window.get())
+                seen[Shows::window] << c->getName() << ";";
+
+        seen[Shows::panel] = visibleIds (e);
+
+        for (auto* p : engine->getParameters())
+            seen[Shows::parameter] << p->getValue() << ";";
+
+        auto& engineSeen = seen[Shows::engine];
+        const auto& lanes = engine->getLanes();
+        engineSeen << engine->getCurrentReelName() << (int) e.isTapeRoomShowing()
+                   << (int) e.isModernUI() << (int) engine->isLoopActive()
+                   << engine->getTransport().getLoopStart() << (int) engine->hasUnsavedChanges()
+                   << (int) engine->isMusicalVarispeedSnap() << (int) engine->getShowMaskingTape()
+                   << (int) (engine->getClickTrack() != nullptr);
+        for (size_t g = 0; g < lanes.groupEnabled.size(); ++g)
+            engineSeen << (int) lanes.groupEnabled[g].load() << (int) lanes.groupLinkPan[g].load()
+                       << (int) lanes.groupLinkMuteSolo[g].load()
+                       << (int) lanes.groupLinkEqTrim[g].load();
+        for (const auto& group : lanes.laneGroup)
+            engineSeen << group.load();
+        for (int t = 0; t < engine->getNumTapeTracks(); ++t)
+            engineSeen << engine->getTapeTrack (t)->getChannel().getDefectCell (0).get (3);
+
+        seen[Shows::file] = filesUnder (folders.appData) + filesUnder (folders.library);
+        return seen;
+    }
+
+    /** Closes what the item opened: questions, choosers and tool windows. */
+    void closeEverything (BrevoxaAudioProcessorEditor& e)
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        runMessageLoop (30);
+        e.closeAllSecondaryWindows();
+        runMessageLoop (30);
+    }
+
+    std::map<Shows, juce::String> record;
+};
+
+TEST_F (MenuBarItemsTest, EveryEnabledItemOfEveryMenuDoesSomethingASeeingUserNotices)
+{
+    for (const auto withReel : { false, true })
+    {
+        auto* e = &freshEditor (withReel);
+        std::vector<int> ids;
+
+        for (const auto& name : bar->getMenuBarNames())
+            for (const auto& [id, item] : itemsOf (menu (name)))
+                if (item.isEnabled && item.subMenu == nullptr)
+                    ids.push_back (id);
+
+        ASSERT_GT (ids.size(), withReel ? 50u : 8u);
+
+        for (const auto id : ids)
+        {
+            SCOPED_TRACE ("item " + juce::String (id) + (withReel ? " with a reel" : " without"));
+            const auto* effect = effectOf (id);
+            ASSERT_NE (effect, nullptr) << "a menu item without a row in the table";
+
+            // An item that changed the screen or the reel leaves a new editor for the next.
+            if (e->isTapeRoomShowing() == withReel || e->isModernUI()
+                || engine->getCurrentReelName() != (withReel ? "Session" : "Untitled"))
+                e = &freshEditor (withReel);
+
+            if (effect->before)
+                effect->before (*engine);
+            runMessageLoop (20);
+
+            const auto before = look (*e);
+            bar->menuItemSelected (id, 0);
+            runMessageLoop (60);
+            const auto after = look (*e);
+
+            const auto changed =
+                std::any_of (effect->shows.begin(), effect->shows.end(),
+                             [&] (Shows kind) { return before.at (kind) != after.at (kind); });
+            EXPECT_TRUE (changed);
+            closeEverything (*e);
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "app/QuitFlow.h"
 
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "reels/ReelFiles.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 
@@ -90,17 +91,39 @@ TEST_F (QuitFlowTest, AsksAboutANamedUnsavedReelAndEscapeStays)
     EXPECT_TRUE (recovery.isDirectory());
 }
 
-TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyAndQuits)
+TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyQuitsAndLeavesTheReelAsSaved)
 {
+    ASSERT_TRUE (
+        ReelFiles::createReelFolder (folders.library, "Session", 60.0, 48000.0, 1).wasOk());
+    const auto reel = folders.library.getChildFile ("Session");
+    const juce::Time lastSave (2025, 2, 3, 10, 20);
+    const auto stamp = [&reel]
+    {
+        juce::StringArray files;
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (reel, true, "*", juce::File::findFilesAndDirectories))
+            files.add (entry.getFile().getRelativePathFrom (reel) + " "
+                       + juce::String (entry.getFile().getSize()) + " "
+                       + juce::String (entry.getModificationTime().toMilliseconds()));
+        files.sort (false);
+        return files.joinIntoString ("\n") + " folder "
+               + juce::String (reel.getLastModificationTime().toMilliseconds());
+    };
+    for (const auto& entry : juce::RangedDirectoryIterator (reel, false))
+        entry.getFile().setLastModificationTime (lastSave);
+    reel.setLastModificationTime (lastSave);
+    const auto saved = stamp();
+
+    // The session's recovery copy lands in the reel's folder.
     recovery = makeUnsavedReel ("Session");
     flow->requestQuit();
     ASSERT_NE (flow->getQuestion(), nullptr);
-
     findButton (*flow->getQuestion(), "Don't Save")->triggerClick();
     runMessageLoop (50);
 
     EXPECT_EQ (quits, 1);
     EXPECT_FALSE (recovery.exists());
+    EXPECT_EQ (stamp(), saved);
 }
 
 TEST_F (QuitFlowTest, ReturnSavesTheReelThenQuits)

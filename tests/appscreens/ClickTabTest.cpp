@@ -73,3 +73,20 @@ TEST_F (ClickTabTest, ASubdivisionWithoutClickIsOnlyStored)
     page.getDenominatorChoice().setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (engine->getBeatUnit(), 16);
 }
+
+TEST_F (ClickTabTest, TheVolumeReadsInFullWithTwoDecimals)
+{
+    setParameter (*engine, "CLICK_VOL", 0.5f);
+    ClickTab page (*engine);
+    page.setSize (500, 700);
+
+    EXPECT_EQ (page.getVolumeSlider().getTextFromValue (0.5), "0.50");
+
+    // The caption fits its place, squeezed at most as far as it may be.
+    auto& caption = page.getVolumeCaption();
+    const auto room =
+        (float) caption.getBorderSize().subtractedFrom (caption.getLocalBounds()).getWidth();
+    const auto width = caption.getFont().getStringWidthFloat (caption.getText());
+    EXPECT_EQ (caption.getText(), "VOLUME");
+    EXPECT_LE (width * caption.getMinimumHorizontalScale(), room);
+}

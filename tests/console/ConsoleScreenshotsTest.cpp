@@ -116,3 +116,47 @@ TEST_F (ConsoleScreenshots, FlatConsoleInTheDefaultDarkTheme)
 
     EXPECT_TRUE (Screenshots::save (snapshotConsole (editor), "console-flat"));
 }
+
+TEST_F (ConsoleScreenshots, TheMaskingTapeLiesUnderTheNamesBelowTheFadersOnly)
+{
+    engine->createTapeTracks (8);
+    BrevoxaAudioProcessorEditor editor (*engine);
+    editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+    editor.showMachine();
+
+    const auto shot = [&] (bool tape)
+    {
+        if (editor.isMaskingTapeShown() != tape)
+            editor.toggleMaskingTape();
+        return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    };
+    const auto without = shot (false);
+    const auto with = shot (true);
+
+    auto* desk = editor.getConsole();
+    auto* strip = desk->getStrip (2);
+    const auto fader = editor.getLocalArea (strip, strip->volumeFader.getBounds());
+    const auto name = editor.getLocalArea (strip, strip->nameLabel.getBounds());
+    const auto x = fader.getX() + 2;
+
+    // The tape's rows in a column of the strip, beside its fader slot.
+    int top = -1, bottom = -1;
+    for (int y = 0; y < with.getHeight(); ++y)
+        if (with.getPixelAt (x, y) != without.getPixelAt (x, y))
+        {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+
+    ASSERT_GE (top, 0);
+    EXPECT_LT (fader.getBottom(), top);
+    EXPECT_GE (name.getCentreY(), top);
+    EXPECT_LE (name.getCentreY(), bottom);
+
+    // Nowhere but over the strips: the master column and the deck stay bare.
+    const auto strips = editor.getLocalArea (desk, desk->getStripsArea());
+    for (const auto column : { strips.getX() - 20, strips.getRight() + 20 })
+        for (int y = 0; y < with.getHeight(); ++y)
+            ASSERT_EQ (with.getPixelAt (column, y), without.getPixelAt (column, y))
+                << column << ", " << y;
+}

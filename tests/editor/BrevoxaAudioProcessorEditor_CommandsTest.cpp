@@ -233,3 +233,26 @@ TEST_F (EditorCommandsTest, LightAndDarkTwiceRestoreTheColoursInUse)
     EXPECT_EQ (juce::parseXML (appFile ("modern_theme.xml"))->getStringAttribute ("dark_cAccent"),
                "ff123456");
 }
+
+TEST_F (EditorCommandsTest, MaskingTapeSnapAndPunchSettingsAct)
+{
+    auto& e = makeEditor();
+    ASSERT_TRUE (appFile ("global_settings.xml").replaceWithText ("<SETTINGS keepMe=\"7\"/>"));
+
+    e.performMenuAction (20, -1);
+    EXPECT_TRUE (engine->getShowMaskingTape());
+    EXPECT_TRUE (e.getConsole()->isMaskingTapeVisible());
+
+    e.performMenuAction (53, -1);
+    EXPECT_TRUE (engine->isMusicalVarispeedSnap());
+    const auto settings = juce::parseXML (appFile ("global_settings.xml"));
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getIntAttribute ("varispeedMusicalSnap", -1), 1);
+    EXPECT_EQ (settings->getIntAttribute ("keepMe"), 7);
+
+    e.performMenuAction (56, -1);
+    auto* punch = e.getPunchWindow();
+    ASSERT_NE (punch, nullptr);
+    e.performMenuAction (56, -1);
+    EXPECT_EQ (e.getPunchWindow(), punch);
+}

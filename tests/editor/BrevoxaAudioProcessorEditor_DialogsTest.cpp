@@ -74,7 +74,6 @@ TEST_F (EditorDialogsTest, SaveAsProposesACopyAndRefusesNamesThatAreNotOneFolder
 {
     auto& e = makeEditor (1, true);
     ASSERT_TRUE (engine->saveReel (0).wasOk());
-    const auto before = libraryEntries();
 
     e.performMenuAction (5, -1);
     auto* window = findAlert ("Save As...");
@@ -82,6 +81,14 @@ TEST_F (EditorDialogsTest, SaveAsProposesACopyAndRefusesNamesThatAreNotOneFolder
     ASSERT_NE (window->getTextEditor ("newName"), nullptr);
     EXPECT_EQ (window->getTextEditor ("newName")->getText(), "Session Copy");
     answer ("Save As...", "Cancel");
+
+    // A taken copy name is not offered only to be refused.
+    for (const auto* taken : { "Session Copy", "Session Copy 2" })
+        ASSERT_TRUE (library().getChildFile (taken).createDirectory().wasOk());
+    e.performMenuAction (5, -1);
+    EXPECT_EQ (findAlert ("Save As...")->getTextEditorContents ("newName"), "Session Copy 3");
+    answer ("Save As...", "Cancel");
+    const auto before = libraryEntries();
 
     for (const auto* typed : { "   ", "a/b", "a\\b", "..", "CON", "Untitled", "Song (Recovered)" })
     {
@@ -117,6 +124,21 @@ TEST_F (EditorDialogsTest, SaveAsNeverOverwritesAnotherReel)
     answer ("Reel Exists", "OK");
     EXPECT_EQ (settings.loadFileAsString(), original);
     EXPECT_EQ (engine->getCurrentReelName(), "Session");
+}
+
+TEST_F (EditorDialogsTest, OpenReelOffersReelFilesAndFoldersOnly)
+{
+    auto& e = makeEditor();
+    juce::Array<BrevoxaAudioProcessorEditor::ChooserRequest> requests;
+    e.setChooserOpener ([&] (BrevoxaAudioProcessorEditor::ChooserRequest r) { requests.add (r); });
+
+    e.performMenuAction (6, -1);
+
+    ASSERT_EQ (requests.size(), 1);
+    EXPECT_EQ (requests[0].title, "Open Reel");
+    EXPECT_EQ (requests[0].start, library());
+    EXPECT_EQ (requests[0].patterns, "*.reel;*.zip");
+    EXPECT_NE (requests[0].flags & juce::FileBrowserComponent::canSelectDirectories, 0);
 }
 
 TEST_F (EditorDialogsTest, OpenReelChecksWhatWasChosen)

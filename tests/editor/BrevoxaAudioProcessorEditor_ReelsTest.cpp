@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 
 #include "editor/FeedbackReport.h"
+#include "engine/EngineNotices.h"
 #include "reels/ReelFiles.h"
 #include "support/TestAudioDeviceType.h"
 
@@ -216,6 +217,63 @@ TEST_F (EditorReelsTest, AReelOfMoreThanEightTracksShowsItsPageButton)
         EXPECT_EQ (e.getTrackPageOffset(), 0);
         editor.reset();
     }
+}
+
+TEST_F (EditorReelsTest, ALoadKeepsTheWaveformTrackOnTheReel)
+{
+    writeReel ("Eight", 8);
+    auto& e = makeEditor (24);
+    engine->setWaveformTrack (20);
+
+    e.loadReelIntoEditor ("Eight", 0);
+
+    EXPECT_EQ (engine->getNumTapeTracks(), 8);
+    EXPECT_EQ (engine->getWaveformTrack(), 7);
+    EXPECT_NE (engine->getTape().getTrack (engine->getWaveformTrack()), nullptr);
+}
+
+TEST_F (EditorReelsTest, WithoutADeviceTheKeysSayWhyInsteadOfPretendingToPlay)
+{
+    manager = std::make_unique<juce::AudioDeviceManager>();
+    engine->setAudioDeviceManager (manager.get());
+    auto& e = makeEditor();
+
+    for (const auto& press :
+         std::initializer_list<std::function<void()>>{
+             [&] { e.playClicked(); }, [&] { e.recordClicked(); },
+             [&] { e.windButtonClicked (BrevoxaAudioProcessor::rewinding); } })
+    {
+        notices.clear();
+        press();
+        EXPECT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::stopped);
+        EXPECT_EQ (notices, juce::StringArray ("No Audio Device"));
+    }
+}
+
+TEST_F (EditorReelsTest, WithoutADeviceALoadNamesNoRate)
+{
+    struct Recorder : EngineNotices
+    {
+        void showNotice (const juce::String& title, const juce::String& text) override
+        {
+            texts.add (title + ": " + text);
+        }
+        juce::StringArray texts;
+    } recorder;
+
+    writeReel ("Song", 1);
+    engine->setCurrentReelName ("Untitled");
+    createEngine();
+    engine->setNotices (&recorder);
+    manager = std::make_unique<juce::AudioDeviceManager>();
+    engine->setAudioDeviceManager (manager.get());
+
+    EXPECT_TRUE (engine->loadReel ("Song", 0).wasOk());
+    runMessageLoop (20);
+    EXPECT_FALSE (recorder.texts.joinIntoString ("\n").contains ("0.0 kHz"))
+        << recorder.texts.joinIntoString ("\n");
+    EXPECT_FALSE (recorder.texts.joinIntoString ("\n").contains ("Sample Rate Mismatch"));
+    engine->setNotices (nullptr);
 }
 
 TEST_F (EditorReelsTest, SaveBeforeReelOperationSavesOnlyTheOpenReel)

@@ -3,6 +3,8 @@
 #include "support/Screenshots.h"
 
 #include "look/CustomLookAndFeel.h"
+#include "look/ModernLookAndFeel.h"
+#include "support/TextContrast.h"
 
 class PunchWindowTest : public EngineFixture
 {
@@ -185,4 +187,28 @@ TEST_F (PunchWindowTest, PaintsForReview)
     const auto image = w.createComponentSnapshot (w.getLocalBounds(), true, 1.0f);
     EXPECT_EQ (image.getPixelAt (3, 3), juce::Colour (0xff2b2b2b));
     EXPECT_TRUE (Screenshots::save (image, "punch-window"));
+}
+
+TEST_F (PunchWindowTest, TheTipReadsInEveryLook)
+{
+    ModernLookAndFeel light, dark;
+    light.setDarkMode (false);
+    dark.setDarkMode (true);
+
+    for (auto* each : std::initializer_list<juce::LookAndFeel*>{ &look, &light, &dark })
+    {
+        juce::Component::SafePointer<PunchWindow> w (new PunchWindow (*engine, *each));
+        const auto image = w->createComponentSnapshot (w->getLocalBounds(), true, 1.0f);
+        const auto tip = w->getLocalArea (&w->tipLabel, w->tipLabel.getLocalBounds());
+        const auto ground = w->findColour (juce::ResizableWindow::backgroundColourId);
+        const auto tipColour = w->tipLabel.findColour (juce::Label::textColourId);
+        EXPECT_GE (textContrast (image, tip,
+                                 ColourContrast::luminance (ground.overlaidWith (tipColour))
+                                     > ColourContrast::luminance (ground)),
+                   ColourContrast::readableText)
+            << (each == &look    ? "vintage"
+                : each == &light ? "light"
+                                 : "dark");
+        delete w.getComponent();
+    }
 }

@@ -1,6 +1,7 @@
 #include "look/ThemeEditorWindow.h"
 
 #include "support/TempFolder.h"
+#include "support/TextContrast.h"
 #include "support/WindowFocus.h"
 
 #include <gtest/gtest.h>
@@ -147,4 +148,25 @@ TEST_F (ThemeEditorWindowTest, DoesNothingOnceItsEditorIsGone)
     runMessageLoop (50);
     EXPECT_EQ (openSelector(), nullptr);
     orphan->closeButtonPressed();
+}
+
+TEST_F (ThemeEditorWindowTest, EverySwatchShowsItsValueReadably)
+{
+    for (const auto dark : { true, false })
+    {
+        look.setDarkMode (dark);
+        delete window.getComponent();
+        window = new ThemeEditorWindow (editor, look, [this] { ++saves; });
+
+        for (int row = 0; row < window->getNumRows(); ++row)
+        {
+            auto& swatch = window->getSwatch (row);
+            SCOPED_TRACE (swatch.getButtonText() + (dark ? " dark" : " light"));
+            const auto image = swatch.createComponentSnapshot (swatch.getLocalBounds(), true, 1.0f);
+            const auto fill = swatch.findColour (juce::TextButton::buttonColourId);
+            EXPECT_GE (textContrast (image, image.getBounds().reduced (4),
+                                     fill.contrasting (1.0f) == juce::Colours::white),
+                       ColourContrast::readableText);
+        }
+    }
 }

@@ -219,7 +219,7 @@ TEST_F (TapeRoomTest, PaintsItsPanelsRowsAndTheSelectedReel)
                0xff2a2a2au);
 }
 
-TEST_F (TapeRoomTest, SearchFiltersAndSortChangesOrderKeepingTheRowNumberSelected)
+TEST_F (TapeRoomTest, SearchFiltersAndSortChangesOrderKeepingTheReelSelected)
 {
     search (" tape ");
     EXPECT_EQ (room->getListedReels(), juce::StringArray ({ "My Tape", "TAPE 2" }));
@@ -230,12 +230,84 @@ TEST_F (TapeRoomTest, SearchFiltersAndSortChangesOrderKeepingTheRowNumberSelecte
 
     search ("");
     EXPECT_EQ (room->getListedReels(), juce::StringArray ({ "Demo", "My Tape", "TAPE 2" }));
-    EXPECT_EQ (room->getSelectedTape()->name, "My Tape");
+    EXPECT_EQ (room->getSelectedTape()->name, "TAPE 2");
 
-    // A search that leaves fewer rows drops the selection and the reel buttons.
+    // A search that hides the selected reel hands the selection to the row in its place.
     search ("demo");
+    ASSERT_NE (room->getSelectedTape(), nullptr);
+    EXPECT_EQ (room->getSelectedTape()->name, "Demo");
+    EXPECT_TRUE (button ("LOAD TAPE")->isVisible());
+
+    search ("nothing like it");
     EXPECT_EQ (room->getSelectedTape(), nullptr);
     EXPECT_FALSE (button ("LOAD TAPE")->isVisible());
+}
+
+TEST_F (TapeRoomTest, TheSelectionFollowsItsReelThroughEveryOperation)
+{
+    const auto selectedName = [this]
+    { return room->getSelectedTape() != nullptr ? room->getSelectedTape()->name : "(none)"; };
+    const auto archive = root / "drops" / "Song.reel";
+    ASSERT_TRUE (archive.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (writeBackup (archive));
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> operation;
+        const char* selected;
+    };
+
+    const Case cases[] = {
+        { "refresh",
+          [&]
+          {
+              // Worked on elsewhere: the reel moves to the top of "recent".
+              (folders.library / "Demo")
+                  .setLastModificationTime (juce::Time (baseTimeMs + 5 * hourMs));
+              room->refreshTapeList();
+          },
+          "Demo" },
+        { "duplicate",
+          [&]
+          {
+              room->doDuplicate();
+              answer ("Duplicate Tape", "Duplicate");
+          },
+          "Demo" },
+        { "import",
+          [&] { room->filesDropped (juce::StringArray (archive.getFullPathName()), 0, 0); },
+          "Demo" },
+        { "rename",
+          [&]
+          {
+              room->doRename();
+              findAlert ("Rename Tape")->getTextEditor ("name")->setText ("Demo Take");
+              answer ("Rename Tape", "Rename");
+          },
+          "Demo Take" },
+    };
+
+    select ("Demo");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = room->getListedReels();
+        c.operation();
+        EXPECT_NE (room->getListedReels(), before);
+        EXPECT_EQ (selectedName(), c.selected);
+    }
+
+    // A deleted reel hands the selection to its neighbour in the list.
+    const auto names = room->getListedReels();
+    const auto row = names.indexOf ("Demo Take");
+    ASSERT_GE (row, 0);
+    const auto neighbour = row + 1 < names.size() ? names[row + 1] : names[row - 1];
+    room->doDelete();
+    answer ("Delete Tape", "Delete Forever");
+    EXPECT_FALSE (room->getListedReels().contains ("Demo Take"));
+    EXPECT_EQ (selectedName(), neighbour);
 }
 
 TEST_F (TapeRoomTest, DropsImportBackupsWithoutLoadingAndLoadPointers)
@@ -271,7 +343,11 @@ TEST_F (TapeRoomTest, NewTapeDialogEstimatesChecksTheNameAndCreatesAtTheDeviceRa
     EXPECT_EQ (dialog->getProperties()["bodyText"].toString(), "Configure your new tape:");
     EXPECT_EQ (dialog->getTextEditorContents ("name"), "New Tape");
 
-    auto* stats = dynamic_cast<juce::Label*> (findNamed (*dialog, "stats"));
+    // The window draws a custom component's name above it: none carries one.
+    for (int i = 0; i < dialog->getNumCustomComponents(); ++i)
+        EXPECT_EQ (dialog->getCustomComponent (i)->getName(), "") << i;
+
+    auto* stats = dynamic_cast<juce::Label*> (dialog->findChildWithID ("stats"));
     ASSERT_NE (stats, nullptr);
     EXPECT_EQ (stats->getText(), "EST. RAM: 807.5 MB   |   DISK: 403.7 MB");
     EXPECT_EQ (stats->findColour (juce::Label::textColourId).getARGB(), 0xffffa500u);
@@ -368,12 +444,16 @@ TEST_F (TapeRoomTest, RenameDuplicateAndDeleteAnswer)
         EXPECT_EQ (findAlert ("Rename Failed"), nullptr) << name;
     }
 
-    select ("Demo Take");
-    room->doRename();
-    findAlert ("Rename Tape")->getTextEditor ("name")->setText ("Untitled");
-    answer ("Rename Tape", "Rename");
-    EXPECT_TRUE (dismiss ("Rename Failed").contains ("Untitled"));
-    EXPECT_TRUE ((folders.library / "Demo Take").isDirectory());
+    for (const auto* name : { "Untitled", "..", "a/b" })
+    {
+        SCOPED_TRACE (name);
+        select ("Demo Take");
+        room->doRename();
+        findAlert ("Rename Tape")->getTextEditor ("name")->setText (name);
+        answer ("Rename Tape", "Rename");
+        EXPECT_TRUE (dismiss ("Rename Failed").contains (name));
+        EXPECT_TRUE ((folders.library / "Demo Take").isDirectory());
+    }
 
     select ("Demo Take");
     room->doDuplicate();

@@ -473,7 +473,9 @@ Image chassis()
 Image maskingTape()
 {
     auto image = blank (3000, 2000);
-    const Rectangle<int> strip (0, 1540, 3000, 110);
+    // Behind the console's scribble strips (design y 985 to 1047), below the
+    // faders' travel.
+    const Rectangle<int> strip (0, 1740, 3000, 110);
     brushRows (image, strip, Colour (0xf0ece0bc), Colour (0xf0e0d3a8), 0x7a9e, 0.05f);
     Graphics g (image);
 
