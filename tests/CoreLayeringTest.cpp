@@ -18,13 +18,14 @@ namespace
 {
 enum class Layer
 {
-    tape,    // src/engine/tape: the tape model
-    devices, // src/devices: DSP devices
-    reels,   // src/reels: file formats and folders
-    plugins, // src/plugins: plug-in scanning and the known and blocked lists
-    engine,  // src/engine: the engine over all of them
-    gui,     // any other folder under src: screens
-    outside  // not ours to place: the framework, the library, generated headers
+    tape,     // src/engine/tape: the tape model
+    devices,  // src/devices: DSP devices
+    reels,    // src/reels: file formats and folders
+    plugins,  // src/plugins: plug-in scanning and the known and blocked lists
+    engine,   // src/engine: the engine over all of them
+    exchange, // src/exchange: audio files onto tape and off it, over the engine
+    gui,      // any other folder under src: screens
+    outside   // not ours to place: the framework, the library, generated headers
 };
 
 const char* layerName (Layer layer)
@@ -41,6 +42,8 @@ const char* layerName (Layer layer)
         return "plugins";
     case Layer::engine:
         return "engine";
+    case Layer::exchange:
+        return "exchange";
     case Layer::gui:
         return "a GUI folder";
     case Layer::outside:
@@ -63,6 +66,8 @@ bool mayInclude (Layer from, Layer to)
     case Layer::plugins:
         return to == Layer::plugins || to == Layer::reels;
     case Layer::engine:
+        return to != Layer::gui && to != Layer::exchange;
+    case Layer::exchange:
         return to != Layer::gui;
     case Layer::gui:
     case Layer::outside:
@@ -80,6 +85,8 @@ Layer layerOf (const std::string& path)
         return Layer::tape;
     if (startsWith ("engine/"))
         return Layer::engine;
+    if (startsWith ("exchange/"))
+        return Layer::exchange;
     if (startsWith ("devices/"))
         return Layer::devices;
     if (startsWith ("reels/"))
@@ -345,7 +352,7 @@ std::vector<SourceFile> coreSources()
     std::vector<SourceFile> files;
     const auto src = sourceFolder();
 
-    for (const auto* folder : { "engine", "devices", "reels", "plugins" })
+    for (const auto* folder : { "engine", "devices", "reels", "plugins", "exchange" })
         for (const auto& f : src.getChildFile (folder).findChildFiles (
                  juce::File::findFiles, true, "*.h;*.cpp;*.inl;*.hpp;*.ipp"))
             files.push_back (
@@ -432,6 +439,9 @@ TEST (CoreLayering, TellsIncludesThatGoUpFromThoseThatGoDown)
         { "plugins uses reels", "plugins/P.cpp", "reels/SafeFileWrite.h", true },
         { "plugins uses the engine", "plugins/P.cpp", "engine/BrevoxaAudioProcessor.h", false },
         { "reels uses plugins", "reels/R.cpp", "plugins/PluginCatalogue.h", false },
+        { "exchange uses the engine", "exchange/X.cpp", "engine/BrevoxaAudioProcessor.h", true },
+        { "engine uses the exchange", "engine/E.cpp", "exchange/ImportJob.h", false },
+        { "exchange uses a screen", "exchange/X.cpp", "exchangescreens/ImportPanel.h", false },
     };
 
     for (const auto& c : cases)
@@ -456,7 +466,7 @@ TEST (CoreLayering, CoreFoldersHoldNoGuiCode)
     }
 
     // An empty scan (a moved folder, a wrong path) would pass anything.
-    EXPECT_EQ (layersSeen.size(), 5u) << "read " << files.size() << " files";
+    EXPECT_EQ (layersSeen.size(), 6u) << "read " << files.size() << " files";
     EXPECT_TRUE (found.empty()) << joined (found);
 }
 
@@ -560,7 +570,7 @@ std::vector<SourceFile> guiSources()
 {
     std::vector<SourceFile> files;
     const auto src = sourceFolder();
-    const std::set<juce::String> core{ "engine", "devices", "reels", "plugins" };
+    const std::set<juce::String> core{ "engine", "devices", "reels", "plugins", "exchange" };
 
     for (const auto& folder : src.findChildFiles (juce::File::findDirectories, false))
         if (core.count (folder.getFileName()) == 0)
