@@ -1,6 +1,7 @@
 #include "exchangescreens/ImportPanel.h"
 #include "editor/EditorFixture.h"
 #include "exchange/ImportFiles.h"
+#include "look/FlatDefaultLook.h"
 #include "look/ModernLookAndFeel.h"
 #include "support/AlertWindows.h"
 #include "support/Screenshots.h"
@@ -9,17 +10,6 @@
 
 namespace
 {
-struct FlatDefaultLook
-{
-    FlatDefaultLook()
-    {
-        look.setDarkMode (false);
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
-    }
-    ~FlatDefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
-    ModernLookAndFeel look;
-};
-
 class ImportPanelTest : public EditorTest
 {
 protected:
