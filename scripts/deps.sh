@@ -25,6 +25,9 @@ tamberlo_packages=(
     # Backups are zip archives (ZIP64 past 4 GiB) written and read through libzip;
     # their benchmark compares a backup with zip -0 of the same reel folder.
     libzip-dev zip
+    # Imports at another rate are resampled through libsoxr; lame makes the MP3
+    # seed that the import's tests and fuzzing start from.
+    libsoxr-dev lame
     # scripts/check-format: the layout every C++ file of ours keeps.
     clang-format-14
 )

@@ -18,14 +18,15 @@ namespace
 {
 enum class Layer
 {
-    tape,    // src/engine/tape: the tape model
-    devices, // src/devices: DSP devices
-    reels,   // src/reels: file formats and folders
-    plugins, // src/plugins: plug-in scanning and the known and blocked lists
-    engine,  // src/engine: the engine over all of them
-    lounge,  // src/lounge: the listening room's service, cache and player, over the engine
-    gui,     // any other folder under src: screens
-    outside  // not ours to place: the framework, the library, generated headers
+    tape,     // src/engine/tape: the tape model
+    devices,  // src/devices: DSP devices
+    reels,    // src/reels: file formats and folders
+    plugins,  // src/plugins: plug-in scanning and the known and blocked lists
+    engine,   // src/engine: the engine over all of them
+    exchange, // src/exchange: audio files onto tape and off it, over the engine
+    lounge,   // src/lounge: the listening room's service, cache and player, over the engine
+    gui,      // any other folder under src: screens
+    outside   // not ours to place: the framework, the library, generated headers
 };
 
 const char* layerName (Layer layer)
@@ -42,6 +43,8 @@ const char* layerName (Layer layer)
         return "plugins";
     case Layer::engine:
         return "engine";
+    case Layer::exchange:
+        return "exchange";
     case Layer::lounge:
         return "lounge";
     case Layer::gui:
@@ -66,9 +69,11 @@ bool mayInclude (Layer from, Layer to)
     case Layer::plugins:
         return to == Layer::plugins || to == Layer::reels;
     case Layer::engine:
+        return to != Layer::gui && to != Layer::exchange && to != Layer::lounge;
+    case Layer::exchange:
         return to != Layer::gui && to != Layer::lounge;
     case Layer::lounge:
-        return to != Layer::gui;
+        return to != Layer::gui && to != Layer::exchange;
     case Layer::gui:
     case Layer::outside:
         return true;
@@ -85,6 +90,8 @@ Layer layerOf (const std::string& path)
         return Layer::tape;
     if (startsWith ("engine/"))
         return Layer::engine;
+    if (startsWith ("exchange/"))
+        return Layer::exchange;
     if (startsWith ("devices/"))
         return Layer::devices;
     if (startsWith ("reels/"))
@@ -352,7 +359,7 @@ std::vector<SourceFile> coreSources()
     std::vector<SourceFile> files;
     const auto src = sourceFolder();
 
-    for (const auto* folder : { "engine", "devices", "reels", "plugins", "lounge" })
+    for (const auto* folder : { "engine", "devices", "reels", "plugins", "exchange", "lounge" })
         for (const auto& f : src.getChildFile (folder).findChildFiles (
                  juce::File::findFiles, true, "*.h;*.cpp;*.inl;*.hpp;*.ipp"))
             files.push_back (
@@ -439,9 +446,14 @@ TEST (CoreLayering, TellsIncludesThatGoUpFromThoseThatGoDown)
         { "plugins uses reels", "plugins/P.cpp", "reels/SafeFileWrite.h", true },
         { "plugins uses the engine", "plugins/P.cpp", "engine/BrevoxaAudioProcessor.h", false },
         { "reels uses plugins", "reels/R.cpp", "plugins/PluginCatalogue.h", false },
+        { "exchange uses the engine", "exchange/X.cpp", "engine/BrevoxaAudioProcessor.h", true },
+        { "engine uses the exchange", "engine/E.cpp", "exchange/ImportJob.h", false },
+        { "exchange uses a screen", "exchange/X.cpp", "exchangescreens/ImportPanel.h", false },
         { "lounge uses the engine", "lounge/L.h", "engine/ConsoleMix.h", true },
         { "engine uses the lounge", "engine/E.cpp", "lounge/LoungePlayer.h", false },
         { "lounge uses a screen", "lounge/L.cpp", "loungescreens/LoungeRoomComponent.h", false },
+        { "exchange uses the lounge", "exchange/X.cpp", "lounge/LoungePlayer.h", false },
+        { "lounge uses the exchange", "lounge/L.cpp", "exchange/ImportJob.h", false },
     };
 
     for (const auto& c : cases)
@@ -466,7 +478,7 @@ TEST (CoreLayering, CoreFoldersHoldNoGuiCode)
     }
 
     // An empty scan (a moved folder, a wrong path) would pass anything.
-    EXPECT_EQ (layersSeen.size(), 6u) << "read " << files.size() << " files";
+    EXPECT_EQ (layersSeen.size(), 7u) << "read " << files.size() << " files";
     EXPECT_TRUE (found.empty()) << joined (found);
 }
 
@@ -570,7 +582,9 @@ std::vector<SourceFile> guiSources()
 {
     std::vector<SourceFile> files;
     const auto src = sourceFolder();
-    const std::set<juce::String> core{ "engine", "devices", "reels", "plugins", "lounge" };
+    const std::set<juce::String> core{
+        "engine", "devices", "reels", "plugins", "exchange", "lounge"
+    };
 
     for (const auto& folder : src.findChildFiles (juce::File::findDirectories, false))
         if (core.count (folder.getFileName()) == 0)

@@ -102,7 +102,14 @@ public:
     {
         typedNotes.setKeyStateQuery (std::move (query));
     }
-    /** Where dropped files go; tests record them. */
+    /** Opens the import panel for these files ("import_panel", centred on the
+        machine, in front), replacing an open one. */
+    void openImportPanel (const juce::StringArray& paths);
+    /** Closes the import panel; false when none was open. */
+    bool closeImportPanel();
+    juce::Component* getImportPanel() const;
+
+    /** Where dropped files go instead of the import panel; tests record them. */
     void setImportOpener (std::function<void (const juce::StringArray&)> opener)
     {
         importOpener = std::move (opener);
@@ -241,6 +248,8 @@ public:
     void askSecretCode();
     void openManual();
     void createGroupWithName();
+    /** The notice that a read-only reel takes no imported audio. */
+    void showReadOnlyImportNotice();
     void askRenameGroups();
 
     //==============================================================================

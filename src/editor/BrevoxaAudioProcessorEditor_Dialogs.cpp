@@ -4,6 +4,7 @@
 #include "GroupEditorComp.h"
 #include "ReelOpenQuestion.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "exchangescreens/ImportPanel.h"
 #include "reels/ReelBackup.h"
 #include "reels/ReelName.h"
 #include "reels/SettingsWriter.h"
@@ -50,20 +51,27 @@ void BrevoxaAudioProcessorEditor::openChooser (ChooserRequest request)
 }
 
 //==============================================================================
+void BrevoxaAudioProcessorEditor::showReadOnlyImportNotice()
+{
+    SafeAlertWindow::showNotice ("Read Only Mode",
+                                 "Importing audio is disabled because this tape's sample rate "
+                                 "does not match your hardware.\n\nUse 'Save As...' to convert "
+                                 "the project first.",
+                                 Icon::WarningIcon);
+}
+
 void BrevoxaAudioProcessorEditor::askImportAudio()
 {
     if (engine.isReadOnlyReel())
     {
-        SafeAlertWindow::showNotice ("Read Only Mode",
-                                     "Importing audio is disabled because this tape's sample rate "
-                                     "does not match your hardware.\n\nUse 'Save As...' to convert "
-                                     "the project first.",
-                                     Icon::WarningIcon);
+        showReadOnlyImportNotice();
         return;
     }
 
+    // Both cases: the chooser's patterns match case by case on Linux.
     openChooser ({ "Import Audio", juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                   "*.wav;*.aiff;*.mp3;*.flac", openFiles,
+                   "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3;*.WAV;*.AIF;*.AIFF;*.FLAC;*.OGG;*.MP3",
+                   openFiles,
                    [] (BrevoxaAudioProcessorEditor& editor, const juce::Array<juce::File>& chosen)
                    {
                        juce::StringArray paths;
@@ -391,4 +399,57 @@ void BrevoxaAudioProcessorEditor::askRenameGroups()
             form->reset();
         },
         [form] (SafeAlertWindow& window) { window.addCustomComponent (form->get()); });
+}
+
+//==============================================================================
+namespace
+{
+constexpr const char* importPanelId = "import_panel";
+} // namespace
+
+void BrevoxaAudioProcessorEditor::openImportPanel (const juce::StringArray& paths)
+{
+    closeImportPanel();
+
+    juce::Array<juce::File> files;
+    for (const auto& path : paths)
+        files.add (juce::File (path));
+
+    // Closing waits for the next message: the panel's own buttons and the
+    // import's end call it from inside the panel, or after the editor went.
+    const juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+    const auto closeLater = [self]
+    {
+        juce::MessageManager::callAsync (
+            [self]
+            {
+                if (self != nullptr)
+                    self->closeImportPanel();
+            });
+    };
+
+    auto* panel = new ImportPanel (engine, files, closeLater);
+    panel->setComponentID (importPanelId);
+    machinePanel.addAndMakeVisible (panel);
+    panel->setBounds (
+        EditorLayout::centredIn ({ EditorLayout::designWidth, EditorLayout::designHeight },
+                                 panel->getWidth(), panel->getHeight()));
+    panel->toFront (true);
+}
+
+bool BrevoxaAudioProcessorEditor::closeImportPanel()
+{
+    auto* panel = machinePanel.findChildWithID (importPanelId);
+
+    if (panel == nullptr)
+        return false;
+
+    machinePanel.removeChildComponent (panel);
+    delete panel;
+    return true;
+}
+
+juce::Component* BrevoxaAudioProcessorEditor::getImportPanel() const
+{
+    return machinePanel.findChildWithID (importPanelId);
 }

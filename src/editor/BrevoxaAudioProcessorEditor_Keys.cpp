@@ -229,8 +229,8 @@ bool BrevoxaAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArra
         const auto extension =
             juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
 
-        if (extension == ".wav" || extension == ".aiff" || extension == ".mp3"
-            || extension == ".flac")
+        if (extension == ".wav" || extension == ".aif" || extension == ".aiff"
+            || extension == ".flac" || extension == ".ogg" || extension == ".mp3")
             return true;
     }
 
@@ -242,14 +242,21 @@ void BrevoxaAudioProcessorEditor::filesDropped (const juce::StringArray& paths, 
     if (paths.isEmpty())
         return;
 
-    // Every dropped path goes on, audio or not; the import decides per file.
+    if (engine.isReadOnlyReel())
+    {
+        showReadOnlyImportNotice();
+        return;
+    }
+
+    // Every dropped path goes on, audio or not; the import decides per file
+    // and names the ones it could not print.
     auto sorted = paths;
     sorted.sort (false);
 
-    // The import panel, when it comes, opens here ("import_panel" on the
-    // machine panel, centred, focused); until then an installed opener does.
     if (importOpener != nullptr)
         importOpener (sorted);
+    else
+        openImportPanel (sorted);
 }
 
 void BrevoxaAudioProcessorEditor::openMusicalTypingWindow()

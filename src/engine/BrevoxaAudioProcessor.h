@@ -625,6 +625,40 @@ public:
     const TapeTransport& getReelMechanics() const noexcept { return transport.getMechanics(); }
 
     //==============================================================================
+    // Printing audio files onto tracks (src/exchange/BrevoxaAudioProcessor_Print.cpp)
+
+    /** How a stereo file is laid onto tape; the import panel's mode box. */
+    static constexpr int printMonoSum = 0, printSplitStereo = 1, printLeftOnly = 2,
+                         printRightOnly = 3;
+
+    /** What a print did, for the import's summary. */
+    struct PrintResult
+    {
+        bool printed = false;    // samples landed on the tape
+        bool split = false;      // onto the track and the next, a channel each
+        int channels = 0;        // the file's, once a reader took it
+        juce::String problem;    // why nothing was printed
+        juce::String repairs;    // damage mended while printing
+        double secondsCut = 0.0; // tape seconds that fell past the tape's end
+    };
+
+    /** Prints an audio file onto track `trackIndex` (0-based), or as a split
+        stereo pair onto it and the next, from `insertTime` seconds after the
+        zero point: through the record path of a private tape model at the
+        track's rate (resampled with the varispeed unless bouncing), with the
+        destination strip's gain and EQ and the simulated transport and read
+        head when asked. The printed tracks monitor the tape (a split pair
+        panned hard left and right) and, with `autoName`, are named after the
+        file on the message thread. Reads only what lands on the tape; a file
+        that cannot be read, or a print that lands nowhere, changes nothing and
+        says why. Holds the save lock and suspends processing while it writes.
+        Any thread but the audio thread (the import job's, or the message
+        thread for a bounce). */
+    PrintResult printFileToTrack (const juce::File& file, int trackIndex, double insertTime,
+                                  int mode, float drive, float gain, bool bounce,
+                                  bool printTapePhysics, bool printGainAndEq, bool autoName);
+
+    //==============================================================================
     // Groups, automation lanes and track swap (AutomationLanes; BrevoxaAudioProcessor_Lanes.cpp)
 
     static constexpr int numGroups = AutomationLanes::numGroups;

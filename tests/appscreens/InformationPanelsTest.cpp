@@ -3,25 +3,12 @@
 #include "appscreens/PerformanceContent.h"
 #include "appscreens/PerformanceWindow.h"
 #include "editor/EditorFixture.h"
+#include "look/FlatDefaultLook.h"
 #include "look/ModernLookAndFeel.h"
 #include "support/Screenshots.h"
 
 namespace
 {
-/** Makes the flat look the default for a scope, as the editor does under the
-    modern UI. */
-struct FlatDefaultLook
-{
-    FlatDefaultLook()
-    {
-        // Light, so that the review pictures tell the two looks apart.
-        look.setDarkMode (false);
-        juce::LookAndFeel::setDefaultLookAndFeel (&look);
-    }
-    ~FlatDefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
-    ModernLookAndFeel look;
-};
-
 int countPerformanceWindows()
 {
     auto& desktop = juce::Desktop::getInstance();

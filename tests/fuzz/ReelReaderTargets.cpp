@@ -322,6 +322,7 @@ const std::vector<Target>& all()
         { "shelf_layout", fuzzShelfLayout, writeShelfLayoutSeeds },
         { "defects", fuzzDefects, writeDefectsSeeds },
         { "midi_map", fuzzMidiMap, writeMidiMapSeeds },
+        { "import_audio", fuzzImportAudio, writeImportAudioSeeds },
     };
     return targets;
 }

@@ -47,6 +47,11 @@ int fuzzDefects (const uint8_t* data, size_t size);
     constructor reads it, the map then written out again in memory. */
 int fuzzMidiMap (const uint8_t* data, size_t size);
 
+/** An audio file dropped for import: the first byte picks its extension
+    (.wav, .aif, .aiff, .flac, .ogg, .mp3) and the varispeed, the rest is the
+    file. Printed through the import job onto a one-track reel. */
+int fuzzImportAudio (const uint8_t* data, size_t size);
+
 /** A target and the seeds for its corpus. */
 struct Target
 {
@@ -69,6 +74,7 @@ void writeAutomationSeeds (const juce::File& folder);
 void writeShelfLayoutSeeds (const juce::File& folder);
 void writeDefectsSeeds (const juce::File& folder);
 void writeMidiMapSeeds (const juce::File& folder);
+void writeImportAudioSeeds (const juce::File& folder); // ImportAudioTarget.cpp
 
 //==============================================================================
 // Shared by the targets and their seeds.

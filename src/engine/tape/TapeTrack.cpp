@@ -142,18 +142,28 @@ void TapeTrack::setStripEq (double rate, float highGain, float midGain, float mi
     if (! std::isfinite (rate) || rate <= 0.0)
         rate = getSampleRate();
 
-    rate = juce::jlimit (minimumSampleRate, maximumSampleRate, rate);
+    const auto filters = designStripEq (rate, highGain, midGain, midHz, lowGain);
+    group.eqHigh.setCoefficients (slot, filters[0]);
+    group.eqMid.setCoefficients (slot, filters[1]);
+    group.eqLow.setCoefficients (slot, filters[2]);
+}
+
+std::array<juce::IIRCoefficients, 3> TapeTrack::designStripEq (double rate, float highGain,
+                                                               float midGain, float midHz,
+                                                               float lowGain) noexcept
+{
+    rate = juce::jlimit (minimumSampleRate, maximumSampleRate,
+                         std::isfinite (rate) ? rate : minimumSampleRate);
 
     // A gain of 0 or below has no shelf or peak; -80 to +40 dB is plenty.
-    auto gain = [] (float g) { return juce::jlimit (1.0e-4f, 100.0f, g); };
-    auto hz = [rate] (double f) { return juce::jlimit (1.0, rate * 0.49, f); };
+    auto gain = [] (float g)
+    { return juce::jlimit (1.0e-4f, 100.0f, std::isfinite (g) ? g : 1.0f); };
+    auto hz = [rate] (double f)
+    { return juce::jlimit (1.0, rate * 0.49, std::isfinite (f) ? f : 1000.0); };
 
-    group.eqHigh.setCoefficients (
-        slot, juce::IIRCoefficients::makeHighShelf (rate, hz (10000.0), 0.707, gain (highGain)));
-    group.eqMid.setCoefficients (
-        slot, juce::IIRCoefficients::makePeakFilter (rate, hz (midHz), 1.0, gain (midGain)));
-    group.eqLow.setCoefficients (
-        slot, juce::IIRCoefficients::makeLowShelf (rate, hz (100.0), 0.707, gain (lowGain)));
+    return { juce::IIRCoefficients::makeHighShelf (rate, hz (10000.0), 0.707, gain (highGain)),
+             juce::IIRCoefficients::makePeakFilter (rate, hz (midHz), 1.0, gain (midGain)),
+             juce::IIRCoefficients::makeLowShelf (rate, hz (100.0), 0.707, gain (lowGain)) };
 }
 
 void TapeTrack::setRecordRamp (bool autoPunch, bool crossfade, float crossfadeMs) noexcept

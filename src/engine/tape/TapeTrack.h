@@ -6,6 +6,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -88,6 +89,12 @@ public:
         redesigned only when a value changes. Audio thread, once per block. */
     void setStripEq (double sampleRate, float highGain, float midGain, float midHz,
                      float lowGain) noexcept;
+
+    /** The strip EQ's three filters for these settings, in the order they run
+        (high shelf, mid peak, low shelf); what setStripEq designs. Any thread. */
+    static std::array<juce::IIRCoefficients, 3> designStripEq (double sampleRate, float highGain,
+                                                               float midGain, float midHz,
+                                                               float lowGain) noexcept;
 
     /** Length of the record fade: 0.05 s, or the punch crossfade under auto-punch.
         Audio thread, once per block. */

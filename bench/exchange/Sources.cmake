@@ -1,0 +1,2 @@
+target_sources (tamberlo_bench PRIVATE
+    exchange/ImportBench.cpp)

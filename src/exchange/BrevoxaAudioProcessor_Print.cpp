@@ -1,0 +1,194 @@
+// BrevoxaAudioProcessor's printing of audio files onto tracks: the import's
+// and the bounce's way onto tape. Beside the engine, in the exchange layer.
+
+#include "engine/BrevoxaAudioProcessor.h"
+
+#include "ImportSource.h"
+#include "TapePrinter.h"
+#include "TrackNameMessage.h"
+
+#include <cmath>
+
+using namespace EngineValues;
+
+namespace
+{
+/** The file's name up to its last dot, at most 8 characters: what fits a
+    scribble strip. */
+juce::String printBaseName (const juce::File& file)
+{
+    return file.getFileNameWithoutExtension().substring (0, 8);
+}
+
+/** Sets a parameter by its plain value and notifies its listeners. */
+void setPlainValue (juce::AudioProcessorValueTreeState& tree, const juce::String& id, float value)
+{
+    if (auto* parameter = tree.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+ImportSource::Pick pickFor (int mode, bool split) noexcept
+{
+    if (split)
+        return ImportSource::Pick::pair;
+
+    if (mode == BrevoxaAudioProcessor::printLeftOnly)
+        return ImportSource::Pick::left;
+
+    if (mode == BrevoxaAudioProcessor::printRightOnly)
+        return ImportSource::Pick::right;
+
+    return ImportSource::Pick::mix;
+}
+} // namespace
+
+BrevoxaAudioProcessor::PrintResult
+BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex, double insertTime,
+                                         int mode, float drive, float gain, bool bounce,
+                                         bool printTapePhysics, bool printGainAndEq, bool autoName)
+{
+    PrintResult result;
+
+    if (! juce::isPositiveAndBelow (trackIndex, getNumTapeTracks()))
+    {
+        result.problem = "no track left";
+        return result;
+    }
+
+    const auto baseName = printBaseName (file);
+    ImportSource source (audioFormats, file);
+
+    if (! source.isOpen())
+    {
+        result.problem = source.getProblem();
+        return result;
+    }
+
+    result.channels = source.getNumChannels();
+
+    // A save must not copy the tracks half-printed, and the callback must not
+    // play or record them meanwhile.
+    const auto saving = tape.holdSaveLock();
+    const auto wasSuspended = isSuspended();
+    suspendProcessing (true);
+
+    const auto numTracks = getNumTapeTracks();
+    auto& destination = *getTapeTrack (trackIndex);
+    auto rate = destination.getSampleRate();
+
+    if (! (rate > 0.0))
+        rate = slotSampleRate();
+
+    const auto tapeLength = (juce::int64) destination.getTapeBuffer().getNumSamples();
+    const auto insertSample =
+        (juce::int64) std::floor (juce::jmax (0.0, insertTime + getZeroOffset()) * rate);
+    const auto split =
+        mode == printSplitStereo && result.channels > 1 && trackIndex < numTracks - 1;
+    result.split = split;
+
+    const auto speed = bounce ? 1.0 : (double) valueOr (params.varispeed, 1.0f);
+    const auto ratio = source.getSampleRate() / rate / juce::jmax (0.01, std::abs (speed));
+    const auto reverse = ! bounce && isOn (params.reverse);
+    const auto printLength = source.printLength (ratio);
+
+    // Only what lands on the tape is read: forwards up to the tape's end,
+    // backwards down to its start.
+    const auto room = reverse ? insertSample + 1 : tapeLength - insertSample;
+    const auto stretch = juce::jlimit ((juce::int64) 0, printLength, room);
+
+    if (stretch == 0 || tapeLength == 0)
+    {
+        result.problem = printLength == 0 ? "it holds no audio" : "it starts past the tape's end";
+        suspendProcessing (wasSuspended);
+        return result;
+    }
+
+    // A copy's 4 silent samples are no loss.
+    const auto lost = printLength - stretch - (ImportSource::isCopy (ratio) ? 4 : 0);
+    result.secondsCut = (double) juce::jmax ((juce::int64) 0, lost) / rate;
+
+    TapePrinter::Settings settings;
+    settings.sampleRate = rate;
+    settings.noise = valueOr (params.noise, 0.0f);
+    settings.age = valueOr (params.age, 0.0f);
+    settings.flutter = valueOr (params.flutter, 0.0f);
+    settings.wow = valueOr (params.wow, 0.0f);
+    settings.degradeRate = valueOr (params.degradeRate, 0.0f);
+    settings.degradeOn = isOn (params.degradeOn);
+    settings.hissOn = ! isOn (params.disableNoise);
+    settings.format = (int) valueOr (params.format, 2.0f);
+    settings.calibration = (int) valueOr (params.calibration, 0.0f);
+    settings.drive = drive;
+    settings.gain = gain;
+    settings.reverse = reverse;
+    settings.tapePhysics = printTapePhysics;
+    TapePrinter printer (settings);
+
+    const auto pick = pickFor (mode, split);
+    const auto signals = ImportSource::signalsFor (pick);
+    // The read head may look a little past the printed stretch.
+    juce::AudioBuffer<float> printed (signals, (int) stretch + 4096);
+    printed.clear();
+    juce::String error;
+
+    if (source.render (pick, ratio, printed, stretch, error) < 0)
+    {
+        result.problem = "damaged: " + error;
+        suspendProcessing (wasSuspended);
+        return result;
+    }
+
+    for (int position = 0; position < signals; ++position)
+    {
+        const auto track = trackIndex + position;
+        const auto t = (size_t) track;
+        auto& tapeTrack = *getTapeTrack (track);
+
+        TapePrinter::Strip strip;
+
+        if (printGainAndEq)
+        {
+            strip.on = true;
+            strip.gain = valueOr (params.vol[t], 1.0f) * valueOr (params.trim[t], 1.0f);
+            strip.high = valueOr (params.eqHigh[t], 1.0f);
+            strip.mid = valueOr (params.eqMidGain[t], 1.0f);
+            strip.midHz = valueOr (params.eqMidFreq[t], 1000.0f);
+            strip.low = valueOr (params.eqLow[t], 1.0f);
+        }
+
+        printer.record (printed.getWritePointer (position), (int) stretch, strip);
+        juce::AudioBuffer<float> recorded (printed.getArrayOfWritePointers() + position, 1,
+                                           printed.getNumSamples());
+        const auto written =
+            printer.write (recorded, (int) stretch, tapeTrack.getTapeBuffer(), insertSample);
+
+        if (! written.isEmpty())
+        {
+            const auto reached = reverse ? insertSample : insertSample + stretch;
+            tapeTrack.setRecordedExtent (
+                juce::jmax (tapeTrack.getRecordedExtent(), (int) juce::jmin (tapeLength, reached)));
+            tapeTrack.refreshPeaks();
+            tapeTrack.setDirty (true);
+            result.printed = true;
+        }
+
+        const auto number = juce::String (track + 1);
+        setPlainValue (parameters, "MON_" + number, 1.0f);
+
+        if (split)
+            setPlainValue (parameters, "PAN_" + number, position == 0 ? -1.0f : 1.0f);
+
+        if (autoName)
+        {
+            if (split)
+                TrackNameSuffixMessage::send (*this, track + 1, baseName,
+                                              position == 0 ? " L" : " R");
+            else
+                TrackNameMessage::send (*this, track + 1, baseName);
+        }
+    }
+
+    result.repairs = source.getRepairs();
+    suspendProcessing (wasSuspended);
+    return result;
+}

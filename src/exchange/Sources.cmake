@@ -1,0 +1,8 @@
+target_sources (tamberlo_core PRIVATE
+    exchange/BrevoxaAudioProcessor_Print.cpp
+    exchange/ImportJob.cpp
+    exchange/ImportResampler.cpp
+    exchange/ImportSource.cpp
+    exchange/StereoGroupMessage.cpp
+    exchange/TapePrinter.cpp
+    exchange/TrackNameMessage.cpp)

@@ -1,0 +1,2 @@
+target_sources (tamberlo_gui PRIVATE
+    exchangescreens/ImportPanel.cpp)

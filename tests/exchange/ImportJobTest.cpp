@@ -1,0 +1,321 @@
+#include "exchange/ImportJob.h"
+#include "exchange/ImportFiles.h"
+#include "exchange/ImportSource.h"
+#include "support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace
+{
+struct RecordingNotices : EngineNotices
+{
+    void showNotice (const juce::String& title, const juce::String& text) override
+    {
+        titles.add (title);
+        texts.add (text);
+    }
+
+    juce::StringArray titles, texts;
+};
+
+/** The picked signal of a file at `toRate`, through the import's reading alone. */
+juce::AudioBuffer<float> resampled (const juce::File& file, double toRate, juce::int64& made)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    ImportSource source (formats, file);
+    EXPECT_TRUE (source.isOpen()) << source.getProblem();
+    const auto ratio = source.getSampleRate() / toRate;
+    juce::AudioBuffer<float> out (1, (int) source.printLength (ratio) + 4096);
+    juce::String error;
+    made = source.render (ImportSource::Pick::mix, ratio, out, source.printLength (ratio), error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    EXPECT_EQ (made, source.printLength (ratio));
+    EXPECT_EQ (made, (juce::int64) std::floor ((double) source.getLength() / ratio));
+    return out;
+}
+
+double dbAt (const juce::AudioBuffer<float>& x, int start, int n, double hz, double atRate)
+{
+    return juce::Decibels::gainToDecibels (
+        ImportFiles::amplitudeAt (x.getReadPointer (0) + start, n, hz, atRate), -400.0);
+}
+
+/** A little-endian RIFF WAVE file with a "fmt " chunk of these fields and a
+    "data" chunk claiming `dataBytes` but holding `payload`. */
+juce::MemoryBlock craftedWav (int format, int channels, int frameRate, int bits,
+                              juce::uint32 dataBytes, const juce::MemoryBlock& payload)
+{
+    juce::MemoryOutputStream out;
+    out.write ("RIFF", 4);
+    out.writeInt ((int) (36 + payload.getSize()));
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort ((short) format);
+    out.writeShort ((short) channels);
+    out.writeInt (frameRate);
+    out.writeInt (frameRate * juce::jmax (1, channels) * bits / 8);
+    out.writeShort ((short) (juce::jmax (1, channels) * bits / 8));
+    out.writeShort ((short) bits);
+    out.write ("data", 4);
+    out.writeInt ((int) dataBytes);
+    out << payload;
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock pcm16 (int frames)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < frames; ++i)
+        out.writeShort ((short) (8000.0 * std::sin (0.05 * i)));
+    return out.getMemoryBlock();
+}
+
+class ImportJobOnReel : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        engine->setNotices (&notices);
+    }
+
+    void TearDown() override
+    {
+        engine->setNotices (nullptr);
+        EngineFixture::TearDown();
+    }
+
+    juce::File stereoFile (const juce::String& name)
+    {
+        const auto f = root / name;
+        EXPECT_TRUE (
+            ImportFiles::writeWav (f, 48000.0, 2, 4800, ImportFiles::sine (440.0, 48000.0, 0.3f)));
+        return f;
+    }
+
+    juce::String runJob (ImportJob::Settings settings)
+    {
+        ImportJob job (*engine, std::move (settings));
+        const auto summary = job.run();
+        EXPECT_EQ (job.getProgress(), 1.0);
+        runMessageLoop (50);
+        return summary;
+    }
+
+    bool holdsAudio (int track)
+    {
+        const auto& tape = engine->getTapeTrack (track)->getTapeBuffer();
+        return tape.getMagnitude (0, 0, tape.getNumSamples()) > 0.01f;
+    }
+
+    RecordingNotices notices;
+};
+} // namespace
+
+TEST (ImportJob, ResamplesWithoutAliasing)
+{
+    TempFolder root;
+
+    // 1 kHz and 30 kHz at -6 dBFS at 96 kHz: 30 kHz lies above 22.05 kHz and
+    // would fold to 14.1 kHz.
+    const auto high = root / "96k.wav";
+    ASSERT_TRUE (ImportFiles::writeWav (
+        high, 96000.0, 1, 3 * 96000,
+        [] (int, int i)
+        {
+            return 0.5f
+                   * (float) (std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / 96000.0)
+                              + std::sin (juce::MathConstants<double>::twoPi * 30000.0 * i
+                                          / 96000.0));
+        },
+        32));
+    juce::int64 made = 0;
+    const auto down = resampled (high, 44100.0, made);
+    EXPECT_NEAR (dbAt (down, 44100, 44100, 1000.0, 44100.0), -6.0206, 0.1);
+    EXPECT_LT (dbAt (down, 44100, 44100, 14100.0, 44100.0), -100.0);
+
+    // 18 kHz from 44.1 to 48 kHz keeps its level.
+    const auto low = root / "44k.wav";
+    ASSERT_TRUE (ImportFiles::writeWav (low, 44100.0, 1, 3 * 44100,
+                                        ImportFiles::sine (18000.0, 44100.0, 0.5f), 32));
+    const auto up = resampled (low, 48000.0, made);
+    EXPECT_NEAR (dbAt (up, 48000, 48000, 18000.0, 48000.0), -6.0206, 0.2);
+
+    // The filters' delay is taken out: an impulse stays where it was.
+    const auto click = root / "click.wav";
+    ASSERT_TRUE (ImportFiles::writeWav (
+        click, 44100.0, 1, 44100, [] (int, int i) { return i == 22050 ? 1.0f : 0.0f; }, 32));
+    const auto moved = resampled (click, 48000.0, made);
+    const auto* x = moved.getReadPointer (0);
+    const auto peak =
+        (int) (std::max_element (x, x + made,
+                                 [] (float a, float b) { return std::abs (a) < std::abs (b); })
+               - x);
+    EXPECT_NEAR (peak, 24000, 1);
+}
+
+TEST_F (ImportJobOnReel, RefusesDamagedFiles)
+{
+    prepareTracks (2, 1.0, DeviceShape{ 48000.0, 256, 2, 2 });
+    setParameter (*engine, "NOISE", 0.0f);
+
+    struct Case
+    {
+        const char* name;
+        const char* fileName;
+        std::function<void (const juce::File&)> make;
+        bool prints;       // repaired and printed, or refused
+        const char* named; // in the summary
+    };
+
+    juce::Random random (7);
+    const auto randomBytes = [&random] (const juce::File& f)
+    {
+        juce::MemoryBlock bytes (3000);
+        for (size_t i = 0; i < bytes.getSize(); ++i)
+            bytes[i] = (char) random.nextInt (256);
+        f.replaceWithData (bytes.getData(), bytes.getSize());
+    };
+    const auto crafted = [] (juce::MemoryBlock block) {
+        return [block] (const juce::File& f)
+        { f.replaceWithData (block.getData(), block.getSize()); };
+    };
+
+    juce::MemoryOutputStream nanFloats;
+    for (int i = 0; i < 2000; ++i)
+        nanFloats.writeFloat (i % 100 == 0 ? std::numeric_limits<float>::quiet_NaN() : 0.25f);
+
+    const Case cases[] = {
+        { "truncated", "short.wav", crafted (craftedWav (1, 1, 48000, 16, 96000, pcm16 (1000))),
+          true, "damaged" },
+        { "2^31 frames", "huge.wav",
+          crafted (craftedWav (1, 1, 48000, 8, 0x80000000u, pcm16 (500))), true, "damaged" },
+        { "no channels", "none.wav", crafted (craftedWav (1, 0, 48000, 16, 2000, pcm16 (1000))),
+          false, "none.wav" },
+        { "1000 channels", "many.wav",
+          crafted (craftedWav (1, 1000, 48000, 16, 20000, pcm16 (10000))), false, "many.wav" },
+        { "rate 0", "still.wav", crafted (craftedWav (1, 1, 0, 16, 2000, pcm16 (1000))), false,
+          "still.wav" },
+        { "NaN samples", "nan.wav",
+          crafted (craftedWav (3, 1, 48000, 32, 8000, nanFloats.getMemoryBlock())), true,
+          "not numbers" },
+        { "noise as mp3", "noise.mp3", randomBytes, false, "noise.mp3" },
+        { "noise as flac", "noise.flac", randomBytes, false, "noise.flac" },
+        { "noise as ogg", "noise.ogg", randomBytes, false, "noise.ogg" },
+        { "empty", "empty.wav", [] (const juce::File& f) { f.create(); }, false, "empty" },
+        { "folder", "x.wav", [] (const juce::File& f) { f.createDirectory(); }, false, "folder" },
+    };
+
+    // Track 2 holds a print that no damaged file may touch.
+    ASSERT_TRUE (engine
+                     ->printFileToTrack (stereoFile ("keep.wav"), 1, 0.0, 0, 1.0f, 1.0f, false,
+                                         false, false, false)
+                     .printed);
+    juce::AudioBuffer<float> kept;
+    kept.makeCopyOf (engine->getTapeTrack (1)->getTapeBuffer());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        engine->eraseTrack (0);
+        engine->getTapeTrack (0)->setDirty (false);
+        notices.texts.clear();
+        const auto f = root / c.fileName;
+        c.make (f);
+
+        ImportJob::Settings settings;
+        settings.files.add (f);
+        settings.insertTime = 0.1;
+        const auto summary = runJob (settings);
+
+        EXPECT_TRUE (summary.contains (c.fileName)) << summary;
+        EXPECT_TRUE (summary.contains (c.named)) << summary;
+        ASSERT_EQ (notices.texts.size(), 1);
+        EXPECT_EQ (notices.texts[0], summary);
+        EXPECT_EQ (engine->getTapeTrack (0)->isDirty(), c.prints);
+
+        const auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
+        for (int i = 0; i < tape.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (tape.getSample (0, i))) << i;
+
+        const auto& other = engine->getTapeTrack (1)->getTapeBuffer();
+        EXPECT_EQ (std::memcmp (other.getReadPointer (0), kept.getReadPointer (0),
+                                sizeof (float) * (size_t) other.getNumSamples()),
+                   0);
+    }
+}
+
+TEST_F (ImportJobOnReel, FillsPairsGroupsThemAndListsWhatFoundNoTrack)
+{
+    struct Case
+    {
+        const char* name;
+        int firstTrack, files, groupsTaken;
+        std::vector<int> filledTracks;
+        std::vector<int> pairsGrouped; // left tracks of pairs in a group of their own
+        int listed;                    // files with no track left
+    };
+
+    const Case cases[] = {
+        { "three pairs", 0, 3, 0, { 0, 1, 2, 3, 4, 5 }, { 0, 2, 4 }, 0 },
+        { "no group free", 0, 3, 12, { 0, 1, 2, 3, 4, 5 }, {}, 0 },
+        { "the last track sums", 1, 5, 0, { 1, 2, 3, 4, 5, 6, 7 }, { 1, 3, 5 }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        createEngine();
+        engine->setNotices (&notices);
+        prepareTracks (8, 1.0, DeviceShape{ 48000.0, 256, 2, 2 });
+        engine->resetGroups();
+        for (int g = 0; g < c.groupsTaken; ++g)
+            engine->createGroup ({});
+
+        ImportJob::Settings settings;
+        for (int f = 0; f < c.files; ++f)
+            settings.files.add (stereoFile ("song " + juce::String (f) + ".wav"));
+        settings.firstTrack = c.firstTrack;
+        settings.insertTime = 0.1;
+        const auto summary = runJob (settings);
+
+        for (int t = 0; t < 8; ++t)
+        {
+            const auto filled =
+                std::find (c.filledTracks.begin(), c.filledTracks.end(), t) != c.filledTracks.end();
+            EXPECT_EQ (holdsAudio (t), filled) << "track " << t + 1;
+        }
+
+        auto& lanes = engine->getLanes();
+        std::set<int> groups;
+
+        for (const auto left : c.pairsGrouped)
+        {
+            const auto g = lanes.laneGroup[(size_t) left].load();
+            EXPECT_GT (g, 0) << "track " << left + 1;
+            EXPECT_EQ (lanes.laneGroup[(size_t) left + 1].load(), g);
+            EXPECT_TRUE (lanes.groupLinkMuteSolo[(size_t) g].load());
+            EXPECT_TRUE (lanes.groupLinkPan[(size_t) g].load());
+            EXPECT_TRUE (lanes.groupLinkEqTrim[(size_t) g].load());
+            groups.insert (g);
+        }
+
+        EXPECT_EQ (groups.size(), c.pairsGrouped.size()) << "a group per pair";
+
+        if (c.pairsGrouped.empty())
+        {
+            for (int t = 0; t < 8; ++t)
+                EXPECT_EQ (lanes.laneGroup[(size_t) t].load(), 0);
+        }
+
+        EXPECT_EQ (summary.isEmpty(), c.listed == 0) << summary;
+        if (c.listed > 0)
+        {
+            EXPECT_TRUE (summary.contains ("song 4.wav: no track left")) << summary;
+        }
+        engine->setNotices (nullptr);
+    }
+}

@@ -1,0 +1,2 @@
+target_sources (tamberlo_gui_tests PRIVATE
+    exchangescreens/ImportPanelTest.cpp)
