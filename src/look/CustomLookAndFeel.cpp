@@ -486,7 +486,7 @@ void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
         area.removeFromTop (65);
         area.reduce (15, 0);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
-        g.setFont (MachineFonts::font (MachineFonts::Role::ui, 18.0f));
+        g.setFont (getAlertWindowMessageFont());
         g.drawFittedText (body, area, juce::Justification::centredTop, maxBodyLines);
         return;
     }
@@ -495,6 +495,11 @@ void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     textLayout.draw (g, textArea.toFloat()
                             .translated (0.0f, 10.0f)
                             .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)));
+}
+
+juce::Font CustomLookAndFeel::getAlertWindowMessageFont()
+{
+    return MachineFonts::font (MachineFonts::Role::ui, 18.0f);
 }
 
 juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)

@@ -58,6 +58,9 @@ public:
     int getSliderThumbRadius (juce::Slider&) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
+    /** The body's own font, so that the framework sizes the alert for the
+        body as drawn and keeps it clear of the buttons. */
+    juce::Font getAlertWindowMessageFont() override;
     int getAlertBoxWindowFlags() override { return 0; }
     juce::Font getLabelFont (juce::Label&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;

@@ -535,7 +535,7 @@ void ModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
         area.removeFromTop (65);
         area.reduce (15, 0);
         g.setColour (cDark.withAlpha ((juce::uint8) 0xe6));
-        g.setFont (MachineFonts::caption (16.0f, false));
+        g.setFont (getAlertWindowMessageFont());
         g.drawFittedText (body, area, juce::Justification::centredTop, 10);
         return;
     }
@@ -544,6 +544,11 @@ void ModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     textLayout.draw (g, textArea.toFloat()
                             .withY ((float) textArea.getY() + 10.0f)
                             .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)));
+}
+
+juce::Font ModernLookAndFeel::getAlertWindowMessageFont()
+{
+    return MachineFonts::caption (16.0f, false);
 }
 
 void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

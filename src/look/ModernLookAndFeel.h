@@ -125,6 +125,9 @@ public:
                            float startAngle, float endAngle, juce::Slider&) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
+    /** The body's own font, so that the framework sizes the alert for the
+        body as drawn and keeps it clear of the buttons. */
+    juce::Font getAlertWindowMessageFont() override;
     int getAlertBoxWindowFlags() override { return 0; }
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,

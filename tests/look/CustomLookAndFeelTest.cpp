@@ -1,8 +1,12 @@
 #include "LookTestSupport.h"
 
 #include "look/CustomLookAndFeel.h"
+#include "look/ModernLookAndFeel.h"
 #include "look/RightClickSlider.h"
+#include "look/SafeAlertWindow.h"
 #include "support/EngineFixture.h"
+#include "support/Screenshots.h"
+#include "taperoom/ConsoleBrowserLook.h"
 
 #include <gtest/gtest.h>
 
@@ -248,4 +252,66 @@ TEST (CustomLookAndFeel, AlertsDrawTheirBodyTextInAtMostTenLines)
         inBand = white;
     }
     EXPECT_EQ (bands, 10);
+}
+
+TEST (CustomLookAndFeel, AlertsKeepTheirBodyClearOfTheirButtons)
+{
+    CustomLookAndFeel vintage;
+    ModernLookAndFeel flat;
+    flat.setDarkMode (false);
+    ConsoleBrowserLook tapeRoom;
+
+    struct Case
+    {
+        const char* name;
+        juce::LookAndFeel& look;
+    };
+
+    const Case cases[] = { { "vintage", vintage }, { "flat", flat }, { "tape room", tapeRoom } };
+
+    const juce::String message = "No audio device could be opened: the device is busy or missing.\n"
+                                 "The machine runs without sound until one is chosen.\n"
+                                 "Open Settings > Audio to choose a device.\n"
+                                 "Recordings made now are kept.";
+
+    for (const auto& each : cases)
+    {
+        SCOPED_TRACE (each.name);
+        SafeAlertWindow alert ("No Audio Device", message, juce::MessageBoxIconType::NoIcon);
+        alert.setLookAndFeel (&each.look);
+        alert.getProperties().set ("bodyText", message);
+        alert.addButton ("Save", 1);
+        alert.addButton ("Don't Save", 2);
+        alert.addButton ("Cancel", 0);
+
+        auto buttonsTop = alert.getHeight();
+        for (auto* child : alert.getChildren())
+            if (dynamic_cast<juce::Button*> (child) != nullptr)
+                buttonsTop = juce::jmin (buttonsTop, child->getY());
+
+        // The body alone, without the buttons over it.
+        juce::Image body (juce::Image::ARGB, alert.getWidth(), alert.getHeight(), true);
+        {
+            juce::Graphics g (body);
+            juce::TextLayout layout;
+            each.look.drawAlertBox (g, alert, { 0, 0, alert.getWidth(), alert.getHeight() },
+                                    layout);
+        }
+
+        const auto ground = body.getPixelAt (4, alert.getHeight() / 2);
+        auto lowestText = 0;
+        for (int y = 46; y < alert.getHeight() - 8; ++y)
+            for (int x = 8; x < alert.getWidth() - 8; ++x)
+                if (std::abs (body.getPixelAt (x, y).getBrightness() - ground.getBrightness())
+                    > 0.2f)
+                    lowestText = y;
+
+        EXPECT_GT (lowestText, 65);
+        EXPECT_LE (lowestText + 12, buttonsTop);
+
+        EXPECT_TRUE (Screenshots::save (
+            alert.createComponentSnapshot (alert.getLocalBounds(), true, 1.0f),
+            juce::String ("alert-") + juce::String (each.name).replace (" ", "-")));
+        alert.setLookAndFeel (nullptr);
+    }
 }
