@@ -508,35 +508,41 @@ void BrevoxaAudioProcessorEditor::paintLabels (juce::Graphics& g)
 
     const auto labelColour = useModernUI ? flatLook.getThemeColour (ModernLookAndFeel::dark)
                                          : vintageLook.findColour (juce::Label::textColourId);
-    const auto shadow =
-        ! useModernUI && ! switchOn ("LIGHT_GUI") && labelColour.getPerceivedBrightness() > 0.5f;
+    // Light captions on the grey deck (and under the dust cover's glass) only
+    // read with a dark halo right behind their letters.
+    const auto halo = ! useModernUI && labelColour.getPerceivedBrightness() > 0.5f;
+    const auto drawCaption = [&g, halo] (const juce::String& name, juce::Rectangle<int> area,
+                                         juce::Colour colour, juce::Justification justification)
+    {
+        if (halo)
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.7f));
+
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (dx != 0 || dy != 0)
+                        g.drawFittedText (name, area.translated (dx, dy), justification, 1, 0.7f);
+        }
+
+        // Printed labels are condensed rather than cut short.
+        g.setColour (colour);
+        g.drawFittedText (name, area, justification, 1, 0.7f);
+    };
+
     g.setFont (useModernUI ? MachineFonts::caption (10.5f)
                            : MachineFonts::font (MachineFonts::Role::knobLabel, 14.0f));
 
     for (int i = 0; i < firstCaption; ++i)
-    {
-        const auto& [control, name, area] = labels[i];
-
-        if (area.isEmpty())
-            continue;
-
-        if (shadow)
-        {
-            g.setColour (juce::Colours::black.withAlpha (0.6f));
-            g.drawFittedText (name, area.translated (0.0f, 1.0f).toNearestInt(),
-                              juce::Justification::centredTop, 1, 0.7f);
-        }
-
-        // Printed labels are condensed rather than cut short.
-        g.setColour (labelColour);
-        g.drawFittedText (name, area.toNearestInt(), juce::Justification::centredTop, 1, 0.7f);
-    }
+        if (! labels[i].area.isEmpty())
+            drawCaption (labels[i].name, labels[i].area.toNearestInt(), labelColour,
+                         juce::Justification::centredTop);
 
     g.setFont (useModernUI ? MachineFonts::caption (10.0f)
                            : MachineFonts::font (MachineFonts::Role::knobLabel, 11.0f));
-    g.setColour (useModernUI ? labelColour : juce::Colour (0xffe6e6e6));
 
     for (int i = firstCaption; i < (int) std::size (labels); ++i)
         if (! labels[i].area.isEmpty())
-            g.drawText (labels[i].name, labels[i].area, juce::Justification::centredBottom, false);
+            drawCaption (labels[i].name, labels[i].area.toNearestInt(),
+                         useModernUI ? labelColour : juce::Colour (0xffe6e6e6),
+                         juce::Justification::centredBottom);
 }

@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "support/Screenshots.h"
+#include "support/TextContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -148,5 +149,44 @@ TEST_F (EditorTest, PaintsBothMachinesForReview)
 
         EXPECT_TRUE (Screenshots::save (image, look == Look::vintage ? "machine-vintage-layout"
                                                                      : "machine-flat-layout"));
+    }
+}
+
+TEST_F (EditorTest, TheVintageKnobCaptionsReadWithAndWithoutTheDustCover)
+{
+    auto& e = makeEditor();
+    ASSERT_TRUE (e.getDustCover()->isVisible());
+
+    struct Caption
+    {
+        Control control;
+        bool above; // the small captions sit above their knobs
+    };
+
+    const Caption captions[] = { { Control::varispeed, false },     { Control::wow, false },
+                                 { Control::flutter, false },       { Control::drive, false },
+                                 { Control::age, false },           { Control::noise, false },
+                                 { Control::digitalFinger, false }, { Control::time, false },
+                                 { Control::degradeRate, true },    { Control::zoom, true } };
+
+    for (const auto covered : { true, false })
+    {
+        e.getDustCover()->setVisible (covered);
+        const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), 1699);
+        EXPECT_TRUE (Screenshots::save (image, covered ? "machine-vintage-covered"
+                                                       : "machine-vintage-uncovered"));
+
+        for (const auto& caption : captions)
+        {
+            const auto knob = EditorLayout::boundsOf (caption.control, Look::vintage);
+            const auto area = caption.above
+                                  ? juce::Rectangle<int> (knob.getX() - 20, knob.getY() - 14,
+                                                          knob.getWidth() + 40, 13)
+                                  : juce::Rectangle<int> (knob.getX() - 12, knob.getBottom() + 2,
+                                                          knob.getWidth() + 24, 17);
+            EXPECT_GE (textContrastBehindLetters (image, area, true), ColourContrast::readableText)
+                << EditorLayout::nameOf (caption.control) << (covered ? " covered" : " uncovered");
+        }
     }
 }

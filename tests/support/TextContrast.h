@@ -26,3 +26,62 @@ inline float textContrast (const juce::Image& image, juce::Rectangle<int> area, 
     const auto text = lightText ? levels.back() : levels.front();
     return (std::max (ground, text) + 0.05f) / (std::min (ground, text) + 0.05f);
 }
+
+/** How well the text in an area reads against the pixels right behind its
+    letters, as a shadow or halo leaves them: the contrast ratio between the
+    text's strongest pixel and the median of the pixels within two of a text
+    pixel. Text pixels are those past the middle between the strongest pixel
+    and the area's median. Message thread. */
+inline float textContrastBehindLetters (const juce::Image& image, juce::Rectangle<int> area,
+                                        bool lightText)
+{
+    area = area.getIntersection (image.getBounds());
+
+    if (area.isEmpty())
+        return 1.0f;
+
+    const auto w = area.getWidth(), h = area.getHeight();
+    std::vector<float> levels ((size_t) (w * h));
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            levels[(size_t) (y * w + x)] =
+                ColourContrast::luminance (image.getPixelAt (area.getX() + x, area.getY() + y));
+
+    auto sorted = levels;
+    std::sort (sorted.begin(), sorted.end());
+    const auto median = sorted[sorted.size() / 2];
+    const auto text = lightText ? sorted.back() : sorted.front();
+    const auto middle = (median + text) / 2.0f;
+    const auto isText = [&] (int x, int y)
+    {
+        const auto level = levels[(size_t) (y * w + x)];
+        return lightText ? level > middle : level < middle;
+    };
+
+    std::vector<float> behind;
+
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (isText (x, y))
+                continue;
+
+            auto nearText = false;
+
+            for (int dy = -2; dy <= 2 && ! nearText; ++dy)
+                for (int dx = -2; dx <= 2 && ! nearText; ++dx)
+                    nearText = x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h
+                               && isText (x + dx, y + dy);
+
+            if (nearText)
+                behind.push_back (levels[(size_t) (y * w + x)]);
+        }
+
+    if (behind.empty())
+        return 1.0f;
+
+    std::sort (behind.begin(), behind.end());
+    const auto ground = behind[behind.size() / 2];
+    return (std::max (ground, text) + 0.05f) / (std::min (ground, text) + 0.05f);
+}
