@@ -516,7 +516,7 @@ void BrevoxaAudioProcessorEditor::paintLabels (juce::Graphics& g)
     {
         if (halo)
         {
-            g.setColour (juce::Colours::black.withAlpha (0.7f));
+            g.setColour (juce::Colours::black.withAlpha (0.8f));
 
             for (int dy = -2; dy <= 2; ++dy)
                 for (int dx = -2; dx <= 2; ++dx)
