@@ -5,6 +5,7 @@
 #include "reels/ReelLibrary.h"
 #include "reels/SettingsWriter.h"
 
+#include <algorithm>
 #include <thread>
 #include <utility>
 
@@ -108,6 +109,13 @@ BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
     // process that ends under it would pull its data from beneath it.
     firstRunJob.reset();
 
+    // Imports use the engine itself: each ends between two blocks of its
+    // read, and is waited for to the end, since none may outlive the engine.
+    for (auto& job : jobs)
+        job->stopAndWait (-1);
+
+    jobs.clear();
+
     // 1. The auto-save thread stops first (up to 4000 ms): a copy in progress
     // still uses the tracks, lanes and rack.
     if (autoSaver != nullptr)
@@ -158,17 +166,15 @@ void BrevoxaAudioProcessor::setDefaultUpdateCheck (
     defaultUpdateCheck() = std::move (check);
 }
 
-juce::Result
-BrevoxaAudioProcessor::installFirstRunContent (const EngineFolders& f,
-                                               const FirstRunJob::ShouldStop& shouldStop)
+juce::Result BrevoxaAudioProcessor::installFirstRunContent (const EngineFolders& f,
+                                                            const EngineJob::ShouldStop& shouldStop)
 {
     installDemoReel (f.library, "Demo", shouldStop);
     return installFactoryPresets (f.appData, shouldStop);
 }
 
-juce::Result
-BrevoxaAudioProcessor::installFactoryPresets (const juce::File& appData,
-                                              const FirstRunJob::ShouldStop& shouldStop)
+juce::Result BrevoxaAudioProcessor::installFactoryPresets (const juce::File& appData,
+                                                           const EngineJob::ShouldStop& shouldStop)
 {
     // Without an application-data folder there is nowhere the panels would look.
     if (appData == juce::File())
@@ -206,9 +212,9 @@ void BrevoxaAudioProcessor::launchFirstRunJob (const decltype (EngineStartup::fi
     // Its one result reaches the engine on the message thread, where the weak
     // reference is emptied in the destructor: a failure at start is told
     // once, and never to an engine that is gone, nor when the job was stopped.
-    firstRunJob = std::make_unique<FirstRunJob> (
+    firstRunJob = std::make_unique<EngineJob> (
         [job, copies = folders, engine = juce::WeakReference<BrevoxaAudioProcessor> (this)] (
-            const FirstRunJob::ShouldStop& shouldStop)
+            const EngineJob::ShouldStop& shouldStop)
         {
             const auto result = job (copies, shouldStop);
 
@@ -220,6 +226,14 @@ void BrevoxaAudioProcessor::launchFirstRunJob (const decltype (EngineStartup::fi
                             e->postNotice ("First Start Incomplete", text);
                     });
         });
+}
+
+void BrevoxaAudioProcessor::launchJob (EngineJob::Work work)
+{
+    jobs.erase (
+        std::remove_if (jobs.begin(), jobs.end(), [] (const auto& job) { return job->hasEnded(); }),
+        jobs.end());
+    jobs.push_back (std::make_unique<EngineJob> (std::move (work)));
 }
 
 void BrevoxaAudioProcessor::launchUpdateCheck (std::function<std::optional<juce::String>()> check)

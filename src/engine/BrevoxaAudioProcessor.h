@@ -4,10 +4,10 @@
 #include "ClickTrack.h"
 #include "ConsoleMix.h"
 #include "ConsoleRefreshTarget.h"
+#include "EngineJob.h"
 #include "EngineNotices.h"
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
-#include "FirstRunJob.h"
 #include "MidiClockOut.h"
 #include "MidiIntake.h"
 #include "MidiLearn.h"
@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 /** What a new engine starts besides itself. The application takes the
     defaults; a tool's or a test's engine may skip or replace the jobs. */
@@ -40,7 +41,7 @@ struct EngineStartup
         engine's destructor asks it to and waits for it (bounded). A failure
         it returns is posted to the message thread and shown once as a notice
         while the engine lives. */
-    std::function<juce::Result (const EngineFolders&, const FirstRunJob::ShouldStop&)> firstRunJob;
+    std::function<juce::Result (const EngineFolders&, const EngineJob::ShouldStop&)> firstRunJob;
 
     /** Asks the maker's service whether a newer version exists: its release
         notes, or nothing. Runs once on the update-check job's thread; none
@@ -89,7 +90,7 @@ public:
         "Demo" (which reports nothing), then installFactoryPresets; both end
         early once `shouldStop` says so. Any thread. */
     static juce::Result installFirstRunContent (const EngineFolders& folders,
-                                                const FirstRunJob::ShouldStop& shouldStop = {});
+                                                const EngineJob::ShouldStop& shouldStop = {});
 
     /** Writes every factory preset (FactoryPresets) that has no file or folder
         of its name yet, through the settings writer. One failure for all that
@@ -97,7 +98,7 @@ public:
         Stops between presets once `shouldStop` says so (what is missing is
         written at the next start). Any thread. */
     static juce::Result installFactoryPresets (const juce::File& appData,
-                                               const FirstRunJob::ShouldStop& shouldStop = {});
+                                               const EngineJob::ShouldStop& shouldStop = {});
 
     /** The update check that EngineStartup::standard() hands every engine made
         after this call (the application shell installs its own). Message
@@ -652,11 +653,20 @@ public:
         file on the message thread. Reads only what lands on the tape; a file
         that cannot be read, or a print that lands nowhere, changes nothing and
         says why. Holds the save lock and suspends processing while it writes.
+        `shouldStop` is asked between the blocks it reads; once it says yes
+        the print ends with nothing written and the problem "stopped".
         Any thread but the audio thread (the import job's, or the message
         thread for a bounce). */
     PrintResult printFileToTrack (const juce::File& file, int trackIndex, double insertTime,
                                   int mode, float drive, float gain, bool bounce,
-                                  bool printTapePhysics, bool printGainAndEq, bool autoName);
+                                  bool printTapePhysics, bool printGainAndEq, bool autoName,
+                                  const EngineJob::ShouldStop& shouldStop = {});
+
+    /** Runs `work` (an import) on a thread the engine owns. The destructor
+        asks it to stop and waits for it to end before anything goes, so the
+        work may use the engine until its stop question says yes. Message
+        thread. */
+    void launchJob (EngineJob::Work work);
 
     //==============================================================================
     // Groups, automation lanes and track swap (AutomationLanes; BrevoxaAudioProcessor_Lanes.cpp)
@@ -1026,7 +1036,9 @@ private:
         holds it as a plain thread and never includes the thread's. */
     static std::unique_ptr<juce::Thread> makeAutoSaver (BrevoxaAudioProcessor& engine);
     std::unique_ptr<juce::Thread> autoSaver;
-    std::unique_ptr<FirstRunJob> firstRunJob;
+    std::unique_ptr<EngineJob> firstRunJob;
+    /** launchJob's jobs; the ended ones go at the next launch. */
+    std::vector<std::unique_ptr<EngineJob>> jobs;
 
     // Hosted creations finish after their add has returned and may find the engine gone.
     JUCE_DECLARE_WEAK_REFERENCEABLE (BrevoxaAudioProcessor)

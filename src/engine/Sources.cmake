@@ -18,7 +18,7 @@ target_sources (tamberlo_core PRIVATE
     engine/ConsoleMix.cpp
     engine/EngineParameters.cpp
     engine/EnginePostBox.cpp
-    engine/FirstRunJob.cpp
+    engine/EngineJob.cpp
     engine/MidiClockOut.cpp
     engine/MidiIntake.cpp
     engine/MidiLearn.cpp

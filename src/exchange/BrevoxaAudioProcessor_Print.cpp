@@ -45,7 +45,8 @@ ImportSource::Pick pickFor (int mode, bool split) noexcept
 BrevoxaAudioProcessor::PrintResult
 BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex, double insertTime,
                                          int mode, float drive, float gain, bool bounce,
-                                         bool printTapePhysics, bool printGainAndEq, bool autoName)
+                                         bool printTapePhysics, bool printGainAndEq, bool autoName,
+                                         const EngineJob::ShouldStop& shouldStop)
 {
     PrintResult result;
 
@@ -131,9 +132,9 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     printed.clear();
     juce::String error;
 
-    if (source.render (pick, ratio, printed, stretch, error) < 0)
+    if (source.render (pick, ratio, printed, stretch, error, shouldStop) < 0)
     {
-        result.problem = "damaged: " + error;
+        result.problem = shouldStop != nullptr && shouldStop() ? "stopped" : "damaged: " + error;
         suspendProcessing (wasSuspended);
         return result;
     }

@@ -2,12 +2,27 @@
 
 #include "StereoGroupMessage.h"
 
-ImportJob::ImportJob (BrevoxaAudioProcessor& e, Settings s) : engine (&e), settings (std::move (s))
+ImportJob::ImportJob (BrevoxaAudioProcessor& e, Settings s)
+    : engine (e), messagesTo (&e), settings (std::move (s))
 {
 }
 
-juce::String ImportJob::run()
+void ImportJob::start (std::shared_ptr<ImportJob> job, std::function<void()> then)
 {
+    auto& e = job->engine;
+    e.launchJob (
+        [job = std::move (job), then = std::move (then)] (const EngineJob::ShouldStop& shouldStop)
+        {
+            job->run (shouldStop);
+
+            if (then != nullptr && ! shouldStop())
+                juce::MessageManager::callAsync (then);
+        });
+}
+
+juce::String ImportJob::run (const EngineJob::ShouldStop& shouldStop)
+{
+    const auto stopped = [&] { return shouldStop != nullptr && shouldStop(); };
     const auto& files = settings.files;
     const auto batch = files.size() > 1;
     juce::StringArray notes;
@@ -17,22 +32,23 @@ juce::String ImportJob::run()
 
     for (int i = 0; i < files.size(); ++i)
     {
-        auto* e = engine.get();
-
-        if (e == nullptr)
+        if (stopped())
             return {};
 
         const auto& file = files.getReference (i);
 
-        if (track >= e->getNumTapeTracks())
+        if (track >= engine.getNumTapeTracks())
         {
             notes.add (file.getFileName() + ": no track left");
             continue;
         }
 
-        const auto result = e->printFileToTrack (file, track, settings.insertTime, settings.mode,
-                                                 settings.drive, 1.0f, false, settings.tapePhysics,
-                                                 settings.gainAndEq, settings.autoName);
+        const auto result = engine.printFileToTrack (
+            file, track, settings.insertTime, settings.mode, settings.drive, 1.0f, false,
+            settings.tapePhysics, settings.gainAndEq, settings.autoName, shouldStop);
+
+        if (stopped())
+            return {};
 
         if (result.problem.isNotEmpty())
             notes.add (file.getFileName() + ": " + result.problem);
@@ -45,7 +61,7 @@ juce::String ImportJob::run()
                        + juce::String (result.secondsCut, 1) + " s not printed");
 
         if (result.split && settings.autoGroup)
-            StereoGroupMessage::send (engine, track, file.getFileNameWithoutExtension());
+            StereoGroupMessage::send (messagesTo, track, file.getFileNameWithoutExtension());
 
         // A file no reader takes uses no track.
         if (result.channels > 0)
@@ -61,9 +77,6 @@ juce::String ImportJob::run()
         return {};
 
     const auto summary = "Not everything was printed as it is:\n\n" + notes.joinIntoString ("\n");
-
-    if (auto* e = engine.get())
-        e->postNotice (summaryTitle, summary);
-
+    engine.postNotice (summaryTitle, summary);
     return summary;
 }

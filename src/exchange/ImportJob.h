@@ -3,6 +3,8 @@
 #include "engine/BrevoxaAudioProcessor.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 /** One import of audio files onto the reel's tracks, GUI-free: each file is
     printed through the engine's printFileToTrack onto the next free tracks
@@ -10,8 +12,11 @@
     afterwards names every file that was not printed, or was cut or mended,
     and why.
 
-    The job holds the engine through its weak reference and stops when the
-    engine has gone. Made on the message thread; run on the import thread. */
+    The job uses the engine directly: it runs on a thread the engine owns
+    (start), whose destructor stops it between files or between blocks of a
+    print and waits for it. What it posts to the message thread carries the
+    engine's weak reference, so it reaches the engine only while it lives.
+    Made on the message thread; run on the import thread. */
 class ImportJob
 {
 public:
@@ -32,15 +37,21 @@ public:
     ImportJob (BrevoxaAudioProcessor& engine, Settings settings);
 
     /** Prints every file in order, then posts the summary when there is one;
-        returns its text (empty when everything printed whole). The import
-        thread (or a test's). */
-    juce::String run();
+        returns its text (empty when everything printed whole). Once
+        `shouldStop` says yes it ends without a summary, leaving what it had
+        not printed whole untouched. The import thread (or a test's). */
+    juce::String run (const EngineJob::ShouldStop& shouldStop = {});
+
+    /** Runs `job` on a thread its engine owns, then calls `then` on the
+        message thread, unless the engine stopped it. Message thread. */
+    static void start (std::shared_ptr<ImportJob> job, std::function<void()> then);
 
     /** Files done / files, -1 while a single file prints (no measure). Any thread. */
     double getProgress() const noexcept { return progress.load(); }
 
 private:
-    juce::WeakReference<BrevoxaAudioProcessor> engine;
+    BrevoxaAudioProcessor& engine;
+    juce::WeakReference<BrevoxaAudioProcessor> messagesTo;
     Settings settings;
     std::atomic<double> progress{ -1.0 };
 };

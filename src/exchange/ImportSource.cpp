@@ -166,8 +166,18 @@ void ImportSource::readSignals (Pick pick, juce::int64 start, int n,
 }
 
 juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<float>& destination,
-                                  juce::int64 count, juce::String& error)
+                                  juce::int64 count, juce::String& error,
+                                  const std::function<bool()>& shouldStop)
 {
+    const auto stopped = [&]
+    {
+        if (shouldStop == nullptr || ! shouldStop())
+            return false;
+
+        error = "stopped";
+        return true;
+    };
+
     const auto signals = signalsFor (pick);
     count = juce::jlimit ((juce::int64) 0, (juce::int64) destination.getNumSamples(), count);
 
@@ -184,6 +194,9 @@ juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<flo
 
         for (juce::int64 done = 0; done < frames;)
         {
+            if (stopped())
+                return -1;
+
             const auto n = (int) juce::jmin ((juce::int64) blockFrames, frames - done);
             juce::AudioBuffer<float> into (destination.getArrayOfWritePointers(), signals,
                                            (int) done, n);
@@ -215,6 +228,9 @@ juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<flo
 
     for (juce::int64 read = 0; read < length && made < total;)
     {
+        if (stopped())
+            return -1;
+
         const auto n = (int) juce::jmin ((juce::int64) blockFrames, length - read);
         readSignals (pick, read, n, signalBlock);
         read += n;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 
 /** An audio file opened for printing onto tape: the reader, once its claims
@@ -63,9 +64,11 @@ public:
         signals at `ratio` from sample 0, `count` samples at most; returns how
         many it wrote (samples it could not make are 0). A sample that is not a
         number becomes 0 and is counted in the repairs. Returns -1 with the
-        reason in `error` when the resampler refuses the ratio. */
+        reason in `error` when the resampler refuses the ratio, or once
+        `shouldStop`, asked between blocks, says yes. */
     juce::int64 render (Pick pick, double ratio, juce::AudioBuffer<float>& destination,
-                        juce::int64 count, juce::String& error);
+                        juce::int64 count, juce::String& error,
+                        const std::function<bool()>& shouldStop = {});
 
     /** How many signals a pick prints from this file (1, or 2 for a pair). */
     static int signalsFor (Pick pick) noexcept { return pick == Pick::pair ? 2 : 1; }

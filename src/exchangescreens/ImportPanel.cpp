@@ -369,26 +369,20 @@ void ImportPanel::startImport()
     window->enterModalState (true);
 
     // The job and the window's end hold their own copies, so the panel may go
-    // while the job runs.
+    // while the job runs; the engine owns the job's thread.
     const juce::Component::SafePointer<juce::Component> progress (window);
-    auto close = onClose;
-    juce::Thread::launch (
-        [job, progress, close]
-        {
-            job->run();
-            juce::MessageManager::callAsync (
-                [progress, close]
-                {
-                    if (auto* w = progress.getComponent())
-                    {
-                        w->exitModalState (0);
-                        delete w;
-                    }
+    ImportJob::start (std::move (job),
+                      [progress, close = onClose]
+                      {
+                          if (auto* w = progress.getComponent())
+                          {
+                              w->exitModalState (0);
+                              delete w;
+                          }
 
-                    if (close)
-                        close();
-                });
-        });
+                          if (close)
+                              close();
+                      });
 }
 
 void ImportPanel::paint (juce::Graphics& g)

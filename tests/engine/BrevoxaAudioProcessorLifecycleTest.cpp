@@ -100,7 +100,7 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheEngineStopsItsFirstRunJobAndWaitsForI
     std::atomic<bool> sawFolders{ false }, toldToStop{ false }, ended{ false };
 
     EngineStartup startup;
-    startup.firstRunJob = [&] (const EngineFolders& f, const FirstRunJob::ShouldStop& shouldStop)
+    startup.firstRunJob = [&] (const EngineFolders& f, const EngineJob::ShouldStop& shouldStop)
     {
         started.signal();
         sawFolders = f.library == folders.library && f.appData == folders.appData;
@@ -129,7 +129,7 @@ TEST_F (BrevoxaAudioProcessorLifecycle, AFirstRunJobThatOverrunsItsBoundIsLeftTo
     juce::WaitableEvent mayFinish, finished;
 
     EngineStartup startup;
-    startup.firstRunJob = [&] (const EngineFolders& f, const FirstRunJob::ShouldStop&)
+    startup.firstRunJob = [&] (const EngineFolders& f, const EngineJob::ShouldStop&)
     {
         mayFinish.wait (10000);
         f.library.getChildFile ("written after the engine").create();
@@ -138,8 +138,7 @@ TEST_F (BrevoxaAudioProcessorLifecycle, AFirstRunJobThatOverrunsItsBoundIsLeftTo
     };
 
     {
-        FirstRunJob job ([&] (const FirstRunJob::ShouldStop& s)
-                         { startup.firstRunJob (folders, s); });
+        EngineJob job ([&] (const EngineJob::ShouldStop& s) { startup.firstRunJob (folders, s); });
         EXPECT_FALSE (job.stopAndWait (20));
     }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace
@@ -73,6 +77,78 @@ juce::MemoryBlock pcm16 (int frames)
     return out.getMemoryBlock();
 }
 
+/** Files of the ".endless" kind read as a quiet sine of ten minutes, one
+    read per block, counting the reads and saying when they start; the count
+    of readers alive tells whether a print still holds one. */
+struct EndlessFormat : juce::AudioFormat
+{
+    struct Probe
+    {
+        std::atomic<int> reads{ 0 }, readersAlive{ 0 };
+        juce::WaitableEvent reading;
+        std::function<void (int reads)> onRead;
+    };
+
+    struct Reader : juce::AudioFormatReader
+    {
+        Reader (juce::InputStream* in, Probe& p)
+            : juce::AudioFormatReader (in, "Endless"), probe (p)
+        {
+            sampleRate = 48000.0;
+            numChannels = 1;
+            bitsPerSample = 32;
+            usesFloatingPointData = true;
+            lengthInSamples = (juce::int64) 48000 * 600;
+            ++probe.readersAlive;
+        }
+
+        ~Reader() override { --probe.readersAlive; }
+
+        bool readSamples (int* const* dest, int numDest, int offset, juce::int64 start,
+                          int n) override
+        {
+            const auto reads = ++probe.reads;
+            probe.reading.signal();
+
+            if (probe.onRead)
+                probe.onRead (reads);
+
+            for (int c = 0; c < numDest; ++c)
+                if (auto* d = reinterpret_cast<float*> (dest[c]))
+                    for (int i = 0; i < n; ++i)
+                        d[offset + i] = 0.1f * (float) std::sin (0.05 * (double) (start + i));
+
+            return true;
+        }
+
+        Probe& probe;
+    };
+
+    explicit EndlessFormat (Probe& p) : juce::AudioFormat ("Endless", ".endless"), probe (p) {}
+
+    juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 32 }; }
+    bool canDoStereo() override { return false; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteIfFails) override
+    {
+        if (in == nullptr)
+            return nullptr;
+
+        juce::ignoreUnused (deleteIfFails);
+        return new Reader (in, probe);
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+    Probe& probe;
+};
+
 class ImportJobOnReel : public EngineFixture
 {
 protected:
@@ -111,9 +187,65 @@ protected:
         return tape.getMagnitude (0, 0, tape.getNumSamples()) > 0.01f;
     }
 
+    /** A file the engine reads through EndlessFormat. */
+    juce::File endlessFile (EndlessFormat::Probe& probe)
+    {
+        engine->getAudioFormatManager().registerFormat (new EndlessFormat (probe), false);
+        const auto f = root / "endless.endless";
+        EXPECT_TRUE (f.replaceWithText ("endless"));
+        return f;
+    }
+
     RecordingNotices notices;
 };
 } // namespace
+
+TEST_F (ImportJobOnReel, AStopBetweenBlocksEndsTheImportWithNothingPrinted)
+{
+    prepareTracks (2, 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
+    EndlessFormat::Probe probe;
+    std::atomic<bool> stop{ false };
+    probe.onRead = [&] (int reads) { stop = stop || reads >= 3; };
+
+    ImportJob::Settings settings;
+    settings.files = { endlessFile (probe), stereoFile ("after.wav") };
+    ImportJob job (*engine, std::move (settings));
+
+    const auto summary = job.run ([&] { return stop.load(); });
+    EXPECT_TRUE (summary.isEmpty()) << summary;
+    runMessageLoop (50);
+
+    EXPECT_EQ (probe.reads.load(), 3);
+    EXPECT_EQ (probe.readersAlive.load(), 0);
+    EXPECT_LT (job.getProgress(), 1.0);
+    EXPECT_FALSE (holdsAudio (0));
+    EXPECT_FALSE (holdsAudio (1));
+    EXPECT_TRUE (notices.titles.isEmpty());
+}
+
+TEST_F (ImportJobOnReel, AnEngineThatGoesMidImportStopsTheJobAndWaitsForIt)
+{
+    prepareTracks (2, 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
+    EndlessFormat::Probe probe;
+    ImportJob::Settings settings;
+    settings.files = { endlessFile (probe), stereoFile ("after.wav") };
+    auto job = std::make_shared<ImportJob> (*engine, std::move (settings));
+    const std::weak_ptr<ImportJob> watched (job);
+
+    ImportJob::start (std::move (job), [] {});
+    ASSERT_TRUE (probe.reading.wait (10000));
+
+    engine->setNotices (nullptr);
+    destroyEngine();
+
+    // The job's thread has ended and let go of the job and the file.
+    EXPECT_TRUE (watched.expired());
+    EXPECT_EQ (probe.readersAlive.load(), 0);
+    runMessageLoop (50); // its posts find no engine
+
+    createEngine();
+    engine->setNotices (&notices);
+}
 
 TEST (ImportJob, ResamplesWithoutAliasing)
 {

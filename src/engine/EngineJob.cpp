@@ -1,6 +1,6 @@
-#include "FirstRunJob.h"
+#include "EngineJob.h"
 
-FirstRunJob::FirstRunJob (Work work)
+EngineJob::EngineJob (Work work)
 {
     // A plain thread: JUCE 7's Thread::launch deletes its thread object on the
     // new thread while startThread may still hold that object's lock.
@@ -12,12 +12,12 @@ FirstRunJob::FirstRunJob (Work work)
         });
 }
 
-FirstRunJob::~FirstRunJob()
+EngineJob::~EngineJob()
 {
     stopAndWait (defaultTimeoutMs);
 }
 
-bool FirstRunJob::stopAndWait (int timeoutMs)
+bool EngineJob::stopAndWait (int timeoutMs)
 {
     if (! thread.joinable())
         return true;

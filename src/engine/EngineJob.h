@@ -7,12 +7,12 @@
 #include <memory>
 #include <thread>
 
-/** The engine's one-shot job at start (the demo reel and the factory presets)
-    on a thread of its own. The job is handed a question to ask between its
-    steps: once its owner goes, the answer is yes, and the owner waits a
-    bounded time for it to end. A job that does not end in time is left to
-    finish alone; it holds nothing of its owner, only what it was given. */
-class FirstRunJob
+/** A job of the engine's on a thread of its own (the first-run content, an
+    import). The job is handed a question to ask between its steps: once its
+    owner goes, the answer is yes, and the owner waits for it to end. A job
+    that holds nothing of its owner may be waited for a bounded time and, when
+    it does not end in time, left to finish alone on its own copies. */
+class EngineJob
 {
 public:
     /** True once the job should end as soon as it can. Any thread. */
@@ -20,14 +20,17 @@ public:
     using Work = std::function<void (const ShouldStop&)>;
 
     /** Starts `work` on a new thread. Message thread. */
-    explicit FirstRunJob (Work work);
+    explicit EngineJob (Work work);
 
     /** stopAndWait with the default bound. Message thread. */
-    ~FirstRunJob();
+    ~EngineJob();
 
-    /** Asks the job to stop and waits up to `timeoutMs` for it; true when it
-        ended. Message thread. */
+    /** Asks the job to stop and waits up to `timeoutMs` (-1: until it ends);
+        true when it ended. Message thread. */
     bool stopAndWait (int timeoutMs);
+
+    /** True once the work has returned. Any thread. */
+    bool hasEnded() const { return shared->ended.wait (0); }
 
     static constexpr int defaultTimeoutMs = 4000;
 
@@ -41,5 +44,5 @@ private:
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::thread thread;
 
-    JUCE_DECLARE_NON_COPYABLE (FirstRunJob)
+    JUCE_DECLARE_NON_COPYABLE (EngineJob)
 };
