@@ -152,15 +152,8 @@ void MusicalTypingWindow::setUpLabel (juce::Label& label, const juce::String& te
 
 void MusicalTypingWindow::updateOctaveAndVelocity()
 {
-    octaveValue.setText (juce::String (octave), juce::dontSendNotification);
-    velocityValue.setText (KeyboardStrip::velocityText (velocity), juce::dontSendNotification);
-
-    auto& typing = engine.getMusicalTyping();
-    typing.octave.exchange (octave);
-    typing.velocity.exchange (velocity);
-
-    keyboard.setLowestVisibleKey (
-        KeyboardStrip::lowestVisibleKey (octave, KeyboardStrip::rememberedKeyWidth()));
+    KeyboardStrip::showTypingOctaveAndVelocity (engine.getMusicalTyping(), octave, velocity,
+                                                octaveValue, velocityValue, keyboard);
 }
 
 void MusicalTypingWindow::cycleKeySize()

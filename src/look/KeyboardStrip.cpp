@@ -1,4 +1,5 @@
 #include "KeyboardStrip.h"
+#include "engine/MusicalTyping.h"
 
 namespace KeyboardStrip
 {
@@ -30,5 +31,16 @@ int lowestVisibleKey (int octave, float keyWidth) noexcept
 {
     const auto shift = keyWidth < 50.0f ? 1 : 0;
     return juce::jmax (0, 12 * (octave - shift) + 12);
+}
+
+void showTypingOctaveAndVelocity (MusicalTyping& typing, int octave, float velocity,
+                                  juce::Label& octaveValue, juce::Label& velocityValue,
+                                  juce::MidiKeyboardComponent& piano)
+{
+    octaveValue.setText (juce::String (octave), juce::dontSendNotification);
+    velocityValue.setText (velocityText (velocity), juce::dontSendNotification);
+    typing.octave.exchange (octave);
+    typing.velocity.exchange (velocity);
+    piano.setLowestVisibleKey (lowestVisibleKey (octave, rememberedKeyWidth()));
 }
 } // namespace KeyboardStrip

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+class MusicalTyping;
 
 /** What the on-screen pianos share: the musical typing window and the
     instrument panels' keyboards show one key size, the same captions and the
@@ -24,4 +27,10 @@ juce::String velocityText (float velocity);
     12 octave + 12), one octave lower with small keys, so that the typed
     octave sits in the middle. */
 int lowestVisibleKey (int octave, float keyWidth) noexcept;
+
+/** Hands a piano's octave and velocity to the typing state and shows them:
+    the two value labels and the piano's lowest visible key. */
+void showTypingOctaveAndVelocity (MusicalTyping& typing, int octave, float velocity,
+                                  juce::Label& octaveValue, juce::Label& velocityValue,
+                                  juce::MidiKeyboardComponent& piano);
 } // namespace KeyboardStrip

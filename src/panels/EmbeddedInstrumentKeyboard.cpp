@@ -94,14 +94,8 @@ EmbeddedInstrumentKeyboard::~EmbeddedInstrumentKeyboard()
 
 void EmbeddedInstrumentKeyboard::updateDisplay()
 {
-    octaveValue.setText (juce::String (octave), juce::dontSendNotification);
-    velocityValue.setText (KeyboardStrip::velocityText (velocity), juce::dontSendNotification);
-
-    auto& typing = engine.getMusicalTyping();
-    typing.octave.exchange (octave);
-    typing.velocity.exchange (velocity);
-    piano.setLowestVisibleKey (
-        KeyboardStrip::lowestVisibleKey (octave, KeyboardStrip::rememberedKeyWidth()));
+    KeyboardStrip::showTypingOctaveAndVelocity (engine.getMusicalTyping(), octave, velocity,
+                                                octaveValue, velocityValue, piano);
 }
 
 void EmbeddedInstrumentKeyboard::stepOctave (int delta)

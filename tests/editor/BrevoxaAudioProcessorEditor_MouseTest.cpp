@@ -3,6 +3,7 @@
 #include "editor/MachineGeometry.h"
 #include "support/AlertWindows.h"
 #include "support/EngineParameterHost.h"
+#include "support/MouseEvents.h"
 
 namespace
 {
@@ -14,23 +15,8 @@ juce::MouseEvent at (juce::Component& editor, juce::Point<float> deck,
                      juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,
                      int clicks = 1)
 {
-    const auto pixel = deck + juce::Point<float> (G::deckShiftX, G::deckShiftY);
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             pixel,
-             mods,
-             1.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &editor,
-             &editor,
-             now,
-             pixel,
-             now,
-             clicks,
-             false };
+    return mouseEventAt (editor, deck + juce::Point<float> (G::deckShiftX, G::deckShiftY), mods,
+                         clicks);
 }
 
 const auto rightButton = juce::ModifierKeys::rightButtonModifier;

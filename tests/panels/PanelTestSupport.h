@@ -1,30 +1,16 @@
 #pragma once
 
+#include "support/MouseEvents.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 
-/** A mouse event at `position` on `component`, as the framework would hand
-    it over, for driving a component's mouse handlers directly. */
+/** A mouse event at `position` on `component`. */
 inline juce::MouseEvent panelMouseAt (juce::Component& component, juce::Point<float> position,
                                       juce::ModifierKeys mods = {})
 {
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             position,
-             mods,
-             1.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &component,
-             &component,
-             now,
-             position,
-             now,
-             1,
-             false };
+    return mouseEventAt (component, position, mods);
 }
 
 /** Makes `look` the application's default look for the scope. */
