@@ -1,5 +1,6 @@
 #include "SlotRack.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -382,6 +383,14 @@ void SlotRack::processBuiltInInsert (InsertPlugin& slot, juce::AudioBuffer<float
     default:
         break;
     }
+}
+
+void SlotRack::targetKeyboardAt (const std::shared_ptr<InstrumentPlugin>& slot) noexcept
+{
+    const auto found = std::find (instrumentSlots.begin(), instrumentSlots.end(), slot);
+
+    if (slot != nullptr && found != instrumentSlots.end())
+        keyboardTargetSlot.exchange ((int) (found - instrumentSlots.begin()));
 }
 
 void SlotRack::takeIncomingMidi (const juce::MidiBuffer& midi) noexcept

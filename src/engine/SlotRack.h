@@ -192,6 +192,10 @@ public:
     juce::MidiMessageCollector keyboardCollector;
     std::atomic<int> keyboardTargetSlot{ 0 };
 
+    /** Points the keyboard's notes at `slot` when it is in the list; a slot
+        that left the list leaves the target as it was. Message thread. */
+    void targetKeyboardAt (const std::shared_ptr<InstrumentPlugin>& slot) noexcept;
+
     /** The list of a list code, nullptr for an unknown code. Message thread. */
     InsertList* getInsertList (int listCode) noexcept;
 

@@ -1,9 +1,13 @@
 #include "TypedNotes.h"
 
-#include "MusicalTyping.h"
-
 TypedNotes::TypedNotes (MusicalTyping& t, KeyStateQuery isKeyDown)
     : typing (t), keyIsDown (std::move (isKeyDown))
+{
+}
+
+TypedNotes::TypedNotes (MusicalTyping& t, KeyStateQuery isKeyDown, KeyMap map, juce::String keys)
+    : typing (t), keyIsDown (std::move (isKeyDown)), keyMap (std::move (map)),
+      mapKeys (std::move (keys))
 {
 }
 
@@ -14,7 +18,7 @@ TypedNotes::~TypedNotes()
 
 bool TypedNotes::keyPressed (int keyCode)
 {
-    const auto note = MusicalTyping::noteForKey (keyCode, typing.octave.load());
+    const auto note = noteFor (keyCode);
 
     if (note < 0)
         return false;
@@ -57,14 +61,18 @@ void TypedNotes::setKeyStateQuery (KeyStateQuery query)
     keyIsDown = std::move (query);
 }
 
-bool TypedNotes::anyKeyOfNoteDown (int note) const
+int TypedNotes::noteFor (int keyCode) const
 {
     // At the current octave: after an octave change a held key gives another
     // note, and the old one ends.
-    const auto octave = typing.octave.load();
+    return keyMap != nullptr ? keyMap (keyCode)
+                             : MusicalTyping::noteForKey (keyCode, typing.octave.load());
+}
 
-    for (auto* key = MusicalTyping::layoutKeys; *key != 0; ++key)
-        if (MusicalTyping::noteForKey (*key, octave) == note && isKeyDown (*key))
+bool TypedNotes::anyKeyOfNoteDown (int note) const
+{
+    for (const auto key : mapKeys)
+        if (noteFor ((int) key) == note && isKeyDown ((int) key))
             return true;
 
     return false;

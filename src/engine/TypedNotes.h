@@ -1,10 +1,10 @@
 #pragma once
 
+#include "MusicalTyping.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
-
-class MusicalTyping;
 
 /** The notes a computer keyboard plays: every window or panel that plays the
     instruments from the keys holds one and hands it its key presses and key
@@ -24,8 +24,14 @@ class TypedNotes
 public:
     /** Whether the key with this code is physically down now. */
     using KeyStateQuery = std::function<bool (int keyCode)>;
+    /** The note a key plays, or -1 for a key that plays none. */
+    using KeyMap = std::function<int (int keyCode)>;
 
+    /** Plays the typing layout at the typing octave. */
     TypedNotes (MusicalTyping& typing, KeyStateQuery isKeyDown);
+    /** Plays a fixed map instead (the drum pads' keys); `keys` lists every
+        key of the map in each case it can be typed in, for the release. */
+    TypedNotes (MusicalTyping& typing, KeyStateQuery isKeyDown, KeyMap map, juce::String keys);
     /** Ends every held note. */
     ~TypedNotes();
 
@@ -51,10 +57,13 @@ public:
 
 private:
     bool anyKeyOfNoteDown (int note) const;
+    int noteFor (int keyCode) const;
     void endNote (int note);
 
     MusicalTyping& typing;
     KeyStateQuery keyIsDown;
+    KeyMap keyMap;
+    juce::String mapKeys{ MusicalTyping::layoutKeys };
     juce::Array<int> heldNotes;
 
     JUCE_DECLARE_NON_COPYABLE (TypedNotes)

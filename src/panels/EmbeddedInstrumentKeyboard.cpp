@@ -4,8 +4,6 @@
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
 
-#include <algorithm>
-
 EmbeddedInstrumentKeyboard::EmbeddedInstrumentKeyboard (
     BrevoxaAudioProcessor& e, std::shared_ptr<SlotRack::InstrumentPlugin> s,
     TypedNotes::KeyStateQuery isKeyDown)
@@ -113,11 +111,7 @@ void EmbeddedInstrumentKeyboard::stepVelocity (float delta)
 
 void EmbeddedInstrumentKeyboard::targetThisSlot()
 {
-    const auto& slots = engine.getSlots().instrumentSlots;
-    const auto found = std::find (slots.begin(), slots.end(), slot);
-
-    if (found != slots.end())
-        engine.getSlots().keyboardTargetSlot.exchange ((int) (found - slots.begin()));
+    engine.getSlots().targetKeyboardAt (slot);
 }
 
 void EmbeddedInstrumentKeyboard::setFocusLock (bool on)
