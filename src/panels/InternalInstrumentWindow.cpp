@@ -1,4 +1,5 @@
 #include "InternalInstrumentWindow.h"
+#include "BuiltInRhythmEditor.h"
 #include "InstrumentWindowSizing.h"
 #include "PlainInstrumentFace.h"
 
@@ -47,7 +48,12 @@ InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
     const auto sizes = InstrumentWindowSizing::opening (type, instrumentKeyboardShown,
                                                         rememberedWidthOf (type), mainUserArea());
 
-    auto panel = std::make_unique<PlainInstrumentFace> (engine, instrumentSlot);
+    std::unique_ptr<InstrumentPanel> panel;
+
+    if (type == SlotRack::rhythmMachineType)
+        panel = std::make_unique<BuiltInRhythmEditor> (engine, instrumentSlot);
+    else
+        panel = std::make_unique<PlainInstrumentFace> (engine, instrumentSlot);
 
     if (panelType.hasKeyboard)
         panel->onKeyboardToggled = [this, w = panelType.width, h = panelType.height]

@@ -3,6 +3,11 @@ target_sources (tamberlo_gui PRIVATE
     panels/BuiltInEffectEditor_Content.cpp
     panels/BuiltInEffectEditor_Face.cpp
     panels/BuiltInPresets.cpp
+    panels/BuiltInRhythmEditor.cpp
+    panels/BuiltInRhythmEditor_Poll.cpp
+    panels/BuiltInRhythmEditor_Samples.cpp
+    panels/DrumPadsComponent.cpp
+    panels/DrumPadsWindow.cpp
     panels/EffectPanelGeometry.cpp
     panels/EffectPanelText.cpp
     panels/EmbeddedInstrumentKeyboard.cpp
@@ -12,4 +17,10 @@ target_sources (tamberlo_gui PRIVATE
     panels/InternalEffectWindow.cpp
     panels/InternalInstrumentWindow.cpp
     panels/PanelLearnMode.cpp
-    panels/PlainInstrumentFace.cpp)
+    panels/PlainInstrumentFace.cpp
+    panels/RhythmBreakoutComponent.cpp
+    panels/RhythmBreakoutWindow.cpp
+    panels/RhythmPanelGeometry.cpp
+    panels/RhythmPresetElement.cpp
+    panels/RhythmStepGrid.cpp
+    panels/RhythmToolWindow.cpp)

@@ -1,10 +1,16 @@
 target_sources (tamberlo_gui_tests PRIVATE
     panels/BuiltInPresetsTest.cpp
+    panels/BuiltInRhythmEditorTest.cpp
+    panels/DrumPadsTest.cpp
     panels/EffectPanelTest.cpp
     panels/EmbeddedInstrumentKeyboardTest.cpp
     panels/InstrumentWindowTest.cpp
     panels/InteractiveEQDisplayTest.cpp
     panels/PanelLooksTest.cpp
-    panels/PanelScreenshotsTest.cpp)
+    panels/PanelScreenshotsTest.cpp
+    panels/RhythmPanelGeometryTest.cpp
+    panels/RhythmScreenshotsTest.cpp)
 set_source_files_properties (panels/BuiltInPresetsTest.cpp PROPERTIES
+    COMPILE_DEFINITIONS TAMBERLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
+set_source_files_properties (panels/BuiltInRhythmEditorTest.cpp PROPERTIES
     COMPILE_DEFINITIONS TAMBERLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
