@@ -1,49 +1,15 @@
 #include "PanelTestSupport.h"
+#include "SampleFiles.h"
 
 #include "engine/MidiLearn.h"
-#include "look/ModernLookAndFeel.h"
-#include "panels/BuiltInPresets.h"
 #include "panels/BuiltInRhythmEditor.h"
-#include "panels/DrumPadsWindow.h"
 #include "panels/RhythmBreakoutComponent.h"
-#include "panels/RhythmBreakoutWindow.h"
-#include "panels/RhythmPresetElement.h"
 #include "reels/SettingsWriter.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 
-#include <cmath>
-
 namespace
 {
-/** A short sine written as WAV or AIFF by the framework's writers. */
-juce::File writeSample (const juce::File& file, int frames = 4800)
-{
-    std::unique_ptr<juce::AudioFormat> format;
-
-    if (file.hasFileExtension ("aiff"))
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-
-    file.deleteFile();
-    auto stream = file.createOutputStream();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
-
-    if (writer == nullptr)
-        return {};
-
-    stream.release();
-    juce::AudioBuffer<float> buffer (1, frames);
-
-    for (int i = 0; i < frames; ++i)
-        buffer.setSample (0, i, 0.5f * std::sin (0.05f * (float) i));
-
-    writer->writeFromAudioSampleBuffer (buffer, 0, frames);
-    return file;
-}
-
 /** Clicks the close of every notice titled `title`; how many there were. */
 int dismissNotices (const juce::String& title)
 {
@@ -386,7 +352,7 @@ TEST_F (BuiltInRhythmEditorTest, APresetFileHoldsTheKeysAndReadsBack)
     m.setStep (0, 8, true);
     m.setStep (4, 15, true);
     ASSERT_TRUE ((root / "Kits").createDirectory().wasOk());
-    const auto sample = writeSample ((root / "Kits").getChildFile ("rim & shot.wav"));
+    const auto sample = writeSampleFile ((root / "Kits").getChildFile ("rim & shot.wav"));
     ASSERT_TRUE (
         m.loadPadSample (3, sample.getFullPathName(), engine->getAudioFormatManager()).wasOk());
 
@@ -492,8 +458,8 @@ TEST_F (BuiltInRhythmEditorTest, PresetKeysReadAsTheTableSays)
 TEST_F (BuiltInRhythmEditorTest, SamplesLoadClearDropAndReport)
 {
     auto& m = machine();
-    const auto wav = writeSample (root / "clap.wav");
-    const auto aiff = writeSample (root / "Bell.AIFF");
+    const auto wav = writeSampleFile (root / "clap.wav");
+    const auto aiff = writeSampleFile (root / "Bell.AIFF");
     ASSERT_TRUE (wav.existsAsFile() && aiff.existsAsFile());
     panel->runTimerTick();
     EXPECT_EQ (panel->sampleButtons[2]->getButtonText(), "[load]");

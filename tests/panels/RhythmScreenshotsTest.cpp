@@ -1,4 +1,5 @@
 #include "PanelTestSupport.h"
+#include "SampleFiles.h"
 
 #include "look/ModernLookAndFeel.h"
 #include "panels/BuiltInRhythmEditor.h"
@@ -7,8 +8,6 @@
 #include "support/EngineFixture.h"
 #include "support/Screenshots.h"
 #include "support/TextContrast.h"
-
-#include <cmath>
 
 class RhythmScreenshotsTest : public EngineFixture
 {
@@ -27,22 +26,7 @@ TEST_F (RhythmScreenshotsTest, PanelSequencerAndPadsInBothLooks)
     juce::AudioBuffer<float> buffer (2, 20000);
     machine.processBlock (buffer, {}, 120.0, false, 0.0);
 
-    const auto sample = root / "Cabasa.wav";
-    {
-        juce::WavAudioFormat wav;
-        auto stream = sample.createOutputStream();
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), 48000.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        stream.release();
-        juce::AudioBuffer<float> tone (1, 480);
-
-        for (int i = 0; i < 480; ++i)
-            tone.setSample (0, i, 0.5f * std::sin (0.1f * (float) i));
-
-        writer->writeFromAudioSampleBuffer (tone, 0, 480);
-    }
-
+    const auto sample = writeSampleFile (root / "Cabasa.wav", 480);
     ASSERT_TRUE (
         machine.loadPadSample (3, sample.getFullPathName(), engine->getAudioFormatManager())
             .wasOk());
