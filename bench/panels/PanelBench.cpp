@@ -1,9 +1,11 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "panels/BuiltInEffectEditor.h"
 #include "panels/BuiltInPresets.h"
+#include "panels/BuiltInRhythmEditor.h"
 #include "panels/InteractiveEQDisplay.h"
 #include "panels/InternalEffectWindow.h"
 #include "panels/InternalInstrumentWindow.h"
+#include "panels/RhythmBreakoutComponent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -139,3 +141,107 @@ void BM_PresetMenu (benchmark::State& state)
     }
 }
 BENCHMARK (BM_PresetMenu)->Arg (1000)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** A rig with a rhythm machine in its first slot, the ROCK 1 grid loaded. */
+std::shared_ptr<SlotRack::InstrumentPlugin> addRhythmMachine (PanelRig& rig)
+{
+    rig.engine.addBuiltInInstrument (SlotRack::rhythmMachineType);
+    auto slot = rig.engine.getSlots().instrumentSlots.front();
+    slot->rhythmMachine->loadFactoryPattern (0);
+    return slot;
+}
+
+/** Paints the parts of `component` inside `area`, as a repaint of it would. */
+void paintArea (juce::Component& component, juce::Image& image,
+                const juce::RectangleList<int>& area)
+{
+    juce::Graphics g (image);
+    g.reduceClipRegion (area);
+    component.paintEntireComponent (g, true);
+    benchmark::DoNotOptimize (image.getPixelData());
+}
+} // namespace
+
+// Goal: at most 8 ms at 1350 x 480 and 16 ms at 1920 wide. A scene of 160
+// keys and 34 knobs over a picture cached at its pixel size took 8-10 ms at
+// 1920 wide here (thread CPU on a busy machine).
+void BM_PaintRhythmPanel (benchmark::State& state)
+{
+    PanelRig rig;
+    const auto width = (int) state.range (0), height = width * 480 / 1350;
+    BuiltInRhythmEditor panel (rig.engine, addRhythmMachine (rig));
+    panel.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    paintInto (panel, image);
+
+    for (auto _ : state)
+        paintInto (panel, image);
+}
+BENCHMARK (BM_PaintRhythmPanel)->Arg (1350)->Arg (1920)->Unit (benchmark::kMillisecond);
+
+// Goal: at most 8 ms at 1100 x 700 and 16 ms at 1920 x 1222.
+void BM_PaintRhythmSequencer (benchmark::State& state)
+{
+    PanelRig rig;
+    const auto width = (int) state.range (0), height = (int) state.range (1);
+    RhythmBreakoutComponent sequencer (rig.engine, addRhythmMachine (rig));
+    sequencer.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    paintInto (sequencer, image);
+
+    for (auto _ : state)
+        paintInto (sequencer, image);
+}
+BENCHMARK (BM_PaintRhythmSequencer)
+    ->Args ({ 1100, 700 })
+    ->Args ({ 1920, 1222 })
+    ->Unit (benchmark::kMillisecond);
+
+// Goal: the repaint one step change asks of the panel and the sequencer (the
+// old and the new column of each) in at most 2 ms.
+void BM_RhythmStepChange (benchmark::State& state)
+{
+    PanelRig rig;
+    const auto slot = addRhythmMachine (rig);
+    auto& machine = *slot->rhythmMachine;
+    BuiltInRhythmEditor panel (rig.engine, slot);
+    RhythmBreakoutComponent sequencer (rig.engine, slot);
+    sequencer.setSize (1100, 700);
+    juce::Image panelImage (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    juce::Image sequencerImage (juce::Image::ARGB, 1100, 700, true);
+    paintInto (panel, panelImage);
+    paintInto (sequencer, sequencerImage);
+    machine.playing = true;
+    juce::AudioBuffer<float> block (2, 256);
+    const juce::MidiBuffer noMidi;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto from = machine.getCurrentStep();
+
+        while (machine.getCurrentStep() == from)
+            machine.processBlock (block, noMidi, 120.0, false, 0.0);
+
+        state.ResumeTiming();
+        panel.runTimerTick();
+        sequencer.runTimerTick();
+        paintArea (panel, panelImage, panel.getTimerRepaints().getLast());
+        paintArea (sequencer, sequencerImage, sequencer.getTimerRepaints().getLast());
+    }
+}
+BENCHMARK (BM_RhythmStepChange)->Unit (benchmark::kMillisecond);
+
+// Goal: a poll with nothing changed in at most 100 us.
+void BM_RhythmPanelTick (benchmark::State& state)
+{
+    PanelRig rig;
+    BuiltInRhythmEditor panel (rig.engine, addRhythmMachine (rig));
+    panel.runTimerTick();
+
+    for (auto _ : state)
+        panel.runTimerTick();
+}
+BENCHMARK (BM_RhythmPanelTick)->Unit (benchmark::kMicrosecond);
