@@ -13,6 +13,7 @@
 #include "editor/ReelOpenQuestion.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/ProjectAddresses.h"
+#include "engine/tape/TapePages.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/DemoReelInstall.h"
 #include "reels/ReelBackup.h"
@@ -73,7 +74,11 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     }
 #endif
 
-    const auto deviceError = openStartupAudioDevice (deviceManager, folders.appData);
+    // The tape room is drawn before the work it does not show: the device,
+    // the engine's preparation of its tapes and the pass that maps them in
+    // take seconds together, and the pass contends with every allocation the
+    // screens make for the process's memory map.
+    auto holdPagePass = std::make_shared<TapePages::PassHold>();
 
     // One update check per run, on the engine's job, against the configured
     // service; none configured, none made.
@@ -90,6 +95,34 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     static AlertEngineNotices notices;
     engine->setNotices (&notices);
 
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *engine);
+    menuBar = std::make_unique<MainAppMenuBar> (*engine, *mainWindow);
+    mainWindow->setMenuBar (menuBar.get());
+    quitFlow = std::make_unique<QuitFlow> (
+        *engine, [this] { return getEditor(); }, [] { quit(); });
+
+    if (auto* peer = mainWindow->getPeer())
+    {
+        peer->performAnyPendingRepaintsNow();
+        // A question to the display sends it the frame, which would otherwise
+        // wait in the connection's buffer behind the work below.
+        juce::ignoreUnused (peer->isMinimised());
+    }
+
+    // The rest once the frame is on the display.
+    juce::MessageManager::callAsync (
+        [this, commandLine, appData = folders.appData, holdPagePass,
+         guard = std::weak_ptr<bool> (alive)]
+        {
+            if (auto flag = guard.lock(); flag != nullptr && *flag)
+                startAudio (appData, commandLine);
+        });
+}
+
+void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& commandLine)
+{
+    const auto deviceError = openStartupAudioDevice (deviceManager, appData);
+
     player.setProcessor (engine.get());
     deviceManager.addAudioCallback (&player);
     deviceManager.addChangeListener (this);
@@ -97,12 +130,6 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
 
     enableEveryMidiInput();
     jackMidiInput = std::make_unique<JackMidiInput> (player, getApplicationName());
-
-    mainWindow = std::make_unique<MainWindow> (getApplicationName(), *engine);
-    menuBar = std::make_unique<MainAppMenuBar> (*engine, *mainWindow);
-    mainWindow->setMenuBar (menuBar.get());
-    quitFlow = std::make_unique<QuitFlow> (
-        *engine, [this] { return getEditor(); }, [] { quit(); });
 
     // Without a device nothing moves: said at once, with the way to the settings.
     if (const auto notice = noDeviceNotice (deviceManager, deviceError))

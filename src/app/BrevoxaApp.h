@@ -56,6 +56,9 @@ public:
 private:
     BrevoxaAudioProcessorEditor* getEditor() const;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** Opens the audio device and starts the engine on it, then opens what the
+        command line hands over; after the first frame of the window. */
+    void startAudio (const juce::File& appDataFolder, const juce::String& commandLine);
     void enableEveryMidiInput();
     void setPlayerMidiOutput (juce::MidiOutput* output);
 

@@ -16,6 +16,7 @@ const char* const incompleteLoadText =
     "under a new name.";
 
 const char* const rateMismatchTitle = "Sample Rate Mismatch (Read-Only)";
+const char* const recoveryNotDeletedTitle = "Recovery Copy Not Deleted";
 
 // The reel's loop in its state tree; stored on disk, never rename.
 const juce::Identifier loopStartId ("LOOP_START"), loopEndId ("LOOP_END"),
@@ -365,6 +366,13 @@ juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot
             const auto fromState = slot >= 1;
             reelChanged = fromState;
             tape.setAllDirty (fromState);
+
+            if (results.recoveryCopyProblem.isNotEmpty())
+                postNotice (recoveryNotDeletedTitle,
+                            "\"" + name
+                                + "\" loaded in full, but its recovery copy could not be "
+                                  "deleted:\n"
+                                + results.recoveryCopyProblem);
         }
     }
 

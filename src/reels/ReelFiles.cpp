@@ -1219,6 +1219,7 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
 
     // From here on the engine's reel is being replaced.
     results.problems.clear();
+    results.recoveryCopyProblem.clear();
 
     if (root != nullptr)
     {
@@ -1305,10 +1306,11 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     readDefects (tracks, folder.getChildFile (defectsFileName));
 
     // Loading the reel's own files discards its recovery copy, unless they did
-    // not load whole: then the copy may be what is left of those tracks.
+    // not load whole: then the copy may be what is left of those tracks. The
+    // reel is replaced by now, so a copy that will not go is told, not a failure.
     if (slot == 0 && results.problems.isEmpty())
         if (auto r = deleteReelRecoveryFolder (libraryFolder, reelName); r.failed())
-            return r;
+            results.recoveryCopyProblem = r.getErrorMessage();
 
     return juce::Result::ok();
 }

@@ -142,6 +142,11 @@ public:
             track file that failed half-way, memory that ran out): those tracks
             are silent. Empty when the load is complete. */
         juce::StringArray problems;
+
+        /** Why the recovery copy that a complete load of slot 0 discards is
+            still there (the load itself is complete and stays); empty when
+            it went or had to stay. */
+        juce::String recoveryCopyProblem;
     };
 
     /** Fills the tracks, the parameter tree and `results` from a slot. Tracks are
@@ -159,8 +164,10 @@ public:
         another track file; a new reel has neither).
         Whatever a killed save left in the slot goes first, as a save sweeps it,
         even when the read is then refused.
-        Loading slot 0 deletes the recovery copy when every track loaded. Message thread (the engine
-       holds its save lock, processing suspended). */
+        Loading slot 0 deletes the recovery copy when every track loaded; a copy
+        that cannot be deleted by then is named in `results.recoveryCopyProblem`
+        and does not fail the load, which has replaced the reel already.
+        Message thread (the engine holds its save lock, processing suspended). */
     static juce::Result readReelFiles (const juce::File& libraryFolder,
                                        const juce::String& reelName, TrackList& tracks,
                                        juce::AudioProcessorValueTreeState& parameters,

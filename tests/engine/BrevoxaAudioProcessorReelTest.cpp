@@ -1,5 +1,7 @@
 #include "support/EngineFixture.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -841,6 +843,59 @@ TEST_F (EngineReelLifeCycle, AMissingTrackFileIsNamedAndTheReelIsReadOnly)
 
         engine->setNotices (nullptr);
     }
+}
+
+TEST_F (EngineReelLifeCycle, ARecoveryCopyThatWillNotGoIsToldAndTheLoadStaysWhole)
+{
+    makeLibrary (true);
+
+    // The copy goes by a rename to a longer name first. With the reel folder
+    // placed so deep that the reel's own files are still within the longest
+    // path the system takes and that name is not, the copy cannot go: a
+    // refusal that holds for root too, where a read-only folder would not.
+    constexpr int longestPath = 4095;
+    const auto deepRoot = folders.library.getSiblingFile ("deep");
+    auto deep = deepRoot;
+    const auto reelFolderLength = [] (const juce::File& library)
+    { return library.getFullPathName().length() + 5; }; // + "/Song"
+
+    while (reelFolderLength (deep) + 201 + 19 + 50 <= longestPath)
+        deep = deep.getChildFile (juce::String::repeatedString ("d", 200));
+
+    const auto rest = longestPath - 18 - reelFolderLength (deep) - 1; // "/_deleting.Recovery"
+    deep = deep.getChildFile (juce::String::repeatedString ("e", rest));
+    ASSERT_TRUE (deep.createDirectory().wasOk());
+    ASSERT_GT (reelFolderLength (deep) + 19, longestPath);
+    ASSERT_LE (reelFolderLength (deep) + 15, longestPath); // "/automation.xml"
+
+    // The copy's own files would not fit there: it is left as its folder.
+    const auto song = folders.library.getChildFile ("Song");
+    ASSERT_TRUE (song.getChildFile ("Recovery").deleteRecursively());
+    ASSERT_TRUE (song.getChildFile ("Recovery").createDirectory().wasOk());
+    ASSERT_EQ (std::rename (song.getFullPathName().toRawUTF8(),
+                            deep.getChildFile ("Song").getFullPathName().toRawUTF8()),
+               0);
+    ASSERT_TRUE (engine->setLibraryFolder (deep).wasOk());
+
+    engine->setCurrentReelName ("Untitled");
+    engine->getTapeTrack (0)->getTapeBuffer().clear();
+    NoticeRecorder notices;
+    engine->setNotices (&notices);
+
+    EXPECT_TRUE (engine->loadReel ("Song", 0).wasOk());
+    engine->deliverPostedWork();
+    engine->setNotices (nullptr);
+
+    // Everything of the load happened, as for a copy that went, and the copy stays.
+    EXPECT_EQ (engine->getCurrentReelName(), "Song");
+    EXPECT_EQ (engine->getTapeTrack (0)->getTapeBuffer().getSample (0, 100), 0.5f);
+    EXPECT_FALSE (engine->isReadOnlyReel());
+    EXPECT_FALSE (engine->isReelChanged());
+    EXPECT_TRUE (deep.getChildFile ("Song/Recovery").isDirectory());
+    ASSERT_EQ (notices.titles, juce::StringArray ("Recovery Copy Not Deleted"));
+    EXPECT_TRUE (notices.texts[0].contains ("Recovery")) << notices.texts[0];
+
+    std::filesystem::remove_all (deepRoot.getFullPathName().toStdString());
 }
 
 TEST_F (EngineReelLifeCycle, ALoadTakesOnlyThePlayersHabitsFromTheGlobalSettings)

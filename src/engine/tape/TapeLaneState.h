@@ -190,6 +190,8 @@ struct alignas (64) TapeLaneGroup
             cellFrom[i] = std::numeric_limits<double>::infinity();
             cellTo[i] = -std::numeric_limits<double>::infinity();
             readLine[i] = writeLine[i] = -1;
+            writtenFirst[i] = noWrites;
+            writtenLast[i] = -noWrites;
             elastic[i] = -1;
 
             for (auto& c : eqCache)
@@ -277,6 +279,13 @@ struct alignas (64) TapeLaneGroup
     Lanes<std::int32_t> readLine;
     Lanes<juce::int64> writeLine;
 
+    // The block's run of tape samples written so far (first to last), which
+    // the track folds into its peaks after the block; first > last for none.
+    // Here beside the heads rather than in the peaks, since every recorded
+    // sample of every lane widens it.
+    static constexpr juce::int64 noWrites = (juce::int64) 1 << 62;
+    Lanes<juce::int64> writtenFirst, writtenLast;
+
     // Per block, for the unit that runs this group or one of its lanes.
     TapeUnitFlags flags[TapeLanes::groupSize];
 
@@ -317,7 +326,7 @@ private:
         f (gs.sumDropout...), f (gs.cellBitsValid...), f (gs.cell...), f (gs.cellBase...);
         f (gs.cellFrom...), f (gs.cellTo...), f (gs.steadyShift...), f (gs.flutterOnly...);
         f (gs.steadySum...), f (gs.steadyScale...), f (gs.spliceTarget...), f (gs.dropoutTarget...);
-        f (gs.readLine...), f (gs.writeLine...);
+        f (gs.readLine...), f (gs.writeLine...), f (gs.writtenFirst...), f (gs.writtenLast...);
 
         RampLanes::forEachField (f, gs.headGap...);
         RampLanes::forEachField (f, gs.outputGain...);

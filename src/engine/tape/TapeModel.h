@@ -356,6 +356,35 @@ inline double wrapLoop (G& g, int k, double position) noexcept
     return wrapped;
 }
 
+/** Lane k wrote samples first to last (clipped to the tape t of n samples):
+    they join the block's run of writes, or that run goes to the track's peaks
+    and a new one starts, so that a loop's wrap or a jump folds the stretch it
+    left at once. */
+inline void noteWritten (G& g, int k, const float* t, juce::int64 n, juce::int64 first,
+                         juce::int64 last) noexcept
+{
+    first = juce::jmax (first, (juce::int64) 0);
+    last = juce::jmin (last, n - 1);
+
+    if (first > last)
+        return;
+
+    auto& runFirst = g.writtenFirst[k];
+    auto& runLast = g.writtenLast[k];
+    constexpr juce::int64 touching = TapePeaks::binSamples;
+
+    if (first <= runLast + touching && last >= runFirst - touching)
+    {
+        runFirst = juce::jmin (runFirst, first);
+        runLast = juce::jmax (runLast, last);
+        return;
+    }
+
+    g.track[k]->getPeaks().fold (t, n, runFirst, runLast);
+    runFirst = first;
+    runLast = last;
+}
+
 /** Records u with record gain b at lane k's write point, the tape moving v
     samples per sample: elastically (a windowed sinc spread over 17 samples
     with the erase head ahead) or one sample per sample. A write marks the
@@ -440,13 +469,13 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
             // The taps wrapped round the tape's ends.
             auto from = (index - h) % n;
             from += from < 0 ? n : 0;
-            track.getPeaks().noteWritten (t, n, from, from + 2 * h);
-            track.getPeaks().noteWritten (t, n, from - n, from + 2 * h - n);
+            noteWritten (g, k, t, n, from, from + 2 * h);
+            noteWritten (g, k, t, n, from - n, from + 2 * h - n);
         }
 
         // The erase head's far end lies beyond the taps.
         constexpr juce::int64 reach = 29;
-        track.getPeaks().noteWritten (t, n, index - reach, index + reach);
+        noteWritten (g, k, t, n, index - reach, index + reach);
         highest = juce::jlimit ((juce::int64) 0, n - 1, index);
     }
     else
@@ -455,7 +484,7 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
             return;
 
         t[index] = b * u + (soundOnSound ? 1.0f : 1.0f - b) * t[index];
-        track.getPeaks().noteWritten (t, n, index, index);
+        noteWritten (g, k, t, n, index, index);
         highest = index;
     }
 

@@ -31,8 +31,6 @@ void TapePeaks::setSize (juce::int64 newNumSamples)
         numChunks = newChunks;
     }
 
-    runFirst = noRun;
-    runLast = -noRun;
     newLayout();
 }
 
@@ -79,16 +77,6 @@ void TapePeaks::fold (const float* tape, juce::int64 length, juce::int64 first,
         return;
 
     foldBins (tape, (int) (first / binSamples), (int) (last / binSamples));
-}
-
-void TapePeaks::foldWritten (const float* tape, juce::int64 length) noexcept
-{
-    if (runFirst > runLast)
-        return;
-
-    fold (tape, length, runFirst, runLast);
-    runFirst = noRun;
-    runLast = -noRun;
 }
 
 void TapePeaks::foldBins (const float* tape, int firstBin, int lastBin) noexcept

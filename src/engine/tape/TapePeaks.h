@@ -64,35 +64,6 @@ public:
         tape. */
     void fold (const float* tape, juce::int64 length, juce::int64 first, juce::int64 last) noexcept;
 
-    /** The callback wrote samples first to last of `tape` (of `length`
-        samples): they join the current run of writes, or that run is folded
-        and a new one starts, so that a loop's wrap or a jump folds the stretch
-        it left at once. Audio thread. */
-    void noteWritten (const float* tape, juce::int64 length, juce::int64 first,
-                      juce::int64 last) noexcept
-    {
-        first = juce::jmax (first, (juce::int64) 0);
-        last = juce::jmin (last, length - 1);
-
-        if (first > last)
-            return;
-
-        if (first <= runLast + binSamples && last >= runFirst - binSamples)
-        {
-            runFirst = juce::jmin (runFirst, first);
-            runLast = juce::jmax (runLast, last);
-            return;
-        }
-
-        foldWritten (tape, length);
-        runFirst = first;
-        runLast = last;
-    }
-
-    /** Folds the current run of writes, if any. Audio thread, after the block's
-        samples. */
-    void foldWritten (const float* tape, juce::int64 length) noexcept;
-
     /** A bin's peak, 0 to 1 (1 for full scale and louder), 0 outside the
         tape. Any thread. */
     float getPeak (int bin) const noexcept
@@ -133,16 +104,11 @@ private:
     void foldBins (const float* tape, int firstBin, int lastBin) noexcept;
     void newLayout() noexcept;
 
-    static constexpr juce::int64 noRun = (juce::int64) 1 << 62;
-
     std::unique_ptr<std::atomic<std::uint16_t>[]> bins;
     std::unique_ptr<std::atomic<std::uint32_t>[]> chunks;
     juce::int64 numSamples = 0;
     int numBins = 0, numChunks = 0;
     std::atomic<juce::uint64> layoutStamp{ 0 };
-
-    // The callback's current run of writes (audio thread; empty between blocks).
-    juce::int64 runFirst = noRun, runLast = -noRun;
 
     static_assert (std::atomic<std::uint16_t>::is_always_lock_free);
     static_assert (std::atomic<std::uint32_t>::is_always_lock_free);

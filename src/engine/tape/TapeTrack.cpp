@@ -203,8 +203,14 @@ void TapeTrack::setPositionSeconds (double seconds) noexcept
 
 void TapeTrack::publishForScreens() noexcept
 {
-    if (tape.getNumChannels() > 0)
-        peaks.foldWritten (tape.getReadPointer (0), tape.getNumSamples());
+    auto& first = group.writtenFirst[slot];
+    auto& last = group.writtenLast[slot];
+
+    if (first <= last && tape.getNumChannels() > 0)
+        peaks.fold (tape.getReadPointer (0), tape.getNumSamples(), first, last);
+
+    first = TapeLaneGroup::noWrites;
+    last = -TapeLaneGroup::noWrites;
 
     publishedPosition.store (group.position[slot], std::memory_order_relaxed);
 }
