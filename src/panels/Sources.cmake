@@ -12,4 +12,11 @@ target_sources (tamberlo_gui PRIVATE
     panels/InternalEffectWindow.cpp
     panels/InternalInstrumentWindow.cpp
     panels/PanelLearnMode.cpp
-    panels/PlainInstrumentFace.cpp)
+    panels/PlainInstrumentFace.cpp
+    panels/SlideGate.cpp
+    panels/SlideKeyboard.cpp
+    panels/SlidePanelGeometry.cpp
+    panels/StagePanelGeometry.cpp
+    panels/TannerinBreakoutComponent.cpp
+    panels/TannerinBreakoutWindow.cpp
+    panels/TannerinSliderLook.cpp)

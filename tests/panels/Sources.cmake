@@ -5,6 +5,10 @@ target_sources (tamberlo_gui_tests PRIVATE
     panels/InstrumentWindowTest.cpp
     panels/InteractiveEQDisplayTest.cpp
     panels/PanelLooksTest.cpp
-    panels/PanelScreenshotsTest.cpp)
+    panels/PanelScreenshotsTest.cpp
+    panels/SlideGateTest.cpp
+    panels/SlideKeyboardTest.cpp
+    panels/SlidePanelGeometryTest.cpp
+    panels/TannerinBreakoutTest.cpp)
 set_source_files_properties (panels/BuiltInPresetsTest.cpp PROPERTIES
     COMPILE_DEFINITIONS TAMBERLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
