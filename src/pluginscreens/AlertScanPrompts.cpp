@@ -5,8 +5,8 @@
 namespace
 {
 // Result codes of the progress alert: the Cancel button, and the finish step.
-constexpr int progressCancelResult = 0;
-constexpr int progressClosedResult = 1;
+constexpr int cancelResult = 0;
+constexpr int closedResult = 1;
 } // namespace
 
 void AlertScanPrompts::openProgress (const juce::String& title, const juce::String& text,
@@ -17,7 +17,7 @@ void AlertScanPrompts::openProgress (const juce::String& title, const juce::Stri
     auto* window = new SafeAlertWindow (title, text, juce::MessageBoxIconType::NoIcon);
     // The look draws "bodyText"; progress replaces it.
     window->getProperties().set ("bodyText", text);
-    window->addButton ("Cancel", progressCancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
     window->setAlwaysOnTop (true);
     progress = window;
 
@@ -25,7 +25,7 @@ void AlertScanPrompts::openProgress (const juce::String& title, const juce::Stri
                              juce::ModalCallbackFunction::create (
                                  [cancel = std::move (onCancel)] (int result)
                                  {
-                                     if (result == progressCancelResult && cancel != nullptr)
+                                     if (result == cancelResult && cancel != nullptr)
                                          cancel();
                                  }),
                              true);
@@ -48,7 +48,7 @@ void AlertScanPrompts::closeProgress()
     JUCE_ASSERT_MESSAGE_THREAD
 
     if (auto* window = progress.getComponent())
-        window->exitModalState (progressClosedResult);
+        window->exitModalState (closedResult);
 }
 
 void AlertScanPrompts::showNotice (Icon icon, const juce::String& title, const juce::String& text)
