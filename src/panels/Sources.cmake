@@ -11,5 +11,6 @@ target_sources (tamberlo_gui PRIVATE
     panels/InteractiveEQDisplay.cpp
     panels/InternalEffectWindow.cpp
     panels/InternalInstrumentWindow.cpp
+    panels/PanelKnobs.cpp
     panels/PanelLearnMode.cpp
     panels/PlainInstrumentFace.cpp)
