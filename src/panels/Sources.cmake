@@ -11,6 +11,7 @@ target_sources (tamberlo_gui PRIVATE
     panels/InteractiveEQDisplay.cpp
     panels/InternalEffectWindow.cpp
     panels/InternalInstrumentWindow.cpp
+    panels/PanelKnobs.cpp
     panels/PanelLearnMode.cpp
     panels/PlainInstrumentFace.cpp
     panels/SlideGate.cpp

@@ -4,6 +4,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     panels/EmbeddedInstrumentKeyboardTest.cpp
     panels/InstrumentWindowTest.cpp
     panels/InteractiveEQDisplayTest.cpp
+    panels/PanelKnobsTest.cpp
     panels/PanelLooksTest.cpp
     panels/PanelScreenshotsTest.cpp
     panels/SlideGateTest.cpp
