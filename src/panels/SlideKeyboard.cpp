@@ -118,6 +118,10 @@ void drawSlideKeyboard (juce::Graphics& g, const SlideKeyboard::Drawing& d)
 
     if (d.lightsOn)
     {
+        // The end keys' lights would reach past the keyboard's edges.
+        const juce::Graphics::ScopedSaveState keep (g);
+        g.reduceClipRegion (d.area);
+
         for (int n = lowestNote; n <= highestNote; ++n)
         {
             if (isBlack (n))
