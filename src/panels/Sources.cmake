@@ -3,6 +3,7 @@ target_sources (tamberlo_gui PRIVATE
     panels/BuiltInEffectEditor_Content.cpp
     panels/BuiltInEffectEditor_Face.cpp
     panels/BuiltInPresets.cpp
+    panels/BuiltInTannerinEditor.cpp
     panels/EffectPanelGeometry.cpp
     panels/EffectPanelText.cpp
     panels/EmbeddedInstrumentKeyboard.cpp
@@ -16,6 +17,7 @@ target_sources (tamberlo_gui PRIVATE
     panels/PlainInstrumentFace.cpp
     panels/SlideGate.cpp
     panels/SlideKeyboard.cpp
+    panels/SlidePanelControls.cpp
     panels/SlidePanelGeometry.cpp
     panels/StagePanelGeometry.cpp
     panels/TannerinBreakoutComponent.cpp

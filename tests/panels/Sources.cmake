@@ -1,5 +1,6 @@
 target_sources (tamberlo_gui_tests PRIVATE
     panels/BuiltInPresetsTest.cpp
+    panels/BuiltInTannerinEditorTest.cpp
     panels/EffectPanelTest.cpp
     panels/EmbeddedInstrumentKeyboardTest.cpp
     panels/InstrumentWindowTest.cpp
@@ -11,5 +12,6 @@ target_sources (tamberlo_gui_tests PRIVATE
     panels/SlideKeyboardTest.cpp
     panels/SlidePanelGeometryTest.cpp
     panels/TannerinBreakoutTest.cpp)
-set_source_files_properties (panels/BuiltInPresetsTest.cpp PROPERTIES
+set_source_files_properties (panels/BuiltInPresetsTest.cpp panels/BuiltInTannerinEditorTest.cpp
+    PROPERTIES
     COMPILE_DEFINITIONS TAMBERLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
