@@ -2,6 +2,7 @@ target_sources (tamberlo_gui PRIVATE
     panels/BuiltInEffectEditor.cpp
     panels/BuiltInEffectEditor_Content.cpp
     panels/BuiltInEffectEditor_Face.cpp
+    panels/BuiltInKeyboardEditor.cpp
     panels/BuiltInPresets.cpp
     panels/BuiltInTannerinEditor.cpp
     panels/EffectPanelGeometry.cpp

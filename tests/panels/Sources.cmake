@@ -1,4 +1,5 @@
 target_sources (tamberlo_gui_tests PRIVATE
+    panels/BuiltInKeyboardEditorTest.cpp
     panels/BuiltInPresetsTest.cpp
     panels/BuiltInTannerinEditorTest.cpp
     panels/EffectPanelTest.cpp
@@ -13,5 +14,5 @@ target_sources (tamberlo_gui_tests PRIVATE
     panels/SlidePanelGeometryTest.cpp
     panels/TannerinBreakoutTest.cpp)
 set_source_files_properties (panels/BuiltInPresetsTest.cpp panels/BuiltInTannerinEditorTest.cpp
-    PROPERTIES
+    panels/BuiltInKeyboardEditorTest.cpp PROPERTIES
     COMPILE_DEFINITIONS TAMBERLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
