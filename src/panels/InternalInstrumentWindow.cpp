@@ -1,4 +1,6 @@
 #include "InternalInstrumentWindow.h"
+#include "BuiltInKeyboardEditor.h"
+#include "BuiltInTannerinEditor.h"
 #include "InstrumentWindowSizing.h"
 #include "PlainInstrumentFace.h"
 
@@ -47,7 +49,14 @@ InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
     const auto sizes = InstrumentWindowSizing::opening (type, instrumentKeyboardShown,
                                                         rememberedWidthOf (type), mainUserArea());
 
-    auto panel = std::make_unique<PlainInstrumentFace> (engine, instrumentSlot);
+    std::unique_ptr<InstrumentPanel> panel;
+
+    if (type == SlotRack::tannerinType)
+        panel = std::make_unique<BuiltInTannerinEditor> (engine, instrumentSlot);
+    else if (type == SlotRack::stageKeyboardType)
+        panel = std::make_unique<BuiltInKeyboardEditor> (engine, instrumentSlot);
+    else
+        panel = std::make_unique<PlainInstrumentFace> (engine, instrumentSlot);
 
     if (panelType.hasKeyboard)
         panel->onKeyboardToggled = [this, w = panelType.width, h = panelType.height]
