@@ -1,5 +1,6 @@
 #include "BuiltInKeyboardEditor.h"
 #include "BuiltInPresets.h"
+#include "InstrumentPanelLook.h"
 #include "InternalInstrumentWindow.h"
 #include "PanelKnobs.h"
 
@@ -314,23 +315,8 @@ void BuiltInKeyboardEditor::lookAndFeelChanged()
     if (destroying || inLookChange)
         return;
 
-    const juce::ScopedValueSetter<bool> guard (inLookChange, true);
-    const auto look = PanelKnobs::PanelLook::current();
-    auto* wanted = look.flat ? &juce::LookAndFeel::getDefaultLookAndFeel()
-                             : static_cast<juce::LookAndFeel*> (&vintageLook);
-
-    if (&getLookAndFeel() != wanted)
-        setLookAndFeel (wanted);
-
-    PanelKnobs::applyLook (*this, labels, look);
-    const auto headerText = PanelKnobs::headerButtonTextColour (look);
-
-    for (auto* button : { &learn.midiLearnButton, &keyboardButton })
-    {
-        button->setColour (juce::TextButton::textColourOffId, headerText);
-        button->setColour (juce::TextButton::textColourOnId, headerText);
-    }
-
+    const auto look = applyInstrumentPanelLook (
+        *this, vintageLook, labels, { &learn.midiLearnButton, &keyboardButton }, inLookChange);
     const auto* flat =
         dynamic_cast<const ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
 

@@ -1,5 +1,6 @@
 #include "BuiltInTannerinEditor.h"
 #include "BuiltInPresets.h"
+#include "InstrumentPanelLook.h"
 #include "PanelKnobs.h"
 #include "SlideKeyboard.h"
 #include "SlidePanelControls.h"
@@ -395,25 +396,9 @@ bool BuiltInTannerinEditor::keyStateChanged (bool)
 
 void BuiltInTannerinEditor::lookAndFeelChanged()
 {
-    if (destroying || inLookChange)
-        return;
-
-    const juce::ScopedValueSetter<bool> guard (inLookChange, true);
-    const auto look = PanelKnobs::PanelLook::current();
-    auto* wanted = look.flat ? &juce::LookAndFeel::getDefaultLookAndFeel()
-                             : static_cast<juce::LookAndFeel*> (&vintageLook);
-
-    if (&getLookAndFeel() != wanted)
-        setLookAndFeel (wanted);
-
-    PanelKnobs::applyLook (*this, labels, look);
-    const auto headerText = PanelKnobs::headerButtonTextColour (look);
-
-    for (auto* button : { &learn.midiLearnButton, &keyboardButton })
-    {
-        button->setColour (juce::TextButton::textColourOffId, headerText);
-        button->setColour (juce::TextButton::textColourOnId, headerText);
-    }
+    if (! destroying)
+        applyInstrumentPanelLook (*this, vintageLook, labels,
+                                  { &learn.midiLearnButton, &keyboardButton }, inLookChange);
 }
 
 void BuiltInTannerinEditor::parentHierarchyChanged()

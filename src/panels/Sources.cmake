@@ -8,6 +8,7 @@ target_sources (tamberlo_gui PRIVATE
     panels/EffectPanelGeometry.cpp
     panels/EffectPanelText.cpp
     panels/EmbeddedInstrumentKeyboard.cpp
+    panels/InstrumentPanelLook.cpp
     panels/InstrumentScalingWrapper.cpp
     panels/InstrumentWindowSizing.cpp
     panels/InteractiveEQDisplay.cpp
