@@ -306,13 +306,39 @@ TEST_F (BuiltInTannerinEditorTest, LearnedControllersSweepTheStrip)
 
     send (10); // binds controller 30
     ASSERT_FALSE (engine->isMidiLearnActive());
+    TannerinBreakoutComponent window (*engine, slot, &panel->touchButton);
+    window.setSize (1400, 300);
 
     for (const auto& [value, pitch] :
          { std::pair{ 0, 36.0 }, { 127, 84.0 }, { 64, 36.0 + 48.0 * 64.0 / 127.0 } })
     {
         send (value);
         panel->runTimerTick();
+        window.runTimerTick();
         EXPECT_NEAR (synth->slidePitch.load(), pitch, 1e-3) << value;
         EXPECT_NEAR (panel->slideStrip.getValue(), pitch, 1e-3) << value;
+        EXPECT_NEAR (window.strip.getValue(), pitch, 1e-3) << value;
     }
+}
+
+TEST_F (BuiltInTannerinEditorTest, KbdOpensOnePerformanceWindowThatGoesWithThePanel)
+{
+    panel->keyboardButton.triggerClick();
+    runMessageLoop (20);
+    juce::Component::SafePointer<TannerinBreakoutWindow> first (panel->getPerformanceWindow());
+    ASSERT_NE (first, nullptr);
+    EXPECT_EQ (first->getName(), "Veloura Performance Keyboard");
+    EXPECT_EQ (first->getContent().getHeight(), 300);
+
+    panel->keyboardButton.triggerClick();
+    runMessageLoop (20);
+    EXPECT_EQ (panel->getPerformanceWindow(), first.getComponent());
+
+    // Holding ON in the window, then closing the panel: the window goes and
+    // releases the gate.
+    first->getContent().onButton.setState (juce::Button::buttonDown);
+    EXPECT_TRUE (gateOpenAfterABlock (*synth));
+    panel.reset();
+    EXPECT_EQ (first, nullptr);
+    EXPECT_FALSE (gateOpenAfterABlock (*synth));
 }
