@@ -1,11 +1,15 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "panels/BuiltInEffectEditor.h"
+#include "panels/BuiltInKeyboardEditor.h"
 #include "panels/BuiltInPresets.h"
 #include "panels/BuiltInRhythmEditor.h"
+#include "panels/BuiltInTannerinEditor.h"
+#include "panels/InstrumentScalingWrapper.h"
 #include "panels/InteractiveEQDisplay.h"
 #include "panels/InternalEffectWindow.h"
 #include "panels/InternalInstrumentWindow.h"
 #include "panels/RhythmBreakoutComponent.h"
+#include "panels/TannerinBreakoutComponent.h"
 
 #include <benchmark/benchmark.h>
 
@@ -245,3 +249,82 @@ void BM_RhythmPanelTick (benchmark::State& state)
         panel.runTimerTick();
 }
 BENCHMARK (BM_RhythmPanelTick)->Unit (benchmark::kMicrosecond);
+
+namespace
+{
+/** A built-in instrument's panel in its scaling wrapper at `width`, with the
+    design's proportions. */
+template <typename Panel>
+void paintInstrumentPanel (benchmark::State& state, int type, int designWidth, int designHeight)
+{
+    PanelRig rig;
+    rig.engine.addBuiltInInstrument (type);
+    const auto slot = rig.engine.getSlots().instrumentSlots.front();
+    InstrumentScalingWrapper wrapper (std::make_unique<Panel> (rig.engine, slot), designWidth,
+                                      designHeight);
+    const auto width = (int) state.range (0);
+    const auto height = width * designHeight / designWidth;
+    wrapper.setSize (width, height);
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    paintInto (wrapper, image);
+
+    for (auto _ : state)
+        paintInto (wrapper, image);
+}
+} // namespace
+
+// Goal: at most 8 ms at design size and 16 ms at 1920 wide, caches warm.
+void BM_PaintSlidePanel (benchmark::State& state)
+{
+    paintInstrumentPanel<BuiltInTannerinEditor> (state, SlotRack::tannerinType, 1350, 500);
+}
+BENCHMARK (BM_PaintSlidePanel)->Arg (1350)->Arg (1920)->Unit (benchmark::kMillisecond);
+
+// Goal: at most 8 ms at design size and 16 ms at 1920 wide, caches warm.
+void BM_PaintStageKeyboardPanel (benchmark::State& state)
+{
+    paintInstrumentPanel<BuiltInKeyboardEditor> (state, SlotRack::stageKeyboardType, 1350, 480);
+}
+BENCHMARK (BM_PaintStageKeyboardPanel)->Arg (1350)->Arg (1920)->Unit (benchmark::kMillisecond);
+
+// Goal: the SLIDE CONTROL section's repaint at design size, the key lights
+// moving, in at most 1 ms.
+void BM_PaintSlideControl (benchmark::State& state)
+{
+    PanelRig rig;
+    rig.engine.addBuiltInInstrument (SlotRack::tannerinType);
+    const auto slot = rig.engine.getSlots().instrumentSlots.front();
+    BuiltInTannerinEditor panel (rig.engine, slot);
+    const auto area = panel.slideControlArea();
+    juce::Image image (juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true);
+    auto step = 0;
+
+    for (auto _ : state)
+    {
+        slot->tannerinSynth->slidePitch = 36.0f + (float) (step++ % 193) * 0.25f;
+        juce::Graphics g (image);
+        g.reduceClipRegion (area);
+        panel.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelData());
+    }
+}
+BENCHMARK (BM_PaintSlideControl)->Unit (benchmark::kMicrosecond);
+
+// Goal: the performance window's content at 1400 x 300 in at most 4 ms.
+void BM_PaintSlidePerformance (benchmark::State& state)
+{
+    PanelRig rig;
+    rig.engine.addBuiltInInstrument (SlotRack::tannerinType);
+    const auto slot = rig.engine.getSlots().instrumentSlots.front();
+    TannerinBreakoutComponent content (rig.engine, slot, nullptr);
+    content.setSize (1400, 300);
+    juce::Image image (juce::Image::ARGB, 1400, 300, true);
+    auto step = 0;
+
+    for (auto _ : state)
+    {
+        slot->tannerinSynth->slidePitch = 36.0f + (float) (step++ % 193) * 0.25f;
+        paintInto (content, image);
+    }
+}
+BENCHMARK (BM_PaintSlidePerformance)->Unit (benchmark::kMillisecond);

@@ -236,8 +236,8 @@ void renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings, Nois
     };
 
     static constexpr Partials partials[] = {
-        { 2, { 1.0f, 14.0f } },                        // StageKeyboard::rhodes
-        { 2, { 1.0f, 2.0f } },                         // StageKeyboard::wurli
+        { 2, { 1.0f, 14.0f } },                        // StageKeyboard::tinePiano
+        { 2, { 1.0f, 2.0f } },                         // StageKeyboard::reedPiano
         { 4, { 1.0f, 1.0025f, 0.9975f, 12.5f } },      // tack piano
         { 3, { 1.0f, 14.0f, 1.001f } },                // fm piano
         { 5, { 0.5f, 1.0f, 1.4983f, 2.0f, 2.9966f } }, // StageKeyboard::tonewheel
@@ -362,7 +362,7 @@ void renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings, Nois
 
     switch (recipe)
     {
-    case StageKeyboard::rhodes:
+    case StageKeyboard::tinePiano:
     {
         fillDecays (0.8f * k, 10.0f);
         const auto index = 2.0f * v + 0.5f;
@@ -376,7 +376,7 @@ void renderVoice (StageKeyboardVoice& voice, const BlockSettings& settings, Nois
         }
         break;
     }
-    case StageKeyboard::wurli:
+    case StageKeyboard::reedPiano:
     {
         fillDecays (1.5f * k, 5.0f);
         for (int i = 0; i < count; ++i)
@@ -527,7 +527,7 @@ void StageKeyboard::writeState (juce::XmlElement& element) const
 void StageKeyboard::readState (const juce::XmlElement& element)
 {
     volume = (float) element.getDoubleAttribute ("masterVol", 1.0);
-    model = element.getIntAttribute ("model", rhodes);
+    model = element.getIntAttribute ("model", tinePiano);
     drive = (float) element.getDoubleAttribute ("drive", 0.0);
     bass = (float) element.getDoubleAttribute ("bass", 0.0);
     treble = (float) element.getDoubleAttribute ("treble", 0.0);

@@ -36,8 +36,8 @@ public:
     /** Stored in presets and rack state as "model": never renumber. */
     enum Model
     {
-        rhodes = 0,
-        wurli = 1,
+        tinePiano = 0,
+        reedPiano = 1,
         tackPiano = 2,
         fmPiano = 3,
         tonewheel = 4,
@@ -48,7 +48,7 @@ public:
 
     StageKeyboard();
 
-    std::atomic<int> model{ rhodes };
+    std::atomic<int> model{ tinePiano };
     std::atomic<float> volume{ 1.0f };        // 0..2
     std::atomic<float> drive{ 0.0f };         // 0..1
     std::atomic<float> bass{ 0.0f };          // -1..1, +-12 dB

@@ -1,5 +1,7 @@
 #include "InternalInstrumentWindow.h"
+#include "BuiltInKeyboardEditor.h"
 #include "BuiltInRhythmEditor.h"
+#include "BuiltInTannerinEditor.h"
 #include "InstrumentWindowSizing.h"
 #include "PlainInstrumentFace.h"
 
@@ -52,6 +54,10 @@ InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
 
     if (type == SlotRack::rhythmMachineType)
         panel = std::make_unique<BuiltInRhythmEditor> (engine, instrumentSlot);
+    else if (type == SlotRack::tannerinType)
+        panel = std::make_unique<BuiltInTannerinEditor> (engine, instrumentSlot);
+    else if (type == SlotRack::stageKeyboardType)
+        panel = std::make_unique<BuiltInKeyboardEditor> (engine, instrumentSlot);
     else
         panel = std::make_unique<PlainInstrumentFace> (engine, instrumentSlot);
 

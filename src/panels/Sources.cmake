@@ -2,20 +2,24 @@ target_sources (tamberlo_gui PRIVATE
     panels/BuiltInEffectEditor.cpp
     panels/BuiltInEffectEditor_Content.cpp
     panels/BuiltInEffectEditor_Face.cpp
+    panels/BuiltInKeyboardEditor.cpp
     panels/BuiltInPresets.cpp
     panels/BuiltInRhythmEditor.cpp
     panels/BuiltInRhythmEditor_Poll.cpp
     panels/BuiltInRhythmEditor_Samples.cpp
+    panels/BuiltInTannerinEditor.cpp
     panels/DrumPadsComponent.cpp
     panels/DrumPadsWindow.cpp
     panels/EffectPanelGeometry.cpp
     panels/EffectPanelText.cpp
     panels/EmbeddedInstrumentKeyboard.cpp
+    panels/InstrumentPanelLook.cpp
     panels/InstrumentScalingWrapper.cpp
     panels/InstrumentWindowSizing.cpp
     panels/InteractiveEQDisplay.cpp
     panels/InternalEffectWindow.cpp
     panels/InternalInstrumentWindow.cpp
+    panels/PanelKnobs.cpp
     panels/PanelLearnMode.cpp
     panels/PlainInstrumentFace.cpp
     panels/RhythmBreakoutComponent.cpp
@@ -23,4 +27,12 @@ target_sources (tamberlo_gui PRIVATE
     panels/RhythmPanelGeometry.cpp
     panels/RhythmPresetElement.cpp
     panels/RhythmStepGrid.cpp
-    panels/RhythmToolWindow.cpp)
+    panels/RhythmToolWindow.cpp
+    panels/SlideGate.cpp
+    panels/SlideKeyboard.cpp
+    panels/SlidePanelControls.cpp
+    panels/SlidePanelGeometry.cpp
+    panels/StagePanelGeometry.cpp
+    panels/TannerinBreakoutComponent.cpp
+    panels/TannerinBreakoutWindow.cpp
+    panels/TannerinSliderLook.cpp)

@@ -247,9 +247,9 @@ TEST (StageKeyboard, ModelsFollowTheirRecipes)
     };
 
     const Case cases[] = {
-        { "rhodes", sound (0), 60, blockSize, 0.0 },
-        { "rhodes, high note, blocks of 1", sound (0), 96, 1, 0.0 },
-        { "wurli", sound (1), 48, 64, 0.0 },
+        { "tine piano", sound (0), 60, blockSize, 0.0 },
+        { "tine piano, high note, blocks of 1", sound (0), 96, 1, 0.0 },
+        { "reed piano", sound (1), 48, 64, 0.0 },
         { "tack piano after its noise", sound (2), 64, 512, 0.5 },
         { "fm piano", sound (3), 72, 173, 0.0 },
         { "tonewheel after its click", sound (4), 55, blockSize, 0.015 },
@@ -348,8 +348,8 @@ TEST (StageKeyboard, NotesSoundAtTheirPitchWithBend)
     };
 
     const Case cases[] = {
-        { "rhodes A4", 0, 69, 8192, 440.0 },
-        { "wurli A3", 1, 57, 8192, 220.0 },
+        { "tine piano A4", 0, 69, 8192, 440.0 },
+        { "reed piano A3", 1, 57, 8192, 220.0 },
         { "transistor bent down", 5, 69, 0, 391.9954 },
         { "fm piano bent up", 3, 62, 16383, 329.6 },
     };
@@ -587,7 +587,7 @@ TEST (StageKeyboard, StateKeepsSettingsAndDefaultsMissingOnes)
     EXPECT_EQ (restored.tremoloRateHz.load(), 9.5f);
 
     restored.readState (juce::XmlElement ("PRESET"));
-    EXPECT_EQ (restored.model.load(), StageKeyboard::rhodes);
+    EXPECT_EQ (restored.model.load(), StageKeyboard::tinePiano);
     EXPECT_EQ (restored.tremoloRateHz.load(), 4.0f);
 }
 } // namespace StageKeyboardTests

@@ -2,7 +2,12 @@
 
 #include "look/ModernLookAndFeel.h"
 #include "panels/BuiltInEffectEditor.h"
+#include "panels/BuiltInKeyboardEditor.h"
+#include "panels/BuiltInTannerinEditor.h"
 #include "panels/EmbeddedInstrumentKeyboard.h"
+#include "panels/InternalInstrumentWindow.h"
+#include "panels/SlideKeyboard.h"
+#include "panels/TannerinBreakoutComponent.h"
 #include "support/EngineFixture.h"
 #include "support/Screenshots.h"
 
@@ -86,4 +91,76 @@ TEST_F (PanelScreenshotsTest, EffectPanelsAndKeyboardInBothLooks)
             Screenshots::save (keyboard.createComponentSnapshot (keyboard.getLocalBounds()),
                                "onscreen-keyboard" + suffix));
     }
+}
+
+TEST_F (PanelScreenshotsTest, SlideAndStagePanelsInBothLooks)
+{
+    prepare();
+    engine->addBuiltInInstrument (SlotRack::tannerinType);
+    engine->addBuiltInInstrument (SlotRack::stageKeyboardType);
+    const auto slide = engine->getSlots().instrumentSlots[0];
+    const auto stage = engine->getSlots().instrumentSlots[1];
+    slide->tannerinSynth->slidePitch = 61.5f;
+    slide->tannerinSynth->gateLatch = true;
+    stage->stageKeyboard->model = 3;
+    InternalInstrumentWindow::instrumentKeyboardShown = true;
+
+    for (const auto flatLook : { false, true })
+    {
+        ModernLookAndFeel flat;
+        std::unique_ptr<ScopedDefaultLook> scoped;
+
+        if (flatLook)
+            scoped = std::make_unique<ScopedDefaultLook> (flat);
+
+        const juce::String suffix = flatLook ? "-flat" : "-vintage";
+        const auto shoot = [&suffix] (juce::Component& c, const char* name)
+        {
+            c.lookAndFeelChanged();
+            return Screenshots::save (c.createComponentSnapshot (c.getLocalBounds()),
+                                      name + suffix);
+        };
+
+        BuiltInTannerinEditor slidePanel (*engine, slide);
+        EXPECT_TRUE (slidePanel.latchButton.getToggleState());
+        EXPECT_TRUE (shoot (slidePanel, "slide-panel"));
+
+        TannerinBreakoutComponent performance (*engine, slide, &slidePanel.touchButton);
+        performance.setSize (1400, 300);
+        EXPECT_TRUE (shoot (performance, "slide-performance"));
+
+        BuiltInKeyboardEditor stagePanel (*engine, stage);
+        EXPECT_EQ (stagePanel.getHeight(), 800);
+        EXPECT_TRUE (shoot (stagePanel, "stage-keyboard"));
+    }
+
+    InternalInstrumentWindow::instrumentKeyboardShown = false;
+    slide->tannerinSynth->gateLatch = false;
+
+    // Both keyboards at the pitches that show the lights' rule.
+    const float pitches[] = { 36.0f, 60.0f, 60.25f, 61.5f, 84.0f };
+    const int rowHeight = 110;
+    juce::Image sheet (juce::Image::ARGB, 1400, rowHeight * 5 * 2, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff2b2b2b));
+
+    for (int variant = 0; variant < 2; ++variant)
+        for (int i = 0; i < 5; ++i)
+        {
+            const auto top = (variant * 5 + i) * rowHeight;
+            SlideKeyboard::Drawing d;
+            d.variant =
+                variant == 0 ? SlideKeyboard::Variant::panel : SlideKeyboard::Variant::window;
+            d.area = variant == 0 ? juce::Rectangle<int> (20, top + 10, 609, 55)
+                                  : juce::Rectangle<int> (20, top + 10, 1360, 70);
+            d.pitch = pitches[i];
+            drawSlideKeyboard (g, d);
+            g.setColour (juce::Colours::white);
+            g.setFont (14.0f);
+            g.drawText (juce::String (pitches[i], 2), variant == 0 ? 660 : 20,
+                        variant == 0 ? top + 20 : top + 88, 100, 20,
+                        juce::Justification::centredLeft);
+        }
+
+    EXPECT_TRUE (Screenshots::save (sheet, "slide-keyboard-lights"));
 }

@@ -314,7 +314,7 @@ std::array<std::vector<float>, numTracks> renderTracks (bool finished)
 
     {
         StageKeyboard keys;
-        keys.model = StageKeyboard::rhodes;
+        keys.model = StageKeyboard::tinePiano;
         keys.tremoloDepth = 0.35f;
         keys.tremoloRateHz = 4.5f;
         keys.treble = 0.2f;
