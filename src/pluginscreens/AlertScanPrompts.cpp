@@ -5,7 +5,7 @@
 namespace
 {
 // Result codes of the progress alert: the Cancel button, and the finish step.
-constexpr int cancelResult = 0;
+constexpr int scanCancelResult = 0;
 constexpr int closedResult = 1;
 } // namespace
 
@@ -17,7 +17,7 @@ void AlertScanPrompts::openProgress (const juce::String& title, const juce::Stri
     auto* window = new SafeAlertWindow (title, text, juce::MessageBoxIconType::NoIcon);
     // The look draws "bodyText"; progress replaces it.
     window->getProperties().set ("bodyText", text);
-    window->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->addButton ("Cancel", scanCancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
     window->setAlwaysOnTop (true);
     progress = window;
 
@@ -25,7 +25,7 @@ void AlertScanPrompts::openProgress (const juce::String& title, const juce::Stri
                              juce::ModalCallbackFunction::create (
                                  [cancel = std::move (onCancel)] (int result)
                                  {
-                                     if (result == cancelResult && cancel != nullptr)
+                                     if (result == scanCancelResult && cancel != nullptr)
                                          cancel();
                                  }),
                              true);
