@@ -1,2 +1,3 @@
 target_sources (tamberlo_bench PRIVATE
-    exchange/ImportBench.cpp)
+    exchange/ImportBench.cpp
+    exchange/MixdownBench.cpp)

@@ -102,8 +102,10 @@ BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
     aboutPanel.reset();
     creditsPanel.reset();
 
-    if (auto* panel = machinePanel.findChildWithID ("import_panel"))
-        delete panel;
+    for (auto* id : { "import_panel", exportPanelId })
+        if (auto* panel = machinePanel.findChildWithID (id))
+            delete panel;
+
     closeSettingsPanel();
 
     // No component may keep a look that is about to go.

@@ -348,11 +348,14 @@ public:
     //==============================================================================
     // Overlays (_Overlays.cpp)
 
-    /** MIXDOWN: ends a running live bounce and names its file. The export panel
-        it otherwise opens is not part of this build yet. */
+    /** MIXDOWN: the Export command. */
     void mixdownButtonClicked();
-    /** Whether MIXDOWN acts: it ends a running live bounce (the export panel it
-        opens otherwise is not there yet). */
+    /** The Export command: ends a running live bounce and says how it went
+        (the file, the audio lost), else opens the export panel
+        ("export_overlay") over the machine, its upload hand-off set. */
+    void showExportPanel();
+    static constexpr const char* exportPanelId = "export_overlay";
+    /** Whether MIXDOWN acts: it always does. */
     bool canMixDown() const noexcept;
     /** Removes and deletes the machine panel's child with this ID, if any. */
     void removeOverlay (const juce::String& componentId);
@@ -440,6 +443,8 @@ public:
     juce::Component* componentFor (EditorLayout::Control control) noexcept;
 
 private:
+    /** The export panel, fresh, centred on the machine. */
+    void openExportPanel();
     void timerCallback() override;
     void paintBackground (juce::Graphics& g);
     void paintHeadBlock (juce::Graphics& g, const MachinePictures::Flat* flat);

@@ -1,30 +1,83 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
+#include "EditorLayout.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "exchangescreens/ExportPanel.h"
 #include "look/ThemeEditorWindow.h"
 
 void BrevoxaAudioProcessorEditor::mixdownButtonClicked()
 {
-    // Without a live bounce MIXDOWN opens the export panel ("export_overlay"),
-    // which comes with the export work; until then it does nothing.
+    showExportPanel();
+}
+
+void BrevoxaAudioProcessorEditor::showExportPanel()
+{
     if (! engine.isLiveBouncing())
+    {
+        openExportPanel();
         return;
+    }
 
     const auto file = engine.getLiveBounceFile();
-    engine.stopLiveBounce();
+    const auto end = engine.stopLiveBounce();
 
-    // The writer reports nothing itself: a file that is not there after the
-    // close was never written.
-    if (file.existsAsFile() && file.getSize() > 0)
-        showNotice ("Mixdown Complete", "Live mixdown saved to:\n" + file.getFullPathName());
-    else
-        showNotice ("Mixdown Failed",
-                    "The live mixdown could not be written to:\n" + file.getFullPathName());
+    if (end.result.failed())
+    {
+        showNotice ("Mixdown Failed", end.result.getErrorMessage());
+        return;
+    }
+
+    auto text = "Live mixdown saved to:\n" + file.getFullPathName();
+
+    if (end.droppedSamples > 0 && end.sampleRate > 0.0)
+        text << "\n\n"
+             << juce::String ((double) end.droppedSamples / end.sampleRate, 2)
+             << " s of audio were lost: the computer was too busy to write them.";
+
+    showNotice ("Mixdown Complete", text);
+}
+
+void BrevoxaAudioProcessorEditor::openExportPanel()
+{
+    closeAllSecondaryWindows();
+    removeOverlay (exportPanelId);
+
+    // The default end: the longest recording on the reel, at least 5 s.
+    const auto rate = juce::jmax (1.0, engine.slotSampleRate());
+    auto longest = 5.0;
+
+    for (int t = 0; t < engine.getNumTapeTracks(); ++t)
+        longest = juce::jmax (longest, engine.getTapeTrack (t)->getRecordedExtent() / rate);
+
+    // Closing waits for the next message: the panel's own buttons call it from
+    // inside the panel.
+    const juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+    auto* panel = new ExportPanel (engine, longest,
+                                   [self]
+                                   {
+                                       juce::MessageManager::callAsync (
+                                           [self]
+                                           {
+                                               if (self != nullptr)
+                                                   self->removeOverlay (exportPanelId);
+                                           });
+                                   });
+    panel->uploadCallback = [self] (juce::File file, juce::String title)
+    {
+        if (self != nullptr)
+            self->handOffLoungeUpload (file.getFullPathName(), title);
+    };
+    panel->setComponentID (exportPanelId);
+    machinePanel.addAndMakeVisible (panel);
+    panel->setBounds (
+        EditorLayout::centredIn ({ EditorLayout::designWidth, EditorLayout::designHeight },
+                                 ExportPanel::panelWidth, ExportPanel::panelHeight));
+    panel->toFront (true);
 }
 
 bool BrevoxaAudioProcessorEditor::canMixDown() const noexcept
 {
-    return engine.isLiveBouncing();
+    return true;
 }
 
 void BrevoxaAudioProcessorEditor::removeOverlay (const juce::String& componentId)

@@ -500,3 +500,29 @@ void AutomationLanes::runFaderGroupsAndAutomation (int numSamples,
         }
     }
 }
+
+bool AutomationLanes::readLaneValues (int lane, double startSeconds, double secondsPerSample,
+                                      int numSamples, float* values) const noexcept
+{
+    if (! juce::isPositiveAndBelow (lane, numLanes))
+        return false;
+
+    const auto mode = automationModes[(size_t) lane].load (std::memory_order_relaxed);
+    const auto* parameter = laneParameters[(size_t) lane];
+    const auto length = getAutomationLaneLength();
+
+    if (mode < automationRead || mode > automationLatch || parameter == nullptr || length <= 0)
+        return false;
+
+    const auto* curve = automationCurves.getReadPointer (lane);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto points = (startSeconds + i * secondsPerSample) * pointsPerSecond;
+        const auto index =
+            std::isfinite (points) ? (int) juce::jlimit (0.0, (double) (length - 1), points) : 0;
+        values[i] = parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, curve[index]));
+    }
+
+    return true;
+}

@@ -135,6 +135,15 @@ public:
         Audio thread, once per block with the slot lock held. */
     void runFaderGroupsAndAutomation (int numSamples, const BlockPosition& position) noexcept;
 
+    /** A lane in read, touch or latch mode, played back without writing: the
+        fader's plain value for `numSamples` samples from `startSeconds` on the
+        counter, `secondsPerSample` apart, into `values`. Returns false (and
+        writes nothing) for a lane in another mode or without its parameter.
+        An offline render's thread, with processing suspended: the callback
+        does not touch the curves meanwhile. */
+    bool readLaneValues (int lane, double startSeconds, double secondsPerSample, int numSamples,
+                         float* values) const noexcept;
+
     /** Writes `value` at the block's automation points of one lane: the current
         point and the next `numPoints` - 1 (the previous ones while the tape runs
         backwards). Audio thread, under the automation lock. */

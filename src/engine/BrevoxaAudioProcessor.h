@@ -592,12 +592,21 @@ public:
         on the master pair and listens for it on track 1's input. Message thread. */
     void startLoopbackMeasurement() noexcept { console.startLoopbackMeasurement(); }
 
-    /** Records the master pair into a 24-bit stereo WAV file at the engine's rate,
-        written by a background thread. Returns false (and stays off) when the file
-        cannot be written. Message thread. */
-    bool startLiveBounce (const juce::File& file);
-    /** Flushes and closes the live bounce, if one runs. Message thread. */
-    void stopLiveBounce() { console.stopLiveBounce(); }
+    /** Records the output into a 24-bit stereo WAV file at the engine's rate,
+        written by a background thread beside the file and renamed over it at
+        the stop; a running bounce is finished first. Fails (and stays off),
+        saying why, when the file cannot be written. Message thread. */
+    juce::Result startLiveBounce (const juce::File& file);
+    /** Finishes the live bounce, if one runs, and says how it ended (the
+        file's fate, the audio lost to a busy writer). Message thread. */
+    ConsoleMix::LiveBounceEnd stopLiveBounce() { return console.stopLiveBounce(); }
+    /** Samples the running live bounce has lost so far. Any thread. */
+    juce::int64 getLiveBounceDroppedSamples() const noexcept
+    {
+        return console.getLiveBounceDroppedSamples();
+    }
+    /** Whether any of the reel's tracks is armed for recording. Any thread. */
+    bool isAnyTrackArmed() const noexcept { return tape.isAnyTrackArmed(); }
     bool isLiveBouncing() const noexcept { return console.isLiveBouncing(); }
     /** The file of the last live bounce started. Message thread. */
     juce::File getLiveBounceFile() const { return console.getLiveBounceFile(); }
@@ -661,6 +670,42 @@ public:
                                   int mode, float drive, float gain, bool bounce,
                                   bool printTapePhysics, bool printGainAndEq, bool autoName,
                                   const EngineJob::ShouldStop& shouldStop = {});
+
+    //==============================================================================
+    // Offline renders (src/exchange/BrevoxaAudioProcessor_Mixdown.cpp, _Stems.cpp)
+
+    /** Told the fraction written (0 to 1) after every 50th block; false cancels
+        the render, which keeps what it wrote. */
+    using RenderProgress = std::function<bool (float)>;
+
+    /** Renders the mix between `start` and `end` (seconds from the zero point)
+        into `file`, stereo, 24 bits, at the reel's rate, in the format its
+        extension names (WAV when none does), through the engine's own tape,
+        strips, returns and master section, faster than real time, with live
+        processing suspended. `excludedTracks` (0-based) feed nothing. In
+        `bounce` mode every track monitors its tape at unity speed with no head
+        gap and the file holds the master bus alone. The file is written beside
+        the target and renamed over it only when whole; a failure leaves the
+        old file as it was and says why. Any thread but the audio thread (the
+        export thread). */
+    juce::Result renderOfflineMixdown (const juce::File& file, double start, double end,
+                                       RenderProgress progress, juce::Array<int> excludedTracks,
+                                       bool bounce);
+
+    /** Renders, in one pass, a stereo stem per listed track (0-based) and per
+        asked aux return into `folder` (created when missing), as the mixdown
+        would play them, each written whole or not at all; the tape wears as it
+        would played live, and a worn tape marks the reel changed. A file that
+        fails is named in the result, the others are still written. Any
+        thread but the audio thread (the stem export thread). */
+    juce::Result renderStems (const juce::File& folder, double start, double end,
+                              RenderProgress progress, juce::Array<int> tracks, bool writeAux1,
+                              bool writeAux2);
+
+    /** The stem file name of track `index` (0-based): "01_Track_1", then "_"
+        and the track's name with the characters no file name may hold turned
+        to "_", then ".wav". Message thread or the render's. */
+    juce::String stemFileName (int index) const;
 
     /** Runs `work` (an import) on a thread the engine owns. The destructor
         asks it to stop and waits for it to end before anything goes, so the
@@ -888,14 +933,42 @@ public:
 
 private:
     // The callback (BrevoxaAudioProcessor_Callback.cpp).
+    /** How an offline render plays the tape: the chain without the live
+        engine's inputs, instruments, punch, click, meters, fade-in, room,
+        bounce, sounds or MIDI out, the lanes read into the console's options. */
+    struct OfflinePass
+    {
+        double speed = 1.0;  // fixed for the whole render, no motor ramp
+        bool bounce = false; // no head gap
+        bool wear = false;   // moving tape wears (stems)
+    };
+
     /** Every step of the callback over a block of at most the prepared size;
-        returns whether the block was rendered (no guard silenced it). */
-    bool processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
+        returns whether the block was rendered (no guard silenced it). With an
+        offline pass the result is in the console's master pair and its options'
+        stems; the render's thread calls it with processing suspended. */
+    bool processSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                          const OfflinePass* offline = nullptr) noexcept;
     /** A device block longer than the prepared size, through processSubBlock
         in sub-blocks of that size. */
     bool processInSubBlocks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     /** Step 2: fader groups and the automation lanes, for the block's position. */
     void runFaderGroupsAndAutomation (int numSamples) noexcept;
+
+    // Offline renders (src/exchange/BrevoxaAudioProcessor_Mixdown.cpp).
+    /** Takes the block's in-range samples [first, first + count) from the
+        console; false stops the pass (a file failed). */
+    using RenderSink = std::function<bool (int first, int count)>;
+    /** The frames a render of `start` to `end` writes at the reel's rate. */
+    juce::int64 renderLength (double start, double end, double speed) const noexcept;
+    /** The reel's rate: track 1's, else the engine's. */
+    double renderRate() const noexcept;
+    /** One pass of the chain over the range, with live processing suspended;
+        the console takes `options` and the lanes fill its fader values. Fails only when the engine
+       has never been prepared. Sets `cancelled` when the progress said stop. */
+    juce::Result runOfflinePass (double start, double end, const OfflinePass& pass,
+                                 ConsoleMix::RenderOptions& options, const RenderProgress& progress,
+                                 const RenderSink& sink, bool& cancelled);
 
     // Lifecycle (BrevoxaAudioProcessor.cpp).
     void createSessionLock();

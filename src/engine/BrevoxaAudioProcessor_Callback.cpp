@@ -141,18 +141,27 @@ bool BrevoxaAudioProcessor::processInSubBlocks (juce::AudioBuffer<float>& buffer
 }
 
 bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
-                                             juce::MidiBuffer& midi) noexcept
+                                             juce::MidiBuffer& midi,
+                                             const OfflinePass* offline) noexcept
 {
-    // The heads go where a key pressed off the audio thread asked, before
-    // anything reads a position.
-    transport.applyPendingPlacement();
+    // An offline render runs the same chain on its own thread with processing
+    // suspended; what only a live tape does is left out, and the console reads
+    // its lanes from the render's options instead of the faders.
+    const auto live = offline == nullptr;
 
-    // 2. Fader groups and automation.
-    runFaderGroupsAndAutomation (buffer.getNumSamples());
+    if (live)
+    {
+        // The heads go where a key pressed off the audio thread asked, before
+        // anything reads a position.
+        transport.applyPendingPlacement();
 
-    // 3. Remote commands, MIDI learn and learned controls take their events;
-    //    the instruments hear the rest. The incoming buffer stays as it came.
-    runMidiIntake (midi);
+        // 2. Fader groups and automation.
+        runFaderGroupsAndAutomation (buffer.getNumSamples());
+
+        // 3. Remote commands, MIDI learn and learned controls take their events;
+        //    the instruments hear the rest. The incoming buffer stays as it came.
+        runMidiIntake (midi);
+    }
 
     // 4. Block guard.
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
@@ -161,7 +170,7 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     juce::ScopedNoDenormals noDenormals;
 
     // Before the first preparation nothing is sized for the block.
-    if (isSuspended() || buffer.getNumSamples() > preparedBlockSize)
+    if ((live && isSuspended()) || buffer.getNumSamples() > preparedBlockSize)
     {
         buffer.clear();
         return false;
@@ -177,16 +186,36 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     console.beginAuxBuses (n);
 
     // 5.3 Tape parameters.
-    auto tapeBlock = readTapeSettings (params, transport.isSteadyRecordBlock(),
-                                       transport.reelBrake.load (std::memory_order_relaxed));
+    auto tapeBlock =
+        readTapeSettings (params, live && transport.isSteadyRecordBlock(),
+                          live ? transport.reelBrake.load (std::memory_order_relaxed) : 0.0f);
+
+    if (! live)
+    {
+        tapeBlock.armGrab = false;
+        tapeBlock.offline = true;
+        tapeBlock.wear = offline->wear;
+
+        if (offline->bounce)
+            tapeBlock.headGapMs = 0.0f;
+    }
 
     // 5.4 Strip values, read once through the cached pointers, into the tracks.
     console.readStrips (trackCount);
     tape.setStripsForBlock (params, console, sampleRate, getLoopStart(), getLoopEnd(),
                             isLoopActive());
 
-    // 5.5 The transport decides this block's commanded speed.
-    transport.decideBlockSpeed (mechanics.getSpeed());
+    // 5.5 The transport decides this block's commanded speed; a render's
+    //     speed is fixed, without the motor's ramp.
+    if (live)
+    {
+        transport.decideBlockSpeed (mechanics.getSpeed());
+    }
+    else
+    {
+        transport.getSpeedRamp().setCommanded (offline->speed);
+        transport.getSpeedRamp().setCurrent (offline->speed);
+    }
 
     // 5.6 One track's defect map per block, in turn.
     tape.refreshNextDefectMap();
@@ -194,28 +223,39 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     // 5.7 The tape model's per-block settings.
     tape.setTapeForBlock (params, tapeBlock, mechanics.getHissAmount(), mechanics.getHighCut());
 
-    // 6. Instruments.
-    slots.renderInstruments (n, tempo, isRolling (getTransportState()), getCounterSeconds());
+    if (live)
+    {
+        // 6. Instruments.
+        slots.renderInstruments (n, tempo, isRolling (getTransportState()), getCounterSeconds());
 
-    // 7. Track inputs through their input inserts, then the device buffer is
-    //    free for the outputs.
-    console.buildTrackInputs (buffer, n, trackCount, slots.getInstrumentOutputs (n));
-    slots.runInputInserts (console.getTrackInputs (trackCount, n), tempo);
+        // 7. Track inputs through their input inserts, then the device buffer is
+        //    free for the outputs.
+        console.buildTrackInputs (buffer, n, trackCount, slots.getInstrumentOutputs (n));
+        slots.runInputInserts (console.getTrackInputs (trackCount, n), tempo);
+    }
+
     buffer.clear();
     console.clearMasterPair (n);
 
     // 8. Auto punch; the block's record and monitoring settings; the click's tape.
-    tapeBlock.recordEngaged = transport.runPunchForBlock (mechanics.getSpeed());
-    readMonitorSettings (tapeBlock, params, getTransportState(), console.getDeviceLatencySamples());
-    click.beginBlock (params, mechanics.getHissAmount(), mechanics.getHighCut(), tapeBlock.age,
-                      tapeBlock.format, tapeBlock.noise, sampleRate, getLoopStart(), getLoopEnd(),
-                      isLoopActive(), tapeBlock.recordEngaged, tapeBlock.punchMode,
-                      tapeBlock.headGapMs, tapeBlock.elastic);
+    //    A render plays, never records.
+    tapeBlock.recordEngaged = live && transport.runPunchForBlock (mechanics.getSpeed());
+    readMonitorSettings (tapeBlock, params, live ? getTransportState() : (int) Transport::playing,
+                         console.getDeviceLatencySamples());
+
+    if (live)
+        click.beginBlock (params, mechanics.getHissAmount(), mechanics.getHighCut(), tapeBlock.age,
+                          tapeBlock.format, tapeBlock.noise, sampleRate, getLoopStart(),
+                          getLoopEnd(), isLoopActive(), tapeBlock.recordEngaged,
+                          tapeBlock.punchMode, tapeBlock.headGapMs, tapeBlock.elastic);
+
     tape.clearTrackOutputs (console, n);
 
     // 9. Samples: reel mechanics, every track's tape and the click.
     tape.runSamples (tapeBlock, n, sampleRate, transport.getSpeedRamp(), mechanics, console, click);
-    tape.publishMeters();
+
+    if (live)
+        tape.publishMeters();
 
     // 10. Track inserts.
     slots.runTrackInserts (console.getTrackOutputs (trackCount, n), tempo);
@@ -224,6 +264,10 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     console.mixTracks (buffer, n, trackCount);
 
     // 12. Aux returns: their effects, then their level and pan into the master pair.
+    //     A render's returns hear no MIDI.
+    if (! live)
+        midi.clear();
+
     for (int aux : { 1, 2 })
         slots.processAuxEffect (aux, console.getAuxBus (aux, n), midi, params, tempo);
 
@@ -238,6 +282,10 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     // 15. Master volume.
     console.applyMasterVolume (n);
 
+    // A render takes the master pair from here.
+    if (! live)
+        return true;
+
     // 16. Meters, from every 16th sample.
     console.updateMeters (n);
 
@@ -248,7 +296,7 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     console.addListeningRoom();
 
     // 19. Live bounce; a busy lock only loses this block from the file.
-    console.writeLiveBounce (n);
+    console.writeLiveBounce (n, getTotalNumOutputChannels());
 
     // 20. Transport and button sounds.
     transport.renderSoundVoices (console.getMasterPair(), n);

@@ -7,7 +7,6 @@ namespace
 {
 // The pan law's quarter turn: the tape machine has always used this rounded value.
 constexpr float panQuarterTurn = 1.5708f;
-constexpr float masterHeadroom = 0.35f;
 constexpr float clipOnLevel = 1.0f;
 constexpr float clipOffLevel = 0.9f;
 constexpr double fadeInSeconds = 0.25;
@@ -98,22 +97,7 @@ void ConsoleMix::prepare (double rate, int maxBlock, juce::AudioDeviceManager* d
         b.clear();
     }
 
-    const auto steps = (int) std::floor (rate * rampSeconds);
-
-    for (int t = 0; t < maxRoutedTracks; ++t)
-    {
-        const auto i = (size_t) t;
-        startRamp (gainRamps[i], steps, valueOr (params.vol[i], 1.0f));
-        startRamp (panRamps[i], steps, valueOr (params.pan[i], 0.0f));
-        startRamp (aux1SendRamps[i], steps, valueOr (params.aux1[i], 0.0f));
-        startRamp (aux2SendRamps[i], steps, valueOr (params.aux2[i], 0.0f));
-    }
-
-    startRamp (masterRamp, steps, valueOr (params.masterVol, 1.0f));
-    startRamp (aux1LevelRamp, steps, valueOr (params.aux1Return, 0.0f));
-    startRamp (aux2LevelRamp, steps, valueOr (params.aux2Return, 0.0f));
-    startRamp (aux1PanRamp, steps, valueOr (params.aux1Pan, 0.0f));
-    startRamp (aux2PanRamp, steps, valueOr (params.aux2Pan, 0.0f));
+    startRamps (rate);
 
     masterPair.setSize (2, maxBlock);
 
@@ -153,6 +137,40 @@ void ConsoleMix::prepare (double rate, int maxBlock, juce::AudioDeviceManager* d
             if (activeOuts[c])
                 outputChannelMap[(size_t) c] = outs++;
         }
+    }
+}
+
+void ConsoleMix::startRamps (double rate) noexcept
+{
+    rampRate = rate;
+    const auto steps = (int) std::floor (rate * rampSeconds);
+
+    for (int t = 0; t < maxRoutedTracks; ++t)
+    {
+        const auto i = (size_t) t;
+        startRamp (gainRamps[i], steps, valueOr (params.vol[i], 1.0f));
+        startRamp (panRamps[i], steps, valueOr (params.pan[i], 0.0f));
+        startRamp (aux1SendRamps[i], steps, valueOr (params.aux1[i], 0.0f));
+        startRamp (aux2SendRamps[i], steps, valueOr (params.aux2[i], 0.0f));
+    }
+
+    startRamp (masterRamp, steps, valueOr (params.masterVol, 1.0f));
+    startRamp (aux1LevelRamp, steps, valueOr (params.aux1Return, 0.0f));
+    startRamp (aux2LevelRamp, steps, valueOr (params.aux2Return, 0.0f));
+    startRamp (aux1PanRamp, steps, valueOr (params.aux1Pan, 0.0f));
+    startRamp (aux2PanRamp, steps, valueOr (params.aux2Pan, 0.0f));
+}
+
+void ConsoleMix::setRenderOptions (const RenderOptions* options) noexcept
+{
+    render = options;
+    startRamps (rampRate);
+
+    // A render starts its returns from silence, as a preparation does.
+    for (auto* b : { &aux1Bus, &aux2Bus, &aux1Previous, &aux2Previous })
+    {
+        b->clear();
+        shrink (*b, 2, 0);
     }
 }
 
@@ -211,23 +229,36 @@ void ConsoleMix::runLatencyMeasurement (int i, int trackCount, juce::Random& noi
     }
 }
 
-bool ConsoleMix::startLiveBounce (const juce::File& file, double rate)
+juce::Result ConsoleMix::startLiveBounce (const juce::File& file, double rate)
 {
     stopLiveBounce();
     liveBounceFile = file;
-    file.deleteFile();
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    // The chosen file stays as it is until the new one is whole.
+    auto temporary =
+        std::make_unique<juce::TemporaryFile> (file, juce::TemporaryFile::useHiddenFile);
+    auto cannotWrite = [&file] (const juce::String& reason)
+    { return juce::Result::fail ("Cannot write " + file.getFullPathName() + ": " + reason); };
+
+    if (file.isDirectory())
+        return cannotWrite ("it is a folder");
+
+    auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile(), 16384);
 
     if (! stream->openedOk())
-        return false;
+        return cannotWrite (stream->getStatus().getErrorMessage());
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
 
     if (writer == nullptr)
-        return false;
+    {
+        stream.reset();
+        temporary->getFile().deleteFile();
+        return cannotWrite ("the WAV writer refused 24-bit stereo at " + juce::String (rate)
+                            + " Hz");
+    }
 
     stream.release(); // the writer owns it now
 
@@ -242,14 +273,19 @@ bool ConsoleMix::startLiveBounce (const juce::File& file, double rate)
         liveBounceWriter = std::move (threaded);
     }
 
+    liveBounceTemporary = std::move (temporary);
+    liveBounceRate = rate;
+    liveBounceDropped = 0;
     liveBounceActive = true;
-    return true;
+    return juce::Result::ok();
 }
 
-void ConsoleMix::stopLiveBounce()
+ConsoleMix::LiveBounceEnd ConsoleMix::stopLiveBounce()
 {
+    LiveBounceEnd end;
+
     if (! liveBounceActive.exchange (false))
-        return;
+        return end;
 
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> old;
 
@@ -261,6 +297,17 @@ void ConsoleMix::stopLiveBounce()
     // Flushing and closing the file happens outside the lock, so that the
     // callback's try-lock is never held off for a disk write.
     old.reset();
+
+    end.wasRunning = true;
+    end.droppedSamples = liveBounceDropped.load();
+    end.sampleRate = liveBounceRate;
+
+    if (liveBounceTemporary != nullptr && ! liveBounceTemporary->overwriteTargetFileWithTemporary())
+        end.result = juce::Result::fail ("Cannot replace " + liveBounceFile.getFullPathName()
+                                         + " with the new mixdown");
+
+    liveBounceTemporary.reset();
+    return end;
 }
 
 //==============================================================================
@@ -301,10 +348,15 @@ void ConsoleMix::readStrips (int trackCount) noexcept
         anySolo = anySolo || s.soloed;
     }
 
+    const auto excluded = render != nullptr ? render->excludedTracks : 0u;
+
     for (int t = 0; t < trackCount; ++t)
     {
         auto& s = strips[(size_t) t];
-        s.audible = ! s.muted && (! anySolo || s.soloed);
+        s.audible = ! s.muted && (! anySolo || s.soloed) && (excluded & (1u << t)) == 0;
+
+        if (render != nullptr && render->tapeMonitoring)
+            s.mon = 1;
     }
 }
 
@@ -386,6 +438,14 @@ void ConsoleMix::mixTracks (juce::AudioBuffer<float>& device, int n, int trackCo
         send2.setTargetValue (s.aux2);
         panRamp.setTargetValue (s.pan);
 
+        const auto* faderValues = render != nullptr ? render->faderValues[kk] : nullptr;
+        auto* stem = render != nullptr ? render->stems[kk] : nullptr;
+        auto* toMasterLeft = stem != nullptr ? stem->getWritePointer (0) : masterLeft;
+        auto* toMasterRight = stem != nullptr ? stem->getWritePointer (1) : masterRight;
+
+        if (faderValues != nullptr)
+            gainRamp.setTargetValue (faderValues[0]);
+
         const auto map = (std::uint32_t) outputMap[kk].load (std::memory_order_relaxed);
         const auto pre = (std::uint32_t) preMap[kk].load (std::memory_order_relaxed);
         auto toLeft = false, toRight = false;
@@ -403,7 +463,7 @@ void ConsoleMix::mixTracks (juce::AudioBuffer<float>& device, int n, int trackCo
                 toLeft = toLeft || b == left;
                 toRight = toRight || b == right;
             }
-            else if (b < maxRoutedTracks)
+            else if (b < maxRoutedTracks && render == nullptr)
             {
                 const auto ch = getOutputChannelMapping (b);
 
@@ -416,12 +476,17 @@ void ConsoleMix::mixTracks (juce::AudioBuffer<float>& device, int n, int trackCo
             }
         }
 
+        // A stem takes the track whatever its routing.
+        if (stem != nullptr)
+            toLeft = toRight = true;
+
         const auto* out = trackOutputs[kk].getReadPointer (0);
         const auto audible = s.audible;
 
         // Steady ramps (the usual case) let the pan law be worked out once per block.
         const auto steady = ! gainRamp.isSmoothing() && ! panRamp.isSmoothing()
-                            && ! send1.isSmoothing() && ! send2.isSmoothing();
+                            && ! send1.isSmoothing() && ! send2.isSmoothing()
+                            && faderValues == nullptr;
 
         if (steady)
         {
@@ -436,10 +501,10 @@ void ConsoleMix::mixTracks (juce::AudioBuffer<float>& device, int n, int trackCo
             const auto a2 = send2.getCurrentValue() * g;
 
             if (toLeft)
-                juce::FloatVectorOperations::addWithMultiply (masterLeft, out, gl, n);
+                juce::FloatVectorOperations::addWithMultiply (toMasterLeft, out, gl, n);
 
             if (toRight)
-                juce::FloatVectorOperations::addWithMultiply (masterRight, out, gr, n);
+                juce::FloatVectorOperations::addWithMultiply (toMasterRight, out, gr, n);
 
             if (a1 != 0.0f)
             {
@@ -462,6 +527,9 @@ void ConsoleMix::mixTracks (juce::AudioBuffer<float>& device, int n, int trackCo
 
         for (int i = 0; i < n; ++i)
         {
+            if (faderValues != nullptr)
+                gainRamp.setTargetValue (faderValues[i]);
+
             const auto g = gainRamp.getNextValue();
             const auto a1 = send1.getNextValue();
             const auto a2 = send2.getNextValue();
@@ -471,10 +539,10 @@ void ConsoleMix::mixTracks (juce::AudioBuffer<float>& device, int n, int trackCo
             const auto q = (p + 1.0f) * 0.5f;
 
             if (toLeft)
-                masterLeft[i] += std::cos (q * panQuarterTurn) * post;
+                toMasterLeft[i] += std::cos (q * panQuarterTurn) * post;
 
             if (toRight)
-                masterRight[i] += std::sin (q * panQuarterTurn) * post;
+                toMasterRight[i] += std::sin (q * panQuarterTurn) * post;
 
             for (int d = 0; d < numDirect; ++d)
                 direct[d][i] += directPre[d] ? x : post;
@@ -496,14 +564,17 @@ ChannelView ConsoleMix::getAuxBus (int aux, int n) noexcept
 
 void ConsoleMix::mixAuxReturns (int n) noexcept
 {
-    mixAuxReturn (aux1Bus, aux1LevelRamp, valueOr (params.aux1Return, 0.0f), isOn (params.aux1Mute),
-                  aux1PanRamp, valueOr (params.aux1Pan, 0.0f), n);
-    mixAuxReturn (aux2Bus, aux2LevelRamp, valueOr (params.aux2Return, 0.0f), isOn (params.aux2Mute),
-                  aux2PanRamp, valueOr (params.aux2Pan, 0.0f), n);
+    const auto* levels1 = render != nullptr ? render->returnLevels[0] : nullptr;
+    const auto* levels2 = render != nullptr ? render->returnLevels[1] : nullptr;
+    mixAuxReturn (aux1Bus, aux1LevelRamp, valueOr (params.aux1Return, 0.0f), levels1,
+                  isOn (params.aux1Mute), aux1PanRamp, valueOr (params.aux1Pan, 0.0f), n);
+    mixAuxReturn (aux2Bus, aux2LevelRamp, valueOr (params.aux2Return, 0.0f), levels2,
+                  isOn (params.aux2Mute), aux2PanRamp, valueOr (params.aux2Pan, 0.0f), n);
 }
 
 void ConsoleMix::mixAuxReturn (juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level,
-                               bool muted, Ramp& panRamp, float pan, int n) noexcept
+                               const float* levels, bool muted, Ramp& panRamp, float pan,
+                               int n) noexcept
 {
     levelRamp.setTargetValue (muted ? 0.0f : level);
     panRamp.setTargetValue (pan);
@@ -513,11 +584,17 @@ void ConsoleMix::mixAuxReturn (juce::AudioBuffer<float>& auxBus, Ramp& levelRamp
 
     for (int i = 0; i < n; ++i)
     {
+        if (levels != nullptr && ! muted)
+            levelRamp.setTargetValue (levels[i]);
+
         const auto g = levelRamp.getNextValue();
         const auto h = panRamp.getNextValue();
         l[i] *= g * (h < 0.0f ? 1.0f : 1.0f - h);
         r[i] *= g * (h > 0.0f ? 1.0f : 1.0f + h);
     }
+
+    if (render != nullptr && render->masterBusOnly)
+        return;
 
     for (int ch = 0; ch < juce::jmin (masterPair.getNumChannels(), auxBus.getNumChannels()); ++ch)
         masterPair.addFrom (ch, 0, auxBus, ch, 0, n);
@@ -609,21 +686,25 @@ void ConsoleMix::addListeningRoom() noexcept
     callbacksInRoom.fetch_sub (1);
 }
 
-void ConsoleMix::writeLiveBounce (int n) noexcept
+void ConsoleMix::writeLiveBounce (int n, int deviceChannels) noexcept
 {
-    if (liveBounceActive.load (std::memory_order_relaxed))
-    {
-        const juce::ScopedTryLock bounceGuard (bounceLock);
+    if (! liveBounceActive.load (std::memory_order_relaxed))
+        return;
 
-        if (bounceGuard.isLocked() && liveBounceWriter != nullptr
-            && masterPair.getNumChannels() > 0)
-        {
-            const float* channels[] = { masterPair.getReadPointer (0),
-                                        masterPair.getReadPointer (
-                                            masterPair.getNumChannels() > 1 ? 1 : 0) };
-            liveBounceWriter->write (channels, n);
-        }
+    const juce::ScopedTryLock bounceGuard (bounceLock);
+    auto written = false;
+
+    if (bounceGuard.isLocked() && liveBounceWriter != nullptr && masterPair.getNumChannels() > 0)
+    {
+        // A mono device plays the left channel alone; the file holds what it plays.
+        const auto right = deviceChannels > 1 && masterPair.getNumChannels() > 1 ? 1 : 0;
+        const float* channels[] = { masterPair.getReadPointer (0),
+                                    masterPair.getReadPointer (right) };
+        written = liveBounceWriter->write (channels, n);
     }
+
+    if (! written)
+        liveBounceDropped.fetch_add (n, std::memory_order_relaxed);
 }
 
 void ConsoleMix::routeMasterToDevice (juce::AudioBuffer<float>& buffer, int n) noexcept

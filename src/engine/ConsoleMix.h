@@ -50,6 +50,25 @@ public:
         bool audible = true; // not muted and not excluded by another track's solo
     };
 
+    /** What an offline render asks of the console beyond the live mix. */
+    struct RenderOptions
+    {
+        std::uint32_t excludedTracks = 0; // bit t: track t feeds neither bus nor send
+        bool tapeMonitoring = false;      // every track monitors its tape (a bounce)
+        bool masterBusOnly = false;       // returns processed but not mixed (a bounce)
+        /** Per track, the fader's value for each sample of the block (its
+            lane); nullptr follows the fader. */
+        std::array<const float*, maxRoutedTracks> faderValues{};
+        /** Per return, its level for each sample (its lane); nullptr follows the knob. */
+        std::array<const float*, 2> returnLevels{};
+        /** Per track, a stereo stem that takes its panned signal instead of the
+            master pair; nullptr mixes as usual. */
+        std::array<juce::AudioBuffer<float>*, maxRoutedTracks> stems{};
+    };
+
+    /** The master pair's fixed headroom before the master inserts. */
+    static constexpr float masterHeadroom = 0.35f;
+
     /** `postBox` carries the loopback measurement's result. Message thread. */
     ConsoleMix (const EngineParameters& params, EnginePostBox& postBox);
 
@@ -98,12 +117,41 @@ public:
     //==============================================================================
     // Live bounce, listening room, meters
 
-    /** Records the master pair into a 24-bit stereo WAV file at `rate`, written
-        by a background thread. Returns false (and stays off) when the file
-        cannot be written. Message thread. */
-    bool startLiveBounce (const juce::File& file, double rate);
-    /** Flushes and closes the live bounce, if one runs. Message thread. */
-    void stopLiveBounce();
+    /** The options of an offline render, nullptr for live playback; the
+        options must outlive their use. Every ramp restarts at its control's
+        value, as after a preparation. A render's thread, with processing
+        suspended. */
+    void setRenderOptions (const RenderOptions* options) noexcept;
+
+    /** How a live bounce ended. */
+    struct LiveBounceEnd
+    {
+        bool wasRunning = false;
+        juce::Result result = juce::Result::ok(); // why the file is not there
+        juce::int64 droppedSamples = 0;           // blocks lost to a busy lock or a full buffer
+        double sampleRate = 0.0;
+    };
+
+    /** Records the device's output (the master pair, or its left channel twice
+        for a mono device) into a 24-bit stereo WAV file at `rate`, written by a
+        background thread into a temporary file beside `file` that stop renames
+        over it. A running bounce is finished first. Fails (and stays off), naming
+        the file and the reason, when the file cannot be written. Message thread. */
+    juce::Result startLiveBounce (const juce::File& file, double rate);
+    /** Finishes the live bounce, if one runs: its file complete and in place,
+        and how much audio it lost. Message thread. */
+    LiveBounceEnd stopLiveBounce();
+    /** Holds the bounce lock, as a start or stop does; the callback meanwhile
+        drops its blocks. Message thread (tests hold it to see a drop counted). */
+    [[nodiscard]] juce::ScopedLock holdBounceLock() const noexcept
+    {
+        return juce::ScopedLock (bounceLock);
+    }
+    /** Samples the running bounce has lost so far. Any thread. */
+    juce::int64 getLiveBounceDroppedSamples() const noexcept
+    {
+        return liveBounceDropped.load (std::memory_order_relaxed);
+    }
     bool isLiveBouncing() const noexcept { return liveBounceActive.load(); }
     /** The file of the last live bounce started; none before the first. Message thread. */
     juce::File getLiveBounceFile() const { return liveBounceFile; }
@@ -187,8 +235,9 @@ public:
     /** The fade-in after preparation, over the master pair and the device buffer. */
     void applyFadeIn (juce::AudioBuffer<float>& device, int numSamples, double sampleRate) noexcept;
     void addListeningRoom() noexcept;
-    /** A busy lock only loses this block from the file. */
-    void writeLiveBounce (int numSamples) noexcept;
+    /** A busy lock or a full buffer loses this block from the file, counted.
+        `deviceChannels`: the device buffer's, 1 writing the left channel twice. */
+    void writeLiveBounce (int numSamples, int deviceChannels) noexcept;
     /** The master pair to its device outputs, then nothing unsafe reaches the device. */
     void routeMasterToDevice (juce::AudioBuffer<float>& device, int numSamples) noexcept;
     /** The smoothed share of the block's time spent since `startMs`. */
@@ -197,8 +246,11 @@ public:
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
-    void mixAuxReturn (juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level, bool muted,
-                       Ramp& panRamp, float pan, int numSamples) noexcept;
+    void mixAuxReturn (juce::AudioBuffer<float>& auxBus, Ramp& levelRamp, float level,
+                       const float* levels, bool muted, Ramp& panRamp, float pan,
+                       int numSamples) noexcept;
+    /** Every ramp at its control's value over 20 ms steps at `rate`. */
+    void startRamps (double rate) noexcept;
 
     const EngineParameters& params;
     EnginePostBox& postBox;
@@ -217,6 +269,8 @@ private:
 
     std::array<StripValues, maxRoutedTracks> strips;
     bool anySolo = false;
+    const RenderOptions* render = nullptr; // an offline render's, else live
+    double rampRate = 0.0;
 
     // Sized by prepare; the callback only shrinks them within their allocation.
     std::vector<juce::AudioBuffer<float>> trackInputs, trackOutputs;
@@ -232,7 +286,10 @@ private:
     juce::CriticalSection bounceLock;
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> liveBounceWriter;
     std::atomic<bool> liveBounceActive{ false };
+    std::atomic<juce::int64> liveBounceDropped{ 0 };
     juce::File liveBounceFile;
+    std::unique_ptr<juce::TemporaryFile> liveBounceTemporary; // renamed over the file at stop
+    double liveBounceRate = 0.0;
 
     static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");
     static_assert (std::atomic<int>::is_always_lock_free, "routing is read lock-free");

@@ -524,6 +524,18 @@ void SlotRack::runInputInserts (const ChannelView& trackInputs, double tempo) no
     }
 }
 
+void SlotRack::setHostedNonRealtime (bool nonRealtime) noexcept
+{
+    for (auto* list : { &trackInserts, &masterInserts })
+        for (auto& slot : *list)
+            if (slot != nullptr && slot->instance != nullptr)
+                slot->instance->setNonRealtime (nonRealtime);
+
+    for (auto* plugin : { aux1Plugin.get(), aux2Plugin.get() })
+        if (plugin != nullptr)
+            plugin->setNonRealtime (nonRealtime);
+}
+
 void SlotRack::runTrackInserts (const ChannelView& trackOutputs, double tempo) noexcept
 {
     const auto n = trackOutputs.numSamples;

@@ -247,6 +247,10 @@ public:
         under the slot lock. Message thread, while no block runs. */
     void prepare (double rate, int maxBlock);
 
+    /** Tells every hosted insert and aux plug-in whether it runs faster than
+        real time (an offline render). With processing suspended. */
+    void setHostedNonRealtime (bool nonRealtime) noexcept;
+
     //==============================================================================
     // The callback. Audio thread, with tryHold() held.
 

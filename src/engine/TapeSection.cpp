@@ -280,6 +280,7 @@ void TapeSection::applyRandomWear (float amount) noexcept
     const auto radius = wearRandom.nextFloat() * 0.015f + 0.005f;
     const auto strength = wearRandom.nextFloat() * amount * 2.0f;
     paintDefect ((float) position, band, kind, radius, strength);
+    ++wearDefects;
 
     driftForce = juce::jlimit (-maximumDriftForce, maximumDriftForce,
                                driftForce + (wearRandom.nextFloat() - 0.5f) * 0.2f * amount);
@@ -425,7 +426,11 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
         // (the bank runs the source first), through the source's fader.
         auto bounceSource = -1;
 
-        if (code >= firstAuxCode)
+        if (block.offline)
+        {
+            inputSamples[i] = nullptr;
+        }
+        else if (code >= firstAuxCode)
         {
             const auto* prev = code < firstAuxCode + 2   ? auxPrevious1
                                : code < firstAuxCode + 4 ? auxPrevious2
@@ -478,7 +483,7 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
 
     for (int i = 0; i < n; ++i)
     {
-        if (console.isMeasuringLatency())
+        if (! block.offline && console.isMeasuringLatency())
             console.runLatencyMeasurement (i, trackCount, wearRandom);
 
         // The drag under track 1's play head as of its last sample.
@@ -493,7 +498,8 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
         const auto flutterOffset = reelMechanics.getFlutterOffset();
         const auto absSpeed = std::abs (speed);
 
-        advanceWear (block.age, block.degradeOn, block.degradeRate, speed, sampleRate);
+        if (block.wear)
+            advanceWear (block.age, block.degradeOn, block.degradeRate, speed, sampleRate);
 
         // Tape monitoring follows the transport: rolling plays up to nominal
         // level, winding lets a little of the tape through the lifters.
@@ -556,7 +562,7 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
             }
         }
 
-        if (click.isEnabled())
+        if (click.isEnabled() && ! block.offline)
         {
             const auto volume = click.getVolume();
 

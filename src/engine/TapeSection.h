@@ -164,6 +164,16 @@ public:
                            bool degradeOn) noexcept;
     /** Audio thread. */
     float getDriftForce() const noexcept { return driftForce; }
+    /** The drift force and the wear schedule start again from rest (a render's
+        start). Audio thread, or the message thread with processing suspended. */
+    void restartWearAndDrift() noexcept
+    {
+        driftForce = 0.0f;
+        wearSampleCounter = 0;
+    }
+    /** Wear steps that painted a defect since construction: a render compares
+        it to tell whether the tape changed. Audio thread, or a render. */
+    juce::int64 getWearDefectCount() const noexcept { return wearDefects; }
 
     /** Restarts wear, drift and every track's tape noise from one seed (track
         t gets seed + 1 + t). Message thread, with processing suspended. */
@@ -191,6 +201,11 @@ public:
         bool byHand = false; // the hand state: the shuttle or a hand moves the tape
         int recordOffset = 0;
         float punchMonitorGain = 0.0f;
+
+        // An offline render: every input silent (device, instruments, bounces
+        // and returns), no click on the master pair, no latency burst.
+        bool offline = false;
+        bool wear = true; // moving tape wears (a mixdown leaves the tape as it is)
     };
 
     /** Each track's output gain, strip gains and EQ from this block's strips,
@@ -233,6 +248,7 @@ private:
     // touch; the screens read these copies.
     std::array<std::atomic<float>, maxTracks> publishedMeters{};
     int wearSampleCounter = 0; // samples of moving tape since the last wear step
+    juce::int64 wearDefects = 0;
     int defectRefreshIndex = 0;
 
     juce::CriticalSection saveLock;

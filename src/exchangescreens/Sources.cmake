@@ -1,2 +1,5 @@
 target_sources (tamberlo_gui PRIVATE
-    exchangescreens/ImportPanel.cpp)
+    exchangescreens/ExportPanel.cpp
+    exchangescreens/ImportPanel.cpp
+    exchangescreens/OfflineExportThread.cpp
+    exchangescreens/OfflineStemExportThread.cpp)

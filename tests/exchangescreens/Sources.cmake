@@ -1,2 +1,3 @@
 target_sources (tamberlo_gui_tests PRIVATE
+    exchangescreens/ExportPanelTest.cpp
     exchangescreens/ImportPanelTest.cpp)

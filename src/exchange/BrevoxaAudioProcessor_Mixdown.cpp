@@ -1,0 +1,198 @@
+// BrevoxaAudioProcessor's offline mixdown: the callback's own chain run on the
+// export thread over a stretch of tape, faster than real time, into a file.
+
+#include "engine/BrevoxaAudioProcessor.h"
+
+#include "RenderFile.h"
+
+#include <cmath>
+
+using namespace EngineValues;
+
+namespace
+{
+constexpr double preRollSeconds = 0.5;
+constexpr double shortestRangeSeconds = 0.01;
+constexpr double slowestSpeed = 0.01;
+constexpr int blocksPerProgress = 50;
+constexpr int fallbackBlockSize = 512;
+} // namespace
+
+double BrevoxaAudioProcessor::renderRate() const noexcept
+{
+    const auto reelRate = tape.trackOneSampleRate();
+    return reelRate > 0.0 ? reelRate : preparedSampleRate.load();
+}
+
+juce::int64 BrevoxaAudioProcessor::renderLength (double start, double end,
+                                                 double speed) const noexcept
+{
+    const auto seconds = juce::jmax (shortestRangeSeconds, end - start)
+                         / juce::jmax (slowestSpeed, std::abs (speed));
+    return (juce::int64) std::floor (seconds * renderRate());
+}
+
+juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
+                                                    const OfflinePass& pass,
+                                                    ConsoleMix::RenderOptions& options,
+                                                    const RenderProgress& progress,
+                                                    const RenderSink& sink, bool& cancelled)
+{
+    cancelled = false;
+    const auto chainRate = preparedSampleRate.load();
+    const auto blockFrames = preparedBlockSize > 0 ? preparedBlockSize : fallbackBlockSize;
+
+    if (! (chainRate > 0.0) || preparedBlockSize <= 0)
+        return juce::Result::fail ("The engine has no audio settings yet: open an audio device "
+                                   "and try again.");
+
+    const auto v = pass.speed;
+    const auto zero = getZeroOffset();
+    const auto rangeStart = zero + start;
+    const auto rangeEnd = zero + end;
+    const auto total = renderLength (start, end, v);
+
+    // The callback gives silent blocks meanwhile. No lock is held for the
+    // render's length: the screens' timers and the auto-save take them, and the
+    // progress window keeps the user from loading a reel or changing the rack.
+    const auto wasSuspended = isSuspended();
+    suspendProcessing (true);
+
+    const auto trackCount = tape.getNumTracks();
+    std::vector<double> savedPositions;
+
+    for (int t = 0; t < trackCount; ++t)
+        savedPositions.push_back (tape.getTrack (t)->getPositionSeconds());
+
+    auto& ramp = transport.getSpeedRamp();
+    const auto savedCommand = ramp.getCommanded();
+    const auto savedSpeed = ramp.getCurrent();
+
+    tape.placeTracksAt (
+        juce::jmax (0.0, v < 0.0 ? rangeEnd + preRollSeconds : rangeStart - preRollSeconds));
+    tape.restartWearAndDrift();
+    slots.setHostedNonRealtime (true);
+
+    // Per sample of a block, each track lane's and each return lane's fader value.
+    std::vector<float> laneValues ((size_t) (AutomationLanes::numLanes * blockFrames));
+    auto lanePoints = [&laneValues, blockFrames] (int lane)
+    { return laneValues.data() + (size_t) (lane * blockFrames); };
+
+    console.setRenderOptions (&options);
+
+    juce::AudioBuffer<float> output (2, blockFrames);
+    juce::MidiBuffer noMidi;
+    juce::int64 written = 0;
+    const auto blockLimit = 2 * total + 10 * (juce::int64) renderRate();
+    const auto secondsPerSample = v / chainRate;
+
+    for (juce::int64 block = 0; written < total && block < blockLimit; ++block)
+    {
+        const auto before = tape.trackOnePositionSeconds();
+        const auto counter = before - zero;
+
+        for (int t = 0; t < juce::jmin (trackCount, ConsoleMix::maxRoutedTracks); ++t)
+            options.faderValues[(size_t) t] =
+                lanes.readLaneValues (t, counter, secondsPerSample, blockFrames, lanePoints (t))
+                    ? lanePoints (t)
+                    : nullptr;
+
+        for (int aux = 0; aux < 2; ++aux)
+        {
+            const auto lane = AutomationLanes::firstAuxLane + aux;
+            options.returnLevels[(size_t) aux] =
+                lanes.readLaneValues (lane, counter, secondsPerSample, blockFrames,
+                                      lanePoints (lane))
+                    ? lanePoints (lane)
+                    : nullptr;
+        }
+
+        // A stem takes only its own block.
+        for (auto* stem : options.stems)
+            if (stem != nullptr)
+                stem->clear();
+
+        processSubBlock (output, noMidi, &pass);
+
+        // The samples whose tape lies in the range, up to the frames still due;
+        // the tape runs one way, so they follow each other.
+        auto first = -1, count = 0;
+
+        for (int i = 0; i < blockFrames && written + count < total; ++i)
+        {
+            const auto p = before + i * secondsPerSample;
+
+            if (v < 0.0 ? p <= rangeEnd : p >= rangeStart)
+            {
+                if (first < 0)
+                    first = i;
+
+                ++count;
+            }
+        }
+
+        if (count > 0)
+        {
+            if (! sink (first, count))
+                break;
+
+            written += count;
+        }
+
+        if ((block + 1) % blocksPerProgress == 0 && progress != nullptr
+            && ! progress ((float) ((double) written / (double) total)))
+        {
+            cancelled = true;
+            break;
+        }
+    }
+
+    console.setRenderOptions (nullptr);
+    slots.setHostedNonRealtime (false);
+
+    for (int t = 0; t < trackCount; ++t)
+        tape.getTrack (t)->setPositionSeconds (savedPositions[(size_t) t]);
+
+    ramp.setCommanded (savedCommand);
+    ramp.setCurrent (savedSpeed);
+    suspendProcessing (wasSuspended);
+    return juce::Result::ok();
+}
+
+juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file, double start,
+                                                          double end, RenderProgress progress,
+                                                          juce::Array<int> excludedTracks,
+                                                          bool bounce)
+{
+    OfflinePass pass;
+    pass.bounce = bounce;
+    pass.wear = false;
+    pass.speed =
+        bounce ? 1.0 : valueOr (params.varispeed, 1.0f) * (isOn (params.reverse) ? -1.0 : 1.0);
+
+    ConsoleMix::RenderOptions options;
+    options.tapeMonitoring = bounce;
+    options.masterBusOnly = bounce;
+
+    for (auto t : excludedTracks)
+        if (juce::isPositiveAndBelow (t, ConsoleMix::maxRoutedTracks))
+            options.excludedTracks |= 1u << t;
+
+    RenderFile out (audioFormats, file, renderRate(),
+                    preparedBlockSize > 0 ? preparedBlockSize : 512);
+
+    if (out.getResult().failed())
+        return out.getResult();
+
+    auto& master = console.getMasterPair();
+    bool cancelled = false;
+    const auto passResult = runOfflinePass (
+        start, end, pass, options, progress,
+        [&out, &master] (int first, int count) { return out.write (master, first, count); },
+        cancelled);
+
+    if (passResult.failed())
+        return passResult;
+
+    return out.finish();
+}

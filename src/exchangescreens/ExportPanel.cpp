@@ -1,0 +1,518 @@
+#include "ExportPanel.h"
+
+#include "ImportPanel.h"
+#include "OfflineExportThread.h"
+#include "OfflineStemExportThread.h"
+#include "look/ModernLookAndFeel.h"
+#include "look/SafeAlertWindow.h"
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+constexpr juce::uint32 vintageSliderBackground = 0xff222222, vintageSliderTrack = 0xff444444,
+                       vintageCard = 0xff2b2b2b, vintageTitle = 0xffe6e6e6,
+                       vintageLabel = 0xffd3d3d3, outlineGrey = 0xff808080;
+
+const ModernLookAndFeel* exportFlatLook()
+{
+    return dynamic_cast<const ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+}
+
+void exportNotice (const juce::String& title, const juce::String& text, bool failed)
+{
+    SafeAlertWindow::showNotice (title, text,
+                                 failed ? juce::MessageBoxIconType::WarningIcon
+                                        : juce::MessageBoxIconType::InfoIcon);
+}
+
+/** Posts a render's outcome to the message thread: `success` when it
+    worked, else the failure under `failedTitle`. */
+void reportExportLater (const juce::Result& result, const juce::String& title,
+                        const juce::String& text, const juce::String& failedTitle)
+{
+    juce::MessageManager::callAsync (
+        [result, title, text, failedTitle]
+        {
+            if (result.wasOk())
+                exportNotice (title, text, false);
+            else
+                exportNotice (failedTitle, result.getErrorMessage(), true);
+        });
+}
+
+float exportPlainValue (BrevoxaAudioProcessor& engine, const char* id, float fallback)
+{
+    const auto* value = engine.parameters.getRawParameterValue (id);
+    return value != nullptr ? value->load() : fallback;
+}
+
+/** The mixdown's gain before the fixed mix gain and the master volume, which
+    a print of the bounce undoes. */
+float bounceGain (float masterVolume)
+{
+    return 1.0f / (juce::jmax (masterVolume, 0.01f) * ConsoleMix::masterHeadroom);
+}
+} // namespace
+
+//==============================================================================
+ExportPanel::Layout ExportPanel::layoutFor (int width)
+{
+    Layout l;
+    const auto x0 = (width - 240) / 2;
+    l.startLabel = { 30, 60, width - 60, 20 };
+    l.startSlider = { 30, 80, width - 60, 25 };
+    l.endLabel = { 30, 115, width - 60, 20 };
+    l.endSlider = { 30, 135, width - 60, 25 };
+    l.offline = { x0, 170, 115, 24 };
+    l.stems = { x0 + 125, 170, 115, 24 };
+    l.bounce = { x0, 200, 115, 24 };
+    l.live = { x0 + 125, 200, 115, 24 };
+    l.cancel = { x0 + 62, 230, 115, 24 };
+    return l;
+}
+
+double ExportPanel::parseTimeText (const juce::String& text, double zeroOffset)
+{
+    const auto minutes = text.upToFirstOccurrenceOf (":", false, false).getIntValue();
+    const auto seconds =
+        text.containsChar (':') ? text.fromFirstOccurrenceOf (":", false, false).getIntValue() : 0;
+    const auto value = std::abs (seconds) + std::abs (minutes) * 60.0;
+    return (text.containsChar ('-') ? -value : value) + zeroOffset;
+}
+
+juce::String ExportPanel::displayText (double tapeSeconds, double zeroOffset)
+{
+    return (tapeSeconds < zeroOffset ? "-" : "")
+           + ImportPanel::timeText (std::abs (tapeSeconds - zeroOffset));
+}
+
+juce::String ExportPanel::mixName (const juce::String& reelName)
+{
+    return reelName.isEmpty() || reelName == "Untitled" ? juce::String ("My_Mix") : reelName;
+}
+
+juce::File ExportPanel::defaultMixFile (const juce::File& library, const juce::String& reelName)
+{
+    const auto name = mixName (reelName);
+    const auto folder = reelName.isEmpty() || reelName == "Untitled"
+                            ? library.getChildFile ("Bounces")
+                            : library.getChildFile (name).getChildFile ("Bounces");
+    return folder.getChildFile (name + " - Mixdown.wav");
+}
+
+juce::File ExportPanel::defaultStemsFolder (const juce::File& library, const juce::String& reelName)
+{
+    const auto name = mixName (reelName);
+    return library.getChildFile (name).getChildFile ("Stems_" + name);
+}
+
+juce::StringArray ExportPanel::bounceDestinations (const juce::StringArray& names)
+{
+    const auto label = [&names] (int i)
+    {
+        const auto& name = names[i - 1];
+        return "Track " + juce::String (i) + (name.isNotEmpty() ? " (" + name + ")" : "");
+    };
+
+    juce::StringArray items;
+
+    for (int i = 1; i <= names.size(); ++i)
+    {
+        items.add (label (i) + " (Mono Mixdown)");
+
+        if (i < names.size())
+            items.add (label (i) + " & " + label (i + 1) + " (Stereo)");
+    }
+
+    return items;
+}
+
+ExportPanel::RememberedTimes& ExportPanel::rememberedTimes()
+{
+    static RememberedTimes times;
+    return times;
+}
+
+ExportPanel::Chooser& ExportPanel::chooser()
+{
+    static Chooser choose = [] (const juce::String& title, const juce::File& initial, bool folder,
+                                std::function<void (juce::File)> done)
+    {
+        auto dialog = std::make_shared<juce::FileChooser> (title, initial, folder ? "" : "*.wav");
+        const auto flags = juce::FileBrowserComponent::saveMode
+                           | (folder ? juce::FileBrowserComponent::canSelectDirectories
+                                     : juce::FileBrowserComponent::canSelectFiles
+                                           | juce::FileBrowserComponent::warnAboutOverwriting);
+        // The dialog lives until it has answered.
+        dialog->launchAsync (flags,
+                             [dialog, done] (const juce::FileChooser& c) { done (c.getResult()); });
+    };
+    return choose;
+}
+
+//==============================================================================
+ExportPanel::ExportPanel (BrevoxaAudioProcessor& e, double defaultEnd,
+                          std::function<void()> closeCallback)
+    : onClose (std::move (closeCallback)), engine (e)
+{
+    auto& times = rememberedTimes();
+
+    if (! times.set)
+    {
+        times = { true, 0.0, defaultEnd, defaultEnd };
+    }
+    else
+    {
+        // A longer recording moves the end out; a remembered end never passes
+        // the recording.
+        if (defaultEnd > times.defaultEnd)
+            times.end = defaultEnd;
+
+        times.defaultEnd = defaultEnd;
+        times.end = juce::jmin (times.end, defaultEnd);
+    }
+
+    const auto* flat = exportFlatLook();
+    const auto background =
+        flat != nullptr ? flat->cChassis1 : juce::Colour (vintageSliderBackground);
+    const auto textColour = flat != nullptr ? ImportPanel::readableOn (flat->cAccent, background)
+                                            : juce::Colours::white;
+    const auto zero = engine.getZeroOffset();
+
+    for (auto* slider : { &startSlider, &endSlider })
+    {
+        slider->setSliderStyle (juce::Slider::LinearBar);
+        slider->setRange (0.0, defaultEnd, 1.0);
+        slider->setTextBoxStyle (juce::Slider::TextBoxAbove, false, 0, 0);
+        slider->textFromValueFunction = [zero] (double v) { return displayText (v, zero); };
+        slider->valueFromTextFunction = [zero] (const juce::String& t)
+        { return parseTimeText (t, zero); };
+        slider->setColour (juce::Slider::backgroundColourId, background);
+        slider->setColour (juce::Slider::trackColourId,
+                           flat != nullptr ? flat->cStrip.withAlpha ((juce::uint8) 0x4c)
+                                           : juce::Colour (vintageSliderTrack));
+        slider->setColour (juce::Slider::textBoxTextColourId, textColour);
+        slider->setColour (juce::Slider::textBoxOutlineColourId,
+                           juce::Colour (outlineGrey).withAlpha ((juce::uint8) 0x80));
+        addAndMakeVisible (slider);
+    }
+
+    startSlider.setComponentID ("export_start");
+    endSlider.setComponentID ("export_end");
+    startSlider.setValue (juce::jmin (times.start, defaultEnd), juce::dontSendNotification);
+    endSlider.setValue (times.end, juce::dontSendNotification);
+
+    // A value equal to the slider's first one shows no text of ours until asked.
+    startSlider.updateText();
+    endSlider.updateText();
+
+    const auto labelColour = flat != nullptr ? ImportPanel::readableOn (flat->cAccent, flat->cBg)
+                                             : juce::Colour (vintageLabel);
+
+    for (auto [label, text] :
+         { std::pair{ &startLabel, "START TIME" }, std::pair{ &endLabel, "END TIME" } })
+    {
+        label->setText (text, juce::dontSendNotification);
+        label->setFont (juce::Font (12.0f));
+        label->setColour (juce::Label::textColourId, labelColour);
+        addAndMakeVisible (label);
+    }
+
+    cancelButton.onClick = [this] { close(); };
+    offlineButton.onClick = [this]
+    {
+        storeTimes();
+        chooseMixFile (false);
+    };
+    stemsButton.onClick = [this]
+    {
+        storeTimes();
+        chooseStemsFolder();
+    };
+    bounceButton.onClick = [this]
+    {
+        storeTimes();
+        showBounceToTapeDialog();
+    };
+    liveButton.onClick = [this] { chooseMixFile (true); };
+
+    for (auto* b : { &cancelButton, &offlineButton, &stemsButton, &liveButton, &bounceButton })
+    {
+        if (flat == nullptr)
+        {
+            KestromButtonLook::dressAsKey (*b, buttonLook);
+            b->setColour (juce::TextButton::buttonOnColourId,
+                          juce::Colour (KestromButtonLook::keyOnColour));
+        }
+
+        addAndMakeVisible (b);
+    }
+
+    addChildComponent (uploadButton); // the upload mode is not offered in this edition
+    setSize (panelWidth, panelHeight);
+}
+
+ExportPanel::~ExportPanel()
+{
+    for (auto* b :
+         { &cancelButton, &offlineButton, &stemsButton, &liveButton, &uploadButton, &bounceButton })
+        b->setLookAndFeel (nullptr);
+}
+
+void ExportPanel::storeTimes()
+{
+    auto& times = rememberedTimes();
+    times.start = startSlider.getValue();
+    times.end = endSlider.getValue();
+}
+
+void ExportPanel::close()
+{
+    if (onClose)
+        onClose();
+}
+
+double ExportPanel::startFromZero() const
+{
+    return startSlider.getValue() - engine.getZeroOffset();
+}
+
+double ExportPanel::endFromZero() const
+{
+    return endSlider.getValue() - engine.getZeroOffset();
+}
+
+//==============================================================================
+void ExportPanel::chooseMixFile (bool live)
+{
+    auto file = defaultMixFile (engine.getLibraryFolder(), engine.getCurrentReelName());
+    file.getParentDirectory().createDirectory();
+
+    chooser() (live ? "Live Bounce Output" : "Export Mix", file, false,
+               [self = juce::WeakReference<ExportPanel> (this), live] (juce::File chosen)
+               {
+                   if (self != nullptr)
+                       self->startMixExport (chosen, live);
+               });
+}
+
+void ExportPanel::startMixExport (const juce::File& chosen, bool live)
+{
+    if (chosen == juce::File())
+    {
+        close();
+        return;
+    }
+
+    const auto file = chosen.hasFileExtension ("wav") ? chosen : chosen.withFileExtension (".wav");
+
+    if (live)
+    {
+        // A bounce that cannot start says so now, not when it is stopped.
+        const auto started = engine.startLiveBounce (file);
+
+        if (started.failed())
+            exportNotice ("Live Bounce Failed", started.getErrorMessage(), true);
+    }
+    else
+    {
+        auto* thread =
+            new OfflineExportThread (engine, file, startFromZero(), endFromZero(), {}, false);
+        thread->setCompletionCallback (
+            [] (const juce::File& target, const juce::Result& result)
+            {
+                reportExportLater (result, "Export Complete",
+                                   "Mixdown successfully saved to:\n" + target.getFullPathName(),
+                                   "Export Failed");
+            });
+        thread->launchThread();
+    }
+
+    close();
+}
+
+void ExportPanel::chooseStemsFolder()
+{
+    chooser() ("Select Destination Folder for Stems",
+               defaultStemsFolder (engine.getLibraryFolder(), engine.getCurrentReelName()), true,
+               [self = juce::WeakReference<ExportPanel> (this)] (juce::File folder)
+               {
+                   if (self != nullptr)
+                       self->startStemExport (folder);
+               });
+}
+
+void ExportPanel::startStemExport (const juce::File& folder)
+{
+    if (folder != juce::File())
+    {
+        juce::Array<int> tracks;
+
+        for (int t = 0; t < engine.getNumTapeTracks(); ++t)
+            tracks.add (t);
+
+        auto* thread =
+            new OfflineStemExportThread (engine, folder, startFromZero(), endFromZero(), tracks);
+        thread->setCompletionCallback (
+            [] (const juce::File& target, const juce::Result& result)
+            {
+                reportExportLater (result, "Stems Exported",
+                                   "All tracks and auxes have been exported to:\n"
+                                       + target.getFullPathName(),
+                                   "Stem Export Failed");
+            });
+        thread->launchThread();
+    }
+
+    close();
+}
+
+void ExportPanel::showBounceToTapeDialog()
+{
+    juce::StringArray names;
+
+    for (int i = 1; i <= engine.getNumTapeTracks(); ++i)
+        names.add (engine.hasTrackName (i) ? engine.getTrackName (i) : juce::String());
+
+    const juce::String message =
+        "Select destination track(s):\n(These tracks will be automatically excluded from the "
+        "mixdown)";
+    auto* window =
+        new SafeAlertWindow ("Bounce to Tape", message, juce::MessageBoxIconType::InfoIcon);
+    window->getProperties().set ("bodyText", message);
+    window->addComboBox ("dest", bounceDestinations (names), "Destination:");
+    window->addButton ("BOUNCE", 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    window->setComponentID ("bounce_to_tape");
+
+    window->enterModalState (
+        true,
+        juce::ModalCallbackFunction::create (
+            [self = juce::WeakReference<ExportPanel> (this),
+             safeWindow = juce::Component::SafePointer<SafeAlertWindow> (window)] (int result)
+            {
+                auto* w = safeWindow.getComponent();
+                const auto* box = w != nullptr ? w->getComboBoxComponent ("dest") : nullptr;
+                const auto item = box != nullptr ? box->getSelectedItemIndex() : -1;
+
+                if (self != nullptr)
+                    self->startBounceToTape (result, item);
+
+                delete w;
+            }),
+        false);
+}
+
+void ExportPanel::startBounceToTape (int result, int item)
+{
+    if (result != 1 || item < 0)
+        return;
+
+    const auto track = item / 2;
+    const auto stereo = (item % 2) == 1;
+    juce::Array<int> excluded{ track };
+
+    if (stereo)
+        excluded.add (track + 1);
+
+    // A unique file in the temporary folder, gone when the last holder lets go.
+    auto temporary = std::make_shared<juce::TemporaryFile> (".wav");
+    const auto gain = bounceGain (exportPlainValue (engine, "MASTER_VOL", 1.0f));
+    const auto printTime = startFromZero() - exportPlainValue (engine, "TIME", 0.0f) / 1000.0;
+
+    auto* thread = new OfflineExportThread (engine, temporary->getFile(), startFromZero(),
+                                            endFromZero(), excluded, true);
+    thread->setCompletionCallback (
+        [engineRef = juce::WeakReference<BrevoxaAudioProcessor> (&engine),
+         panel = juce::WeakReference<ExportPanel> (this), temporary, track, stereo, printTime,
+         gain] (const juce::File&, const juce::Result& rendered)
+        {
+            juce::MessageManager::callAsync (
+                [engineRef, panel, temporary, track, stereo, printTime, gain, rendered]
+                {
+                    if (rendered.failed())
+                    {
+                        exportNotice ("Bounce Failed", rendered.getErrorMessage(), true);
+                    }
+                    else if (auto* e = engineRef.get())
+                    {
+                        const auto printed =
+                            e->printFileToTrack (temporary->getFile(), track, printTime,
+                                                 stereo ? BrevoxaAudioProcessor::printSplitStereo
+                                                        : BrevoxaAudioProcessor::printMonoSum,
+                                                 1.0f, gain, true, false, false, false);
+
+                        if (printed.printed)
+                            exportNotice ("Bounce Complete",
+                                          "Mixdown successfully printed to Track "
+                                              + juce::String (track + 1)
+                                              + (printed.split ? " & " + juce::String (track + 2)
+                                                               : juce::String())
+                                              + "!",
+                                          false);
+                        else
+                            exportNotice ("Bounce Failed",
+                                          "Nothing was printed: " + printed.problem + ".", true);
+                    }
+
+                    if (panel != nullptr)
+                        panel->close();
+                });
+        });
+    thread->launchThread();
+}
+
+//==============================================================================
+void ExportPanel::paint (juce::Graphics& g)
+{
+    // The card leaves room for its shadow, 4 pixels down (and right in the vintage look).
+    const auto card = getLocalBounds().toFloat().withTrimmedRight (4.0f).withTrimmedBottom (4.0f);
+    const auto* flat = exportFlatLook();
+
+    if (flat != nullptr)
+    {
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x1a));
+        g.fillRoundedRectangle (card.translated (0.0f, 4.0f), 6.0f);
+        g.setColour (flat->cBg);
+        g.fillRoundedRectangle (card, 6.0f);
+        g.setColour (flat->cAccent.withAlpha ((juce::uint8) 0x33));
+        g.drawRoundedRectangle (card.reduced (0.5f), 6.0f, 1.0f);
+        g.setColour (ImportPanel::readableOn (flat->cAccent, flat->cBg));
+        g.setFont (juce::Font (16.0f, juce::Font::bold));
+        g.drawText ("EXPORT MIXDOWN", juce::Rectangle<int> (0, 15, getWidth(), 25),
+                    juce::Justification::centred);
+        g.setColour (flat->cAccent.withAlpha ((juce::uint8) 0x33));
+        g.fillRect (20, 45, getWidth() - 40, 1);
+    }
+    else
+    {
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x80));
+        g.fillRoundedRectangle (card.translated (4.0f, 4.0f), 6.0f);
+        g.setColour (juce::Colour (vintageCard));
+        g.fillRoundedRectangle (card, 6.0f);
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+        g.drawRoundedRectangle (card.reduced (0.5f), 6.0f, 1.0f);
+        g.setColour (juce::Colour (vintageTitle));
+        g.setFont (juce::Font (18.0f, juce::Font::bold));
+        g.drawText ("EXPORT MIXDOWN", juce::Rectangle<int> (0, 15, getWidth(), 25),
+                    juce::Justification::centred);
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x4c));
+        g.fillRect (20, 45, getWidth() - 40, 2);
+    }
+}
+
+void ExportPanel::resized()
+{
+    const auto l = layoutFor (getWidth());
+    startLabel.setBounds (l.startLabel);
+    startSlider.setBounds (l.startSlider);
+    endLabel.setBounds (l.endLabel);
+    endSlider.setBounds (l.endSlider);
+    offlineButton.setBounds (l.offline);
+    stemsButton.setBounds (l.stems);
+    bounceButton.setBounds (l.bounce);
+    liveButton.setBounds (l.live);
+    cancelButton.setBounds (l.cancel);
+}

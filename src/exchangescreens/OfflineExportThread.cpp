@@ -1,0 +1,50 @@
+#include "OfflineExportThread.h"
+
+#include "engine/BrevoxaAudioProcessor.h"
+
+OfflineExportThread::OfflineExportThread (BrevoxaAudioProcessor& e, const juce::File& outputFile,
+                                          double startSeconds, double endSeconds,
+                                          juce::Array<int> excludedTracks, bool bounce)
+    : OfflineExportThread ("Exporting Tape...", e, outputFile, startSeconds, endSeconds,
+                           std::move (excludedTracks), bounce, false)
+{
+}
+
+OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudioProcessor& e,
+                                          const juce::File& targetFile, double startSeconds,
+                                          double endSeconds, juce::Array<int> trackList, bool first,
+                                          bool second)
+    : juce::ThreadWithProgressWindow (title, true, true), engine (e), target (targetFile),
+      start (startSeconds), end (endSeconds), tracks (std::move (trackList)), firstFlag (first),
+      secondFlag (second)
+{
+    getAlertWindow()->getProperties().set ("bodyText", " ");
+}
+
+bool OfflineExportThread::progressCallback (float fraction)
+{
+    setProgress (fraction);
+    return ! threadShouldExit();
+}
+
+juce::Result OfflineExportThread::render()
+{
+    return engine.renderOfflineMixdown (
+        target, start, end, [this] (float f) { return progressCallback (f); }, tracks, firstFlag);
+}
+
+void OfflineExportThread::run()
+{
+    result = render();
+}
+
+void OfflineExportThread::threadComplete (bool userPressedCancel)
+{
+    auto callback = std::move (completion);
+    const auto file = target;
+    const auto outcome = result;
+    delete this;
+
+    if (! userPressedCancel && callback != nullptr)
+        callback (file, outcome);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class BrevoxaAudioProcessor;
+
+/** Renders the mix offline (a mixdown, or a bounce's master bus) behind an
+    "Exporting Tape..." progress window with a cancel button. The completion
+    function gets the target and the render's result on the message thread,
+    unless the user cancelled (the cancelled file keeps what was written); then
+    the thread deletes itself. Created on the heap and started with
+    launchThread(); its creator keeps no pointer. */
+class OfflineExportThread : public juce::ThreadWithProgressWindow
+{
+public:
+    using Completion = std::function<void (const juce::File& target, const juce::Result& result)>;
+
+    /** `tracks`: the tracks left out of the mix. Message thread. */
+    OfflineExportThread (BrevoxaAudioProcessor& engine, const juce::File& outputFile, double start,
+                         double end, juce::Array<int> excludedTracks, bool bounce);
+
+    /** Message thread, before the launch. */
+    void setCompletionCallback (Completion callback) { completion = std::move (callback); }
+
+    /** The render's progress: shows the fraction, and says stop once the
+        cancel button was pressed. The render's thread. */
+    bool progressCallback (float fraction);
+
+    /** The render's thread. */
+    void run() override;
+    /** Message thread: reports, unless cancelled, and deletes this. */
+    void threadComplete (bool userPressedCancel) override;
+
+protected:
+    OfflineExportThread (const juce::String& title, BrevoxaAudioProcessor& engine,
+                         const juce::File& target, double start, double end,
+                         juce::Array<int> tracks, bool firstFlag, bool secondFlag);
+
+    /** The render this thread runs with its stored arguments. The render's thread. */
+    virtual juce::Result render();
+
+    BrevoxaAudioProcessor& engine;
+    juce::File target;
+    double start, end;
+    juce::Array<int> tracks;
+    bool firstFlag, secondFlag; // bounce mode; for stems the two aux returns
+    Completion completion;
+
+private:
+    juce::Result result = juce::Result::ok();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineExportThread)
+};

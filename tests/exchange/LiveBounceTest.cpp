@@ -1,0 +1,138 @@
+#include "support/EngineFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+class LiveBounce : public EngineFixture
+{
+protected:
+    /** A second of steady input through the engine, paced like a device so
+        that the writer's thread keeps up. */
+    void play (int seconds = 1)
+    {
+        for (int chunk = 0; chunk < 10 * seconds; ++chunk)
+        {
+            run ((int) shape.sampleRate / 10, [] (int ch, int) { return ch == 0 ? 0.5f : 0.0f; });
+            juce::Thread::sleep (20);
+        }
+    }
+
+    static juce::AudioBuffer<float> readBack (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::FileInputStream (file), true));
+        juce::AudioBuffer<float> audio;
+
+        if (reader != nullptr)
+        {
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        }
+
+        return audio;
+    }
+};
+} // namespace
+
+TEST_F (LiveBounce, ASecondStartFinishesTheFirstFile)
+{
+    prepare();
+    const auto first = root / "first.wav", second = root / "second.wav";
+    ASSERT_TRUE (first.replaceWithText ("an earlier bounce"));
+    ASSERT_TRUE (engine->startLiveBounce (first).wasOk());
+    play();
+    EXPECT_EQ (first.loadFileAsString(), "an earlier bounce") << "replaced only when whole";
+
+    ASSERT_TRUE (engine->startLiveBounce (second).wasOk());
+    EXPECT_EQ (readBack (first).getNumSamples(), 48000);
+    play();
+    const auto end = engine->stopLiveBounce();
+
+    EXPECT_TRUE (end.wasRunning);
+    EXPECT_TRUE (end.result.wasOk());
+    EXPECT_EQ (end.droppedSamples, 0);
+    EXPECT_EQ (readBack (second).getNumSamples(), 48000);
+    EXPECT_FALSE (engine->stopLiveBounce().wasRunning) << "nothing runs";
+}
+
+TEST_F (LiveBounce, AMonoOutputFillsBothChannels)
+{
+    prepare (DeviceShape{ 48000.0, 256, 2, 1 });
+    const auto file = root / "mono.wav";
+    ASSERT_TRUE (engine->startLiveBounce (file).wasOk());
+    play();
+    engine->stopLiveBounce();
+
+    const auto audio = readBack (file);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_EQ (audio.getNumSamples(), 48000);
+    EXPECT_GT (std::abs (audio.getSample (0, 47000)), 0.1f);
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        ASSERT_EQ (audio.getSample (0, i), audio.getSample (1, i)) << i;
+}
+
+TEST_F (LiveBounce, ABlockMetByAHeldLockIsCountedAsDropped)
+{
+    prepare();
+    ASSERT_TRUE (engine->startLiveBounce (root / "gap.wav").wasOk());
+
+    {
+        // Held by another thread, as a start or stop on the message thread would.
+        juce::WaitableEvent taken, release;
+        std::thread holder (
+            [&]
+            {
+                const auto held = engine->getConsole().holdBounceLock();
+                taken.signal();
+                release.wait();
+            });
+        taken.wait();
+        run (shape.blockSize);
+        release.signal();
+        holder.join();
+    }
+
+    run (shape.blockSize);
+    EXPECT_EQ (engine->getLiveBounceDroppedSamples(), shape.blockSize);
+    EXPECT_EQ (engine->stopLiveBounce().droppedSamples, shape.blockSize);
+}
+
+TEST_F (LiveBounce, AnUnwritablePathFailsAtTheStartAndLeavesTheEngineIdle)
+{
+    prepare();
+    const auto blocker = root / "blocker";
+    ASSERT_TRUE (blocker.replaceWithText ("a file"));
+
+    for (const auto& file : { root / "missing/x.wav", blocker.getChildFile ("x.wav") })
+    {
+        SCOPED_TRACE (file.getFullPathName());
+        const auto started = engine->startLiveBounce (file);
+        EXPECT_TRUE (started.failed());
+        EXPECT_TRUE (started.getErrorMessage().contains (file.getFullPathName()));
+        EXPECT_FALSE (engine->isLiveBouncing());
+    }
+}
+
+TEST_F (LiveBounce, TheEnginesDestructorCompletesTheFile)
+{
+    prepare();
+    const auto file = root / "last.wav";
+    ASSERT_TRUE (engine->startLiveBounce (file).wasOk());
+    play();
+    destroyEngine();
+
+    EXPECT_EQ (readBack (file).getNumSamples(), 48000);
+}
+
+TEST_F (LiveBounce, KnowsWhetherATrackIsArmed)
+{
+    prepareTracks (3, 2.0, DeviceShape{});
+    EXPECT_FALSE (engine->isAnyTrackArmed());
+    engine->getTapeTrack (2)->setArmed (true);
+    EXPECT_TRUE (engine->isAnyTrackArmed());
+}

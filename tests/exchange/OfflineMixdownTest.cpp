@@ -1,0 +1,329 @@
+#include "exchange/ToneReel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+namespace
+{
+using OfflineMixdown = ToneReel;
+
+/** The level a track's tone reaches each side of the master with its pan at
+    the centre: the tape's level times the fixed mix gain, the master volume
+    and the pan law. The tape model colours the tone (about +3 dB at these
+    tones with DRIVE at its default), so a level is heard when it is within
+    half and twice of it. */
+constexpr double centredLevel (double masterVolume)
+{
+    return ToneReel::toneGain * 0.35 * masterVolume * 0.70710678;
+}
+} // namespace
+
+TEST_F (OfflineMixdown, WritesTheMixTheConsoleMakes)
+{
+    struct Case
+    {
+        const char* name;
+        double rate;
+        std::function<void (BrevoxaAudioProcessor&)> set;
+        juce::Array<int> excluded;
+        bool bounce;
+        std::vector<int> heard, silent;
+    };
+
+    const auto mute = [] (int track) { return "MUTE_" + juce::String (track + 1); };
+
+    const std::vector<Case> cases{
+        { "every track", 44100.0, [] (BrevoxaAudioProcessor&) {}, {}, false, { 0, 3, 7 }, {} },
+        { "at 48 kHz", 48000.0, [] (BrevoxaAudioProcessor&) {}, {}, false, { 0, 5 }, {} },
+        { "muted with a send",
+          44100.0,
+          [&] (BrevoxaAudioProcessor& e)
+          {
+              setParameter (e, mute (2), 1.0f);
+              setParameter (e, "AUX1_3", 1.0f);
+              setParameter (e, "AUX1_RETURN", 1.0f);
+          },
+          {},
+          false,
+          { 0, 1 },
+          { 2 } },
+        { "soloed",
+          44100.0,
+          [] (BrevoxaAudioProcessor& e) { setParameter (e, "SOLO_5", 1.0f); },
+          {},
+          false,
+          { 4 },
+          { 0, 1, 2, 3, 5, 6, 7 } },
+        { "excluded with a send",
+          44100.0,
+          [] (BrevoxaAudioProcessor& e)
+          {
+              setParameter (e, "AUX2_2", 1.0f);
+              setParameter (e, "AUX2_RETURN", 1.0f);
+          },
+          { 1, 6 },
+          false,
+          { 0, 2 },
+          { 1, 6 } },
+        { "monitoring the input",
+          44100.0,
+          [] (BrevoxaAudioProcessor& e) { setParameter (e, "MON_4", 0.0f); },
+          {},
+          false,
+          { 0 },
+          { 3 } },
+        { "a bounce monitors the tape",
+          44100.0,
+          [] (BrevoxaAudioProcessor& e) { setParameter (e, "MON_4", 0.0f); },
+          {},
+          true,
+          { 0, 3 },
+          {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReel (c.rate);
+        setParameter (*engine, "MASTER_VOL", 0.8f);
+        c.set (*engine);
+
+        const auto file = root / "mix.wav";
+        const auto r = render (file, 1.0, 2.5, c.excluded, c.bounce);
+        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        EXPECT_EQ (r.channels, 2);
+        EXPECT_EQ (r.bits, 24);
+        EXPECT_EQ (r.rate, c.rate);
+        EXPECT_EQ (r.audio.getNumSamples(), (int) std::floor (1.5 * c.rate));
+
+        for (auto t : c.heard)
+        {
+            const auto left = toneIn (r, 0, t), right = toneIn (r, 1, t);
+            EXPECT_GT (left, centredLevel (0.8) * 0.5) << "track " << t + 1;
+            EXPECT_LT (left, centredLevel (0.8) * 2.0) << "track " << t + 1;
+            EXPECT_NEAR (right, left, left * 0.01) << "centred: track " << t + 1;
+        }
+
+        for (auto t : c.silent)
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_LT (toneIn (r, ch, t), centredLevel (0.8) * 5.0e-3)
+                    << "track " << t + 1 << " channel " << ch;
+    }
+}
+
+TEST_F (OfflineMixdown, FollowsThePanLawAndMasterVolume)
+{
+    struct Case
+    {
+        const char* name;
+        float pan, masterVolume;
+    };
+
+    const Case cases[] = {
+        { "centred", 0.0f, 1.0f },
+        { "hard left at half volume", -1.0f, 0.5f },
+        { "right of centre", 0.5f, 0.8f },
+    };
+
+    // Track 1's tone through the strip, relative to its level centred at full volume.
+    std::optional<double> reference;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReel (44100.0);
+
+        for (int t = 1; t < numTracks; ++t)
+            setParameter (*engine, "MUTE_" + juce::String (t + 1), 1.0f);
+
+        setParameter (*engine, "PAN_1", c.pan);
+        setParameter (*engine, "MASTER_VOL", c.masterVolume);
+        const auto r = render (root / "pan.wav", 1.0, 2.0);
+        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+
+        if (! reference)
+            reference = toneIn (r, 0, 0) / std::cos (0.5 * 1.5708);
+
+        const auto angle = (c.pan + 1.0) * 0.5 * 1.5708;
+        EXPECT_NEAR (toneIn (r, 0, 0), *reference * c.masterVolume * std::cos (angle),
+                     *reference * 0.01);
+        EXPECT_NEAR (toneIn (r, 1, 0), *reference * c.masterVolume * std::sin (angle),
+                     *reference * 0.01);
+    }
+}
+
+TEST_F (OfflineMixdown, RendersTheRangeTheSettingsGive)
+{
+    struct Case
+    {
+        const char* name;
+        double start, end;
+        float varispeed;
+        bool reverse;
+        const char* fileName;
+        int frames;
+    };
+
+    const Case cases[] = {
+        { "a second", 1.0, 2.0, 1.0f, false, "a.wav", 44100 },
+        { "from the tape's start", 0.0, 1.0, 1.0f, false, "b.wav", 44100 },
+        { "shorter than the least", 1.0, 1.0, 1.0f, false, "c.wav", 441 },
+        { "at half speed", 1.0, 2.0, 0.5f, false, "d.wav", 88200 },
+        { "in reverse", 1.0, 2.0, 1.0f, true, "e.wav", 44100 },
+        { "an unknown extension", 1.0, 1.5, 1.0f, false, "take.xyz", 22050 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReel (44100.0);
+        setParameter (*engine, "VARISPEED", c.varispeed);
+        setParameter (*engine, "REVERSE", c.reverse ? 1.0f : 0.0f);
+
+        const auto r = render (root / c.fileName, c.start, c.end);
+        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        EXPECT_EQ (r.audio.getNumSamples(), c.frames);
+        EXPECT_GT (ImportFiles::rms (r.audio.getReadPointer (0), r.audio.getNumSamples()), 1.0e-3)
+            << "the tape is heard from the first frame";
+    }
+}
+
+TEST_F (OfflineMixdown, PlaysAReadLaneAndLeavesTheEngineAsItWas)
+{
+    for (int t = 1; t < numTracks; ++t)
+        setParameter (*engine, "MUTE_" + juce::String (t + 1), 1.0f);
+
+    // Track 1's lane holds the fader at its lowest up to 1.5 s on the counter,
+    // at the top after; the fader itself stays at 1.
+    {
+        const auto lock = engine->getLanes().holdLock();
+        auto* curve = engine->getLanes().getAutomationCurve (0);
+        ASSERT_NE (curve, nullptr);
+        std::fill (curve, curve + 150, 0.0f);
+        std::fill (curve + 150, curve + BrevoxaAudioProcessor::automationLaneLength, 1.0f);
+    }
+    engine->setAutomationMode (0, BrevoxaAudioProcessor::automationRead);
+
+    const auto positionBefore = engine->getTapeTrack (0)->getPositionSeconds();
+    const auto faderBefore = parameter ("VOL_1").getValue();
+    std::vector<float> laneBefore (engine->getLanes().getAutomationCurve (0),
+                                   engine->getLanes().getAutomationCurve (0) + 400);
+
+    const auto r = render (root / "lane.wav", 1.0, 2.0);
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+
+    const auto half = (int) reelRate / 2;
+    const auto firstHalf = ImportFiles::rms (r.audio.getReadPointer (0), half - 2000);
+    const auto secondHalf = ImportFiles::rms (r.audio.getReadPointer (0, half + 2000), half - 2000);
+    EXPECT_LT (firstHalf, secondHalf * 0.1) << "the lane, not the fader, sets the level";
+
+    EXPECT_EQ (engine->getTapeTrack (0)->getPositionSeconds(), positionBefore);
+    EXPECT_EQ (parameter ("VOL_1").getValue(), faderBefore);
+    EXPECT_TRUE (std::equal (laneBefore.begin(), laneBefore.end(),
+                             engine->getLanes().getAutomationCurve (0)));
+    EXPECT_FALSE (engine->isSuspended());
+}
+
+TEST_F (OfflineMixdown, StopsAtTheNextCheckWhenCancelledAndKeepsWhatItWrote)
+{
+    auto calls = 0;
+    const auto r = render (root / "cancel.wav", 0.0, 3.0, {}, false,
+                           [&calls] (float)
+                           {
+                               ++calls;
+                               return false;
+                           });
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    EXPECT_EQ (calls, 1);
+    EXPECT_GT (r.audio.getNumSamples(), 0);
+    EXPECT_LT (r.audio.getNumSamples(), 3 * 44100);
+}
+
+TEST_F (OfflineMixdown, AFailedFileLeavesTheOldOneAndNoTemporaryFile)
+{
+    const auto old = root / "old.wav";
+    ASSERT_TRUE (old.replaceWithText ("an earlier mix"));
+    const auto blocker = root / "blocker";
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+
+    struct Case
+    {
+        const char* name;
+        juce::File file;
+    };
+
+    const Case cases[] = {
+        { "a missing folder", root / "missing/mix.wav" },
+        { "a path through a file", blocker.getChildFile ("mix.wav") },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto result = engine->renderOfflineMixdown (c.file, 1.0, 2.0, {}, {}, false);
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (c.file.getFullPathName()))
+            << result.getErrorMessage();
+        EXPECT_FALSE (c.file.exists());
+    }
+
+    EXPECT_EQ (old.loadFileAsString(), "an earlier mix");
+    EXPECT_EQ (root.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                                 | juce::File::ignoreHiddenFiles),
+               root.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories));
+    EXPECT_FALSE (engine->isSuspended());
+}
+
+// The same stretch of the same reel, played through the callback at speed with
+// silent inputs and rendered offline, gives the same master samples. The tape
+// runs at play speed in both once the motor has settled; what is allowed to
+// differ is the file's 24-bit rounding and the last sway of the tension arm,
+// which the live run still carries from its start: 1e-4 (-80 dB full scale).
+TEST_F (OfflineMixdown, EqualsLivePlayback)
+{
+    constexpr double start = 5.0, end = 5.5;
+    constexpr int blockSize = 512;
+    setParameter (*engine, "PAN_2", -0.6f);
+    setParameter (*engine, "VOL_3", 0.4f);
+    setParameter (*engine, "MUTE_4", 1.0f);
+    setParameter (*engine, "MASTER_VOL", 0.7f);
+
+    // Live: play until the motor and the tension arm are at rest at play speed,
+    // then place the heads where the render starts its pre-roll, clear of the
+    // last two seconds, where the reels slow down.
+    engine->placeTapeAt (0.0);
+    engine->setTransportState (BrevoxaAudioProcessor::playing);
+    run ((int) (3.5 * reelRate));
+    engine->placeTapeAt (start - 0.5);
+
+    const auto preRoll = (int) (0.5 * reelRate);
+    const auto frames = (int) ((end - start) * reelRate);
+    const auto live = run (preRoll + frames + blockSize);
+
+    const auto r = render (root / "same.wav", start, end);
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    ASSERT_EQ (r.audio.getNumSamples(), frames);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto worst = 0.0f;
+        auto at = 0;
+
+        for (int i = 0; i < frames; ++i)
+        {
+            const auto d = std::abs (r.audio.getSample (ch, i) - live.getSample (ch, preRoll + i));
+
+            if (d > worst)
+            {
+                worst = d;
+                at = i;
+            }
+        }
+
+        EXPECT_LT (worst, 1.0e-4f)
+            << "channel " << ch << " first differs most at frame " << at << ": offline "
+            << r.audio.getSample (ch, at) << ", live " << live.getSample (ch, preRoll + at);
+    }
+}

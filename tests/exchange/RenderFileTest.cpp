@@ -1,0 +1,117 @@
+#include "exchange/RenderFile.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+juce::AudioBuffer<float> readBack (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::AudioBuffer<float> audio;
+
+    if (reader != nullptr)
+    {
+        audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    }
+
+    return audio;
+}
+
+int hiddenFiles (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories)
+           - folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories
+                                           | juce::File::ignoreHiddenFiles);
+}
+} // namespace
+
+TEST (RenderFile, WritesCleanSamplesAndReplacesTheTargetOnlyWhenWhole)
+{
+    TempFolder root;
+    const auto target = root / "mix.wav";
+    ASSERT_TRUE (target.replaceWithText ("an earlier mix"));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioBuffer<float> block (2, 4);
+    const float left[] = { 0.5f, std::numeric_limits<float>::quiet_NaN(), 2.0f, -3.0f };
+    const float right[] = { -0.25f, std::numeric_limits<float>::infinity(), 0.0f, 1.0f };
+    block.copyFrom (0, 0, left, 4);
+    block.copyFrom (1, 0, right, 4);
+
+    {
+        RenderFile file (formats, target, 44100.0, 512);
+        ASSERT_TRUE (file.getResult().wasOk()) << file.getResult().getErrorMessage();
+        ASSERT_TRUE (file.write (block, 0, 4));
+        EXPECT_EQ (target.loadFileAsString(), "an earlier mix") << "not replaced while writing";
+        EXPECT_EQ (hiddenFiles (root.get()), 1) << "the temporary file sits beside the target";
+        ASSERT_TRUE (file.finish().wasOk());
+    }
+
+    const auto audio = readBack (target);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_EQ (audio.getNumSamples(), 4);
+    const float expectedLeft[] = { 0.5f, 0.0f, 1.0f, -1.0f };
+    const float expectedRight[] = { -0.25f, 0.0f, 0.0f, 1.0f };
+
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR (audio.getSample (0, i), expectedLeft[i], 1.0e-6f) << i;
+        EXPECT_NEAR (audio.getSample (1, i), expectedRight[i], 1.0e-6f) << i;
+    }
+
+    EXPECT_EQ (hiddenFiles (root.get()), 0);
+}
+
+TEST (RenderFile, AnUnfinishedOrUnwritableFileLeavesTheOldOneAndNoTemporaryFile)
+{
+    TempFolder root;
+    const auto old = root / "old.wav";
+    ASSERT_TRUE (old.replaceWithText ("an earlier mix"));
+    const auto blocker = root / "blocker";
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    struct Case
+    {
+        const char* name;
+        juce::File target;
+        bool opens;
+    };
+
+    const Case cases[] = {
+        { "dropped unfinished", old, true },
+        { "a missing folder", root / "missing/mix.wav", false },
+        { "a path through a file", blocker.getChildFile ("mix.wav"), false },
+        { "a folder", root.get(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        {
+            RenderFile file (formats, c.target, 48000.0, 64);
+            EXPECT_EQ (file.getResult().wasOk(), c.opens);
+
+            if (! c.opens)
+            {
+                EXPECT_TRUE (
+                    file.getResult().getErrorMessage().contains (c.target.getFullPathName()))
+                    << file.getResult().getErrorMessage();
+            }
+        }
+
+        EXPECT_EQ (old.loadFileAsString(), "an earlier mix");
+        EXPECT_EQ (hiddenFiles (root.get()), 0);
+        EXPECT_FALSE (blocker.getChildFile ("mix.wav").exists());
+    }
+}

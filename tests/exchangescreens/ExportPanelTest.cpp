@@ -1,0 +1,233 @@
+#include "exchangescreens/ExportPanel.h"
+#include "editor/EditorFixture.h"
+#include "exchange/ImportFiles.h"
+#include "look/ColourContrast.h"
+#include "look/FlatDefaultLook.h"
+#include "look/ModernLookAndFeel.h"
+#include "support/AlertWindows.h"
+#include "support/Screenshots.h"
+
+#include <optional>
+
+namespace
+{
+class ExportPanelTest : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        ExportPanel::rememberedTimes() = {};
+        savedChooser = ExportPanel::chooser();
+        // The dialogs answer at once with the test's choice.
+        ExportPanel::chooser() = [this] (const juce::String& title, const juce::File& initial, bool,
+                                         std::function<void (juce::File)> done)
+        {
+            chooserTitle = title;
+            chooserStart = initial;
+            done (chosen);
+        };
+    }
+
+    void TearDown() override
+    {
+        ExportPanel::chooser() = savedChooser;
+        EditorTest::TearDown();
+    }
+
+    /** The editor's tracks, short, on a prepared stereo device. */
+    void prepareShortTracks (double rate, double seconds)
+    {
+        for (int t = 0; t < engine->getNumTapeTracks(); ++t)
+            engine->getTapeTrack (t)->prepare (rate, seconds);
+
+        prepare (DeviceShape{ rate, 512, 2, 2 });
+    }
+
+    /** Waits, letting messages run, until the alert titled `title` shows. */
+    SafeAlertWindow* waitForAlert (const juce::String& title)
+    {
+        for (int i = 0; i < 500 && findAlert (title) == nullptr; ++i)
+            runMessageLoop (20);
+
+        return findAlert (title);
+    }
+
+    ExportPanel::Chooser savedChooser;
+    juce::String chooserTitle;
+    juce::File chooserStart, chosen;
+};
+
+double contrast (juce::Colour a, juce::Colour b)
+{
+    return ColourContrast::ratio (a, b);
+}
+} // namespace
+
+TEST (ExportPanelText, TimesFilesDestinationsAndLayout)
+{
+    struct TimeCase
+    {
+        const char* text;
+        double zero, tapeSeconds;
+    };
+
+    for (const auto& c : { TimeCase{ "2", 0.0, 120.0 }, TimeCase{ "-0:30", 0.0, -30.0 },
+                           TimeCase{ "1:30", 0.0, 90.0 }, TimeCase{ "-0:10", 10.0, 0.0 },
+                           TimeCase{ "1:30", 10.0, 100.0 } })
+        EXPECT_EQ (ExportPanel::parseTimeText (c.text, c.zero), c.tapeSeconds)
+            << c.text << " from " << c.zero;
+
+    EXPECT_EQ (ExportPanel::displayText (0.0, 10.0), "-00:10");
+    EXPECT_EQ (ExportPanel::displayText (75.6, 10.0), "01:05");
+    EXPECT_EQ (ExportPanel::displayText (10.0, 10.0), "00:00");
+
+    const juce::File library ("/library");
+    EXPECT_EQ (ExportPanel::defaultMixFile (library, "Untitled"),
+               library.getChildFile ("Bounces/My_Mix - Mixdown.wav"));
+    EXPECT_EQ (ExportPanel::defaultStemsFolder (library, "Untitled"),
+               library.getChildFile ("My_Mix/Stems_My_Mix"));
+    EXPECT_EQ (ExportPanel::defaultMixFile (library, "Song"),
+               library.getChildFile ("Song/Bounces/Song - Mixdown.wav"));
+    EXPECT_EQ (ExportPanel::defaultStemsFolder (library, "Song"),
+               library.getChildFile ("Song/Stems_Song"));
+
+    const juce::StringArray names{ "", "Bass", "", "", "", "", "", "" };
+    const auto items = ExportPanel::bounceDestinations (names);
+    EXPECT_EQ (items.size(), 15);
+    EXPECT_EQ (items[0], "Track 1 (Mono Mixdown)");
+    EXPECT_EQ (items[3], "Track 2 (Bass) & Track 3 (Stereo)");
+    EXPECT_EQ (items[14], "Track 8 (Mono Mixdown)");
+
+    const auto l = ExportPanel::layoutFor (300);
+    EXPECT_EQ (l.startLabel, juce::Rectangle<int> (30, 60, 240, 20));
+    EXPECT_EQ (l.startSlider, juce::Rectangle<int> (30, 80, 240, 25));
+    EXPECT_EQ (l.endLabel, juce::Rectangle<int> (30, 115, 240, 20));
+    EXPECT_EQ (l.endSlider, juce::Rectangle<int> (30, 135, 240, 25));
+    EXPECT_EQ (l.offline, juce::Rectangle<int> (30, 170, 115, 24));
+    EXPECT_EQ (l.stems, juce::Rectangle<int> (155, 170, 115, 24));
+    EXPECT_EQ (l.bounce, juce::Rectangle<int> (30, 200, 115, 24));
+    EXPECT_EQ (l.live, juce::Rectangle<int> (155, 200, 115, 24));
+    EXPECT_EQ (l.cancel, juce::Rectangle<int> (92, 230, 115, 24));
+}
+
+TEST_F (ExportPanelTest, RemembersTimesWithinTheRecording)
+{
+    engine->createTapeTracks (2);
+
+    struct Case
+    {
+        const char* name;
+        double defaultEnd, start, end; // as the panel opens
+        double typedStart, typedEnd;   // then stored by OFFLINE EXPORT
+    };
+
+    const Case cases[] = {
+        { "the first opening", 20.0, 0.0, 20.0, 5.0, 12.0 },
+        { "the same recording", 20.0, 5.0, 12.0, 5.0, 12.0 },
+        { "a longer recording", 30.0, 5.0, 30.0, 5.0, 25.0 },
+        { "a shorter one", 8.0, 5.0, 8.0, 5.0, 8.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto closed = false;
+        ExportPanel panel (*engine, c.defaultEnd, [&closed] { closed = true; });
+        EXPECT_EQ (panel.startSlider.getValue(), c.start);
+        EXPECT_EQ (panel.endSlider.getValue(), c.end);
+        EXPECT_EQ (panel.endSlider.getMaximum(), c.defaultEnd);
+
+        panel.startSlider.setValue (c.typedStart);
+        panel.endSlider.setValue (c.typedEnd);
+        chosen = juce::File(); // the dialog is cancelled: the panel only closes
+        panel.offlineButton.triggerClick();
+        runMessageLoop (20);
+        EXPECT_TRUE (closed);
+        EXPECT_EQ (chooserTitle, "Export Mix");
+    }
+}
+
+TEST_F (ExportPanelTest, DrawsBothLooksReadably)
+{
+    engine->createTapeTracks (8);
+    engine->setZeroOffset (10.0);
+
+    for (const auto flat : { false, true })
+    {
+        SCOPED_TRACE (flat ? "flat" : "vintage");
+        std::optional<FlatDefaultLook> flatLook;
+        if (flat)
+            flatLook.emplace();
+
+        ExportPanel panel (*engine, 60.0, {});
+        panel.setBounds (0, 0, ExportPanel::panelWidth, ExportPanel::panelHeight);
+        const auto l = ExportPanel::layoutFor (ExportPanel::panelWidth);
+        EXPECT_EQ (panel.startSlider.getBounds(), l.startSlider);
+        EXPECT_EQ (panel.endSlider.getBounds(), l.endSlider);
+        EXPECT_EQ (panel.offlineButton.getBounds(), l.offline);
+        EXPECT_EQ (panel.stemsButton.getBounds(), l.stems);
+        EXPECT_EQ (panel.bounceButton.getBounds(), l.bounce);
+        EXPECT_EQ (panel.liveButton.getBounds(), l.live);
+        EXPECT_EQ (panel.cancelButton.getBounds(), l.cancel);
+        EXPECT_FALSE (panel.uploadButton.isVisible());
+        EXPECT_EQ (panel.startSlider.getTextFromValue (0.0), "-00:10");
+
+        const auto card = flat ? flatLook->look.cBg : juce::Colour (0xff2b2b2b);
+        const auto image = panel.createComponentSnapshot (panel.getLocalBounds(), true, 1.0f);
+        EXPECT_EQ (image.getPixelAt (150, 52), card);
+        EXPECT_GE (contrast (panel.startLabel.findColour (juce::Label::textColourId), card), 4.5);
+
+        const auto sliderText = panel.startSlider.findColour (juce::Slider::textBoxTextColourId);
+        const auto sliderBack = panel.startSlider.findColour (juce::Slider::backgroundColourId);
+        EXPECT_GE (contrast (sliderText, sliderBack), 4.5);
+        EXPECT_GE (contrast (sliderText, sliderBack.overlaidWith (panel.startSlider.findColour (
+                                             juce::Slider::trackColourId))),
+                   4.5);
+
+        EXPECT_TRUE (
+            Screenshots::save (image, flat ? "export-panel-flat" : "export-panel-vintage"));
+    }
+}
+
+TEST_F (ExportPanelTest, MixdownOpensThePanelAndExportsAsWav)
+{
+    auto& e = makeEditor (2);
+    prepareShortTracks (48000.0, 3.0);
+
+    e.mixdownButtonClicked();
+    auto* panel = dynamic_cast<ExportPanel*> (
+        e.getMachinePanel().findChildWithID (BrevoxaAudioProcessorEditor::exportPanelId));
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (
+        panel->getBounds().getCentre(),
+        juce::Rectangle<int> (EditorLayout::designWidth, EditorLayout::designHeight).getCentre());
+    EXPECT_EQ (panel->getWidth(), ExportPanel::panelWidth);
+
+    panel->startSlider.setValue (0.0);
+    panel->endSlider.setValue (1.0);
+    chosen = root / "take1.mp3";
+    click (panel->offlineButton);
+    EXPECT_EQ (chooserStart, ExportPanel::defaultMixFile (engine->getLibraryFolder(),
+                                                          engine->getCurrentReelName()));
+
+    ASSERT_NE (waitForAlert ("Export Complete"), nullptr);
+    answerAlert ("Export Complete", "OK");
+    EXPECT_TRUE ((root / "take1.wav").existsAsFile());
+    EXPECT_FALSE ((root / "take1.mp3").exists());
+    EXPECT_EQ (e.getMachinePanel().findChildWithID (BrevoxaAudioProcessorEditor::exportPanelId),
+               nullptr)
+        << "the panel closed";
+
+    // LIVE MIX into a folder that is not there says so at once.
+    e.mixdownButtonClicked();
+    panel = dynamic_cast<ExportPanel*> (
+        e.getMachinePanel().findChildWithID (BrevoxaAudioProcessorEditor::exportPanelId));
+    ASSERT_NE (panel, nullptr);
+    chosen = root / "missing/live.wav";
+    click (panel->liveButton);
+    EXPECT_EQ (chooserTitle, "Live Bounce Output");
+    ASSERT_NE (waitForAlert ("Live Bounce Failed"), nullptr);
+    answerAlert ("Live Bounce Failed", "OK");
+    EXPECT_FALSE (engine->isLiveBouncing());
+}
