@@ -421,15 +421,11 @@ void StudioRackComponent::openInstrumentWindow (int slot)
 
     const auto& holder = list[(size_t) slot];
 
-    for (const auto& window : openWindows)
-        if (auto* open = dynamic_cast<InternalInstrumentWindow*> (window.getComponent());
-            open != nullptr && open->instrumentSlot == holder)
-        {
-            open->toFront (true);
-            return;
-        }
-
-    trackOpenWindow (new InternalInstrumentWindow (engine, holder));
+    if (auto* open = findTracked<InternalInstrumentWindow> ([&holder] (auto& w)
+                                                            { return w.instrumentSlot == holder; }))
+        open->toFront (true);
+    else
+        trackOpenWindow (new InternalInstrumentWindow (engine, holder));
 }
 
 void StudioRackComponent::openInsertEffectWindow (int slot)
@@ -441,26 +437,21 @@ void StudioRackComponent::openInsertEffectWindow (int slot)
 
     const auto& holder = list[(size_t) slot];
 
-    for (const auto& window : openWindows)
-        if (auto* open = dynamic_cast<InternalEffectWindow*> (window.getComponent());
-            open != nullptr && open->insertSlot == holder)
-        {
-            open->toFront (true);
-            return;
-        }
-
-    trackOpenWindow (new InternalEffectWindow (engine, holder->type, holder));
+    if (auto* open = findTracked<InternalEffectWindow> ([&holder] (auto& w)
+                                                        { return w.insertSlot == holder; }))
+        open->toFront (true);
+    else
+        trackOpenWindow (new InternalEffectWindow (engine, holder->type, holder));
 }
 
 void StudioRackComponent::openAuxEffectWindow (int aux, int type)
 {
-    for (const auto& window : openWindows)
-        if (auto* open = dynamic_cast<InternalEffectWindow*> (window.getComponent());
-            open != nullptr && open->auxReturn == aux)
-        {
-            open->toFront (true);
-            return;
-        }
+    if (auto* open =
+            findTracked<InternalEffectWindow> ([aux] (auto& w) { return w.auxReturn == aux; }))
+    {
+        open->toFront (true);
+        return;
+    }
 
     auto* window = new InternalEffectWindow (engine, type, nullptr);
     window->auxReturn = aux;

@@ -65,6 +65,18 @@ private:
     std::unique_ptr<juce::Component> makeInstrumentUnit (const RackLayout::Row& row);
     std::unique_ptr<juce::Component> makeInsertUnit (const RackLayout::Row& row);
     std::unique_ptr<juce::Component> makeAuxUnit (const RackLayout::Row& row);
+    /** The first live tracked window of type Window that `matches`. */
+    template <typename Window, typename Matches>
+    Window* findTracked (Matches matches) const
+    {
+        for (const auto& tracked : openWindows)
+            if (auto* window = dynamic_cast<Window*> (tracked.getComponent());
+                window != nullptr && matches (*window))
+                return window;
+
+        return nullptr;
+    }
+
     void openInstrumentWindow (int slot);
     void openInsertEffectWindow (int slot);
     void addBuiltInEffect (int target, int type);

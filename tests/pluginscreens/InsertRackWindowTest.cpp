@@ -1,3 +1,4 @@
+#include "RackTestSupport.h"
 #include "look/FlatDefaultLook.h"
 #include "pluginscreens/MasterInsertWindow.h"
 #include "pluginscreens/PluginEditorWindow.h"
@@ -54,15 +55,7 @@ class InsertWindows : public EngineFixture
 protected:
     void TearDown() override
     {
-        juce::PopupMenu::dismissAllActiveMenus();
-        delete window.getComponent();
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* w = dynamic_cast<ToolWindow*> (desktop.getComponent (i)))
-                delete w;
-
-        runMessageLoop (20);
+        closeLeftoverWindows();
         EngineFixture::TearDown();
     }
 

@@ -2,6 +2,7 @@
 #include "RackTestSupport.h"
 #include "look/FlatDefaultLook.h"
 #include "pluginscreens/EmptyRackSlot.h"
+#include "support/MouseEvents.h"
 
 #include <gtest/gtest.h>
 
@@ -50,23 +51,7 @@ struct CapturedMenus
 
 juce::MouseEvent unitClick (juce::Component& c)
 {
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> at (40.0f, 10.0f);
-    return { juce::Desktop::getInstance().getMainMouseSource(),
-             at,
-             {},
-             1.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             0.0f,
-             &c,
-             &c,
-             now,
-             at,
-             now,
-             1,
-             false };
+    return mouseEventAt (c, { 40.0f, 10.0f });
 }
 } // namespace
 

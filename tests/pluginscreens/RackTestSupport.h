@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/ToolWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <vector>
@@ -63,4 +65,20 @@ inline juce::StringArray topLevelTexts (const juce::PopupMenu& menu)
             texts.add (item.path);
 
     return texts;
+}
+
+/** Deletes every tool window and alert window a test left open, last
+    first, and lets their posted work run; before the engine goes. */
+inline void closeLeftoverWindows()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i);
+            dynamic_cast<ToolWindow*> (window) != nullptr
+            || dynamic_cast<juce::AlertWindow*> (window) != nullptr)
+            delete window;
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 }

@@ -64,15 +64,7 @@ protected:
     {
         rack.reset();
 
-        // Whatever a test left open goes before the engine.
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* window = desktop.getComponent (i);
-                dynamic_cast<juce::AlertWindow*> (window) != nullptr
-                || dynamic_cast<ToolWindow*> (window) != nullptr)
-                delete window;
-
-        runMessageLoop (20);
+        closeLeftoverWindows();
         EngineFixture::TearDown();
     }
 
