@@ -49,6 +49,23 @@ void RackUnit::paint (juce::Graphics& g)
         return;
     }
 
+    g.drawImageAt (vintageFront (getWidth(), getHeight()), 0, 0);
+}
+
+juce::Image RackUnit::vintageFront (int width, int height)
+{
+    // Every unit of the rack has one size: the plate is drawn once per size
+    // and kept in the framework's image cache while it is in use.
+    const auto key = (juce::int64) 0x5241434b00000000LL + ((juce::int64) width << 16) + height;
+
+    if (auto cached = juce::ImageCache::getFromHashCode (key); cached.isValid())
+        return cached;
+
+    juce::Image plate (juce::Image::ARGB, juce::jmax (width, 1), juce::jmax (height, 1), true);
+    juce::Graphics g (plate);
+    const auto w = (float) width;
+    const auto h = (float) height;
+
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2b2b2b), 0.0f, 0.0f,
                                              juce::Colour (0xff1f1f1f), 0.0f, h, false));
     g.fillAll();
@@ -63,5 +80,7 @@ void RackUnit::paint (juce::Graphics& g)
             paintScrew (g, x, y);
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
-    g.drawRect (getLocalBounds(), 1);
+    g.drawRect (0, 0, width, height, 1);
+    juce::ImageCache::addImageToCache (plate, key);
+    return plate;
 }

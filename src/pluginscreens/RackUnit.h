@@ -14,4 +14,7 @@ public:
     /** Whether the flat look is the application's default and its theme is dark. */
     static bool isFlatLook();
     static bool isDarkTheme();
+
+    /** The vintage plate of a unit of this size, drawn once and kept in the image cache. */
+    static juce::Image vintageFront (int width, int height);
 };
