@@ -505,21 +505,31 @@ struct GuiFolder
 {
     const char* name;
     int rank;
+    /** Folders of its own rank it may include, blank-separated: a screen
+        that another screen of its rank holds. */
+    const char* besides = "";
+
+    bool mayUse (const GuiFolder& other) const
+    {
+        return other.rank < rank
+               || (other.rank == rank
+                   && juce::StringArray::fromTokens (besides, false).contains (other.name));
+    }
 };
 
 // Every GUI folder under src/ has a row here: a folder without one fails the
 // test, so that a new folder is placed before it is used.
 const GuiFolder guiFolders[] = {
-    { "app", 3 },             // the application object, main window, menu bar, start-up
-    { "editor", 2 },          // the machine's face, which makes every screen below
-    { "appscreens", 1 },      // the application's own panels and windows
-    { "console", 1 },         // the mixing desk
-    { "exchangescreens", 1 }, // the exchange's screens
-    { "loungescreens", 1 },   // the listening room's screens
-    { "panels", 1 },          // the editor's panels
-    { "pluginscreens", 1 },   // plug-in scanning and hosting screens
-    { "taperoom", 1 },        // the reel library
-    { "look", 0 },            // looks, fonts, windows' helpers and the screen context
+    { "app", 3 },                      // the application object, main window, menu bar, start-up
+    { "editor", 2 },                   // the machine's face, which makes every screen below
+    { "appscreens", 1 },               // the application's own panels and windows
+    { "console", 1, "pluginscreens" }, // the mixing desk, which holds the studio rack
+    { "exchangescreens", 1 },          // the exchange's screens
+    { "loungescreens", 1 },            // the listening room's screens
+    { "panels", 1 },                   // the editor's panels
+    { "pluginscreens", 1, "panels" },  // plug-in screens; the racks open the device windows
+    { "taperoom", 1 },                 // the reel library
+    { "look", 0 },                     // looks, fonts, windows' helpers and the screen context
 };
 
 /** The row of the GUI folder that holds `path` (relative to src/); nullptr
@@ -570,7 +580,7 @@ std::vector<std::string> guiLayeringBreaches (const SourceFile& file, const juce
         if (const auto* to = guiFolderOf (path); to == nullptr)
             found.push_back (where + " from " + folderName (path)
                              + ", a GUI folder the layering table does not place");
-        else if (to != from && to->rank >= from->rank)
+        else if (to != from && ! from->mayUse (*to))
             found.push_back (where + " from " + to->name + ", which " + from->name + " may not");
     }
 
@@ -614,6 +624,13 @@ TEST (GuiLayering, TellsIncludesThatGoDownFromThoseThatGoUpOrAcross)
         { "console uses the editor", "console/C.cpp", "editor/BrevoxaAudioProcessorEditor.h",
           false },
         { "console uses the tape room", "console/C.cpp", "taperoom/TapeRoomComponent.h", false },
+        { "console uses the studio rack", "console/C.cpp", "pluginscreens/StudioRackComponent.h",
+          true },
+        { "studio rack uses the console", "pluginscreens/P.cpp", "console/ChannelStripComponent.h",
+          false },
+        { "rack opens a device window", "pluginscreens/P.cpp", "panels/InternalEffectWindow.h",
+          true },
+        { "console uses a device window", "console/C.cpp", "panels/InternalEffectWindow.h", false },
         { "settings page uses the editor", "appscreens/A.cpp",
           "editor/BrevoxaAudioProcessorEditor.h", false },
         { "tape room uses the app", "taperoom/T.cpp", "app/MainWindow.h", false },

@@ -7,6 +7,7 @@
 #include "look/ModernLookAndFeel.h"
 #include "look/ScreenContext.h"
 #include "look/ValueText.h"
+#include "pluginscreens/TrackInsertWindow.h"
 
 namespace
 {
@@ -84,9 +85,6 @@ ChannelStripComponent::ChannelStripComponent (int index, ScreenContext& c)
 
     setUpStripButton (insButton, "Track Inserts: Open post-tape plugin rack.");
     insButton.onClick = [this] { insClicked(); };
-    // The track insert window comes with the racks; until then the button only
-    // shows, by its colour, whether the track has inserts.
-    insButton.setEnabled (false);
 
     setupKnob (highKnob, "EQ_HIGH_", 0xffe67e22, "High Shelf: 10kHz Boost/Cut.");
     setupKnob (midFreqKnob, "EQ_MID_FREQ_", 0xffe67e22, "Mid Frequency: Sweepable 250Hz - 5kHz.");
@@ -477,6 +475,13 @@ void ChannelStripComponent::insClicked()
 
     if (auto* window = insertWindow.getComponent())
         window->toFront (true);
+    else
+        insertWindow = new TrackInsertWindow (engine, trackIndex);
+}
+
+void ChannelStripComponent::closeInsertWindow()
+{
+    delete insertWindow.getComponent();
 }
 
 void ChannelStripComponent::armClicked()

@@ -35,6 +35,10 @@ public:
 
     /** The scribble strip's text from the reel's "TrackName_n". */
     void updateNameLabel();
+    /** Deletes the strip's track insert window, when one is open. */
+    void closeInsertWindow();
+    /** The strip's track insert window, null while none is open. */
+    juce::Component* getInsertWindow() const noexcept { return insertWindow.getComponent(); }
     /** The I/O button's text and colour from the track's routing. */
     void updateRoutingLabels();
     /** The monitor button from "MON_n". */

@@ -56,9 +56,15 @@ void drawBarMeter (juce::Graphics& g, int x, int boxBottom, float level, float h
 } // namespace
 
 StudioConsoleComponent::StudioConsoleComponent (ScreenContext& context)
-    : engine (context.getEngine())
+    : engine (context.getEngine()), rack (context.getEngine())
 {
     setOpaque (false);
+    rack.onRackChanged = [this]
+    {
+        refreshStrips();
+        repaint();
+    };
+    addAndMakeVisible (rack);
     buttonLook.learnFrame.setState (&context);
 
     for (int i = 0; i < numStrips; ++i)
@@ -190,7 +196,8 @@ void StudioConsoleComponent::setTrackPage (int firstTrack)
 
 void StudioConsoleComponent::refreshStrips()
 {
-    // The rack's units are rebuilt here once the studio rack exists.
+    rack.rebuildUnits();
+
     for (auto* strip : strips)
     {
         strip->updateNameLabel();
@@ -302,6 +309,14 @@ void StudioConsoleComponent::resized()
 
     for (int i = 0; i < numStrips; ++i)
         strips[i]->setBounds (layout.strips[(size_t) i]);
+
+    rack.setBounds (layout.rack);
+}
+
+void StudioConsoleComponent::closeTrackInsertWindows()
+{
+    for (auto* strip : strips)
+        strip->closeInsertWindow();
 }
 
 double StudioConsoleComponent::meterValue (const char* key) const

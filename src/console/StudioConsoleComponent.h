@@ -3,6 +3,7 @@
 #include "ChannelStripComponent.h"
 #include "look/KestromButtonLook.h"
 #include "look/RightClickSlider.h"
+#include "pluginscreens/StudioRackComponent.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,8 +34,8 @@ public:
     void setTrackPage (int firstTrack);
     int getTrackPage() const noexcept { return trackPage; }
 
-    /** Every strip's name and routing again from the engine (reel loads,
-        imports, routing and rack changes, reordering). */
+    /** The rack's units, then every strip's name and routing again from the
+        engine (reel loads, imports, routing and rack changes, reordering). */
     void refreshStrips();
 
     /** Shows or hides every strip's scribble strip. */
@@ -56,6 +57,10 @@ public:
     void applyAutomationModeChoice (int lane, juce::TextButton& button, int result);
 
     ChannelStripComponent* getStrip (int index) noexcept { return strips[index]; }
+    /** The studio rack in the master column. */
+    StudioRackComponent& getRack() noexcept { return rack; }
+    /** Deletes every strip's track insert window. */
+    void closeTrackInsertWindows();
     int indexOfStrip (const ChannelStripComponent* strip) const noexcept
     {
         return strips.indexOf (strip);
@@ -84,7 +89,7 @@ private:
 
     BrevoxaAudioProcessor& engine;
     juce::OwnedArray<ChannelStripComponent> strips;
-    // The studio rack comes with the racks; its place in the column stays empty.
+    StudioRackComponent rack;
 
 public:
     RightClickSlider aux1Return, aux2Return, aux1Pan, aux2Pan;

@@ -236,8 +236,6 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     pageTracksButton.onClick = [this] { pageTracks(); };
     setUpTextButton (masterFxButton, standardButton, 0xff000000, "Open Master Bus Inserts");
     masterFxButton.onClick = [this] { openMasterInserts(); };
-    // Off until the master insert window exists.
-    masterFxButton.setEnabled (false);
     setUpTextButton (feedbackButton, 0xff849c82, 0xff000000,
                      "Send Feedback: Opens email client with system specs included.");
 
@@ -484,6 +482,12 @@ void BrevoxaAudioProcessorEditor::closeAllSecondaryWindows()
     for (auto* window : { masterInsertWindow.getComponent(), musicalTypingWindow.getComponent(),
                           performanceWindow.getComponent(), punchWindow.getComponent() })
         delete window;
+
+    if (console != nullptr)
+    {
+        console->getRack().closeTrackedWindows();
+        console->closeTrackInsertWindows();
+    }
 
     auto* mainWindow = getTopLevelComponent();
     auto& desktop = juce::Desktop::getInstance();

@@ -4,6 +4,7 @@
 #include "MachineValues.h"
 #include "PunchWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "pluginscreens/MasterInsertWindow.h"
 
 bool BrevoxaAudioProcessorEditor::isMusicalVarispeedSnap() const noexcept
 {
@@ -148,8 +149,7 @@ void BrevoxaAudioProcessorEditor::openMasterInserts()
         return;
     }
 
-    // The master insert window comes with the plug-in windows; until then the
-    // button opens nothing.
+    masterInsertWindow = new MasterInsertWindow (engine);
 }
 
 void BrevoxaAudioProcessorEditor::pageTracks()

@@ -25,6 +25,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -562,13 +563,36 @@ public:
     void removeTrackInsert (int index);
     void removeMasterInsert (int index);
 
-    /** Plain writes the callback reads at its next block; an index outside the
-        list does nothing. The MIDI channel (0 all, 1-16) also marks the reel
-        changed. Message thread. */
+    /** Plain writes the callback reads at its next block; each marks the reel
+        changed, since the reel keeps them. An index outside the list does
+        nothing. Message thread. */
     void setMasterInsertBypass (int index, bool bypass);
     void setTrackInsertBypass (int index, bool bypass);
     void setInputInsertTargetTrack (int index, int track);
     void setInstrumentMidiChannel (int index, int channel);
+
+    /** Exchanges entries a and b of the insert list of `listCode` and marks
+        the reel changed; an unknown list, an equal pair or an index outside the
+        list does nothing. Message thread; suspends processing. */
+    void swapInsertSlots (int listCode, int a, int b);
+
+    /** Takes aux return `auxIndex` (0 or 1)'s hosted plug-in out (released on
+        the message thread after this call), forgets its path and the reel's
+        element it was still loading from, and marks the reel changed; a
+        pending restore of that return is dropped when it arrives. Message
+        thread; suspends processing. */
+    void removeAuxReturnPlugin (int auxIndex);
+    /** Sets aux return `auxIndex` (0 or 1)'s built-in effect (0 none, 1 analog
+        reverb, 2 tape echo) and marks the reel changed. Message thread. */
+    void setAuxReturnBuiltIn (int auxIndex, int type);
+    /** Whether aux return `auxIndex` is still making a plug-in the reel
+        names: its element is kept and no plug-in is there yet. Message thread. */
+    bool isAuxReturnLoading (int auxIndex) const;
+
+    /** Erases every binding whose target begins with `prefix` ("INST_3_"
+        clears every poly synthesizer's controls), then rewrites midi_map.xml
+        after the lock. Message thread; takes the slot lock. */
+    void removeMidiMappingsWithPrefix (const juce::String& prefix);
 
     /** The framework's basic audio formats (WAV, AIFF, FLAC, Ogg, MP3). Message thread. */
     juce::AudioFormatManager& getAudioFormatManager() noexcept { return audioFormats; }
@@ -1010,6 +1034,9 @@ private:
                               int indexOrTarget);
     template <typename Holder>
     void removeSlot (std::vector<std::shared_ptr<Holder>>& list, int index);
+    /** Counts the changes of each aux return's plug-in, so that a restore
+        started before one is dropped. Message thread. */
+    std::array<juce::uint32, 2> auxPluginGeneration{};
 
     void handlePostedWork (const EnginePostBox::Work& work);
     void applyMeasuredLatency (float measuredSamples);

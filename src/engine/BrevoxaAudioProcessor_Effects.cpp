@@ -29,6 +29,7 @@ void BrevoxaAudioProcessor::addBuiltInEffect (int type, int targetTrack, int lis
         list->push_back (std::move (slot));
     }
     suspendProcessing (false);
+    reelChanged.store (true);
 }
 
 void BrevoxaAudioProcessor::addBuiltInInstrument (int type)
@@ -46,6 +47,7 @@ void BrevoxaAudioProcessor::addBuiltInInstrument (int type)
         slots.instrumentSlots.push_back (std::move (slot));
     }
     suspendProcessing (false);
+    reelChanged.store (true);
 }
 
 template <typename Holder>
@@ -63,6 +65,7 @@ void BrevoxaAudioProcessor::removeSlot (std::vector<std::shared_ptr<Holder>>& li
         list.erase (list.begin() + index);
     }
     suspendProcessing (false);
+    reelChanged.store (true);
 
     // A hosted plug-in or a device state can take a while to tear down, and its
     // panel may still be closing: it goes once this call is over, when the
@@ -93,19 +96,28 @@ void BrevoxaAudioProcessor::removeMasterInsert (int index)
 void BrevoxaAudioProcessor::setMasterInsertBypass (int index, bool bypass)
 {
     if (juce::isPositiveAndBelow (index, (int) slots.masterInserts.size()))
+    {
         slots.masterInserts[(size_t) index]->bypass = bypass;
+        reelChanged.store (true);
+    }
 }
 
 void BrevoxaAudioProcessor::setTrackInsertBypass (int index, bool bypass)
 {
     if (juce::isPositiveAndBelow (index, (int) slots.trackInserts.size()))
+    {
         slots.trackInserts[(size_t) index]->bypass = bypass;
+        reelChanged.store (true);
+    }
 }
 
 void BrevoxaAudioProcessor::setInputInsertTargetTrack (int index, int track)
 {
     if (juce::isPositiveAndBelow (index, (int) slots.inputInserts.size()))
+    {
         slots.inputInserts[(size_t) index]->targetTrack = track;
+        reelChanged.store (true);
+    }
 }
 
 void BrevoxaAudioProcessor::setInstrumentMidiChannel (int index, int channel)
@@ -115,4 +127,63 @@ void BrevoxaAudioProcessor::setInstrumentMidiChannel (int index, int channel)
 
     slots.instrumentSlots[(size_t) index]->midiChannel = channel;
     reelChanged.store (true);
+}
+
+void BrevoxaAudioProcessor::swapInsertSlots (int listCode, int a, int b)
+{
+    auto* list = slots.getInsertList (listCode);
+
+    if (list == nullptr || a == b || ! juce::isPositiveAndBelow (a, (int) list->size())
+        || ! juce::isPositiveAndBelow (b, (int) list->size()))
+        return;
+
+    suspendProcessing (true);
+    {
+        const auto hold = slots.hold();
+        std::swap ((*list)[(size_t) a], (*list)[(size_t) b]);
+    }
+    suspendProcessing (false);
+    reelChanged.store (true);
+}
+
+void BrevoxaAudioProcessor::removeAuxReturnPlugin (int auxIndex)
+{
+    if (auxIndex != 0 && auxIndex != 1)
+        return;
+
+    ++auxPluginGeneration[(size_t) auxIndex];
+    std::unique_ptr<juce::AudioPluginInstance> removed;
+
+    suspendProcessing (true);
+    {
+        const auto hold = slots.hold();
+        removed = std::move (auxIndex == 0 ? slots.aux1Plugin : slots.aux2Plugin);
+        (auxIndex == 0 ? slots.aux1CustomPath : slots.aux2CustomPath) = {};
+        (auxIndex == 0 ? slots.aux1SavedElement : slots.aux2SavedElement).reset();
+    }
+    suspendProcessing (false);
+    reelChanged.store (true);
+
+    // As removeSlot: its editor may still be closing.
+    juce::MessageManager::callAsync (
+        [removed = std::shared_ptr<juce::AudioPluginInstance> (std::move (removed))] {});
+}
+
+void BrevoxaAudioProcessor::setAuxReturnBuiltIn (int auxIndex, int type)
+{
+    if (auxIndex != 0 && auxIndex != 1)
+        return;
+
+    (auxIndex == 0 ? slots.aux1BuiltIn : slots.aux2BuiltIn).store (type);
+    reelChanged.store (true);
+}
+
+bool BrevoxaAudioProcessor::isAuxReturnLoading (int auxIndex) const
+{
+    if (auxIndex != 0 && auxIndex != 1)
+        return false;
+
+    const auto& plugin = auxIndex == 0 ? slots.aux1Plugin : slots.aux2Plugin;
+    const auto& saved = auxIndex == 0 ? slots.aux1SavedElement : slots.aux2SavedElement;
+    return plugin == nullptr && saved != nullptr;
 }

@@ -178,6 +178,7 @@ void BrevoxaAudioProcessor::installHostedPlugin (std::unique_ptr<juce::AudioPlug
         case Slot::auxReturn:
             if (indexOrTarget == 0 || indexOrTarget == 1)
             {
+                ++auxPluginGeneration[(size_t) indexOrTarget];
                 auto& aux = indexOrTarget == 0 ? slots.aux1Plugin : slots.aux2Plugin;
                 replacedAux = std::exchange (aux, std::move (plugin));
                 (indexOrTarget == 0 ? slots.aux1CustomPath : slots.aux2CustomPath) = path;
@@ -187,6 +188,7 @@ void BrevoxaAudioProcessor::installHostedPlugin (std::unique_ptr<juce::AudioPlug
         }
     }
     suspendProcessing (false);
+    reelChanged.store (true);
 }
 
 juce::Optional<juce::AudioPlayHead::PositionInfo> BrevoxaAudioProcessor::getPosition() const

@@ -66,6 +66,16 @@ void BrevoxaAudioProcessor::removeMidiMappingsForParameter (const juce::String& 
     saveMidiMap();
 }
 
+void BrevoxaAudioProcessor::removeMidiMappingsWithPrefix (const juce::String& prefix)
+{
+    {
+        const auto holdSlots = slots.hold();
+        midiLearn.removeTargetsWithPrefix (prefix);
+    }
+
+    saveMidiMap();
+}
+
 void BrevoxaAudioProcessor::clearMidiMappings()
 {
     {

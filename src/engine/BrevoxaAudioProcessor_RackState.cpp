@@ -630,6 +630,7 @@ void BrevoxaAudioProcessor::readAuxReturn (const juce::XmlElement& rack, int aux
 
     plugin.reset();
     saved.reset();
+    const auto generation = ++auxPluginGeneration[(size_t) (aux - 1)];
     const auto* element = rack.getChildByName (name);
 
     if (element == nullptr)
@@ -643,10 +644,11 @@ void BrevoxaAudioProcessor::readAuxReturn (const juce::XmlElement& rack, int aux
 
     readPluginSlot (
         element, HostedSlot::auxReturn,
-        [engine = juce::WeakReference<BrevoxaAudioProcessor> (this),
-         aux] (std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& newPath)
+        [engine = juce::WeakReference<BrevoxaAudioProcessor> (this), aux, generation] (
+            std::unique_ptr<juce::AudioPluginInstance> instance, const juce::String& newPath)
         {
-            if (engine == nullptr)
+            // Gone, or the return was emptied or given another plug-in since.
+            if (engine == nullptr || engine->auxPluginGeneration[(size_t) (aux - 1)] != generation)
                 return;
 
             auto& s = engine->slots;

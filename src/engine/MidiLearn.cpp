@@ -293,6 +293,14 @@ void MidiLearn::removeTarget (const juce::String& target)
     rebuild();
 }
 
+void MidiLearn::removeTargetsWithPrefix (const juce::String& prefix)
+{
+    for (auto it = map.begin(); it != map.end();)
+        it = it->second.startsWith (prefix) ? map.erase (it) : std::next (it);
+
+    rebuild();
+}
+
 void MidiLearn::clear()
 {
     map.clear();

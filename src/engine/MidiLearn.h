@@ -121,6 +121,8 @@ public:
     bool add (int key, const juce::String& target);
     /** Erases every entry whose target equals the text. */
     void removeTarget (const juce::String& target);
+    /** Erases every binding whose target begins with `prefix`. */
+    void removeTargetsWithPrefix (const juce::String& prefix);
     void clear();
     /** Replaces the map (a read file). */
     void replace (Map newMap);

@@ -496,6 +496,45 @@ TEST_F (BrevoxaAudioProcessorRackState, AHostedSlotWhileItsPluginLoadsIsWrittenA
     settle();
 }
 
+TEST_F (BrevoxaAudioProcessorRackState, AnAuxRestoreEmptiedWhileLoadingNeverArrives)
+{
+    if (pluginThreadsAreInvisible)
+        GTEST_SKIP() << "our plug-ins' framework is not instrumented for ThreadSanitizer";
+
+    const auto latency = describeOurVst3 (TAMBERLO_TEST_LATENCY_VST3);
+    knowAndHost (*engine, latency);
+    ASSERT_TRUE (addHosted ([&] (auto done) { engine->setAuxReturnPlugin (1, latency, done); }));
+    const auto written = engine->writeRackState();
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (BrevoxaAudioProcessor&)> emptied;
+        bool arrives;
+    };
+
+    const Case cases[] = {
+        { "left alone", [] (BrevoxaAudioProcessor&) {}, true },
+        { "removed", [] (BrevoxaAudioProcessor& e) { e.removeAuxReturnPlugin (1); }, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto fresh = makeEngine();
+        knowAndHost (*fresh, latency);
+        fresh->readRackState (*written);
+        ASSERT_TRUE (fresh->isAuxReturnLoading (1)) << "the element is kept, no plug-in yet";
+        EXPECT_FALSE (fresh->isAuxReturnLoading (0));
+        c.emptied (*fresh);
+        settle();
+
+        EXPECT_EQ (fresh->getSlots().aux2Plugin != nullptr, c.arrives);
+        EXPECT_FALSE (fresh->isAuxReturnLoading (1));
+        EXPECT_EQ (fresh->writeRackState()->getChildByName ("AUX2") != nullptr, c.arrives);
+    }
+}
+
 TEST_F (BrevoxaAudioProcessorRackState, ARefusedPluginStaysAPlaceholderAndIsWrittenBackUnchanged)
 {
     if (pluginThreadsAreInvisible)

@@ -520,7 +520,7 @@ TEST_F (SlotRackTest, ARhythmMachineStartsOnPatternZeroAndKeepsItsGrid)
     EXPECT_EQ (machine.getRow (3), 0);
 }
 
-TEST_F (SlotRackTest, TheSettersWriteTheirFieldAndOnlyTheChannelMarksTheReel)
+TEST_F (SlotRackTest, TheSettersWriteTheirFieldAndMarkTheReel)
 {
     engine->addBuiltInInstrument (BrevoxaAudioProcessor::monoSynthType);
 
@@ -534,23 +534,24 @@ TEST_F (SlotRackTest, TheSettersWriteTheirFieldAndOnlyTheChannelMarksTheReel)
         const char* name;
         std::function<void (BrevoxaAudioProcessor&, int index)> set;
         std::function<bool (SlotRack&)> written;
-        bool marksReel;
     };
 
+    // The reel keeps each of them: a quit must ask before dropping it.
     const Case cases[] = {
         { "master bypass", [] (auto& e, int i) { e.setMasterInsertBypass (i, true); },
-          [] (SlotRack& r) { return r.masterInserts[0]->bypass.load(); }, false },
+          [] (SlotRack& r) { return r.masterInserts[0]->bypass.load(); } },
         { "track bypass", [] (auto& e, int i) { e.setTrackInsertBypass (i, true); },
-          [] (SlotRack& r) { return r.trackInserts[0]->bypass.load(); }, false },
+          [] (SlotRack& r) { return r.trackInserts[0]->bypass.load(); } },
         { "input target", [] (auto& e, int i) { e.setInputInsertTargetTrack (i, 5); },
-          [] (SlotRack& r) { return r.inputInserts[0]->targetTrack.load() == 5; }, false },
+          [] (SlotRack& r) { return r.inputInserts[0]->targetTrack.load() == 5; } },
         { "MIDI channel", [] (auto& e, int i) { e.setInstrumentMidiChannel (i, 16); },
-          [] (SlotRack& r) { return r.instrumentSlots[0]->midiChannel.load() == 16; }, true },
+          [] (SlotRack& r) { return r.instrumentSlots[0]->midiChannel.load() == 16; } },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        engine->ejectReel(); // the rack stays, nothing unsaved
         ASSERT_FALSE (engine->hasUnsavedChanges());
         c.set (*engine, -1);
         c.set (*engine, 1);
@@ -558,7 +559,7 @@ TEST_F (SlotRackTest, TheSettersWriteTheirFieldAndOnlyTheChannelMarksTheReel)
         EXPECT_FALSE (engine->hasUnsavedChanges());
         c.set (*engine, 0);
         EXPECT_TRUE (c.written (slots()));
-        EXPECT_EQ (engine->hasUnsavedChanges(), c.marksReel);
+        EXPECT_TRUE (engine->hasUnsavedChanges());
     }
 }
 

@@ -1,6 +1,12 @@
 target_sources (tamberlo_gui_tests PRIVATE
+    pluginscreens/InsertRackWindowTest.cpp
+    pluginscreens/PluginEditorWindowTest.cpp
     pluginscreens/PluginLibraryMenuTest.cpp
-    pluginscreens/PluginManagerWindowTest.cpp)
+    pluginscreens/PluginManagerWindowTest.cpp
+    pluginscreens/PluginRackUnitTest.cpp
+    pluginscreens/PluginScreenshotsTest.cpp
+    pluginscreens/RackLayoutTest.cpp
+    pluginscreens/StudioRackComponentTest.cpp)
 
 # The manager's scan of our plug-ins runs our scanner on the bundles this
 # build makes; only this file sees the paths.
@@ -13,3 +19,10 @@ if (TAMBERLO_TEST_PLUGINS_DIR)
 endif()
 set_source_files_properties (pluginscreens/PluginManagerWindowTest.cpp
     PROPERTIES COMPILE_DEFINITIONS "${manager_test_definitions}")
+
+# The racks' tests host our plug-ins where this build made them.
+add_dependencies (tamberlo_gui_tests tamberlo_test_plugins)
+set_source_files_properties (pluginscreens/InsertRackWindowTest.cpp
+    pluginscreens/PluginScreenshotsTest.cpp pluginscreens/StudioRackComponentTest.cpp
+    PROPERTIES COMPILE_DEFINITIONS
+    "TAMBERLO_TEST_SINE_VST3=\"$<TARGET_FILE:TamberloTestSine_VST3>\";TAMBERLO_TEST_LATENCY_VST3=\"$<TARGET_FILE:TamberloTestLatency_VST3>\"")

@@ -1,6 +1,7 @@
 #include "TestPluginBase.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +11,9 @@ namespace
 /** An instrument that plays a sine at each held note's pitch, a tenth of full
     scale each unless its state (the level as a 32-bit float) says otherwise.
     It prints one line when made, so a test can tell from a process's output
-    that the plug-in was created there. */
+    that the plug-in was created there. Its editor (a level slider on a face of
+    faceColour, 320 x 200, resizable from 200 x 150 to 640 x 400) lets a host's
+    test see that the plug-in's own editor is shown. */
 class SinePlugin final : public TestPluginBase
 {
 public:
@@ -22,19 +25,32 @@ public:
         std::fflush (stdout);
     }
 
+    static constexpr juce::uint32 faceColour = 0xff2e8b57;
+
     const juce::String getName() const override { return "Tamberlo Test Sine"; }
     bool acceptsMidi() const override { return true; }
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override;
 
     void getStateInformation (juce::MemoryBlock& state) override
     {
-        state.replaceAll (&level, sizeof (level));
+        const auto value = level.load();
+        state.replaceAll (&value, sizeof (value));
     }
 
     void setStateInformation (const void* data, int size) override
     {
-        if (size == (int) sizeof (level))
-            std::memcpy (&level, data, sizeof (level));
+        float value = 0.0f;
+
+        if (size == (int) sizeof (value))
+        {
+            std::memcpy (&value, data, sizeof (value));
+            level = value;
+        }
     }
+
+    /** Written by the editor, read by the audio thread. */
+    std::atomic<float> level{ 0.1f };
 
     void prepareToPlay (double sampleRate, int) override
     {
@@ -68,6 +84,8 @@ public:
 private:
     void render (juce::AudioBuffer<float>& buffer, int from, int to)
     {
+        const auto gain = level.load();
+
         for (int note = 0; note < 128; ++note)
         {
             if (! held[(size_t) note])
@@ -79,7 +97,7 @@ private:
 
             for (int i = from; i < to; ++i)
             {
-                const auto v = level * (float) std::sin (phase);
+                const auto v = gain * (float) std::sin (phase);
                 phase = std::fmod (phase + step, juce::MathConstants<double>::twoPi);
 
                 for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
@@ -89,10 +107,42 @@ private:
     }
 
     double rate = 44100.0;
-    float level = 0.1f;
     std::array<bool, 128> held{};
     std::array<double, 128> phases{};
 };
+
+class SineEditor final : public juce::AudioProcessorEditor
+{
+public:
+    explicit SineEditor (SinePlugin& p) : juce::AudioProcessorEditor (p), plugin (p)
+    {
+        levelSlider.setRange (0.0, 1.0);
+        levelSlider.setValue (plugin.level.load(), juce::dontSendNotification);
+        levelSlider.onValueChange = [this] { plugin.level = (float) levelSlider.getValue(); };
+        addAndMakeVisible (levelSlider);
+        setResizable (true, true);
+        setResizeLimits (200, 150, 640, 400);
+        setSize (320, 200);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (SinePlugin::faceColour));
+        g.setColour (juce::Colours::white);
+        g.drawText ("Level", getLocalBounds().removeFromTop (40), juce::Justification::centred);
+    }
+
+    void resized() override { levelSlider.setBounds (getLocalBounds().reduced (20, 60)); }
+
+private:
+    SinePlugin& plugin;
+    juce::Slider levelSlider;
+};
+
+juce::AudioProcessorEditor* SinePlugin::createEditor()
+{
+    return new SineEditor (*this);
+}
 } // namespace
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
