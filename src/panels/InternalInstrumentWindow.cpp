@@ -1,4 +1,6 @@
 #include "InternalInstrumentWindow.h"
+#include "BuiltInInstrumentEditor.h"
+#include "BuiltInPolySynthEditor.h"
 #include "InstrumentWindowSizing.h"
 #include "PlainInstrumentFace.h"
 
@@ -28,6 +30,21 @@ std::optional<juce::Rectangle<int>> mainUserArea()
     return std::nullopt;
 }
 
+/** The panel of the slot's type; a plain face for a type without its own. */
+std::unique_ptr<InstrumentPanel> makePanel (BrevoxaAudioProcessor& engine,
+                                            const std::shared_ptr<SlotRack::InstrumentPlugin>& slot)
+{
+    switch (slot != nullptr ? slot->type : 0)
+    {
+    case SlotRack::monoSynthType:
+        return std::make_unique<BuiltInInstrumentEditor> (engine, slot);
+    case SlotRack::polySynthType:
+        return std::make_unique<BuiltInPolySynthEditor> (engine, slot);
+    default:
+        return std::make_unique<PlainInstrumentFace> (engine, slot);
+    }
+}
+
 int rememberedWidthOf (int type)
 {
     return type >= 0 && type < 6
@@ -47,7 +64,7 @@ InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
     const auto sizes = InstrumentWindowSizing::opening (type, instrumentKeyboardShown,
                                                         rememberedWidthOf (type), mainUserArea());
 
-    auto panel = std::make_unique<PlainInstrumentFace> (engine, instrumentSlot);
+    auto panel = makePanel (engine, instrumentSlot);
 
     if (panelType.hasKeyboard)
         panel->onKeyboardToggled = [this, w = panelType.width, h = panelType.height]

@@ -2,6 +2,8 @@ target_sources (tamberlo_gui PRIVATE
     panels/BuiltInEffectEditor.cpp
     panels/BuiltInEffectEditor_Content.cpp
     panels/BuiltInEffectEditor_Face.cpp
+    panels/BuiltInInstrumentEditor.cpp
+    panels/BuiltInPolySynthEditor.cpp
     panels/BuiltInPresets.cpp
     panels/EffectPanelGeometry.cpp
     panels/EffectPanelText.cpp
@@ -13,4 +15,5 @@ target_sources (tamberlo_gui PRIVATE
     panels/InternalInstrumentWindow.cpp
     panels/PanelKnobs.cpp
     panels/PanelLearnMode.cpp
-    panels/PlainInstrumentFace.cpp)
+    panels/PlainInstrumentFace.cpp
+    panels/SynthPanel.cpp)

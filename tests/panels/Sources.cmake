@@ -6,6 +6,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     panels/InteractiveEQDisplayTest.cpp
     panels/PanelKnobsTest.cpp
     panels/PanelLooksTest.cpp
-    panels/PanelScreenshotsTest.cpp)
-set_source_files_properties (panels/BuiltInPresetsTest.cpp PROPERTIES
+    panels/PanelScreenshotsTest.cpp
+    panels/SynthPanelTest.cpp)
+set_source_files_properties (panels/BuiltInPresetsTest.cpp panels/SynthPanelTest.cpp PROPERTIES
     COMPILE_DEFINITIONS TAMBERLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
