@@ -1,6 +1,8 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "panels/BuiltInEffectEditor.h"
+#include "panels/BuiltInInstrumentEditor.h"
 #include "panels/BuiltInKeyboardEditor.h"
+#include "panels/BuiltInPolySynthEditor.h"
 #include "panels/BuiltInPresets.h"
 #include "panels/BuiltInRhythmEditor.h"
 #include "panels/BuiltInTannerinEditor.h"
@@ -126,6 +128,57 @@ void BM_OpenInstrumentWindow (benchmark::State& state)
         paintFirstAndClose (new InternalInstrumentWindow (rig.engine, slot));
 }
 BENCHMARK (BM_OpenInstrumentWindow)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** A synthesizer panel in its window's content at `width`, at the design's
+    proportions. */
+template <typename Panel>
+void paintSynthPanel (benchmark::State& state, int type)
+{
+    PanelRig rig;
+    rig.engine.addBuiltInInstrument (type);
+    auto panel = std::make_unique<Panel> (rig.engine, rig.engine.getSlots().instrumentSlots[0]);
+    const auto designWidth = panel->getWidth(), designHeight = panel->getHeight();
+    InstrumentScalingWrapper content (std::move (panel), designWidth, designHeight);
+    const auto width = (int) state.range (0);
+    content.setSize (width, width * designHeight / designWidth);
+    juce::Image image (juce::Image::ARGB, content.getWidth(), content.getHeight(), true);
+    paintInto (content, image);
+
+    for (auto _ : state)
+        paintInto (content, image);
+}
+} // namespace
+
+// Goal: at most 8 ms at design size and at 1920 px wide, caches warm.
+// Stretching the panel picture on every paint would take 22-45 ms at 1920:
+// the panel keeps a copy at its size in pixels.
+void BM_PaintMonoSynthPanel (benchmark::State& state)
+{
+    paintSynthPanel<BuiltInInstrumentEditor> (state, SlotRack::monoSynthType);
+}
+BENCHMARK (BM_PaintMonoSynthPanel)->Arg (1100)->Arg (1920)->Unit (benchmark::kMillisecond);
+
+// Goal: at most 16 ms at design size and at 1920 px wide, caches warm.
+void BM_PaintPolySynthPanel (benchmark::State& state)
+{
+    paintSynthPanel<BuiltInPolySynthEditor> (state, SlotRack::polySynthType);
+}
+BENCHMARK (BM_PaintPolySynthPanel)->Arg (1350)->Arg (1920)->Unit (benchmark::kMillisecond);
+
+// Goal: one poll of an idle panel (36 controls) in at most 50 us.
+void BM_PolySynthPanelTick (benchmark::State& state)
+{
+    PanelRig rig;
+    rig.engine.addBuiltInInstrument (SlotRack::polySynthType);
+    BuiltInPolySynthEditor panel (rig.engine, rig.engine.getSlots().instrumentSlots[0]);
+    panel.setSize (1350, 555);
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (panel.runTimerTick());
+}
+BENCHMARK (BM_PolySynthPanelTick)->Unit (benchmark::kMicrosecond);
 
 // Goal: a folder of 1000 presets listed and its menu built in at most 20 ms.
 void BM_PresetMenu (benchmark::State& state)

@@ -72,11 +72,17 @@ void MonoSynth::reset() noexcept
     currentFrequency = targetFrequency = 0.0f;
 }
 
+float MonoSynth::pitchFactor (int octaveSetting, float tuneCents, float bend) noexcept
+{
+    const auto octave = (float) juce::jlimit (-10, 10, octaveSetting);
+    const auto cents = juce::jlimit (-1.0e4f, 1.0e4f, finiteOr (tuneCents, 0.0f));
+    return std::pow (2.0f, (octave * 12.0f + cents / 100.0f + bend) / 12.0f);
+}
+
 float MonoSynth::pitchFactor (float bend) const noexcept
 {
-    const auto octave = (float) juce::jlimit (-10, 10, settings.octave);
-    const auto cents = juce::jlimit (-1.0e4f, 1.0e4f, finiteOr (settings.tuneCents, 0.0f));
-    return std::pow (2.0f, (octave * 12.0f + cents / 100.0f + bend) / 12.0f);
+    using SynthBlocks::load;
+    return pitchFactor (load (settings.octave), load (settings.tuneCents), bend);
 }
 
 void MonoSynth::noteOn (int note, float velocity) noexcept
@@ -145,30 +151,37 @@ void MonoSynth::processBlock (juce::AudioBuffer<float>& buffer,
 
     SynthBlocks::readMidi (midi, *this);
 
+    // Every setting is read once, here: the panel and learned controllers
+    // may change them while the block renders.
+    using SynthBlocks::load;
     const auto& s = settings;
-    SynthBlocks::setEnvelopes (filterEnvelope, ampEnvelope, s);
+    SynthBlocks::setEnvelopes (filterEnvelope, ampEnvelope, SynthBlocks::envelopeTimes (s));
 
     const auto fs = sampleRate;
     const auto ffs = (float) fs;
-    const auto glideCoeff = SynthBlocks::glideCoefficient (s.glideMs, 50.0f, fs);
+    const auto glideCoeff = SynthBlocks::glideCoefficient (load (s.glideMs), 50.0f, fs);
     const auto smoothCoeff = SynthBlocks::smoothingCoefficient (0.005, fs);
     const auto amplitudeCoeff = SynthBlocks::smoothingCoefficient (0.01, fs);
-    const auto lfoIncrement = SynthBlocks::lfoIncrement (s.lfoRateHz, ffs);
-    const auto lfoDepth = SynthBlocks::lfoDepth (modWheel, s.lfoAmount);
-    const auto lfoToPitch = s.lfoTarget == lfoTargetPitch;
-    const auto lfoToCutoff = s.lfoTarget == lfoTargetCutoff;
+    const auto lfoIncrement = SynthBlocks::lfoIncrement (load (s.lfoRateHz), ffs);
+    const auto lfoDepth = SynthBlocks::lfoDepth (modWheel, load (s.lfoAmount));
+    const auto lfoTarget = load (s.lfoTarget);
+    const auto lfoToPitch = lfoTarget == lfoTargetPitch;
+    const auto lfoToCutoff = lfoTarget == lfoTargetCutoff;
+    const auto osc1Wave = load (s.osc1Wave);
+    const auto osc2Wave = load (s.osc2Wave);
 
     // Everything below is constant through the block: octave, tune and bend
     // only change between blocks, so the pitch factor is the same each sample.
     const auto pitch = pitchFactor (bendSemitones);
     const auto osc2Ratio = std::pow (
-        2.0f, juce::jlimit (-96.0f, 96.0f, finiteOr (s.osc2TuneSemitones, -12.0f)) / 12.0f);
-    const auto level1 = safeLevel (s.osc1Level, 1.0f);
-    const auto level2 = safeLevel (s.osc2Level, 0.5f);
-    const auto levelNoise = safeLevel (s.noiseLevel, 0.0f);
-    const auto envAmount = juce::jlimit (-1.0e6f, 1.0e6f, finiteOr (s.filterEnvAmountHz, 4000.0f));
-    const auto cutoff = juce::jlimit (-1.0e6f, 1.0e6f, finiteOr (s.cutoffHz, 1000.0f));
-    const auto resonance = s.resonance;
+        2.0f, juce::jlimit (-96.0f, 96.0f, finiteOr (load (s.osc2TuneSemitones), -12.0f)) / 12.0f);
+    const auto level1 = safeLevel (load (s.osc1Level), 1.0f);
+    const auto level2 = safeLevel (load (s.osc2Level), 0.5f);
+    const auto levelNoise = safeLevel (load (s.noiseLevel), 0.0f);
+    const auto envAmount =
+        juce::jlimit (-1.0e6f, 1.0e6f, finiteOr (load (s.filterEnvAmountHz), 4000.0f));
+    const auto cutoff = juce::jlimit (-1.0e6f, 1.0e6f, finiteOr (load (s.cutoffHz), 1000.0f));
+    const auto resonance = load (s.resonance);
     const auto maxCutoff = juce::jmin (0.45f * ffs, 20000.0f);
 
     for (int i = 0; i < buffer.getNumSamples(); ++i)
@@ -186,8 +199,8 @@ void MonoSynth::processBlock (juce::AudioBuffer<float>& buffer,
         const auto dt2 = f * osc2Ratio / ffs;
         osc1Phase = SynthBlocks::advancePhase (osc1Phase, dt1);
         osc2Phase = SynthBlocks::advancePhase (osc2Phase, dt2);
-        const auto osc1 = waveSample (s.osc1Wave, osc1Phase, dt1);
-        const auto osc2 = waveSample (s.osc2Wave, osc2Phase, dt2);
+        const auto osc1 = waveSample (osc1Wave, osc1Phase, dt1);
+        const auto osc2 = waveSample (osc2Wave, osc2Phase, dt2);
         const auto white = SynthBlocks::whiteNoise (noise);
         const auto mix = (osc1 * level1 + osc2 * level2 + white * levelNoise) * 0.3f;
 
@@ -208,16 +221,17 @@ void MonoSynth::processBlock (juce::AudioBuffer<float>& buffer,
 
 void MonoSynth::writeState (juce::XmlElement& e) const
 {
+    using SynthBlocks::load;
     const auto& s = settings;
-    e.setAttribute (attr::octave, s.octave);
-    e.setAttribute (attr::tune, (double) s.tuneCents);
-    e.setAttribute (attr::osc1Wave, s.osc1Wave);
-    e.setAttribute (attr::osc2Wave, s.osc2Wave);
-    e.setAttribute (attr::osc2Tune, (double) s.osc2TuneSemitones);
-    e.setAttribute (attr::osc1Mix, (double) s.osc1Level);
-    e.setAttribute (attr::osc2Mix, (double) s.osc2Level);
-    e.setAttribute (attr::noiseMix, (double) s.noiseLevel);
-    e.setAttribute (attr::glide, (double) s.glideMs);
+    e.setAttribute (attr::octave, load (s.octave));
+    e.setAttribute (attr::tune, (double) load (s.tuneCents));
+    e.setAttribute (attr::osc1Wave, load (s.osc1Wave));
+    e.setAttribute (attr::osc2Wave, load (s.osc2Wave));
+    e.setAttribute (attr::osc2Tune, (double) load (s.osc2TuneSemitones));
+    e.setAttribute (attr::osc1Mix, (double) load (s.osc1Level));
+    e.setAttribute (attr::osc2Mix, (double) load (s.osc2Level));
+    e.setAttribute (attr::noiseMix, (double) load (s.noiseLevel));
+    e.setAttribute (attr::glide, (double) load (s.glideMs));
     SynthBlocks::writeFilterState (e, s);
     SynthBlocks::writeEnvelopeState (e, s);
     SynthBlocks::writeLfoState (e, s);
@@ -225,16 +239,18 @@ void MonoSynth::writeState (juce::XmlElement& e) const
 
 void MonoSynth::readState (const juce::XmlElement& e)
 {
+    using SynthBlocks::load;
     const Settings d;
     auto real = [&e] (const char* name, float fallback)
     { return (float) e.getDoubleAttribute (name, fallback); };
 
     auto& s = settings;
-    s.octave = e.getIntAttribute (attr::octave, d.octave);
+    s.octave = e.getIntAttribute (attr::octave, load (d.octave));
     s.tuneCents = real (attr::tune, d.tuneCents);
-    s.osc1Wave = e.hasAttribute (attr::osc1Wave) ? e.getIntAttribute (attr::osc1Wave)
-                                                 : e.getIntAttribute (attr::legacyWave, d.osc1Wave);
-    s.osc2Wave = e.getIntAttribute (attr::osc2Wave, d.osc2Wave);
+    s.osc1Wave = e.hasAttribute (attr::osc1Wave)
+                     ? e.getIntAttribute (attr::osc1Wave)
+                     : e.getIntAttribute (attr::legacyWave, load (d.osc1Wave));
+    s.osc2Wave = e.getIntAttribute (attr::osc2Wave, load (d.osc2Wave));
     s.osc2TuneSemitones = real (attr::osc2Tune, d.osc2TuneSemitones);
     s.osc1Level = real (attr::osc1Mix, d.osc1Level);
     s.osc2Level = real (attr::osc2Mix, d.osc2Level);

@@ -11,24 +11,26 @@
     envelopes, an LFO to pitch or cutoff and legato glide over a stack of held
     notes (last-note priority).
 
-    The slot, the panel and the rack state write `settings` directly between
-    blocks; values are stored unchecked and made safe where the render reads them. */
+    The slot, the panel, learned controllers and the rack state write
+    `settings` directly; each is a relaxed atomic that the render reads once
+    per block. Values are stored unchecked and made safe where the render
+    reads them. */
 class MonoSynth
 {
 public:
     /** The user's settings, the shared ones first. Defaults are the
-        construction defaults. */
+        construction defaults. Any thread. */
     struct Settings : SynthBlocks::SubtractiveSettings
     {
-        int octave = 0;         // -3..3
-        float tuneCents = 0.0f; // -100..100
-        int osc1Wave = 0;       // 0 saw, 1 square, other triangle
-        int osc2Wave = 1;       // as osc 1
-        float osc2TuneSemitones = -12.0f;
-        float osc1Level = 1.0f;
-        float osc2Level = 0.5f;
-        float noiseLevel = 0.0f;
-        float glideMs = 50.0f;
+        SynthBlocks::Setting<int> octave{ 0 };         // -3..3
+        SynthBlocks::Setting<float> tuneCents{ 0.0f }; // -100..100
+        SynthBlocks::Setting<int> osc1Wave{ 0 };       // 0 saw, 1 square, other triangle
+        SynthBlocks::Setting<int> osc2Wave{ 1 };       // as osc 1
+        SynthBlocks::Setting<float> osc2TuneSemitones{ -12.0f };
+        SynthBlocks::Setting<float> osc1Level{ 1.0f };
+        SynthBlocks::Setting<float> osc2Level{ 0.5f };
+        SynthBlocks::Setting<float> noiseLevel{ 0.0f };
+        SynthBlocks::Setting<float> glideMs{ 50.0f };
     };
 
     /** lfoTarget: 0 pitch, 1 cutoff. */
@@ -75,6 +77,7 @@ public:
 private:
     void releaseGate() noexcept;
     float pitchFactor (float bend) const noexcept;
+    static float pitchFactor (int octave, float tuneCents, float bend) noexcept;
 
     bool sustainDown = false;
     float smoothedAmplitude = 0.0f;

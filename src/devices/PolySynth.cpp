@@ -203,7 +203,7 @@ void PolySynth::noteOn (int note, float velocity) noexcept
     v.targetFrequency = SynthBlocks::noteFrequency (note);
 
     // A sounding voice glides into its new note when glide is on.
-    if (! (settings.glideMs >= 1.0f) || wasIdle)
+    if (! (SynthBlocks::load (settings.glideMs) >= 1.0f) || wasIdle)
         v.currentFrequency = v.targetFrequency;
 
     v.ampEnvelope.noteOn();
@@ -276,6 +276,9 @@ void PolySynth::processBlock (juce::AudioBuffer<float>& buffer,
 
     SynthBlocks::readMidi (midi, *this);
 
+    // Every setting is read once, here: the panel and learned controllers
+    // may change them while the block renders.
+    using SynthBlocks::load;
     const auto& s = settings;
     const auto fs = sampleRate;
     const auto ffs = (float) fs;
@@ -285,55 +288,57 @@ void PolySynth::processBlock (juce::AudioBuffer<float>& buffer,
     // reload can force happen at the first load. A voice busy before that load
     // renders the first sample even if the load ended its envelope, as a
     // per-sample reload would. Voices cannot become busy during the render.
+    const auto envelopes = SynthBlocks::envelopeTimes (s);
+
     for (size_t i = 0; i < (size_t) numVoices; ++i)
     {
         auto& v = voices[i];
         laneLive[i] = ! v.isFree();
 
         if (laneLive[i])
-            SynthBlocks::setEnvelopes (v.filterEnvelope, v.ampEnvelope, s);
+            SynthBlocks::setEnvelopes (v.filterEnvelope, v.ampEnvelope, envelopes);
     }
 
     BlockValues b;
     b.sampleRate = ffs;
     b.inverseRate = 1.0f / ffs;
-    b.glideCoeff = SynthBlocks::glideCoefficient (s.glideMs, 0.0f, fs);
+    b.glideCoeff = SynthBlocks::glideCoefficient (load (s.glideMs), 0.0f, fs);
     b.cutoffCoeff = SynthBlocks::smoothingCoefficient (0.005, fs);
-    b.lfoIncrement = SynthBlocks::lfoIncrement (s.lfoRateHz, ffs);
-    b.lfoDepth = SynthBlocks::lfoDepth (modWheel, s.lfoAmount);
-    b.lfoWave = s.lfoWave;
-    b.lfoTarget = s.lfoTarget;
+    b.lfoIncrement = SynthBlocks::lfoIncrement (load (s.lfoRateHz), ffs);
+    b.lfoDepth = SynthBlocks::lfoDepth (modWheel, load (s.lfoAmount));
+    b.lfoWave = load (s.lfoWave);
+    b.lfoTarget = load (s.lfoTarget);
     b.bendFactor = std::pow (2.0f, bendSemitones / 12.0f);
     // Cents over 100 are octaves here: the tune control spans an octave each way.
-    b.tuneFactor = std::pow (2.0f, safeSetting (s.tuneCents, 0.0f, 1000.0f) / 100.0f);
-    b.osc1OctaveFactor = std::pow (2.0f, (float) juce::jlimit (-10, 10, s.osc1Octave));
-    b.osc2Semitones = (float) juce::jlimit (-10, 10, s.osc2Octave) * 12.0f
-                      + safeSetting (s.osc2FineCents, 0.0f, 1.0e4f) / 100.0f;
-    b.pmodFilterEnv = safeSetting (s.polyModFilterEnvToOsc1, 0.0f, 100.0f);
-    b.pmodOsc2Pitch = safeSetting (s.polyModOsc2ToOsc1, 0.0f, 100.0f);
-    b.pmodOsc2Cutoff = safeSetting (s.polyModOsc2ToCutoff, 0.0f, 100.0f) * 5000.0f;
-    b.pmodOsc2Width = safeSetting (s.polyModOsc2ToPulseWidth, 0.0f, 100.0f) * 0.4f;
-    b.osc1Width = safeSetting (s.osc1PulseWidth, 0.5f, 10.0f);
-    b.osc2Width = safeSetting (s.osc2PulseWidth, 0.5f, 10.0f);
-    b.level1 = safeSetting (s.osc1Level, 1.0f, 1000.0f);
-    b.level2 = safeSetting (s.osc2Level, 1.0f, 1000.0f);
-    b.levelNoise = safeSetting (s.noiseLevel, 0.0f, 1000.0f);
-    b.velocitySensitivity = safeSetting (s.velocitySensitivity, 0.5f, 1000.0f);
-    b.cutoff = safeSetting (s.cutoffHz, 1000.0f, 1.0e6f);
-    b.envAmount = safeSetting (s.filterEnvAmountHz, 4000.0f, 1.0e6f);
-    b.keyTrackHz = safeSetting (s.filterKeyTracking, 0.5f, 1000.0f) * 20.0f;
-    b.feedback = 4.0f * juce::jlimit (0.0f, 1.0f, finiteOr (s.resonance, 0.0f));
-    b.volume = safeSetting (s.volume, 1.0f, 1000.0f);
+    b.tuneFactor = std::pow (2.0f, safeSetting (load (s.tuneCents), 0.0f, 1000.0f) / 100.0f);
+    b.osc1OctaveFactor = std::pow (2.0f, (float) juce::jlimit (-10, 10, load (s.osc1Octave)));
+    b.osc2Semitones = (float) juce::jlimit (-10, 10, load (s.osc2Octave)) * 12.0f
+                      + safeSetting (load (s.osc2FineCents), 0.0f, 1.0e4f) / 100.0f;
+    b.pmodFilterEnv = safeSetting (load (s.polyModFilterEnvToOsc1), 0.0f, 100.0f);
+    b.pmodOsc2Pitch = safeSetting (load (s.polyModOsc2ToOsc1), 0.0f, 100.0f);
+    b.pmodOsc2Cutoff = safeSetting (load (s.polyModOsc2ToCutoff), 0.0f, 100.0f) * 5000.0f;
+    b.pmodOsc2Width = safeSetting (load (s.polyModOsc2ToPulseWidth), 0.0f, 100.0f) * 0.4f;
+    b.osc1Width = safeSetting (load (s.osc1PulseWidth), 0.5f, 10.0f);
+    b.osc2Width = safeSetting (load (s.osc2PulseWidth), 0.5f, 10.0f);
+    b.level1 = safeSetting (load (s.osc1Level), 1.0f, 1000.0f);
+    b.level2 = safeSetting (load (s.osc2Level), 1.0f, 1000.0f);
+    b.levelNoise = safeSetting (load (s.noiseLevel), 0.0f, 1000.0f);
+    b.velocitySensitivity = safeSetting (load (s.velocitySensitivity), 0.5f, 1000.0f);
+    b.cutoff = safeSetting (load (s.cutoffHz), 1000.0f, 1.0e6f);
+    b.envAmount = safeSetting (load (s.filterEnvAmountHz), 4000.0f, 1.0e6f);
+    b.keyTrackHz = safeSetting (load (s.filterKeyTracking), 0.5f, 1000.0f) * 20.0f;
+    b.feedback = 4.0f * juce::jlimit (0.0f, 1.0f, finiteOr (load (s.resonance), 0.0f));
+    b.volume = safeSetting (load (s.volume), 1.0f, 1000.0f);
     b.maxCutoff = juce::jmin (0.45f * ffs, 20000.0f);
     b.ladderMaxCutoff = 0.45f * ffs;
     b.halfTwoPiOverRate = juce::MathConstants<float>::twoPi * b.inverseRate * 0.5f;
-    b.syncScale = s.sync ? 1.0f : 0.0f;
-    b.keyTracking = s.osc2KeyTracking;
-    b.lowFrequency = s.osc2LowFrequency;
+    b.syncScale = load (s.sync) ? 1.0f : 0.0f;
+    b.keyTracking = load (s.osc2KeyTracking);
+    b.lowFrequency = load (s.osc2LowFrequency);
 
     loadLanes();
 
-    const auto waves = waveIndex (s.osc1Wave) * 4 + waveIndex (s.osc2Wave);
+    const auto waves = waveIndex (load (s.osc1Wave)) * 4 + waveIndex (load (s.osc2Wave));
 #if TAMBERLO_POLY_AVX2
     if (useAvx2)
         renderBlockAvx2 (buffer, b, waves);
@@ -658,37 +663,39 @@ PolySynth::renderBlockAvx2 (juce::AudioBuffer<float>& buffer, const BlockValues&
 
 void PolySynth::writeState (juce::XmlElement& e) const
 {
+    using SynthBlocks::load;
     const auto& s = settings;
-    e.setAttribute (polyAttr::tune, (double) s.tuneCents);
-    e.setAttribute (polyAttr::volume, (double) s.volume);
-    e.setAttribute (polyAttr::glide, (double) s.glideMs);
-    e.setAttribute (polyAttr::velSens, (double) s.velocitySensitivity);
-    e.setAttribute (polyAttr::pmodFEnvA, (double) s.polyModFilterEnvToOsc1);
-    e.setAttribute (polyAttr::pmodOscBA, (double) s.polyModOsc2ToOsc1);
-    e.setAttribute (polyAttr::pmodFilter, (double) s.polyModOsc2ToCutoff);
-    e.setAttribute (polyAttr::pmodPw, (double) s.polyModOsc2ToPulseWidth);
-    e.setAttribute (polyAttr::osc1Octave, s.osc1Octave);
-    e.setAttribute (polyAttr::osc1Wave, s.osc1Wave);
-    e.setAttribute (polyAttr::osc1Pw, (double) s.osc1PulseWidth);
-    e.setAttribute (polyAttr::osc1Mix, (double) s.osc1Level);
-    e.setAttribute (polyAttr::sync, s.sync ? 1 : 0);
-    e.setAttribute (polyAttr::osc2LfoMode, s.osc2LowFrequency ? 1 : 0);
-    e.setAttribute (polyAttr::osc2KeyTrack, s.osc2KeyTracking ? 1 : 0);
-    e.setAttribute (polyAttr::osc2Octave, s.osc2Octave);
-    e.setAttribute (polyAttr::osc2Wave, s.osc2Wave);
-    e.setAttribute (polyAttr::osc2Fine, (double) s.osc2FineCents);
-    e.setAttribute (polyAttr::osc2Pw, (double) s.osc2PulseWidth);
-    e.setAttribute (polyAttr::osc2Mix, (double) s.osc2Level);
-    e.setAttribute (polyAttr::noiseMix, (double) s.noiseLevel);
+    e.setAttribute (polyAttr::tune, (double) load (s.tuneCents));
+    e.setAttribute (polyAttr::volume, (double) load (s.volume));
+    e.setAttribute (polyAttr::glide, (double) load (s.glideMs));
+    e.setAttribute (polyAttr::velSens, (double) load (s.velocitySensitivity));
+    e.setAttribute (polyAttr::pmodFEnvA, (double) load (s.polyModFilterEnvToOsc1));
+    e.setAttribute (polyAttr::pmodOscBA, (double) load (s.polyModOsc2ToOsc1));
+    e.setAttribute (polyAttr::pmodFilter, (double) load (s.polyModOsc2ToCutoff));
+    e.setAttribute (polyAttr::pmodPw, (double) load (s.polyModOsc2ToPulseWidth));
+    e.setAttribute (polyAttr::osc1Octave, load (s.osc1Octave));
+    e.setAttribute (polyAttr::osc1Wave, load (s.osc1Wave));
+    e.setAttribute (polyAttr::osc1Pw, (double) load (s.osc1PulseWidth));
+    e.setAttribute (polyAttr::osc1Mix, (double) load (s.osc1Level));
+    e.setAttribute (polyAttr::sync, load (s.sync) ? 1 : 0);
+    e.setAttribute (polyAttr::osc2LfoMode, load (s.osc2LowFrequency) ? 1 : 0);
+    e.setAttribute (polyAttr::osc2KeyTrack, load (s.osc2KeyTracking) ? 1 : 0);
+    e.setAttribute (polyAttr::osc2Octave, load (s.osc2Octave));
+    e.setAttribute (polyAttr::osc2Wave, load (s.osc2Wave));
+    e.setAttribute (polyAttr::osc2Fine, (double) load (s.osc2FineCents));
+    e.setAttribute (polyAttr::osc2Pw, (double) load (s.osc2PulseWidth));
+    e.setAttribute (polyAttr::osc2Mix, (double) load (s.osc2Level));
+    e.setAttribute (polyAttr::noiseMix, (double) load (s.noiseLevel));
     SynthBlocks::writeFilterState (e, s);
-    e.setAttribute (polyAttr::keyTrack, (double) s.filterKeyTracking);
+    e.setAttribute (polyAttr::keyTrack, (double) load (s.filterKeyTracking));
     SynthBlocks::writeEnvelopeState (e, s);
-    e.setAttribute (polyAttr::lfoWave, s.lfoWave);
+    e.setAttribute (polyAttr::lfoWave, load (s.lfoWave));
     SynthBlocks::writeLfoState (e, s);
 }
 
 void PolySynth::readState (const juce::XmlElement& e, StateSource source)
 {
+    using SynthBlocks::load;
     const Settings d;
     auto real = [&e] (const char* name, float fallback)
     { return (float) e.getDoubleAttribute (name, fallback); };
@@ -702,22 +709,23 @@ void PolySynth::readState (const juce::XmlElement& e, StateSource source)
     s.polyModOsc2ToOsc1 = real (polyAttr::pmodOscBA, d.polyModOsc2ToOsc1);
     s.polyModOsc2ToCutoff = real (polyAttr::pmodFilter, d.polyModOsc2ToCutoff);
     s.polyModOsc2ToPulseWidth = real (polyAttr::pmodPw, d.polyModOsc2ToPulseWidth);
-    s.osc1Octave = e.getIntAttribute (polyAttr::osc1Octave, d.osc1Octave);
-    s.osc1Wave = e.getIntAttribute (polyAttr::osc1Wave, d.osc1Wave);
+    s.osc1Octave = e.getIntAttribute (polyAttr::osc1Octave, load (d.osc1Octave));
+    s.osc1Wave = e.getIntAttribute (polyAttr::osc1Wave, load (d.osc1Wave));
     s.osc1PulseWidth = real (polyAttr::osc1Pw, d.osc1PulseWidth);
     s.osc1Level = real (polyAttr::osc1Mix, d.osc1Level);
-    s.sync = e.getBoolAttribute (polyAttr::sync, d.sync);
-    s.osc2LowFrequency = e.getBoolAttribute (polyAttr::osc2LfoMode, d.osc2LowFrequency);
-    s.osc2KeyTracking = e.getBoolAttribute (polyAttr::osc2KeyTrack, d.osc2KeyTracking);
-    s.osc2Octave = e.getIntAttribute (polyAttr::osc2Octave, d.osc2Octave);
-    // The rack reader has always taken 0 (saw) for a missing osc 2 wave.
-    s.osc2Wave =
-        e.getIntAttribute (polyAttr::osc2Wave, source == StateSource::rack ? 0 : d.osc2Wave);
+    s.sync = e.getBoolAttribute (polyAttr::sync, load (d.sync));
+    s.osc2LowFrequency = e.getBoolAttribute (polyAttr::osc2LfoMode, load (d.osc2LowFrequency));
+    s.osc2KeyTracking = e.getBoolAttribute (polyAttr::osc2KeyTrack, load (d.osc2KeyTracking));
+    s.osc2Octave = e.getIntAttribute (polyAttr::osc2Octave, load (d.osc2Octave));
+    // The rack reader has always taken 0 (saw) for a missing osc 2 wave, and
+    // the panel's "Default" preset shows saw too.
+    s.osc2Wave = e.getIntAttribute (polyAttr::osc2Wave,
+                                    source == StateSource::preset ? load (d.osc2Wave) : 0);
     s.osc2FineCents = real (polyAttr::osc2Fine, d.osc2FineCents);
     s.osc2PulseWidth = real (polyAttr::osc2Pw, d.osc2PulseWidth);
     s.osc2Level = real (polyAttr::osc2Mix, d.osc2Level);
     s.noiseLevel = real (polyAttr::noiseMix, d.noiseLevel);
     SynthBlocks::readSubtractiveState (e, s);
     s.filterKeyTracking = real (polyAttr::keyTrack, d.filterKeyTracking);
-    s.lfoWave = e.getIntAttribute (polyAttr::lfoWave, d.lfoWave);
+    s.lfoWave = e.getIntAttribute (polyAttr::lfoWave, load (d.lfoWave));
 }

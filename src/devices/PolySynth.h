@@ -35,8 +35,10 @@ struct PolySynthVoice
     osc 2 moves the cutoff and osc 1's pulse width), hard sync and an osc 2 that
     can leave the keyboard. One LFO and one noise generator serve all voices.
 
-    The slot, the panel and the rack state write `settings` directly between
-    blocks; values are stored unchecked and made safe where the render reads them. */
+    The slot, the panel, learned controllers and the rack state write
+    `settings` directly; each is a relaxed atomic that the render reads once
+    per block. Values are stored unchecked and made safe where the render
+    reads them. */
 class PolySynth
 {
 public:
@@ -46,24 +48,25 @@ public:
         construction defaults. */
     struct Settings : SynthBlocks::SubtractiveSettings
     {
-        float volume = 1.0f;    // 0..2
-        float tuneCents = 0.0f; // -100..100, spans an octave each way
-        float glideMs = 0.0f;   // 0..1000
-        float velocitySensitivity = 0.5f;
-        float polyModFilterEnvToOsc1 = 0.0f;  // semitones
-        float polyModOsc2ToOsc1 = 0.0f;       // semitones
-        float polyModOsc2ToCutoff = 0.0f;     // x 5000 Hz
-        float polyModOsc2ToPulseWidth = 0.0f; // x 0.4
-        int osc1Octave = 0, osc2Octave = 0;
-        int osc1Wave = 0, osc2Wave = 1; // 0 saw, 1 pulse, 2 triangle, other sine
-        float osc1PulseWidth = 0.5f, osc2PulseWidth = 0.5f;
-        float osc2FineCents = 0.0f;
-        float osc1Level = 1.0f, osc2Level = 1.0f, noiseLevel = 0.0f;
-        bool sync = false;
-        bool osc2LowFrequency = false;
-        bool osc2KeyTracking = true;
-        float filterKeyTracking = 0.5f;
-        int lfoWave = 0; // 0 triangle, 1 saw, 2 square, 3 sine
+        SynthBlocks::Setting<float> volume{ 1.0f };    // 0..2
+        SynthBlocks::Setting<float> tuneCents{ 0.0f }; // -100..100, spans an octave each way
+        SynthBlocks::Setting<float> glideMs{ 0.0f };   // 0..1000
+        SynthBlocks::Setting<float> velocitySensitivity{ 0.5f };
+        SynthBlocks::Setting<float> polyModFilterEnvToOsc1{ 0.0f };  // semitones
+        SynthBlocks::Setting<float> polyModOsc2ToOsc1{ 0.0f };       // semitones
+        SynthBlocks::Setting<float> polyModOsc2ToCutoff{ 0.0f };     // x 5000 Hz
+        SynthBlocks::Setting<float> polyModOsc2ToPulseWidth{ 0.0f }; // x 0.4
+        SynthBlocks::Setting<int> osc1Octave{ 0 }, osc2Octave{ 0 };
+        SynthBlocks::Setting<int> osc1Wave{ 0 },
+            osc2Wave{ 1 }; // 0 saw, 1 pulse, 2 triangle, other sine
+        SynthBlocks::Setting<float> osc1PulseWidth{ 0.5f }, osc2PulseWidth{ 0.5f };
+        SynthBlocks::Setting<float> osc2FineCents{ 0.0f };
+        SynthBlocks::Setting<float> osc1Level{ 1.0f }, osc2Level{ 1.0f }, noiseLevel{ 0.0f };
+        SynthBlocks::Setting<bool> sync{ false };
+        SynthBlocks::Setting<bool> osc2LowFrequency{ false };
+        SynthBlocks::Setting<bool> osc2KeyTracking{ true };
+        SynthBlocks::Setting<float> filterKeyTracking{ 0.5f };
+        SynthBlocks::Setting<int> lfoWave{ 0 }; // 0 triangle, 1 saw, 2 square, 3 sine
     };
 
     /** lfoTarget: 0 pitch, 1 cutoff, 2 pulse width. */
@@ -96,12 +99,13 @@ public:
     enum class StateSource
     {
         preset,
-        rack
+        rack,
+        panelPreset
     };
 
     /** Reads settings from the attributes, a missing one giving its default;
-        the rack's reader differs in one: a missing "osc2Wave" is 0, not 1.
-        Message thread. */
+        the rack's reader and the panel's preset reader differ in one: a
+        missing "osc2Wave" is 0 (saw), not 1. Message thread. */
     void readState (const juce::XmlElement& element, StateSource source);
 
     /** MIDI handlers, called by the block's MIDI reading. Audio thread. */

@@ -81,18 +81,24 @@ void setEnvelope (juce::ADSR& adsr, float attackMs, float decayMs, float sustain
     adsr.setParameters (parameters);
 }
 
-void setEnvelopes (juce::ADSR& filterEnvelope, juce::ADSR& ampEnvelope,
-                   const SubtractiveSettings& s) noexcept
+EnvelopeTimes envelopeTimes (const SubtractiveSettings& s) noexcept
 {
     const SubtractiveSettings d;
+    auto time = [] (float value, float fallback) { return safeTimeMs (value, fallback); };
+    auto level = [] (float value, float fallback) { return finiteOr (value, fallback); };
 
-    setEnvelope (filterEnvelope, safeTimeMs (s.filterAttackMs, d.filterAttackMs),
-                 safeTimeMs (s.filterDecayMs, d.filterDecayMs),
-                 finiteOr (s.filterSustain, d.filterSustain),
-                 safeTimeMs (s.filterReleaseMs, d.filterReleaseMs));
-    setEnvelope (ampEnvelope, safeTimeMs (s.ampAttackMs, d.ampAttackMs),
-                 safeTimeMs (s.ampDecayMs, d.ampDecayMs), finiteOr (s.ampSustain, d.ampSustain),
-                 safeTimeMs (s.ampReleaseMs, d.ampReleaseMs));
+    return { time (s.filterAttackMs, d.filterAttackMs), time (s.filterDecayMs, d.filterDecayMs),
+             level (s.filterSustain, d.filterSustain),  time (s.filterReleaseMs, d.filterReleaseMs),
+             time (s.ampAttackMs, d.ampAttackMs),       time (s.ampDecayMs, d.ampDecayMs),
+             level (s.ampSustain, d.ampSustain),        time (s.ampReleaseMs, d.ampReleaseMs) };
+}
+
+void setEnvelopes (juce::ADSR& filterEnvelope, juce::ADSR& ampEnvelope,
+                   const EnvelopeTimes& t) noexcept
+{
+    setEnvelope (filterEnvelope, t.filterAttackMs, t.filterDecayMs, t.filterSustain,
+                 t.filterReleaseMs);
+    setEnvelope (ampEnvelope, t.ampAttackMs, t.ampDecayMs, t.ampSustain, t.ampReleaseMs);
 }
 
 namespace
@@ -119,28 +125,28 @@ constexpr auto lfoTarget = "lfoTarget";
 
 void writeFilterState (juce::XmlElement& e, const SubtractiveSettings& s)
 {
-    e.setAttribute (attr::cutoff, (double) s.cutoffHz);
-    e.setAttribute (attr::resonance, (double) s.resonance);
-    e.setAttribute (attr::envMod, (double) s.filterEnvAmountHz);
+    e.setAttribute (attr::cutoff, (double) load (s.cutoffHz));
+    e.setAttribute (attr::resonance, (double) load (s.resonance));
+    e.setAttribute (attr::envMod, (double) load (s.filterEnvAmountHz));
 }
 
 void writeEnvelopeState (juce::XmlElement& e, const SubtractiveSettings& s)
 {
-    e.setAttribute (attr::fEnvA, (double) s.filterAttackMs);
-    e.setAttribute (attr::fEnvD, (double) s.filterDecayMs);
-    e.setAttribute (attr::fEnvS, (double) s.filterSustain);
-    e.setAttribute (attr::fEnvR, (double) s.filterReleaseMs);
-    e.setAttribute (attr::aEnvA, (double) s.ampAttackMs);
-    e.setAttribute (attr::aEnvD, (double) s.ampDecayMs);
-    e.setAttribute (attr::aEnvS, (double) s.ampSustain);
-    e.setAttribute (attr::aEnvR, (double) s.ampReleaseMs);
+    e.setAttribute (attr::fEnvA, (double) load (s.filterAttackMs));
+    e.setAttribute (attr::fEnvD, (double) load (s.filterDecayMs));
+    e.setAttribute (attr::fEnvS, (double) load (s.filterSustain));
+    e.setAttribute (attr::fEnvR, (double) load (s.filterReleaseMs));
+    e.setAttribute (attr::aEnvA, (double) load (s.ampAttackMs));
+    e.setAttribute (attr::aEnvD, (double) load (s.ampDecayMs));
+    e.setAttribute (attr::aEnvS, (double) load (s.ampSustain));
+    e.setAttribute (attr::aEnvR, (double) load (s.ampReleaseMs));
 }
 
 void writeLfoState (juce::XmlElement& e, const SubtractiveSettings& s)
 {
-    e.setAttribute (attr::lfoRate, (double) s.lfoRateHz);
-    e.setAttribute (attr::lfoAmt, (double) s.lfoAmount);
-    e.setAttribute (attr::lfoTarget, s.lfoTarget);
+    e.setAttribute (attr::lfoRate, (double) load (s.lfoRateHz));
+    e.setAttribute (attr::lfoAmt, (double) load (s.lfoAmount));
+    e.setAttribute (attr::lfoTarget, load (s.lfoTarget));
 }
 
 void readSubtractiveState (const juce::XmlElement& e, SubtractiveSettings& s)
@@ -163,6 +169,6 @@ void readSubtractiveState (const juce::XmlElement& e, SubtractiveSettings& s)
     s.ampReleaseMs = real (attr::aEnvR, d.ampReleaseMs);
     s.lfoRateHz = real (attr::lfoRate, d.lfoRateHz);
     s.lfoAmount = real (attr::lfoAmt, d.lfoAmount);
-    s.lfoTarget = e.getIntAttribute (attr::lfoTarget, d.lfoTarget);
+    s.lfoTarget = e.getIntAttribute (attr::lfoTarget, load (d.lfoTarget));
 }
 } // namespace SynthBlocks

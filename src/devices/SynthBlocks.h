@@ -154,26 +154,76 @@ inline float clampedSetting (const std::atomic<float>& value, float low, float h
     return std::isfinite (v) ? juce::jlimit (low, high, v) : fallback;
 }
 
-/** The settings the subtractive synths share, as the user sets them: the
-    filter, the filter and amplitude envelopes and the LFO. Each synth adds its
-    own; defaults are the construction defaults. */
-struct SubtractiveSettings
+/** A setting the panel (message thread) and learned controllers (audio
+    thread, between blocks) write while the render reads it: a relaxed atomic,
+    since each value stands alone. It reads and assigns like the plain value
+    and copies value by value. Any thread. */
+template <typename T>
+class Setting
 {
-    float cutoffHz = 1000.0f;
-    float resonance = 0.5f;
-    float filterEnvAmountHz = 4000.0f;
-    float filterAttackMs = 5.0f, filterDecayMs = 500.0f, filterSustain = 0.2f,
-          filterReleaseMs = 500.0f;
-    float ampAttackMs = 5.0f, ampDecayMs = 500.0f, ampSustain = 1.0f, ampReleaseMs = 500.0f;
-    float lfoRateHz = 5.0f;
-    float lfoAmount = 0.0f;
-    int lfoTarget = 0; // the synth's own targets; 0 is pitch in each
+public:
+    constexpr Setting (T initial = T()) noexcept : value (initial) {}
+    Setting (const Setting& other) noexcept : value (other.load()) {}
+
+    Setting& operator= (const Setting& other) noexcept
+    {
+        store (other.load());
+        return *this;
+    }
+
+    Setting& operator= (T newValue) noexcept
+    {
+        store (newValue);
+        return *this;
+    }
+
+    operator T() const noexcept { return load(); }
+    T load() const noexcept { return value.load (std::memory_order_relaxed); }
+    void store (T newValue) noexcept { value.store (newValue, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> value;
+    static_assert (std::atomic<T>::is_always_lock_free, "the render reads settings");
 };
 
-/** Sets a voice's envelopes from the settings, each made safe for the render.
-    Audio thread. */
+/** A setting's value, read once for a block. Any thread. */
+template <typename T>
+T load (const Setting<T>& setting) noexcept
+{
+    return setting.load();
+}
+
+/** The settings the subtractive synths share, as the user sets them: the
+    filter, the filter and amplitude envelopes and the LFO. Each synth adds its
+    own; defaults are the construction defaults. The render reads each once
+    per block. */
+struct SubtractiveSettings
+{
+    Setting<float> cutoffHz{ 1000.0f };
+    Setting<float> resonance{ 0.5f };
+    Setting<float> filterEnvAmountHz{ 4000.0f };
+    Setting<float> filterAttackMs{ 5.0f }, filterDecayMs{ 500.0f }, filterSustain{ 0.2f },
+        filterReleaseMs{ 500.0f };
+    Setting<float> ampAttackMs{ 5.0f }, ampDecayMs{ 500.0f }, ampSustain{ 1.0f },
+        ampReleaseMs{ 500.0f };
+    Setting<float> lfoRateHz{ 5.0f };
+    Setting<float> lfoAmount{ 0.0f };
+    Setting<int> lfoTarget{ 0 }; // the synth's own targets; 0 is pitch in each
+};
+
+/** The envelopes' settings as one block reads them. */
+struct EnvelopeTimes
+{
+    float filterAttackMs, filterDecayMs, filterSustain, filterReleaseMs;
+    float ampAttackMs, ampDecayMs, ampSustain, ampReleaseMs;
+};
+
+/** Reads the envelope settings once, each made safe for the render. Audio thread. */
+EnvelopeTimes envelopeTimes (const SubtractiveSettings& settings) noexcept;
+
+/** Sets a voice's envelopes from a block's envelope settings. Audio thread. */
 void setEnvelopes (juce::ADSR& filterEnvelope, juce::ADSR& ampEnvelope,
-                   const SubtractiveSettings& settings) noexcept;
+                   const EnvelopeTimes& times) noexcept;
 
 /** Write the filter's, the envelopes' and the LFO's settings as attributes of
     a rack or preset element, each group where the synth's attributes place

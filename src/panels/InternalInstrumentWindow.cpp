@@ -1,5 +1,7 @@
 #include "InternalInstrumentWindow.h"
+#include "BuiltInInstrumentEditor.h"
 #include "BuiltInKeyboardEditor.h"
+#include "BuiltInPolySynthEditor.h"
 #include "BuiltInRhythmEditor.h"
 #include "BuiltInTannerinEditor.h"
 #include "InstrumentWindowSizing.h"
@@ -31,6 +33,27 @@ std::optional<juce::Rectangle<int>> mainUserArea()
     return std::nullopt;
 }
 
+/** The panel of the slot's type; a plain face for a type without its own. */
+std::unique_ptr<InstrumentPanel> makePanel (BrevoxaAudioProcessor& engine,
+                                            const std::shared_ptr<SlotRack::InstrumentPlugin>& slot)
+{
+    switch (slot != nullptr ? slot->type : 0)
+    {
+    case SlotRack::monoSynthType:
+        return std::make_unique<BuiltInInstrumentEditor> (engine, slot);
+    case SlotRack::polySynthType:
+        return std::make_unique<BuiltInPolySynthEditor> (engine, slot);
+    case SlotRack::rhythmMachineType:
+        return std::make_unique<BuiltInRhythmEditor> (engine, slot);
+    case SlotRack::tannerinType:
+        return std::make_unique<BuiltInTannerinEditor> (engine, slot);
+    case SlotRack::stageKeyboardType:
+        return std::make_unique<BuiltInKeyboardEditor> (engine, slot);
+    default:
+        return std::make_unique<PlainInstrumentFace> (engine, slot);
+    }
+}
+
 int rememberedWidthOf (int type)
 {
     return type >= 0 && type < 6
@@ -50,16 +73,7 @@ InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
     const auto sizes = InstrumentWindowSizing::opening (type, instrumentKeyboardShown,
                                                         rememberedWidthOf (type), mainUserArea());
 
-    std::unique_ptr<InstrumentPanel> panel;
-
-    if (type == SlotRack::rhythmMachineType)
-        panel = std::make_unique<BuiltInRhythmEditor> (engine, instrumentSlot);
-    else if (type == SlotRack::tannerinType)
-        panel = std::make_unique<BuiltInTannerinEditor> (engine, instrumentSlot);
-    else if (type == SlotRack::stageKeyboardType)
-        panel = std::make_unique<BuiltInKeyboardEditor> (engine, instrumentSlot);
-    else
-        panel = std::make_unique<PlainInstrumentFace> (engine, instrumentSlot);
+    auto panel = makePanel (engine, instrumentSlot);
 
     if (panelType.hasKeyboard)
         panel->onKeyboardToggled = [this, w = panelType.width, h = panelType.height]

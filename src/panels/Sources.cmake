@@ -2,7 +2,9 @@ target_sources (tamberlo_gui PRIVATE
     panels/BuiltInEffectEditor.cpp
     panels/BuiltInEffectEditor_Content.cpp
     panels/BuiltInEffectEditor_Face.cpp
+    panels/BuiltInInstrumentEditor.cpp
     panels/BuiltInKeyboardEditor.cpp
+    panels/BuiltInPolySynthEditor.cpp
     panels/BuiltInPresets.cpp
     panels/BuiltInRhythmEditor.cpp
     panels/BuiltInRhythmEditor_Poll.cpp
@@ -33,6 +35,7 @@ target_sources (tamberlo_gui PRIVATE
     panels/SlidePanelControls.cpp
     panels/SlidePanelGeometry.cpp
     panels/StagePanelGeometry.cpp
+    panels/SynthPanel.cpp
     panels/TannerinBreakoutComponent.cpp
     panels/TannerinBreakoutWindow.cpp
     panels/TannerinSliderLook.cpp)

@@ -430,4 +430,12 @@ TEST (MonoSynth, StateReaderFallsBackToDefaultsAndOlderNames)
     EXPECT_EQ (fromOlder.settings.osc1Wave, 1);
     EXPECT_FLOAT_EQ (fromOlder.settings.filterDecayMs, 40.0f);
 }
+
+TEST (MonoSynth, SettingsChangeWhileItRenders)
+{
+    MonoSynth synth;
+    synth.prepare (48000.0, 64);
+    EXPECT_TRUE (renderWhileStatesAlternate (synth, [&] (const juce::XmlElement& state)
+                                             { synth.readState (state); }));
+}
 } // namespace MonoSynthTests

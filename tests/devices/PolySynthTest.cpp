@@ -120,7 +120,8 @@ struct ReferencePoly
     {
         const auto twoPi = juce::MathConstants<float>::twoPi;
         const auto ffs = (float) fs;
-        const auto g = SynthBlocks::smoothingCoefficient (std::max (s.glideMs, 2.0f) * 0.001, fs);
+        const auto g =
+            SynthBlocks::smoothingCoefficient (std::max ((float) s.glideMs, 2.0f) * 0.001, fs);
         const auto h = SynthBlocks::smoothingCoefficient (0.005, fs);
 
         lfoPhase = SynthBlocks::advanceLfoPhase (lfoPhase, s.lfoRateHz * twoPi / ffs);
@@ -740,5 +741,14 @@ TEST (PolySynth, MissingOsc2WaveReadsAsSawFromTheRackOnly)
     PolySynth().writeState (defaults);
     fromRack.writeState (written);
     EXPECT_TRUE (defaults.isEquivalentTo (&written, false));
+}
+
+TEST (PolySynth, SettingsChangeWhileItRenders)
+{
+    PolySynth synth;
+    synth.prepare (48000.0, 64);
+    EXPECT_TRUE (
+        renderWhileStatesAlternate (synth, [&] (const juce::XmlElement& state)
+                                    { synth.readState (state, PolySynth::StateSource::preset); }));
 }
 } // namespace PolySynthTests

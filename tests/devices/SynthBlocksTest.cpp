@@ -278,7 +278,7 @@ TEST (SynthBlocks, EnvelopesTakeTheDefaultsForNonFiniteSettings)
     broken.ampReleaseMs = 1.0e30f;
 
     juce::ADSR filter, amp;
-    setEnvelopes (filter, amp, broken);
+    setEnvelopes (filter, amp, envelopeTimes (broken));
 
     const SubtractiveSettings d;
     EXPECT_FLOAT_EQ (filter.getParameters().attack, d.filterAttackMs * 0.001f);

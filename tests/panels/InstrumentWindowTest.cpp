@@ -3,7 +3,7 @@
 #include "look/ModernLookAndFeel.h"
 #include "panels/InstrumentWindowSizing.h"
 #include "panels/InternalInstrumentWindow.h"
-#include "panels/PlainInstrumentFace.h"
+#include "panels/SynthPanel.h"
 #include "support/EngineFixture.h"
 
 TEST (InstrumentWindowSizing, OpensAndRefitsAsTheTableSays)
@@ -131,16 +131,17 @@ TEST_F (InstrumentWindowTest, RemembersWidthsPerTypeAndRefitsWithTheKeyboard)
     auto& poly = open (1);
     EXPECT_EQ (poly.getWidth(), InstrumentWindowSizing::firstWidth (3));
 
-    auto& face = dynamic_cast<PlainInstrumentFace&> (poly.getWrapper().getPanel());
-    face.setKeyboardShown (true);
+    auto& panel = dynamic_cast<SynthPanel&> (poly.getWrapper().getPanel());
+    panel.setKeyboardShown (true);
     EXPECT_EQ (poly.getWidth(), 1012);
     EXPECT_EQ (poly.getHeight(), 655);
-    EXPECT_NE (face.keyboard, nullptr);
+    EXPECT_NE (panel.getKeyboard(), nullptr);
     EXPECT_EQ (poly.getWrapper().designHeight, 875);
+    EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 1350, 875));
 
-    face.setKeyboardShown (false);
+    panel.setKeyboardShown (false);
     EXPECT_EQ (poly.getHeight(), 416);
-    EXPECT_EQ (face.keyboard, nullptr);
+    EXPECT_EQ (panel.getKeyboard(), nullptr);
 }
 
 TEST_F (InstrumentWindowTest, EscapeClosesCtrlTabMovesOnAndARemovedSlotCloses)

@@ -16,7 +16,9 @@ target_sources (tamberlo_gui_tests PRIVATE
     panels/SlideGateTest.cpp
     panels/SlideKeyboardTest.cpp
     panels/SlidePanelGeometryTest.cpp
+    panels/SynthPanelTest.cpp
     panels/TannerinBreakoutTest.cpp)
 set_source_files_properties (panels/BuiltInPresetsTest.cpp panels/BuiltInTannerinEditorTest.cpp
-    panels/BuiltInKeyboardEditorTest.cpp panels/BuiltInRhythmEditorTest.cpp PROPERTIES
+    panels/BuiltInKeyboardEditorTest.cpp panels/BuiltInRhythmEditorTest.cpp
+    panels/SynthPanelTest.cpp PROPERTIES
     COMPILE_DEFINITIONS TAMBERLO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")

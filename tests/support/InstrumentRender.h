@@ -2,7 +2,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 /** Helpers for instrument tests: render a built-in instrument into a plain
@@ -141,5 +143,79 @@ inline bool isClean (const std::vector<float>& x, float limit)
             || (v != 0.0f && std::abs (v) < std::numeric_limits<float>::min()))
             return false;
     return true;
+}
+
+/** A state element with every attribute of `state` changed: whole numbers
+    one up, the others halved. */
+inline juce::XmlElement withEverySettingChanged (const juce::XmlElement& state)
+{
+    juce::XmlElement changed (state.getTagName());
+
+    for (int i = 0; i < state.getNumAttributes(); ++i)
+    {
+        const auto value = state.getAttributeValue (i);
+
+        if (value.containsChar ('.') || value.containsChar ('e'))
+            changed.setAttribute (state.getAttributeName (i), value.getDoubleValue() * 0.5);
+        else
+            changed.setAttribute (state.getAttributeName (i), value.getIntValue() + 1);
+    }
+
+    return changed;
+}
+
+/** Renders held notes block after block on a second thread, as the audio
+    thread does, while this thread runs `change` `times` times, as the panel
+    and learned controllers do; returns whether every sample stayed finite.
+    Under ThreadSanitizer a setting that is not an atomic fails here. */
+template <typename Instrument, typename Change>
+bool renderWhileChanging (Instrument& instrument, int times, Change&& change)
+{
+    std::atomic<bool> done{ false }, finite{ true };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 64);
+            juce::MidiBuffer notes;
+            notes.addEvent (juce::MidiMessage::noteOn (1, 48, 1.0f), 0);
+            notes.addEvent (juce::MidiMessage::noteOn (1, 55, 1.0f), 0);
+            auto first = true;
+
+            while (! done)
+            {
+                buffer.clear();
+                instrument.processBlock (buffer, first ? notes : juce::MidiBuffer());
+                first = false;
+
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (! std::isfinite (buffer.getSample (0, i)))
+                        finite = false;
+            }
+        });
+
+    for (int i = 0; i < times; ++i)
+        change (i);
+
+    done = true;
+    audio.join();
+    return finite;
+}
+
+/** renderWhileChanging with `read` (the synthesizer's state reader)
+    switching every setting between its defaults and other values, and the
+    cutoff moving as a learned controller would move it. */
+template <typename Synth, typename Read>
+bool renderWhileStatesAlternate (Synth& synth, Read&& read)
+{
+    juce::XmlElement defaults ("PRESET");
+    synth.writeState (defaults);
+    const auto changed = withEverySettingChanged (defaults);
+
+    return renderWhileChanging (synth, 3000,
+                                [&] (int i)
+                                {
+                                    read (i % 2 == 0 ? changed : defaults);
+                                    synth.settings.cutoffHz = 300.0f + (float) i;
+                                });
 }
 } // namespace InstrumentRender
