@@ -814,14 +814,20 @@ TEST_F (EngineReelLifeCycle, AMissingTrackFileIsNamedAndTheReelIsReadOnly)
         prepare ({ 48000.0, 256, 2, 2 });
 
         if (c.newReel)
+        {
             ASSERT_TRUE (
                 ReelFiles::createReelFolder (folders.library, "Song", 10.0, 48000.0, 2).wasOk());
+        }
         else
+        {
             makeLibrary (true);
+        }
 
         if (c.missing != nullptr)
+        {
             ASSERT_TRUE (
                 folders.library.getChildFile ("Song").getChildFile (c.missing).deleteFile());
+        }
 
         NoticeRecorder notices;
         engine->setNotices (&notices);

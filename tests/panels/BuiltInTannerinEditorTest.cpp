@@ -273,9 +273,11 @@ TEST_F (BuiltInTannerinEditorTest, EveryFactoryPresetApplies)
             const auto& c = SlidePanelControls::table[row];
 
             if (preset.element.hasAttribute (c.presetKey))
+            {
                 EXPECT_NEAR (c.valueIn (*synth), preset.element.getDoubleAttribute (c.presetKey),
                              1e-3)
                     << c.id;
+            }
         }
     }
 }
