@@ -93,7 +93,8 @@ void BuiltInRhythmEditor::knobsFollowMachine (bool evenWhenHeld)
     }
 
     if (const auto sync = m.tempoSync.load();
-        dawSyncButton.getToggleState() != sync && (evenWhenHeld || ! dawSyncButton.isMouseButtonDown()))
+        dawSyncButton.getToggleState() != sync
+        && (evenWhenHeld || ! dawSyncButton.isMouseButtonDown()))
         dawSyncButton.setToggleState (sync, juce::dontSendNotification);
 }
 
