@@ -86,7 +86,7 @@ TEST_F (StemExport, StemsAddUpToTheMixAndSoloSilencesTheRest)
 
         juce::AudioBuffer<float> sum (2, mix.audio.getNumSamples());
         sum.clear();
-        juce::StringArray names (auxNames);
+        juce::StringArray names (auxNames, (int) std::size (auxNames));
 
         for (int t = 0; t < numTracks; ++t)
             names.add (engine->stemFileName (t));
