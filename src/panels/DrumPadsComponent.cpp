@@ -93,15 +93,6 @@ void DrumPadsComponent::updateVelocityDisplay()
                            juce::dontSendNotification);
 }
 
-DrumPadsComponent::Pad* DrumPadsComponent::padOfNote (int note) noexcept
-{
-    for (auto& p : pads)
-        if (p->note == note)
-            return p.get();
-
-    return nullptr;
-}
-
 //==============================================================================
 void DrumPadsComponent::resized()
 {

@@ -104,7 +104,6 @@ public:
 private:
     void updateVelocityDisplay();
     void showKeyNotes();
-    Pad* padOfNote (int note) noexcept;
 
     BrevoxaAudioProcessor& engine;
     std::shared_ptr<SlotRack::InstrumentPlugin> instrumentSlot;
