@@ -2,6 +2,7 @@
 #include "support/BenchFolder.h"
 #include "support/CaseRig.h"
 #include "support/PeakMemory.h"
+#include "support/RealtimeCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,12 +65,6 @@ juce::File mixScratch (const juce::String& name)
     folder.createDirectory();
     return folder.getChildFile (name);
 }
-
-void reportMixSeconds (benchmark::State& state, double seconds)
-{
-    state.counters["x_realtime"] =
-        benchmark::Counter (seconds, benchmark::Counter::kIsIterationInvariantRate);
-}
 } // namespace
 
 // Goal: at least BM_LiveSameReel's x_realtime, and at least 60x real time (600 s
@@ -93,7 +88,7 @@ void BM_OfflineMixdown (benchmark::State& state)
             state.SkipWithError (result.getErrorMessage().toRawUTF8());
     }
 
-    reportMixSeconds (state, seconds);
+    reportRealtimeSeconds (state, seconds);
     state.counters["peak_over_tapes"] =
         benchmark::Counter ((double) (PeakMemory::statusBytes ("VmHWM:") - before),
                             benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
@@ -130,7 +125,7 @@ void BM_LiveSameReel (benchmark::State& state)
         rig.engine.setTransportState (BrevoxaAudioProcessor::stopped);
     }
 
-    reportMixSeconds (state, seconds);
+    reportRealtimeSeconds (state, seconds);
 }
 BENCHMARK (BM_LiveSameReel)
     ->Args ({ 8, 600, 44100 })
@@ -159,7 +154,7 @@ void BM_StemExport (benchmark::State& state)
             state.SkipWithError (result.getErrorMessage().toRawUTF8());
     }
 
-    reportMixSeconds (state, seconds);
+    reportRealtimeSeconds (state, seconds);
     folder.deleteRecursively();
 }
 BENCHMARK (BM_StemExport)
@@ -194,7 +189,7 @@ void BM_WriteSameBytes (benchmark::State& state)
     for (int f = 0; f < files; ++f)
         mixScratch ("plain" + juce::String (f) + ".raw").deleteFile();
 
-    reportMixSeconds (state, seconds);
+    reportRealtimeSeconds (state, seconds);
 }
 BENCHMARK (BM_WriteSameBytes)
     ->Args ({ 8, 600, 44100 })
@@ -225,8 +220,7 @@ void BM_EngineBlockWithBounce (benchmark::State& state)
 
     rig.engine.stopLiveBounce();
     file.deleteFile();
-    state.counters["x_realtime"] =
-        benchmark::Counter (blockSize / rate, benchmark::Counter::kIsIterationInvariantRate);
+    reportRealtime (state, blockSize, rate);
 }
 BENCHMARK (BM_EngineBlockWithBounce)->Args ({ 256, 0 })->Args ({ 256, 1 })->UseRealTime();
 
@@ -264,7 +258,7 @@ void BM_LiveBounceAtFourTimesRealTime (benchmark::State& state)
 
     file.deleteFile();
     state.counters["dropped_samples"] = (double) dropped;
-    reportMixSeconds (state, seconds);
+    reportRealtimeSeconds (state, seconds);
 }
 BENCHMARK (BM_LiveBounceAtFourTimesRealTime)
     ->Arg (600)

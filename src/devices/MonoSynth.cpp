@@ -72,17 +72,12 @@ void MonoSynth::reset() noexcept
     currentFrequency = targetFrequency = 0.0f;
 }
 
-float MonoSynth::pitchFactor (int octaveSetting, float tuneCents, float bend) noexcept
-{
-    const auto octave = (float) juce::jlimit (-10, 10, octaveSetting);
-    const auto cents = juce::jlimit (-1.0e4f, 1.0e4f, finiteOr (tuneCents, 0.0f));
-    return std::pow (2.0f, (octave * 12.0f + cents / 100.0f + bend) / 12.0f);
-}
-
 float MonoSynth::pitchFactor (float bend) const noexcept
 {
     using SynthBlocks::load;
-    return pitchFactor (load (settings.octave), load (settings.tuneCents), bend);
+    const auto octave = (float) juce::jlimit (-10, 10, load (settings.octave));
+    const auto cents = juce::jlimit (-1.0e4f, 1.0e4f, finiteOr (load (settings.tuneCents), 0.0f));
+    return std::pow (2.0f, (octave * 12.0f + cents / 100.0f + bend) / 12.0f);
 }
 
 void MonoSynth::noteOn (int note, float velocity) noexcept

@@ -77,7 +77,6 @@ public:
 private:
     void releaseGate() noexcept;
     float pitchFactor (float bend) const noexcept;
-    static float pitchFactor (int octave, float tuneCents, float bend) noexcept;
 
     bool sustainDown = false;
     float smoothedAmplitude = 0.0f;

@@ -282,6 +282,14 @@ constexpr float snapshotThreshold = 0.001f;     // an untouched fader moved by h
 constexpr float snapshotLowest = 0.01f, snapshotHighest = 0.99f;
 constexpr float readThreshold = 0.001f; // a point this close to the fader is not sent
 constexpr double pointsPerSecond = 100.0;
+
+/** The point under `seconds` on the counter in a lane of `length` points; the
+    limits keep it in the lane, a position that is no number gives the first. */
+int pointAt (double seconds, int length) noexcept
+{
+    const auto points = juce::jlimit (0.0, (double) (length - 1), seconds * pointsPerSecond);
+    return std::isfinite (points) ? (int) points : 0;
+}
 } // namespace
 
 bool AutomationLanes::isFollowingGroupTouched (int lane, bool activeLanesOnly,
@@ -418,10 +426,7 @@ void AutomationLanes::runFaderGroupsAndAutomation (int numSamples,
     const auto sampleRate = position.sampleRate;
     const auto speed = position.speed;
 
-    // The counter is finite (positions are clamped); the limits keep the index in the lane.
-    const auto counterPoints =
-        juce::jlimit (0.0, (double) (length - 1), position.counterSeconds * pointsPerSecond);
-    const auto point = std::isfinite (counterPoints) ? (int) counterPoints : 0;
+    const auto point = pointAt (position.counterSeconds, length);
 
     // A block covers |speed| x its length of tape: write every point it passes,
     // plus one, so that no point is left between two blocks.
@@ -518,10 +523,8 @@ bool AutomationLanes::readLaneValues (int lane, double startSeconds, double seco
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto points = (startSeconds + i * secondsPerSample) * pointsPerSecond;
-        const auto index =
-            std::isfinite (points) ? (int) juce::jlimit (0.0, (double) (length - 1), points) : 0;
-        values[i] = parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, curve[index]));
+        const auto point = pointAt (startSeconds + i * secondsPerSample, length);
+        values[i] = parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, curve[point]));
     }
 
     return true;

@@ -15,7 +15,6 @@ constexpr double preRollSeconds = 0.5;
 constexpr double shortestRangeSeconds = 0.01;
 constexpr double slowestSpeed = 0.01;
 constexpr int blocksPerProgress = 50;
-constexpr int fallbackBlockSize = 512;
 } // namespace
 
 double BrevoxaAudioProcessor::renderRate() const noexcept
@@ -40,9 +39,9 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
 {
     cancelled = false;
     const auto chainRate = preparedSampleRate.load();
-    const auto blockFrames = preparedBlockSize > 0 ? preparedBlockSize : fallbackBlockSize;
+    const auto blockFrames = preparedBlockSize;
 
-    if (! (chainRate > 0.0) || preparedBlockSize <= 0)
+    if (! (chainRate > 0.0) || blockFrames <= 0)
         return juce::Result::fail ("The engine has no audio settings yet: open an audio device "
                                    "and try again.");
 
@@ -178,8 +177,7 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
         if (juce::isPositiveAndBelow (t, ConsoleMix::maxRoutedTracks))
             options.excludedTracks |= 1u << t;
 
-    RenderFile out (audioFormats, file, renderRate(),
-                    preparedBlockSize > 0 ? preparedBlockSize : 512);
+    RenderFile out (audioFormats, file, renderRate(), preparedBlockSize);
 
     if (out.getResult().failed())
         return out.getResult();

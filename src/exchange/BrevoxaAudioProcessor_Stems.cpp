@@ -44,7 +44,7 @@ juce::Result BrevoxaAudioProcessor::renderStems (const juce::File& folder, doubl
     pass.speed = valueOr (params.varispeed, 1.0f) * (isOn (params.reverse) ? -1.0 : 1.0);
 
     const auto rate = renderRate();
-    const auto blockFrames = preparedBlockSize > 0 ? preparedBlockSize : 512;
+    const auto blockFrames = preparedBlockSize; // 0 unprepared: the pass fails before a block
     const auto trackCount = juce::jmin (getNumTapeTracks(), ConsoleMix::maxRoutedTracks);
 
     ConsoleMix::RenderOptions options;
@@ -89,7 +89,7 @@ juce::Result BrevoxaAudioProcessor::renderStems (const juce::File& folder, doubl
     auto writeStem = [&failures] (std::unique_ptr<RenderFile>& file,
                                   const juce::AudioBuffer<float>& block, int first, int count)
     {
-        if (file != nullptr && ! file->write (block, first, count))
+        if (! file->write (block, first, count))
         {
             failures.add (file->getResult().getErrorMessage());
             file.reset();
@@ -106,22 +106,28 @@ juce::Result BrevoxaAudioProcessor::renderStems (const juce::File& folder, doubl
         {
             const auto blockLength = console.getMasterPair().getNumSamples();
 
+            // The stems hear the master pair's headroom, as the mix does; a
+            // track or return without a file (not asked, or failed) needs none.
             for (int t = 0; t < trackCount; ++t)
             {
-                auto& stem = *stemBuffers[(size_t) t];
+                if (trackFiles[(size_t) t] == nullptr)
+                    continue;
 
-                // The stems hear the master pair's headroom, as the mix does.
-                stem.applyGain (0, blockLength, ConsoleMix::masterHeadroom);
+                auto& stem = *stemBuffers[(size_t) t];
+                stem.applyGain (first, count, ConsoleMix::masterHeadroom);
                 writeStem (trackFiles[(size_t) t], stem, first, count);
             }
 
             for (int aux = 0; aux < 2; ++aux)
             {
+                if (auxFiles[(size_t) aux] == nullptr)
+                    continue;
+
                 const auto bus = console.getAuxBus (aux + 1, blockLength);
 
                 for (int ch = 0; ch < 2; ++ch)
-                    auxStem.copyFrom (ch, 0, bus[juce::jmin (ch, bus.numChannels - 1)], blockLength,
-                                      ConsoleMix::masterHeadroom);
+                    auxStem.copyFrom (ch, first, bus[juce::jmin (ch, bus.numChannels - 1)] + first,
+                                      count, ConsoleMix::masterHeadroom);
 
                 writeStem (auxFiles[(size_t) aux], auxStem, first, count);
             }
