@@ -131,10 +131,11 @@ BENCHMARK (BM_OpenInstrumentWindow)->Unit (benchmark::kMillisecond);
 
 namespace
 {
-/** A synthesizer panel in its window's content at `width`, at the design's
-    proportions. */
+/** A built-in instrument's panel in its window's content (the scaling
+    wrapper) at `width`, at the design's proportions: the size the panel
+    takes when made, the on-screen keyboard hidden. */
 template <typename Panel>
-void paintSynthPanel (benchmark::State& state, int type)
+void paintInstrumentPanel (benchmark::State& state, int type)
 {
     PanelRig rig;
     rig.engine.addBuiltInInstrument (type);
@@ -156,14 +157,14 @@ void paintSynthPanel (benchmark::State& state, int type)
 // the panel keeps a copy at its size in pixels.
 void BM_PaintMonoSynthPanel (benchmark::State& state)
 {
-    paintSynthPanel<BuiltInInstrumentEditor> (state, SlotRack::monoSynthType);
+    paintInstrumentPanel<BuiltInInstrumentEditor> (state, SlotRack::monoSynthType);
 }
 BENCHMARK (BM_PaintMonoSynthPanel)->Arg (1100)->Arg (1920)->Unit (benchmark::kMillisecond);
 
 // Goal: at most 16 ms at design size and at 1920 px wide, caches warm.
 void BM_PaintPolySynthPanel (benchmark::State& state)
 {
-    paintSynthPanel<BuiltInPolySynthEditor> (state, SlotRack::polySynthType);
+    paintInstrumentPanel<BuiltInPolySynthEditor> (state, SlotRack::polySynthType);
 }
 BENCHMARK (BM_PaintPolySynthPanel)->Arg (1350)->Arg (1920)->Unit (benchmark::kMillisecond);
 
@@ -303,40 +304,17 @@ void BM_RhythmPanelTick (benchmark::State& state)
 }
 BENCHMARK (BM_RhythmPanelTick)->Unit (benchmark::kMicrosecond);
 
-namespace
-{
-/** A built-in instrument's panel in its scaling wrapper at `width`, with the
-    design's proportions. */
-template <typename Panel>
-void paintInstrumentPanel (benchmark::State& state, int type, int designWidth, int designHeight)
-{
-    PanelRig rig;
-    rig.engine.addBuiltInInstrument (type);
-    const auto slot = rig.engine.getSlots().instrumentSlots.front();
-    InstrumentScalingWrapper wrapper (std::make_unique<Panel> (rig.engine, slot), designWidth,
-                                      designHeight);
-    const auto width = (int) state.range (0);
-    const auto height = width * designHeight / designWidth;
-    wrapper.setSize (width, height);
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    paintInto (wrapper, image);
-
-    for (auto _ : state)
-        paintInto (wrapper, image);
-}
-} // namespace
-
 // Goal: at most 8 ms at design size and 16 ms at 1920 wide, caches warm.
 void BM_PaintSlidePanel (benchmark::State& state)
 {
-    paintInstrumentPanel<BuiltInTannerinEditor> (state, SlotRack::tannerinType, 1350, 500);
+    paintInstrumentPanel<BuiltInTannerinEditor> (state, SlotRack::tannerinType);
 }
 BENCHMARK (BM_PaintSlidePanel)->Arg (1350)->Arg (1920)->Unit (benchmark::kMillisecond);
 
 // Goal: at most 8 ms at design size and 16 ms at 1920 wide, caches warm.
 void BM_PaintStageKeyboardPanel (benchmark::State& state)
 {
-    paintInstrumentPanel<BuiltInKeyboardEditor> (state, SlotRack::stageKeyboardType, 1350, 480);
+    paintInstrumentPanel<BuiltInKeyboardEditor> (state, SlotRack::stageKeyboardType);
 }
 BENCHMARK (BM_PaintStageKeyboardPanel)->Arg (1350)->Arg (1920)->Unit (benchmark::kMillisecond);
 

@@ -7,9 +7,6 @@
 #include "devices/FactoryPresets.h"
 #include "devices/StageKeyboard.h"
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/ModernLookAndFeel.h"
-
-#include <cmath>
 
 using Geometry = StagePanelGeometry::Layout;
 
@@ -94,26 +91,20 @@ void BuiltInKeyboardEditor::build()
         {
             // The box shows the dB of the tone knobs; the knob keeps -1..1.
             const auto factor = unit == " dB" ? 12.0 : 1.0;
-            const auto typed = text.retainCharacters ("+-0123456789.").getDoubleValue() / factor;
-            return juce::jlimit (knob.getMinimum(), knob.getMaximum(), typed);
+            return PanelKnobs::knobValueFromText (text, unit, knob.getMinimum() * factor,
+                                                  knob.getMaximum() * factor,
+                                                  knob.getValue() * factor)
+                   / factor;
         };
         PanelKnobs::setupKnob (*this, labels, knobs[i], spec, (double) (keys.*(k.field)).load(),
                                *this, 10.0f);
         knobs[i].setComponentID (k.id);
     }
 
-    presetName = instrumentSlot->presetName;
-    presetButton.setButtonText (presetName);
-    presetButton.setLookAndFeel (&lcdLook);
-    presetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff5aff5a));
-    presetButton.onClick = [this]
-    {
-        showBuiltInPresetMenu (
-            presetButton, instrumentSlot->presetName, engine.getFolders().appData,
-            FactoryPresets::stageKeyboardCategory, [this] { return makePresetElement(); },
-            [this] (const juce::XmlElement& element) { applyPresetElement (element); });
-    };
-    addAndMakeVisible (presetButton);
+    setUpPresetButton (
+        *this, presetButton, lcdLook, instrumentSlot->presetName, engine.getFolders().appData,
+        FactoryPresets::stageKeyboardCategory, [this] { return makePresetElement(); },
+        [this] (const juce::XmlElement& element) { applyPresetElement (element); });
 
     keyboardButton.setClickingTogglesState (true);
     keyboardButton.setToggleState (InternalInstrumentWindow::instrumentKeyboardShown,
@@ -241,12 +232,7 @@ void BuiltInKeyboardEditor::timerCallback()
         return;
 
     for (size_t i = 0; i < knobs.size(); ++i)
-    {
-        const auto value = (double) (keys->*(knobTable[i].field)).load();
-
-        if (std::abs (knobs[i].getValue() - value) > 0.001 && ! knobs[i].isMouseButtonDown (true))
-            knobs[i].setValue (value, juce::dontSendNotification);
-    }
+        PanelKnobs::followValue (knobs[i], (double) (keys->*(knobTable[i].field)).load());
 }
 
 void BuiltInKeyboardEditor::sliderValueChanged (juce::Slider* slider)
@@ -317,15 +303,13 @@ void BuiltInKeyboardEditor::lookAndFeelChanged()
 
     const auto look = applyInstrumentPanelLook (
         *this, vintageLook, labels, { &learn.midiLearnButton, &keyboardButton }, inLookChange);
-    const auto* flat =
-        dynamic_cast<const ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
 
     for (auto& button : modelButtons)
     {
         button.setColour (juce::TextButton::buttonColourId,
                           look.flat ? look.chassis : juce::Colour (0xffd0c0b0));
         button.setColour (juce::TextButton::buttonOnColourId,
-                          flat != nullptr ? flat->cAccent : juce::Colour (0xffb0a090));
+                          look.flat ? look.accent : juce::Colour (0xffb0a090));
         button.setColour (juce::TextButton::textColourOffId,
                           look.flat ? look.text : juce::Colours::black);
         button.setColour (juce::TextButton::textColourOnId,

@@ -89,7 +89,6 @@ private:
     void timerCallback() override;
     StageKeyboard* state() const noexcept;
 
-    juce::String presetName{ "Default" };
     BrevoxaAudioProcessor& engine;
     std::shared_ptr<SlotRack::InstrumentPlugin> instrumentSlot;
     ScaledPicture backgroundImage{ "instrument_panel.png" };

@@ -244,3 +244,18 @@ void showBuiltInPresetMenu (juce::Button& presetButton, juce::String& currentPre
                                                             std::move (makePresetElement),
                                                             std::move (applyPresetElement)));
 }
+
+void setUpPresetButton (juce::Component& panel, juce::TextButton& button,
+                        juce::LookAndFeel& lcdLook, juce::String& currentPresetName,
+                        const juce::File& appData, const char* category,
+                        BuiltInPresets::MakePresetElement makePresetElement,
+                        BuiltInPresets::ApplyPresetElement applyPresetElement)
+{
+    button.setButtonText (currentPresetName);
+    button.setLookAndFeel (&lcdLook);
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff5aff5a));
+    button.onClick = [&button, &currentPresetName, appData, category,
+                      make = std::move (makePresetElement), apply = std::move (applyPresetElement)]
+    { showBuiltInPresetMenu (button, currentPresetName, appData, category, make, apply); };
+    panel.addAndMakeVisible (button);
+}

@@ -118,3 +118,13 @@ void showBuiltInPresetMenu (juce::Button& presetButton, juce::String& currentPre
                             const juce::File& appData, const char* category,
                             BuiltInPresets::MakePresetElement makePresetElement,
                             BuiltInPresets::ApplyPresetElement applyPresetElement);
+
+/** Makes `button` a panel's preset button: `currentPresetName` (the slot's)
+    in LCD green on `lcdLook`, opening the preset menu of `category` when
+    clicked, and adds it to `panel`, visible. The name and the functions are
+    the panel's, which owns the button. Message thread. */
+void setUpPresetButton (juce::Component& panel, juce::TextButton& button,
+                        juce::LookAndFeel& lcdLook, juce::String& currentPresetName,
+                        const juce::File& appData, const char* category,
+                        BuiltInPresets::MakePresetElement makePresetElement,
+                        BuiltInPresets::ApplyPresetElement applyPresetElement);

@@ -8,9 +8,6 @@
 #include "devices/FactoryPresets.h"
 #include "devices/TannerinSynth.h"
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/ModernLookAndFeel.h"
-
-#include <cmath>
 
 using SlidePanelControls::Kind;
 using SlidePanelControls::table;
@@ -128,19 +125,12 @@ void BuiltInTannerinEditor::build()
 
     slideStrip.setComponentID (table[0].id);
 
-    presetName = instrumentSlot->presetName;
-    presetButton.setButtonText (presetName);
-    presetButton.setLookAndFeel (&lcdLook);
-    presetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff5aff5a));
+    setUpPresetButton (
+        *this, presetButton, lcdLook, instrumentSlot->presetName, engine.getFolders().appData,
+        FactoryPresets::slideCategory, [this] { return makePresetElement(); },
+        [this] (const juce::XmlElement& element) { applyPresetElement (element); });
+    // The space key plays the strip: the button must not take the focus.
     presetButton.setWantsKeyboardFocus (false);
-    presetButton.onClick = [this]
-    {
-        showBuiltInPresetMenu (
-            presetButton, instrumentSlot->presetName, engine.getFolders().appData,
-            FactoryPresets::slideCategory, [this] { return makePresetElement(); },
-            [this] (const juce::XmlElement& element) { applyPresetElement (element); });
-    };
-    addAndMakeVisible (presetButton);
 
     for (auto* child : getChildren())
         if (child != &learn.glassPane)
@@ -287,19 +277,9 @@ void BuiltInTannerinEditor::pollControls()
         const auto value = c.valueIn (state);
 
         if (c.kind == Kind::choice)
-        {
-            auto& box = boxes[row - firstChoiceRow];
-
-            if (box.getSelectedId() != (int) value + 1 && ! box.isMouseButtonDown (true))
-                box.setSelectedId ((int) value + 1, juce::dontSendNotification);
-
-            continue;
-        }
-
-        auto& slider = row == 0 ? slideStrip : knobs[row - firstKnobRow];
-
-        if (std::abs (slider.getValue() - value) > 0.001 && ! slider.isMouseButtonDown (true))
-            slider.setValue (value, juce::dontSendNotification);
+            PanelKnobs::followId (boxes[row - firstChoiceRow], (int) value + 1);
+        else
+            PanelKnobs::followValue (row == 0 ? slideStrip : knobs[row - firstKnobRow], value);
     }
 }
 

@@ -97,7 +97,6 @@ private:
     void showStateInControls();
     TannerinSynth* synth() const noexcept;
 
-    juce::String presetName{ "Default" };
     BrevoxaAudioProcessor& engine;
     std::shared_ptr<SlotRack::InstrumentPlugin> instrumentSlot;
     ScaledPicture backgroundImage{ "instrument_panel.png" };

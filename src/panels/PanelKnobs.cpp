@@ -145,6 +145,7 @@ PanelLook PanelLook::current()
         look.background = flat->cBg;
         look.chassis = flat->cChassis1;
         look.text = flat->cDark;
+        look.accent = flat->cAccent;
     }
 
     return look;
@@ -264,6 +265,31 @@ juce::Label& setupChoice (juce::Component& panel, juce::OwnedArray<juce::Label>&
     choice.addListener (&listener);
     panel.addAndMakeVisible (choice);
     return addCaption (panel, labels, caption, captionFontHeight);
+}
+
+//==============================================================================
+bool isHeldByMouse (const juce::Component& control)
+{
+    return control.isMouseButtonDown (true);
+}
+
+bool followValue (juce::Slider& knob, double value, const HeldQuery& held)
+{
+    // The distance first: the mouse is asked about a knob that would change only.
+    if (! (std::abs (knob.getValue() - value) > pollTolerance) || held (knob))
+        return false;
+
+    knob.setValue (value, juce::dontSendNotification);
+    return true;
+}
+
+bool followId (juce::ComboBox& choice, int id, const HeldQuery& held)
+{
+    if (choice.getSelectedId() == id || held (choice))
+        return false;
+
+    choice.setSelectedId (id, juce::dontSendNotification);
+    return true;
 }
 
 //==============================================================================

@@ -53,6 +53,7 @@ struct PanelLook
     juce::Colour background; // cBg of the flat look
     juce::Colour chassis;    // cChassis1
     juce::Colour text;       // cDark
+    juce::Colour accent;     // cAccent
 
     static PanelLook current();
 };
@@ -122,6 +123,27 @@ juce::Label& setupChoice (juce::Component& panel, juce::OwnedArray<juce::Label>&
                           juce::ComboBox& choice, const juce::String& caption,
                           const juce::StringArray& items, int index,
                           juce::ComboBox::Listener& listener, float captionFontHeight = 11.0f);
+
+//==============================================================================
+// Polling
+
+/** Whether the mouse holds a control (or a part of it, such as a knob's text
+    box), which a poll then leaves alone. */
+using HeldQuery = std::function<bool (const juce::Component&)>;
+
+bool isHeldByMouse (const juce::Component& control);
+
+/** How far a polled field must be from the knob's value to be shown. */
+inline constexpr double pollTolerance = 0.001;
+
+/** One poll step: shows `value` in `knob` without notification when it is
+    more than pollTolerance away from the knob's value and `held` does not
+    hold the knob. Returns whether it set the knob. */
+bool followValue (juce::Slider& knob, double value, const HeldQuery& held = isHeldByMouse);
+
+/** One poll step: selects `id` without notification when another id is
+    selected and `held` does not hold the box. Returns whether it set it. */
+bool followId (juce::ComboBox& choice, int id, const HeldQuery& held = isHeldByMouse);
 
 //==============================================================================
 // Sections

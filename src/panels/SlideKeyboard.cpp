@@ -1,7 +1,5 @@
 #include "SlideKeyboard.h"
 
-#include "look/ModernLookAndFeel.h"
-
 #include <cmath>
 
 namespace SlideKeyboard
@@ -37,13 +35,12 @@ std::pair<float, float> whiteLightReach (int note) noexcept
 
 void fillBackground (juce::Graphics& g, const Drawing& d)
 {
-    if (d.variant == Variant::window && d.flat != nullptr)
+    if (d.variant == Variant::window && d.look.flat)
     {
         const auto area = d.area.toFloat();
         g.setColour (juce::Colours::white);
         g.fillRoundedRectangle (area, 4.0f);
-        const auto darkTheme = d.flat->cBg.getLightness() < 0.5f;
-        g.setColour (darkTheme ? d.flat->cChassis1 : juce::Colour (0xffbdc3c7));
+        g.setColour (d.look.dark ? d.look.chassis : juce::Colour (0xffbdc3c7));
         g.drawRoundedRectangle (area, 4.0f, 1.0f);
         return;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "PanelKnobs.h"
 
-class ModernLookAndFeel;
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /** The four-octave keyboard drawn above the slide instrument's pitch strip.
     Every note, white or black, takes one key width K, so note n (36 to 84)
@@ -55,15 +55,15 @@ bool isBlack (int note) noexcept;
     and 0.85 for black keys, d the distance from the pitch; 0 from d = 1. */
 juce::uint8 lightAlpha (float pitch, int note) noexcept;
 
-/** Everything a drawing needs. `flat` is the flat look when it is the
-    application's default (the window's background follows its theme). */
+/** Everything a drawing needs. The window's background follows the flat
+    look's theme while that is the application's default. */
 struct Drawing
 {
     juce::Rectangle<int> area;
     Variant variant = Variant::panel;
     bool lightsOn = true;
     float pitch = 60.0f;
-    const ModernLookAndFeel* flat = nullptr;
+    PanelKnobs::PanelLook look;
 };
 } // namespace SlideKeyboard
 

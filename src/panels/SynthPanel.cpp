@@ -1,16 +1,13 @@
 #include "SynthPanel.h"
 #include "BuiltInPresets.h"
+#include "InstrumentPanelLook.h"
 #include "InternalInstrumentWindow.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
 
-#include <cmath>
-
 namespace
 {
 constexpr int pollIntervalMs = 41;
-// A knob is set again only when its field moved further than this.
-constexpr double pollTolerance = 0.001;
 } // namespace
 
 SynthPanel::SynthPanel (BrevoxaAudioProcessor& e, std::shared_ptr<SlotRack::InstrumentPlugin> s,
@@ -28,17 +25,10 @@ SynthPanel::SynthPanel (BrevoxaAudioProcessor& e, std::shared_ptr<SlotRack::Inst
 
     buildControls();
 
-    presetButton.setButtonText (slot->presetName);
-    presetButton.setLookAndFeel (&lcdLook);
-    presetButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xff5aff5a));
-    presetButton.onClick = [this]
-    {
-        showBuiltInPresetMenu (
-            presetButton, slot->presetName, engine.getFolders().appData, design.presetCategory,
-            [this] { return makePresetElement(); },
-            [this] (const juce::XmlElement& element) { applyPresetElement (element); });
-    };
-    addAndMakeVisible (presetButton);
+    setUpPresetButton (
+        *this, presetButton, lcdLook, slot->presetName, engine.getFolders().appData,
+        design.presetCategory, [this] { return makePresetElement(); },
+        [this] (const juce::XmlElement& element) { applyPresetElement (element); });
 
     for (auto* button : { &learnMode.midiLearnButton, &keyboardButton })
     {
@@ -182,31 +172,19 @@ int SynthPanel::runTimerTick()
     {
         const auto& spec = rows[i].spec;
         auto* control = controls[i];
-
-        if (isHeld (*control))
-            continue;
-
         // Against the value the control can show, so that a field beyond
         // the range is not set again at every tick.
         const auto value = juce::jlimit (spec.minimum, spec.maximum, rows[i].read());
+        const auto moved =
+            spec.isChoice()
+                ? PanelKnobs::followId (*static_cast<juce::ComboBox*> (control), (int) value,
+                                        isHeld)
+                : PanelKnobs::followValue (*static_cast<juce::Slider*> (control), value, isHeld);
 
-        if (auto* knob = dynamic_cast<juce::Slider*> (control))
+        if (moved)
         {
-            if (std::abs (knob->getValue() - value) > pollTolerance)
-            {
-                knob->setValue (value, juce::dontSendNotification);
-                changed.add (knob->getBounds());
-                ++set;
-            }
-        }
-        else if (auto* choice = dynamic_cast<juce::ComboBox*> (control))
-        {
-            if (choice->getSelectedId() != (int) value)
-            {
-                choice->setSelectedId ((int) value, juce::dontSendNotification);
-                changed.add (choice->getBounds());
-                ++set;
-            }
+            changed.add (control->getBounds());
+            ++set;
         }
     }
 
@@ -297,24 +275,9 @@ void SynthPanel::mouseDown (const juce::MouseEvent&)
 //==============================================================================
 void SynthPanel::chooseLook()
 {
-    if (destroying)
-        return;
-
-    const auto look = PanelKnobs::PanelLook::current();
-    auto* wanted = look.flat ? &juce::LookAndFeel::getDefaultLookAndFeel()
-                             : static_cast<juce::LookAndFeel*> (&vintageLook);
-
-    if (&getLookAndFeel() != wanted)
-        setLookAndFeel (wanted);
-
-    PanelKnobs::applyLook (*this, labels, look);
-    const auto buttonText = PanelKnobs::headerButtonTextColour (look);
-
-    for (auto* button : { &learnMode.midiLearnButton, &keyboardButton })
-    {
-        button->setColour (juce::TextButton::textColourOffId, buttonText);
-        button->setColour (juce::TextButton::textColourOnId, buttonText);
-    }
+    if (! destroying)
+        applyInstrumentPanelLook (*this, vintageLook, labels,
+                                  { &learnMode.midiLearnButton, &keyboardButton }, inLookChange);
 }
 
 void SynthPanel::lookAndFeelChanged()

@@ -116,7 +116,7 @@ public:
 
     /** Whether the mouse holds a control, which the poll then leaves alone;
         tests stand in for the mouse here. */
-    std::function<bool (const juce::Component&)> isHeld = [] (const juce::Component& control)
+    PanelKnobs::HeldQuery isHeld = [] (const juce::Component& control)
     { return control.isMouseButtonDown(); };
 
     /** The design height above the keyboard, and the keyboard's band. */
@@ -150,7 +150,6 @@ private:
     CustomLookAndFeel vintageLook;
     RackButtonLook rackButtonLook;
     RhythmLCDLook lcdLook;
-    juce::String presetName{ "Default" };
     ScaledPicture picture{ "instrument_panel.png" };
     PanelLearnMode learnMode;
     std::unique_ptr<EmbeddedInstrumentKeyboard> keyboard;
@@ -162,6 +161,7 @@ private:
     TimerRepaints timerRepaints;
     int controlsSetByTimer = 0;
     bool destroying = false;
+    bool inLookChange = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SynthPanel)
 };

@@ -3,17 +3,8 @@
 
 #include "devices/TannerinSynth.h"
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/ModernLookAndFeel.h"
 
 #include <cmath>
-
-namespace
-{
-const ModernLookAndFeel* flatDefaultLook()
-{
-    return dynamic_cast<const ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-}
-} // namespace
 
 TannerinBreakoutComponent::TannerinBreakoutComponent (BrevoxaAudioProcessor& e,
                                                       std::shared_ptr<SlotRack::InstrumentPlugin> s,
@@ -87,13 +78,13 @@ void TannerinBreakoutComponent::resized()
 
 void TannerinBreakoutComponent::paint (juce::Graphics& g)
 {
-    const auto* flat = flatDefaultLook();
-    g.fillAll (flat != nullptr ? flat->cBg : juce::Colour (0xff2b2b2b));
+    const auto look = PanelKnobs::PanelLook::current();
+    g.fillAll (look.flat ? look.background : juce::Colour (0xff2b2b2b));
 
     SlideKeyboard::Drawing drawing;
     drawing.area = SlideKeyboard::windowArea (getWidth(), getHeight());
     drawing.variant = SlideKeyboard::Variant::window;
-    drawing.flat = flat;
+    drawing.look = look;
 
     if (const auto* state = synth())
     {
@@ -131,14 +122,17 @@ void TannerinBreakoutComponent::timerCallback()
     if (! strip.isMouseButtonDown() && std::abs (strip.getValue() - (double) pitch) > 0.01)
         strip.setValue (pitch, juce::dontSendNotification);
 
-    // The lights follow the pitch; an unchanged picture is not painted again.
+    // The lights follow the pitch; an unchanged picture is not painted again,
+    // and a changed one only inside the keyboard, where the lights are (the
+    // strip repaints itself, the ticks below never change).
     const auto lights = state->lights.load();
 
     if (pitch != paintedPitch || lights != paintedLights)
     {
         paintedPitch = pitch;
         paintedLights = lights;
-        timerRepaints.request (*this, juce::RectangleList<int> (getLocalBounds()));
+        timerRepaints.request (
+            *this, juce::RectangleList<int> (SlideKeyboard::windowArea (getWidth(), getHeight())));
     }
 }
 
@@ -166,7 +160,7 @@ void TannerinBreakoutComponent::lookAndFeelChanged()
     const juce::ScopedValueSetter<bool> guard (inLookChange, true);
     auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
 
-    if (flatDefaultLook() != nullptr)
+    if (PanelKnobs::PanelLook::current().flat)
     {
         if (&getLookAndFeel() != &defaultLook)
             setLookAndFeel (&defaultLook);

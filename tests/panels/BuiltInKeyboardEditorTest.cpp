@@ -70,6 +70,12 @@ TEST_F (BuiltInKeyboardEditorTest, LaysOutModelsAndKnobsAtItsDesignSize)
     EXPECT_EQ (panel->knobs[4].getTextFromValue (4.0), "4.0 Hz");
     EXPECT_EQ (panel->knobs[0].getTextFromValue (1.0), "1.00");
     EXPECT_DOUBLE_EQ (panel->knobs[2].getValueFromText ("-3.0 dB"), -0.25);
+    EXPECT_DOUBLE_EQ (panel->knobs[2].getValueFromText ("+24 dB"), 1.0);
+    EXPECT_DOUBLE_EQ (panel->knobs[4].getValueFromText ("2.5 Hz"), 2.5);
+
+    // Text without a number leaves the knob where it is, as on every panel.
+    panel->knobs[0].setValue (1.5, juce::dontSendNotification);
+    EXPECT_DOUBLE_EQ (panel->knobs[0].getValueFromText ("loud"), 1.5);
 }
 
 TEST_F (BuiltInKeyboardEditorTest, KnobsAndModelsWriteTheirFieldsAndKnobsFollowThem)

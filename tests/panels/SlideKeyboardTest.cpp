@@ -10,7 +10,7 @@ juce::Image paintKeyboard (juce::Rectangle<int> area, float pitch, bool lights,
 {
     juce::Image image (juce::Image::ARGB, area.getRight() + 20, area.getBottom() + 40, true);
     juce::Graphics g (image);
-    drawSlideKeyboard (g, { area, variant, lights, pitch, nullptr });
+    drawSlideKeyboard (g, { area, variant, lights, pitch, {} });
     return image;
 }
 } // namespace
@@ -81,6 +81,31 @@ TEST (SlideKeyboard, PitchBetweenTwoKeysLightsBoth)
     // Keys one semitone further stay dark.
     for (const auto n : { 60, 64 })
         EXPECT_EQ (lit.getPixelAt ((int) keys.x ((float) n), 48), juce::Colour (0xfff5f5f0)) << n;
+}
+
+TEST (SlideKeyboard, ThePitchAndTheLightsChangeNothingOutsideTheArea)
+{
+    // A timer that saw them change repaints the area alone.
+    const juce::Rectangle<int> area (20, 20, 1360, 140);
+
+    for (const auto variant : { SlideKeyboard::Variant::panel, SlideKeyboard::Variant::window })
+    {
+        const auto unlit = paintKeyboard (area, 60.0f, false, variant);
+        auto outsideChanged = 0;
+
+        for (const auto pitch : { 36.0f, 61.5f, 84.0f })
+        {
+            const auto lit = paintKeyboard (area, pitch, true, variant);
+
+            for (int y = 0; y < lit.getHeight(); ++y)
+                for (int x = 0; x < lit.getWidth(); ++x)
+                    if (! area.contains (x, y) && lit.getPixelAt (x, y) != unlit.getPixelAt (x, y))
+                        ++outsideChanged;
+        }
+
+        EXPECT_EQ (outsideChanged, 0)
+            << (variant == SlideKeyboard::Variant::panel ? "panel" : "window");
+    }
 }
 
 TEST (SlideKeyboard, KeyboardOfNoHeightDrawsOnlyTicksAndOutline)

@@ -112,6 +112,9 @@ TEST_F (TannerinBreakoutTest, RepaintsOnlyWhenThePitchOrTheLightsChange)
     content.runTimerTick();
     content.runTimerTick();
     EXPECT_EQ (content.getTimerRepaints().getCount(), 2);
+    // The keyboard alone: the strip repaints itself, the button never moves.
+    EXPECT_EQ (content.getTimerRepaints().getLast().getBounds(),
+               SlideKeyboard::windowArea (1400, 300));
 }
 
 TEST_F (TannerinBreakoutTest, ClosingWhileOnIsHeldReleasesTheGate)
