@@ -27,25 +27,15 @@ void exportNotice (const juce::String& title, const juce::String& text, bool fai
                                         : juce::MessageBoxIconType::InfoIcon);
 }
 
-/** Posts a render's outcome to the message thread: `success` when it
-    worked, else the failure under `failedTitle`. */
-void reportExportLater (const juce::Result& result, const juce::String& title,
-                        const juce::String& text, const juce::String& failedTitle)
+/** A render's outcome: `text` under `title` when it worked, else the
+    failure under `failedTitle`. */
+void reportExport (const juce::Result& result, const juce::String& title, const juce::String& text,
+                   const juce::String& failedTitle)
 {
-    juce::MessageManager::callAsync (
-        [result, title, text, failedTitle]
-        {
-            if (result.wasOk())
-                exportNotice (title, text, false);
-            else
-                exportNotice (failedTitle, result.getErrorMessage(), true);
-        });
-}
-
-float exportPlainValue (BrevoxaAudioProcessor& engine, const char* id, float fallback)
-{
-    const auto* value = engine.parameters.getRawParameterValue (id);
-    return value != nullptr ? value->load() : fallback;
+    if (result.wasOk())
+        exportNotice (title, text, false);
+    else
+        exportNotice (failedTitle, result.getErrorMessage(), true);
 }
 
 /** The mixdown's gain before the fixed mix gain and the master volume, which
@@ -323,9 +313,9 @@ void ExportPanel::startMixExport (const juce::File& chosen, bool live)
         thread->setCompletionCallback (
             [] (const juce::File& target, const juce::Result& result)
             {
-                reportExportLater (result, "Export Complete",
-                                   "Mixdown successfully saved to:\n" + target.getFullPathName(),
-                                   "Export Failed");
+                reportExport (result, "Export Complete",
+                              "Mixdown successfully saved to:\n" + target.getFullPathName(),
+                              "Export Failed");
             });
         thread->launchThread();
     }
@@ -358,10 +348,10 @@ void ExportPanel::startStemExport (const juce::File& folder)
         thread->setCompletionCallback (
             [] (const juce::File& target, const juce::Result& result)
             {
-                reportExportLater (result, "Stems Exported",
-                                   "All tracks and auxes have been exported to:\n"
-                                       + target.getFullPathName(),
-                                   "Stem Export Failed");
+                reportExport (result, "Stems Exported",
+                              "All tracks and auxes have been exported to:\n"
+                                  + target.getFullPathName(),
+                              "Stem Export Failed");
             });
         thread->launchThread();
     }
@@ -419,47 +409,43 @@ void ExportPanel::startBounceToTape (int result, int item)
 
     // A unique file in the temporary folder, gone when the last holder lets go.
     auto temporary = std::make_shared<juce::TemporaryFile> (".wav");
-    const auto gain = bounceGain (exportPlainValue (engine, "MASTER_VOL", 1.0f));
-    const auto printTime = startFromZero() - exportPlainValue (engine, "TIME", 0.0f) / 1000.0;
+    const auto gain = bounceGain (EngineValues::valueOr (engine.params.masterVol, 1.0f));
+    const auto start = startFromZero();
+    const auto printTime = start - EngineValues::valueOr (engine.params.time, 0.0f) / 1000.0;
 
-    auto* thread = new OfflineExportThread (engine, temporary->getFile(), startFromZero(),
-                                            endFromZero(), excluded, true);
+    auto* thread = new OfflineExportThread (engine, temporary->getFile(), start, endFromZero(),
+                                            excluded, true);
     thread->setCompletionCallback (
         [engineRef = juce::WeakReference<BrevoxaAudioProcessor> (&engine),
          panel = juce::WeakReference<ExportPanel> (this), temporary, track, stereo, printTime,
          gain] (const juce::File&, const juce::Result& rendered)
         {
-            juce::MessageManager::callAsync (
-                [engineRef, panel, temporary, track, stereo, printTime, gain, rendered]
-                {
-                    if (rendered.failed())
-                    {
-                        exportNotice ("Bounce Failed", rendered.getErrorMessage(), true);
-                    }
-                    else if (auto* e = engineRef.get())
-                    {
-                        const auto printed =
-                            e->printFileToTrack (temporary->getFile(), track, printTime,
-                                                 stereo ? BrevoxaAudioProcessor::printSplitStereo
-                                                        : BrevoxaAudioProcessor::printMonoSum,
-                                                 1.0f, gain, true, false, false, false);
+            if (rendered.failed())
+            {
+                exportNotice ("Bounce Failed", rendered.getErrorMessage(), true);
+            }
+            else if (auto* e = engineRef.get())
+            {
+                const auto printed =
+                    e->printFileToTrack (temporary->getFile(), track, printTime,
+                                         stereo ? BrevoxaAudioProcessor::printSplitStereo
+                                                : BrevoxaAudioProcessor::printMonoSum,
+                                         1.0f, gain, true, false, false, false);
 
-                        if (printed.printed)
-                            exportNotice ("Bounce Complete",
-                                          "Mixdown successfully printed to Track "
-                                              + juce::String (track + 1)
-                                              + (printed.split ? " & " + juce::String (track + 2)
-                                                               : juce::String())
-                                              + "!",
-                                          false);
-                        else
-                            exportNotice ("Bounce Failed",
-                                          "Nothing was printed: " + printed.problem + ".", true);
-                    }
+                if (printed.printed)
+                    exportNotice (
+                        "Bounce Complete",
+                        "Mixdown successfully printed to Track " + juce::String (track + 1)
+                            + (printed.split ? " & " + juce::String (track + 2) : juce::String())
+                            + "!",
+                        false);
+                else
+                    exportNotice ("Bounce Failed", "Nothing was printed: " + printed.problem + ".",
+                                  true);
+            }
 
-                    if (panel != nullptr)
-                        panel->close();
-                });
+            if (panel != nullptr)
+                panel->close();
         });
     thread->launchThread();
 }

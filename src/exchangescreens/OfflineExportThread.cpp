@@ -4,19 +4,18 @@
 
 OfflineExportThread::OfflineExportThread (BrevoxaAudioProcessor& e, const juce::File& outputFile,
                                           double startSeconds, double endSeconds,
-                                          juce::Array<int> excludedTracks, bool bounce)
+                                          juce::Array<int> excludedTracks, bool bounceMode)
     : OfflineExportThread ("Exporting Tape...", e, outputFile, startSeconds, endSeconds,
-                           std::move (excludedTracks), bounce, false)
+                           std::move (excludedTracks))
 {
+    bounce = bounceMode;
 }
 
 OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudioProcessor& e,
                                           const juce::File& targetFile, double startSeconds,
-                                          double endSeconds, juce::Array<int> trackList, bool first,
-                                          bool second)
+                                          double endSeconds, juce::Array<int> trackList)
     : juce::ThreadWithProgressWindow (title, true, true), engine (e), target (targetFile),
-      start (startSeconds), end (endSeconds), tracks (std::move (trackList)), firstFlag (first),
-      secondFlag (second)
+      start (startSeconds), end (endSeconds), tracks (std::move (trackList))
 {
     getAlertWindow()->getProperties().set ("bodyText", " ");
 }
@@ -30,7 +29,7 @@ bool OfflineExportThread::progressCallback (float fraction)
 juce::Result OfflineExportThread::render()
 {
     return engine.renderOfflineMixdown (
-        target, start, end, [this] (float f) { return progressCallback (f); }, tracks, firstFlag);
+        target, start, end, [this] (float f) { return progressCallback (f); }, tracks, bounce);
 }
 
 void OfflineExportThread::run()

@@ -34,9 +34,10 @@ public:
     void threadComplete (bool userPressedCancel) override;
 
 protected:
+    /** A render of `target` under its own progress window title. */
     OfflineExportThread (const juce::String& title, BrevoxaAudioProcessor& engine,
                          const juce::File& target, double start, double end,
-                         juce::Array<int> tracks, bool firstFlag, bool secondFlag);
+                         juce::Array<int> tracks);
 
     /** The render this thread runs with its stored arguments. The render's thread. */
     virtual juce::Result render();
@@ -45,10 +46,10 @@ protected:
     juce::File target;
     double start, end;
     juce::Array<int> tracks;
-    bool firstFlag, secondFlag; // bounce mode; for stems the two aux returns
-    Completion completion;
 
 private:
+    bool bounce = false;
+    Completion completion;
     juce::Result result = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineExportThread)

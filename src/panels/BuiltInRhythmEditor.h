@@ -125,6 +125,8 @@ private:
     void showSampleMenu (int pad);
     void chooseSampleFile (int pad);
     void tellUnloaded (const juce::StringArray& reasons);
+    /** The pad a file is dragged over (-1 none), its sample button lit. */
+    void showHoverPad (int pad);
     void openSequencer();
     void openDrumPads();
     void applyLookColours();

@@ -1,8 +1,16 @@
 #include "BuiltInRhythmEditor.h"
 
-#include "RhythmLooks.h"
-
 #include "engine/BrevoxaAudioProcessor.h"
+
+namespace
+{
+/** A pad's sample button without a sample, made once rather than every poll. */
+const juce::String& noSampleText()
+{
+    static const juce::String text ("[load]");
+    return text;
+}
+} // namespace
 
 juce::Slider* BuiltInRhythmEditor::knobOfIndex (int index) noexcept
 {
@@ -129,18 +137,11 @@ void BuiltInRhythmEditor::timerCallback()
     for (int pad = 0; pad < RhythmMachine::numPads; ++pad)
     {
         auto& b = *sampleButtons[pad];
-        auto name = m.getPadSampleName (pad);
+        const auto name = m.getPadSampleName (pad);
+        const auto& shown = name.isNotEmpty() ? name : noSampleText();
 
-        if (name.isEmpty())
-            name = "[load]";
-
-        if (b.getButtonText() != name)
-            b.setButtonText (name);
-
-        const auto colour = pad == hoverPad ? RhythmLooks::hoverText : RhythmLooks::sampleText;
-
-        if (b.findColour (juce::TextButton::textColourOffId) != colour)
-            b.setColour (juce::TextButton::textColourOffId, colour);
+        if (b.getButtonText() != shown)
+            b.setButtonText (shown);
     }
 
     if (const auto on = m.playing.load(); playButton.getToggleState() != on)

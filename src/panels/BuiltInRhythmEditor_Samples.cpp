@@ -2,6 +2,7 @@
 
 #include "DrumPadsWindow.h"
 #include "RhythmBreakoutWindow.h"
+#include "RhythmLooks.h"
 #include "RhythmPresetElement.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
@@ -112,16 +113,18 @@ void BuiltInRhythmEditor::fileDragEnter (const juce::StringArray& files, int x, 
 
 void BuiltInRhythmEditor::fileDragMove (const juce::StringArray&, int x, int y)
 {
-    hoverPad = -1;
+    auto over = -1;
 
-    for (int pad = 0; pad < sampleButtons.size() && hoverPad < 0; ++pad)
+    for (int pad = 0; pad < sampleButtons.size() && over < 0; ++pad)
         if (sampleButtons[pad]->getBounds().contains (x, y))
-            hoverPad = pad;
+            over = pad;
+
+    showHoverPad (over);
 }
 
 void BuiltInRhythmEditor::fileDragExit (const juce::StringArray&)
 {
-    hoverPad = -1;
+    showHoverPad (-1);
 }
 
 void BuiltInRhythmEditor::filesDropped (const juce::StringArray& files, int, int)
@@ -129,7 +132,22 @@ void BuiltInRhythmEditor::filesDropped (const juce::StringArray& files, int, int
     if (hoverPad >= 0 && files.size() == 1)
         loadPadSample (hoverPad, juce::File (files[0]));
 
-    hoverPad = -1;
+    showHoverPad (-1);
+}
+
+void BuiltInRhythmEditor::showHoverPad (int pad)
+{
+    if (pad == hoverPad)
+        return;
+
+    // Out of range gives no button: -1 is no pad.
+    if (auto* left = sampleButtons[hoverPad])
+        left->setColour (juce::TextButton::textColourOffId, RhythmLooks::sampleText);
+
+    if (auto* entered = sampleButtons[pad])
+        entered->setColour (juce::TextButton::textColourOffId, RhythmLooks::hoverText);
+
+    hoverPad = pad;
 }
 
 //==============================================================================

@@ -6,8 +6,22 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
 
+namespace
+{
 /** Every pad key in both cases, for the key release. */
-static constexpr const char* drumPadKeys = "WwEeTtYyUuAaSsDdFfGg";
+juce::String drumPadKeys()
+{
+    juce::String keys;
+
+    for (const auto& d : DrumPadsComponent::padDefinitions)
+    {
+        const auto key = (juce::juce_wchar) d.keyCode;
+        keys << key << juce::CharacterFunctions::toLowerCase (key);
+    }
+
+    return keys;
+}
+} // namespace
 
 int DrumPadsComponent::noteForKey (int keyCode) noexcept
 {
@@ -24,7 +38,7 @@ DrumPadsComponent::DrumPadsComponent (BrevoxaAudioProcessor& e,
                                       std::shared_ptr<SlotRack::InstrumentPlugin> slot,
                                       TypedNotes::KeyStateQuery isKeyDown)
     : engine (e), instrumentSlot (std::move (slot)),
-      typedNotes (e.getMusicalTyping(), std::move (isKeyDown), noteForKey, drumPadKeys)
+      typedNotes (e.getMusicalTyping(), std::move (isKeyDown), noteForKey, drumPadKeys())
 {
     for (auto* b : { &velocityDownButton, &velocityUpButton })
     {

@@ -65,16 +65,10 @@ void RhythmBreakoutComponent::paint (juce::Graphics& g)
         return;
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x26));
+    const auto s = RhythmPanelGeometry::sequencer (getWidth(), getHeight());
 
-    for (const auto first : { 0, 8 })
-    {
-        const auto area =
-            grid->button (0, first)
-                .getBounds()
-                .getUnion (grid->button (RhythmMachine::numPads - 1, first + 3).getBounds())
-                .expanded (5);
-        g.fillRoundedRectangle (area.toFloat(), 6.0f);
-    }
+    for (int group = 0; group < 2; ++group)
+        g.fillRoundedRectangle (s.beatShade (group).toFloat(), 6.0f);
 }
 
 void RhythmBreakoutComponent::paintOverChildren (juce::Graphics& g)

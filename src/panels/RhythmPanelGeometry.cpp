@@ -188,6 +188,12 @@ juce::Rectangle<int> Sequencer::clearButton() const noexcept
     return { left + 65 + 16 * stepW, top + gridH + 15, 100, 26 };
 }
 
+juce::Rectangle<int> Sequencer::beatShade (int group) const noexcept
+{
+    const auto first = 8 * group;
+    return step (0, first).getUnion (step (9, first + 3)).expanded (5); // pads 0 to 9
+}
+
 //==============================================================================
 Pads pads (int width, int height) noexcept
 {

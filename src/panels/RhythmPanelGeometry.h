@@ -68,6 +68,9 @@ struct Sequencer
     juce::Rectangle<int> rowLabel (int pad) const noexcept;
     juce::Rectangle<int> step (int pad, int step) const noexcept;
     juce::Rectangle<int> clearButton() const noexcept;
+    /** The shading behind the first (group 0) or third (group 1) four steps:
+        their cells, 5 wider on every side. */
+    juce::Rectangle<int> beatShade (int group) const noexcept;
 };
 
 Sequencer sequencer (int width, int height) noexcept;

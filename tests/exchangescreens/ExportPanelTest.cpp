@@ -231,3 +231,26 @@ TEST_F (ExportPanelTest, MixdownOpensThePanelAndExportsAsWav)
     answerAlert ("Live Bounce Failed", "OK");
     EXPECT_FALSE (engine->isLiveBouncing());
 }
+
+TEST_F (ExportPanelTest, BounceToTapePrintsTheMixAndCloses)
+{
+    engine->createTapeTracks (2);
+    prepareShortTracks (48000.0, 3.0);
+    auto closed = false;
+    ExportPanel panel (*engine, 3.0, [&closed] { closed = true; });
+    panel.startSlider.setValue (0.0);
+    panel.endSlider.setValue (1.0);
+
+    panel.startBounceToTape (0, 0);
+    runMessageLoop (20);
+    EXPECT_FALSE (closed) << "a cancelled dialog prints nothing";
+
+    panel.startBounceToTape (1, 2); // "Track 2 (Mono Mixdown)"
+    ASSERT_NE (waitForAlert ("Bounce Complete"), nullptr);
+    EXPECT_TRUE (findAlert ("Bounce Complete")
+                     ->getProperties()["bodyText"]
+                     .toString()
+                     .contains ("Track 2!"));
+    answerAlert ("Bounce Complete", "OK");
+    EXPECT_TRUE (closed);
+}

@@ -76,6 +76,10 @@ TEST (RhythmPanelGeometry, SequencerGridFitsNarrowAndStopsGrowingWide)
         EXPECT_EQ (s.step (0, 4).getX() - s.step (0, 3).getRight(), 15);
         EXPECT_EQ (s.step (9, 15).getRight(), c.clear.getRight());
     }
+
+    const auto design = RhythmPanelGeometry::sequencer (1100, 700);
+    EXPECT_EQ (design.beatShade (0), R (66, 50, 253, 555));
+    EXPECT_EQ (design.beatShade (1), R (582, 50, 253, 555));
 }
 
 TEST (RhythmPanelGeometry, PadsAndFirstWindowSizes)
