@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <initializer_list>
 
 /** Legibility of text against what lies behind it, after the Web Content
     Accessibility Guidelines: text needs a contrast ratio of 4.5 or more.
@@ -38,5 +39,57 @@ inline juce::Colour readableOn (juce::Colour background, juce::Colour preferred,
 {
     return ratio (background.overlaidWith (preferred), background) >= readableText ? preferred
                                                                                    : fallback;
+}
+
+/** The colour nearest `preferred` that reads on each of `grounds` (opaque
+    colours): `preferred` itself when it does, else `preferred` mixed with
+    black or with white, whichever takes the smaller share, by the smallest
+    share that reads; black or white when no mix reads. The mix keeps the
+    hue, as a deeper or paler shade of the same ink. */
+inline juce::Colour nearestReadable (juce::Colour preferred,
+                                     std::initializer_list<juce::Colour> grounds) noexcept
+{
+    const auto worstRatio = [grounds] (juce::Colour text)
+    {
+        auto worst = 21.0f;
+
+        for (const auto ground : grounds)
+            worst = juce::jmin (worst, ratio (text, ground));
+
+        return worst;
+    };
+
+    if (worstRatio (preferred) >= readableText)
+        return preferred;
+
+    auto nearest = worstRatio (juce::Colours::black) >= worstRatio (juce::Colours::white)
+                       ? juce::Colours::black
+                       : juce::Colours::white;
+    auto nearestShare = 1.0f;
+
+    for (const auto end : { juce::Colours::black, juce::Colours::white })
+    {
+        if (worstRatio (end) < readableText)
+            continue;
+
+        // Past the share where the text crosses its ground the ratio only
+        // grows, on every ground: a bisection finds the least share that reads.
+        auto low = 0.0f, high = 1.0f;
+
+        for (int step = 0; step < 12; ++step)
+        {
+            const auto middle = (low + high) / 2.0f;
+            (worstRatio (preferred.interpolatedWith (end, middle)) >= readableText ? high : low) =
+                middle;
+        }
+
+        if (high < nearestShare)
+        {
+            nearestShare = high;
+            nearest = preferred.interpolatedWith (end, high);
+        }
+    }
+
+    return nearest;
 }
 } // namespace ColourContrast

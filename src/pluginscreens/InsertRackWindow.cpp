@@ -2,6 +2,7 @@
 
 #include "PluginEditorWindow.h"
 #include "PluginManagerWindow.h"
+#include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/SafeAlertWindow.h"
 #include "panels/InternalEffectWindow.h"
@@ -16,25 +17,44 @@ constexpr int firstPluginId = 1000;
 constexpr int clickSlopPx = 4;
 constexpr juce::uint32 menuGuardMs = 250;
 
+// A slot's tint: half red when bypassed, a faint green when active.
+const juce::Colour bypassedFill (0x80ff0000), activeFill (0x3390ee90);
+// The grey of a bypassed slot and of "+ Add Insert", where it reads.
+constexpr juce::uint32 quietText = 0xff808080;
+
 struct Theme
 {
     juce::Colour background, text, rowFill, rowBorder;
+    // The quiet grey, or the shade of it nearest to it that reads on its row.
+    juce::Colour bypassedText, freeText;
 };
+
+Theme makeTheme (juce::Colour background, juce::Colour text, juce::Colour rowFill,
+                 juce::Colour rowBorder)
+{
+    const juce::Colour quiet (quietText);
+    return { background,
+             text,
+             rowFill,
+             rowBorder,
+             ColourContrast::nearestReadable (quiet, { rowFill.overlaidWith (bypassedFill) }),
+             ColourContrast::nearestReadable (quiet, { rowFill }) };
+}
 
 Theme currentTheme()
 {
     if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
     {
         if (flat->cBg.getLightness() > 0.5f)
-            return { juce::Colour (0xfff8f9fa), juce::Colours::black, juce::Colours::white,
-                     juce::Colour (0xffbdc3c7) };
+            return makeTheme (juce::Colour (0xfff8f9fa), juce::Colours::black, juce::Colours::white,
+                              juce::Colour (0xffbdc3c7));
 
-        return { flat->cChassis1, juce::Colours::white, juce::Colour (0xff1a1a1a),
-                 juce::Colour (0xff444444) };
+        return makeTheme (flat->cChassis1, juce::Colours::white, juce::Colour (0xff1a1a1a),
+                          juce::Colour (0xff444444));
     }
 
-    return { juce::Colour (0xff222222), juce::Colours::white, juce::Colour (0xff151515),
-             juce::Colour (0xff808080) };
+    return makeTheme (juce::Colour (0xff222222), juce::Colours::white, juce::Colour (0xff151515),
+                      juce::Colour (0xff808080));
 }
 } // namespace
 
@@ -139,7 +159,6 @@ void InsertRackWindow::paint (juce::Graphics& g)
     g.fillRect (10, 40, w - 20, 1);
 
     g.setFont (juce::Font ("sans-serif", 14.0f, juce::Font::bold));
-    const auto indices = shownIndices();
 
     for (int r = 0; r < numRows; ++r)
     {
@@ -159,21 +178,21 @@ void InsertRackWindow::paint (juce::Graphics& g)
             g.drawRoundedRectangle (row, 4.0f, 1.0f);
         }
 
-        if (r >= (int) indices.size())
+        const auto& shown = shownRows[(size_t) r];
+
+        if (! shown.occupied)
         {
-            g.setColour (juce::Colour (0xff808080));
+            g.setColour (theme.freeText);
             g.drawText ("+ Add Insert", row, juce::Justification::centred, false);
             continue;
         }
 
-        const auto& slot = *list()[(size_t) indices[(size_t) r]];
-        const auto bypassed = slot.bypass.load();
-        g.setColour (bypassed ? juce::Colour (0xffff0000).withAlpha ((juce::uint8) 0x80)
-                              : juce::Colour (0xff90ee90).withAlpha ((juce::uint8) 0x33));
+        const auto bypassed = shown.bypassed;
+        g.setColour (bypassed ? bypassedFill : activeFill);
         g.fillRoundedRectangle (12.0f, (float) y + 2.0f, (float) juce::jmax (w - 24, 0), 31.0f,
                                 3.0f);
-        g.setColour (bypassed ? juce::Colour (0xff808080) : theme.text);
-        g.drawText (slot.name, juce::Rectangle<int> (20, y, juce::jmax (w - 40, 0), 35),
+        g.setColour (bypassed ? theme.bypassedText : theme.text);
+        g.drawText (shown.name, juce::Rectangle<int> (20, y, juce::jmax (w - 40, 0), 35),
                     juce::Justification::centredLeft, true);
         g.setFont (12.0f);
         g.drawText (bypassed ? "[BYP]" : "[ON]",

@@ -105,6 +105,7 @@ private:
     juce::ComponentDragger dragger;
     int pressedRow = -1;
     int dropRow = -1;
+    // The rows as last read from the engine: what paint draws.
     std::array<RowState, numRows> shownRows;
     TimerRepaints timerRepaints;
 

@@ -39,7 +39,7 @@ void RackUnit::paint (juce::Graphics& g)
 
     if (const auto* look = flatLook())
     {
-        const auto dark = look->cBg.getLightness() < 0.5f;
+        const auto dark = isDarkTheme();
         const auto face = juce::Rectangle<float> (0.0f, 0.0f, w, h);
         g.setColour (dark ? look->cChassis1 : juce::Colours::white);
         g.fillRoundedRectangle (face, 6.0f);

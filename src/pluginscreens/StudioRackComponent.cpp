@@ -6,6 +6,8 @@
 #include "PluginRackUnit.h"
 #include "RouteInstrumentDialog.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/ColourContrast.h"
+#include "look/ModernLookAndFeel.h"
 #include "look/SafeAlertWindow.h"
 #include "panels/InternalEffectWindow.h"
 #include "panels/InternalInstrumentWindow.h"
@@ -17,6 +19,10 @@ constexpr int managerId = 1;
 constexpr int firstEffectId = 10, lastEffectId = 16;
 constexpr int firstInstrumentId = 20, lastInstrumentId = 24;
 constexpr int firstPluginId = 1000;
+
+// The vintage console plate behind the rack, at its lightest and darkest: the
+// chassis picture's brushed beige over the rack's height.
+constexpr juce::uint32 vintagePlateLight = 0xffc3baa7, vintagePlateDark = 0xffb0a795;
 } // namespace
 
 StudioRackComponent::StudioRackComponent (BrevoxaAudioProcessor& e) : engine (e)
@@ -50,7 +56,7 @@ void StudioRackComponent::rebuildUnits()
         {
             auto* header = headers.add (new juce::Label ({}, row.text));
             header->setFont (juce::Font (12.0f, juce::Font::bold));
-            header->setColour (juce::Label::textColourId, juce::Colour (RackLayout::headerColour));
+            header->setColour (juce::Label::textColourId, headerColour());
             header->setJustificationType (juce::Justification::centred);
             header->getProperties().set ("y", row.y);
             content.addAndMakeVisible (header);
@@ -66,6 +72,25 @@ void StudioRackComponent::rebuildUnits()
     content.setBounds (content.getX(), content.getY(), viewport.getMaximumVisibleWidth(),
                        column.contentHeight);
     resized();
+}
+
+juce::Colour StudioRackComponent::headerColour()
+{
+    const juce::Colour orange (RackLayout::headerColour);
+
+    if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        return ColourContrast::nearestReadable (
+            orange, { flat->getThemeColour (ModernLookAndFeel::chassis1),
+                      flat->getThemeColour (ModernLookAndFeel::chassis2) });
+
+    return ColourContrast::nearestReadable (
+        orange, { juce::Colour (vintagePlateLight), juce::Colour (vintagePlateDark) });
+}
+
+void StudioRackComponent::lookAndFeelChanged()
+{
+    for (auto* header : headers)
+        header->setColour (juce::Label::textColourId, headerColour());
 }
 
 void StudioRackComponent::resized()

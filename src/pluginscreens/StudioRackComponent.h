@@ -29,6 +29,11 @@ public:
     /** Every unit and header anew from the engine. */
     void rebuildUnits();
     void resized() override;
+    void lookAndFeelChanged() override;
+
+    /** The headers' orange, or the shade of it nearest to it that reads on
+        the chassis behind the rack under the current look. */
+    static juce::Colour headerColour();
 
     /** The library menu for a target (0 instrument, 1 input insert, 2 and 3
         the aux returns), its answer handed to libraryItemChosen. */

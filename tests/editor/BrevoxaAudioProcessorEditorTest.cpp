@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "pluginscreens/RackLayout.h"
 #include "support/Screenshots.h"
 #include "support/TextContrast.h"
 
@@ -149,6 +150,50 @@ TEST_F (EditorTest, PaintsBothMachinesForReview)
 
         EXPECT_TRUE (Screenshots::save (image, look == Look::vintage ? "machine-vintage-layout"
                                                                      : "machine-flat-layout"));
+    }
+}
+
+TEST_F (EditorTest, TheRackHeadersReadOnTheChassisInEveryLook)
+{
+    struct Case
+    {
+        const char* name;
+        bool flat, dark;
+        bool keepsOrange; // the rack's own orange reads there
+    };
+
+    const Case cases[] = { { "vintage", false, false, false },
+                           { "flat light", true, false, false },
+                           { "flat dark", true, true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor.reset();
+        writeTheme (folders.appData, c.flat, c.dark);
+        auto& e = makeEditor();
+        const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), 1699);
+
+        auto& rack = e.getConsole()->getRack();
+        const auto view = e.getLocalArea (&rack.getViewport(), rack.getViewport().getLocalBounds());
+        auto shown = 0;
+
+        for (auto* header : rack.getHeaders())
+        {
+            SCOPED_TRACE (header->getText());
+            const auto colour = header->findColour (juce::Label::textColourId);
+            EXPECT_EQ (colour == juce::Colour (RackLayout::headerColour), c.keepsOrange);
+            const auto area = e.getLocalArea (header, header->getLocalBounds());
+
+            if (! view.contains (area))
+                continue;
+
+            ++shown;
+            EXPECT_GE (textContrast (image, area, c.flat && c.dark), ColourContrast::readableText);
+        }
+
+        EXPECT_GE (shown, 2);
     }
 }
 

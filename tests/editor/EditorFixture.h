@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
-/** Writes modern_theme.xml choosing the flat or the vintage look. */
-inline void writeTheme (const juce::File& appData, bool modern)
+/** Writes modern_theme.xml choosing the flat or the vintage look, and the
+    flat look's dark or light theme. */
+inline void writeTheme (const juce::File& appData, bool modern, bool dark = true)
 {
     appData.createDirectory();
     juce::XmlElement theme ("THEME");
     theme.setAttribute ("useModernUI", modern);
-    theme.setAttribute ("isDark", true);
+    theme.setAttribute ("isDark", dark);
     ASSERT_TRUE (theme.writeTo (appData.getChildFile ("modern_theme.xml")));
 }
 

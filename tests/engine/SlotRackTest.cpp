@@ -2,6 +2,7 @@
 #include "support/EngineFixture.h"
 #include "support/OurPlugins.h"
 #include "support/QuietProcessor.h"
+#include "support/ToneLevel.h"
 
 #include <cmath>
 #include <functional>
@@ -26,24 +27,6 @@ struct RecordingNotices : EngineNotices
 
     juce::StringArray titles, texts;
 };
-
-/** The level of `frequency` in a stretch of one channel (Hann-windowed DFT bin). */
-float levelAt (const juce::AudioBuffer<float>& buffer, int channel, int start, int length,
-               double frequency, double sampleRate)
-{
-    double re = 0.0, im = 0.0;
-    const auto* x = buffer.getReadPointer (channel, start);
-
-    for (int i = 0; i < length; ++i)
-    {
-        const auto window = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / length);
-        const auto angle = juce::MathConstants<double>::twoPi * frequency * i / sampleRate;
-        re += window * x[i] * std::cos (angle);
-        im -= window * x[i] * std::sin (angle);
-    }
-
-    return (float) (2.0 * std::sqrt (re * re + im * im) / length);
-}
 
 double hzOf (int note)
 {

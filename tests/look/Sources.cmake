@@ -1,4 +1,5 @@
 target_sources (tamberlo_gui_tests PRIVATE
+    look/ColourContrastTest.cpp
     look/CustomLookAndFeelTest.cpp
     look/HardwareLooksTest.cpp
     look/MachineFontsTest.cpp

@@ -6,6 +6,7 @@
 #include "support/EngineFixture.h"
 #include "support/MouseEvents.h"
 #include "support/OurPlugins.h"
+#include "support/TextContrast.h"
 
 namespace
 {
@@ -85,13 +86,18 @@ TEST_F (MasterInsertWindowTest, RowsInEachTheme)
         const char* name;
         int look; // 0 vintage, 1 flat light, 2 flat dark
         juce::Colour rowFill, text;
+        bool lightQuietText; // the bypassed and free rows' text, lighter than its row
+        bool keepsGrey;      // "+ Add Insert" reads in its own grey
     };
 
     const Theme themes[] = {
-        { "vintage", 0, juce::Colour (0xff151515), juce::Colours::white },
-        { "flat light", 1, juce::Colours::white, juce::Colours::black },
-        { "flat dark", 2, juce::Colour (0xff1a1a1a), juce::Colours::white },
+        { "vintage", 0, juce::Colour (0xff151515), juce::Colours::white, true, true },
+        { "flat light", 1, juce::Colours::white, juce::Colours::black, false, false },
+        { "flat dark", 2, juce::Colour (0xff1a1a1a), juce::Colours::white, true, false },
     };
+    // Inside a row's outline and tint.
+    const auto textArea = [] (int row)
+    { return juce::Rectangle<int> (14, 45 + 40 * row + 4, 232, 27); };
 
     for (const auto& theme : themes)
         for (const auto slots : { 0, 2 })
@@ -118,6 +124,18 @@ TEST_F (MasterInsertWindowTest, RowsInEachTheme)
             const auto image = paintInsertWindow (w);
             // Row 3 is always free: its plain fill shows beside the text.
             EXPECT_EQ (image.getPixelAt (15, 45 + 40 * 3 + 17), theme.rowFill);
+            EXPECT_GE (textContrast (image, textArea (3), theme.lightQuietText),
+                       ColourContrast::readableText)
+                << "+ Add Insert";
+            if (theme.keepsGrey)
+            {
+                auto lightest = theme.rowFill;
+                for (int y = textArea (3).getY(); y < textArea (3).getBottom(); ++y)
+                    for (int x = textArea (3).getX(); x < textArea (3).getRight(); ++x)
+                        if (image.getPixelAt (x, y).getBrightness() > lightest.getBrightness())
+                            lightest = image.getPixelAt (x, y);
+                EXPECT_EQ (lightest, juce::Colour (0xff808080)) << "its own grey";
+            }
 
             if (slots > 0)
             {
@@ -125,6 +143,9 @@ TEST_F (MasterInsertWindowTest, RowsInEachTheme)
                 const auto bypassed = image.getPixelAt (14, 45 + 40 + 17);
                 EXPECT_GT (bypassed.getRed(), bypassed.getGreen() + 60) << "[BYP] in red";
                 EXPECT_GT (active.getGreen(), active.getRed()) << "[ON] in green";
+                EXPECT_GE (textContrast (image, textArea (1), theme.lightQuietText),
+                           ColourContrast::readableText)
+                    << "the bypassed row";
             }
 
             for (int row = 0; row < 4; ++row)

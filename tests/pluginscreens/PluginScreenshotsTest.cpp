@@ -1,4 +1,7 @@
 #include "RackTestSupport.h"
+#include "console/ConsoleLayout.h"
+#include "editor/EditorLayout.h"
+#include "look/CustomLookAndFeel.h"
 #include "look/FlatDefaultLook.h"
 #include "pluginscreens/MasterInsertWindow.h"
 #include "pluginscreens/PluginEditorWindow.h"
@@ -12,13 +15,33 @@ namespace
 {
 using P = BrevoxaAudioProcessor;
 
-/** The rack as the console shows it, on a plate of the console's colour. */
-juce::Image paintRackOnPlate (StudioRackComponent& rack)
+/** The rack as the console shows it: over the part of the chassis picture
+    behind it in the vintage look, on the theme's chassis in the flat look. */
+juce::Image paintRackOnChassis (StudioRackComponent& rack)
 {
     juce::Image image (juce::Image::ARGB, rack.getWidth(), rack.getHeight(), true);
     juce::Graphics g (image);
-    g.fillAll (juce::LookAndFeel::getDefaultLookAndFeel().findColour (
-        juce::ResizableWindow::backgroundColourId));
+
+    if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        g.fillAll (flat->getThemeColour (ModernLookAndFeel::chassis1));
+    else
+    {
+        const CustomLookAndFeel vintage;
+        const auto& chassis = vintage.getChassisImage();
+        const auto console =
+            EditorLayout::boundsOf (EditorLayout::Control::console, EditorLayout::Look::vintage);
+        const auto area = ConsoleLayout::console (console.getWidth(), console.getHeight(), false)
+                              .rack.withSize (rack.getWidth(), rack.getHeight())
+                              .translated (console.getX(), console.getY());
+        const auto sx = (float) chassis.getWidth() / (float) EditorLayout::designWidth;
+        const auto sy = (float) chassis.getHeight() / (float) EditorLayout::designHeight;
+        g.drawImage (chassis, 0, 0, area.getWidth(), area.getHeight(),
+                     juce::roundToInt ((float) area.getX() * sx),
+                     juce::roundToInt ((float) area.getY() * sy),
+                     juce::roundToInt ((float) area.getWidth() * sx),
+                     juce::roundToInt ((float) area.getHeight() * sy));
+    }
+
     rack.paintEntireComponent (g, true);
     return image;
 }
@@ -51,13 +74,13 @@ TEST_F (PluginScreenshots, StudioRackInBothLooks)
     {
         StudioRackComponent rack (*engine);
         rack.setSize (188, 420);
-        EXPECT_TRUE (Screenshots::save (paintRackOnPlate (rack), "studio-rack-vintage"));
+        EXPECT_TRUE (Screenshots::save (paintRackOnChassis (rack), "studio-rack-vintage"));
     }
 
     FlatDefaultLook flat;
     StudioRackComponent rack (*engine);
     rack.setSize (188, 420);
-    EXPECT_TRUE (Screenshots::save (paintRackOnPlate (rack), "studio-rack-flat"));
+    EXPECT_TRUE (Screenshots::save (paintRackOnChassis (rack), "studio-rack-flat"));
 }
 
 TEST_F (PluginScreenshots, MasterInsertWindowWithActiveAndBypassedRows)

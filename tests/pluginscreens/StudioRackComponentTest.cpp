@@ -8,29 +8,11 @@
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 #include "support/OurPlugins.h"
-
-#include <cmath>
+#include "support/ToneLevel.h"
 
 namespace
 {
 using P = BrevoxaAudioProcessor;
-
-/** The level of `hz` in channel 0 of `buffer` (one Hann-windowed DFT bin). */
-double sineLevelAt (const juce::AudioBuffer<float>& buffer, double hz, double rate)
-{
-    double re = 0.0, im = 0.0;
-    const auto n = buffer.getNumSamples();
-
-    for (int i = 0; i < n; ++i)
-    {
-        const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / n);
-        const auto a = juce::MathConstants<double>::twoPi * hz * i / rate;
-        re += w * buffer.getSample (0, i) * std::cos (a);
-        im -= w * buffer.getSample (0, i) * std::sin (a);
-    }
-
-    return 2.0 * std::sqrt (re * re + im * im) / n;
-}
 
 int countDesktopWindows (const std::function<bool (juce::Component&)>& which)
 {
@@ -356,9 +338,9 @@ TEST_F (StudioRackComponentTest, LoadsOurInstrumentRoutesItAndPlaysTypedNotes)
                               juce::jmin (shape.blockSize, out.getNumSamples() - done));
     }
 
-    const auto c4 = sineLevelAt (out, 261.63, shape.sampleRate);
+    const auto c4 = levelAt (out, 0, 0, out.getNumSamples(), 261.63, shape.sampleRate);
     EXPECT_GT (c4, 0.01) << "track 1 monitors the sine's left output";
-    EXPECT_GT (c4, 10.0 * sineLevelAt (out, 293.66, shape.sampleRate));
+    EXPECT_GT (c4, 10.0 * levelAt (out, 0, 0, out.getNumSamples(), 293.66, shape.sampleRate));
 
     // Open Editor again brings the same window; Remove closes it before the slot goes.
     answer (unit (0), PluginRackUnit::openEditorId);

@@ -5,9 +5,12 @@
 
 juce::Image captureScreenArea (juce::Rectangle<int> area)
 {
+    if (area.isEmpty())
+        return {};
+
     auto* display = XOpenDisplay (nullptr);
 
-    if (display == nullptr || area.isEmpty())
+    if (display == nullptr)
         return {};
 
     XSync (display, False);
