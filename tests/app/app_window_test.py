@@ -37,17 +37,28 @@ def main():
                 fail("the main window did not appear")
 
             # The window may be mapped before its final size reaches the server
-            # (there is no window manager here to size it in one step).
+            # (there is no window manager here to size it in one step), and the
+            # framework may replace it while it starts: each look finds it anew.
             screen = dpy.screen()
+            seen = {"size": None}
 
-            def fills_work_area():
-                geometry = window.get_geometry()
-                return (geometry.width >= screen.width_in_pixels // 2
-                        and geometry.height >= screen.height_in_pixels // 2)
+            def full_window():
+                current = find_window(dpy, APP_TITLE, process.pid)
+                try:
+                    geometry = current.get_geometry() if current is not None else None
+                except Exception:
+                    return None
+                if geometry is None:
+                    return None
+                seen["size"] = (geometry.width, geometry.height)
+                if (geometry.width >= screen.width_in_pixels // 2
+                        and geometry.height >= screen.height_in_pixels // 2):
+                    return current
+                return None
 
-            if not wait_for(fills_work_area, 15):
-                geometry = window.get_geometry()
-                fail("the main window does not fill the work area: %dx%d" % (geometry.width, geometry.height))
+            window = wait_for(full_window, 15)
+            if window is None:
+                fail("the main window does not fill the work area: %s" % (seen["size"],))
 
             if not wait_for(lambda: any(p.startswith(JACK_CLIENT + ":") for p in jack_ports()), 30):
                 fail("the application did not open the JACK device")
