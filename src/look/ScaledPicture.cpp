@@ -25,7 +25,19 @@ void ScaledPicture::draw (juce::Graphics& g, juce::Rectangle<int> area)
     }
 
     if (width == area.getWidth() && height == area.getHeight())
+    {
         g.drawImageAt (scaled, area.getX(), area.getY());
-    else
-        g.drawImage (scaled, area.toFloat());
+        return;
+    }
+
+    // Under a scaling transform the copy is already at device pixels: undoing
+    // the scale for it leaves the renderer a plain copy, where a stretch by
+    // the scale would resample every pixel (tens of milliseconds at 1920 wide).
+    // The low quality only lets a fractional offset round to the nearest pixel.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (scaled,
+                            juce::AffineTransform::scale ((float) area.getWidth() / (float) width,
+                                                          (float) area.getHeight() / (float) height)
+                                .translated ((float) area.getX(), (float) area.getY()));
 }

@@ -6,6 +6,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/ModernLookAndFeelTest.cpp
     look/PicturesTest.cpp
     look/SafeWindowConstrainerTest.cpp
+    look/ScaledPictureTest.cpp
     look/ThemeEditorWindowTest.cpp
     look/ToolWindowTest.cpp
     look/ValueSlidersTest.cpp
