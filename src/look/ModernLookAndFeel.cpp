@@ -408,6 +408,25 @@ juce::Font ModernLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHe
     return sansBold (juce::jlimit (11.0f, 20.0f, 0.4f * (float) buttonHeight));
 }
 
+juce::Font ModernLookAndFeel::getComboBoxFont (juce::ComboBox& box)
+{
+    // The framework's text area: the box less its 30 px arrow zone and the
+    // label's 5 px sides; text squeezes to its default factor before it is cut.
+    constexpr int arrowZone = 30, labelSides = 10, smallest = 9;
+    auto font = LookAndFeel_V4::getComboBoxFont (box);
+    const auto room = (float) (box.getWidth() - arrowZone - labelSides)
+                      / juce::Font::getDefaultMinimumHorizontalScaleFactor();
+    auto widest = 0.0f;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+        widest = juce::jmax (widest, font.getStringWidthFloat (box.getItemText (i)));
+
+    if (room > 0.0f && widest > room)
+        font.setHeight (juce::jmax ((float) smallest, font.getHeight() * room / widest));
+
+    return font;
+}
+
 void ModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool,
                                           bool down)
 {

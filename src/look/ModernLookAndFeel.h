@@ -115,6 +115,9 @@ public:
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    /** The framework's font, made smaller in a box too narrow for its
+        longest item beside the arrow, so that no item is cut short. */
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
                            bool down) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

@@ -315,3 +315,31 @@ TEST (ModernLookAndFeel, ClosesWindowsWithACrossInTheThemesContrast)
 
     close->setLookAndFeel (nullptr);
 }
+
+TEST (ModernLookAndFeel, ANarrowChoiceBoxShrinksItsFontUntilTheLongestItemFits)
+{
+    Look look;
+
+    struct Case
+    {
+        int width;
+        bool shrinks;
+    };
+
+    for (const auto c : { Case{ 80, true }, Case{ 200, false } })
+    {
+        SCOPED_TRACE (c.width);
+        juce::ComboBox box;
+        box.addItemList ({ "Low Pass", "High Pass", "Band Pass" }, 1);
+        box.setSize (c.width, 22);
+        const auto font = look.getComboBoxFont (box);
+        EXPECT_EQ (font.getHeight() < 16.0f, c.shrinks);
+
+        // The label's text area beside the arrow holds the longest item,
+        // squeezed no further than labels squeeze text.
+        const auto room = (float) (c.width - 40);
+        EXPECT_LE (font.getStringWidthFloat ("Band Pass")
+                       * juce::Font::getDefaultMinimumHorizontalScaleFactor(),
+                   room + 0.01f);
+    }
+}
