@@ -158,6 +158,45 @@ TEST (PanelKnobs, ChoiceSelectsItsIndexQuietly)
     EXPECT_EQ (listener.choices, 1);
 }
 
+TEST (PanelKnobs, APollLeavesAHeldControlAloneAndCatchesUpOnRelease)
+{
+    juce::Slider knob;
+    knob.setRange (0.0, 10.0);
+    knob.setValue (2.0, juce::dontSendNotification);
+    juce::ComboBox choice;
+    choice.addItemList ({ "Sine", "Square", "Saw" }, 1);
+    choice.setSelectedId (1, juce::dontSendNotification);
+    CountingListener listener;
+    knob.addListener (&listener);
+    choice.addListener (&listener);
+
+    auto held = true;
+    const PanelKnobs::HeldQuery mouse = [&held] (const juce::Component&) { return held; };
+
+    // Held: the field moved, the control stays where the hand keeps it.
+    EXPECT_FALSE (PanelKnobs::followValue (knob, 7.5, mouse));
+    EXPECT_FALSE (PanelKnobs::followId (choice, 3, mouse));
+    EXPECT_DOUBLE_EQ (knob.getValue(), 2.0);
+    EXPECT_EQ (choice.getSelectedId(), 1);
+
+    // Released: the next poll shows the field, quietly; within the tolerance
+    // or on the same id nothing is set.
+    held = false;
+    EXPECT_TRUE (PanelKnobs::followValue (knob, 7.5, mouse));
+    EXPECT_TRUE (PanelKnobs::followId (choice, 3, mouse));
+    EXPECT_DOUBLE_EQ (knob.getValue(), 7.5);
+    EXPECT_EQ (choice.getSelectedId(), 3);
+    EXPECT_FALSE (PanelKnobs::followValue (knob, 7.5 + PanelKnobs::pollTolerance / 2.0, mouse));
+    EXPECT_FALSE (PanelKnobs::followId (choice, 3, mouse));
+    EXPECT_EQ (listener.moves + listener.choices, 0);
+
+    // Unheld by the real mouse by default.
+    EXPECT_TRUE (PanelKnobs::followValue (knob, 1.0));
+    EXPECT_DOUBLE_EQ (knob.getValue(), 1.0);
+    knob.removeListener (&listener);
+    choice.removeListener (&listener);
+}
+
 TEST (PanelKnobs, LooksColourCaptionsKnobsAndChoices)
 {
     juce::Component panel;
