@@ -254,3 +254,78 @@ TEST_F (ExportPanelTest, BounceToTapePrintsTheMixAndCloses)
     answerAlert ("Bounce Complete", "OK");
     EXPECT_TRUE (closed);
 }
+
+TEST_F (ExportPanelTest, BounceToTapePutsTheOthersMixOnTwoTracksAtTheBusLevel)
+{
+    constexpr double rate = 48000.0, toneHz = 449.0;
+    constexpr float masterVolume = 0.5f;
+    prepareShortTracks (rate, 4.0);
+
+    for (const auto* id : { "NOISE", "WOW", "FLUTTER", "AGE", "DIGITAL_FINGER" })
+        setParameter (*engine, id, 0.0f);
+
+    setParameter (*engine, "DISABLE_NOISE", 1.0f);
+    setParameter (*engine, "DISABLE_SFX", 1.0f);
+    setParameter (*engine, "MASTER_VOL", masterVolume);
+    engine->seedRandomGenerators (7);
+
+    // Track 1 carries the tone, tape monitored; tracks 2 and 3 the bounce's targets.
+    setParameter (*engine, "MON_1", 1.0f);
+    auto& source = engine->getTapeTrack (0)->getTapeBuffer();
+    const auto tone = ImportFiles::sine (toneHz, rate, 0.1f);
+
+    for (int i = 0; i < source.getNumSamples(); ++i)
+        source.setSample (0, i, tone (0, i));
+
+    engine->getTapeTrack (0)->setRecordedExtent (source.getNumSamples());
+
+    // The bus as the mixdown renders it, fixed gain and master volume included.
+    const auto reference = folders.appData.getChildFile ("bus.wav");
+    ASSERT_TRUE (engine->renderOfflineMixdown (reference, 0.0, 3.0, {}, { 1, 2 }, true).wasOk());
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (reference));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> bus (2, (int) reader->lengthInSamples);
+    reader->read (&bus, 0, bus.getNumSamples(), 0, true, true);
+    reader.reset();
+    const auto lastSecond = bus.getNumSamples() - (int) rate;
+    const double busLevel[] = {
+        ImportFiles::amplitudeAt (bus.getReadPointer (0, lastSecond), (int) rate, toneHz, rate),
+        ImportFiles::amplitudeAt (bus.getReadPointer (1, lastSecond), (int) rate, toneHz, rate)
+    };
+    ASSERT_GT (busLevel[0], 0.005);
+
+    auto closed = false;
+    ExportPanel panel (*engine, 3.0, [&closed] { closed = true; });
+    panel.startSlider.setValue (0.0);
+    panel.endSlider.setValue (3.0);
+    panel.startBounceToTape (1, 3); // "Tracks 2 & 3 (Stereo Split)"
+    ASSERT_NE (waitForAlert ("Bounce Complete"), nullptr);
+    EXPECT_TRUE (findAlert ("Bounce Complete")
+                     ->getProperties()["bodyText"]
+                     .toString()
+                     .contains ("Track 2 & 3!"));
+    answerAlert ("Bounce Complete", "OK");
+    EXPECT_TRUE (closed);
+
+    // Each side of the bus on its track, at the level before the fixed gain
+    // and the master volume, over a stretch well inside the print.
+    const auto fixedGainAndVolume = 0.35 * masterVolume;
+
+    for (int side = 0; side < 2; ++side)
+    {
+        SCOPED_TRACE (side == 0 ? "track 2, left" : "track 3, right");
+        const auto& printed = engine->getTapeTrack (1 + side)->getTapeBuffer();
+        const auto level = ImportFiles::amplitudeAt (printed.getReadPointer (0, (int) rate),
+                                                     (int) rate, toneHz, rate);
+        EXPECT_NEAR (level, busLevel[side] / fixedGainAndVolume,
+                     0.02 * busLevel[side] / fixedGainAndVolume);
+    }
+
+    EXPECT_LT (ImportFiles::amplitudeAt (
+                   engine->getTapeTrack (3)->getTapeBuffer().getReadPointer (0, (int) rate),
+                   (int) rate, toneHz, rate),
+               1.0e-4)
+        << "the track beyond the pair is left alone";
+}
