@@ -164,7 +164,8 @@ BENCHMARK (BM_StemExport)
     ->Iterations (1);
 
 // Baseline: files of the stems' sizes (a stereo 24-bit file per track and per
-// return) written through a plain buffered stream, in the render's blocks.
+// return) written through a plain buffered stream, in the render's blocks, and
+// synced to the disk as the render's are.
 void BM_WriteSameBytes (benchmark::State& state)
 {
     const auto files = (int) state.range (0) + 2;
@@ -183,6 +184,10 @@ void BM_WriteSameBytes (benchmark::State& state)
 
             for (juce::int64 b = 0; b < blocks; ++b)
                 out.write (block.get(), (size_t) blockBytes);
+
+            // On the disk before it counts as written, as a render's file is
+            // before it replaces the old one.
+            out.flush();
         }
     }
 
