@@ -55,8 +55,7 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
     // groups' names and flags are the members' defaults; the random generators
     // seed themselves from the clock.
 
-    // 8-9. The live-bounce thread waits for a bounce from the start.
-    console.startLiveBounceThread();
+    // 8-9. A live bounce starts its own writer thread, so nothing waits for one.
 
     // 10. The transport sounds were decoded by Transport; pad samples and
     // imports read through these.
@@ -126,7 +125,6 @@ BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
     // 2-4.
     deleteSessionLock();
     stopLiveBounce();
-    console.stopLiveBounceThread (4000);
 
     // 5. A plug-in creation, the update check's answer or posted work that
     // arrives from now on finds no engine.

@@ -261,16 +261,11 @@ juce::Result ConsoleMix::startLiveBounce (const juce::File& file, double rate)
     }
 
     stream.release(); // the writer owns it now
-
-    if (! liveBounceThread.isThreadRunning())
-        liveBounceThread.startThread();
-
-    auto threaded = std::make_unique<juce::AudioFormatWriter::ThreadedWriter> (
-        writer.release(), liveBounceThread, 32768);
+    auto fifoWriter = std::make_unique<LiveBounceWriter> (std::move (writer));
 
     {
         const juce::ScopedLock sl (bounceLock);
-        liveBounceWriter = std::move (threaded);
+        liveBounceWriter = std::move (fifoWriter);
     }
 
     liveBounceTemporary = std::move (temporary);
@@ -287,14 +282,14 @@ ConsoleMix::LiveBounceEnd ConsoleMix::stopLiveBounce()
     if (! liveBounceActive.exchange (false))
         return end;
 
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> old;
+    std::unique_ptr<LiveBounceWriter> old;
 
     {
         const juce::ScopedLock sl (bounceLock);
         old = std::move (liveBounceWriter);
     }
 
-    // Flushing and closing the file happens outside the lock, so that the
+    // Draining and closing the file happens outside the lock, so that the
     // callback's try-lock is never held off for a disk write.
     old.reset();
 
@@ -698,9 +693,8 @@ void ConsoleMix::writeLiveBounce (int n, int deviceChannels) noexcept
     {
         // A mono device plays the left channel alone; the file holds what it plays.
         const auto right = deviceChannels > 1 && masterPair.getNumChannels() > 1 ? 1 : 0;
-        const float* channels[] = { masterPair.getReadPointer (0),
-                                    masterPair.getReadPointer (right) };
-        written = liveBounceWriter->write (channels, n);
+        written = liveBounceWriter->push (masterPair.getReadPointer (0),
+                                          masterPair.getReadPointer (right), n);
     }
 
     if (! written)

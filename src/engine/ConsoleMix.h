@@ -3,6 +3,7 @@
 #include "ChannelView.h"
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
+#include "LiveBounceWriter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -133,8 +134,8 @@ public:
     };
 
     /** Records the device's output (the master pair, or its left channel twice
-        for a mono device) into a 24-bit stereo WAV file at `rate`, written by a
-        background thread into a temporary file beside `file` that stop renames
+        for a mono device) into a 24-bit stereo WAV file at `rate`, written by its
+        own thread into a temporary file beside `file` that stop renames
         over it. A running bounce is finished first. Fails (and stays off), naming
         the file and the reason, when the file cannot be written. Message thread. */
     juce::Result startLiveBounce (const juce::File& file, double rate);
@@ -155,10 +156,6 @@ public:
     bool isLiveBouncing() const noexcept { return liveBounceActive.load(); }
     /** The file of the last live bounce started; none before the first. Message thread. */
     juce::File getLiveBounceFile() const { return liveBounceFile; }
-    /** The thread that drains a live bounce's writer: started with the engine,
-        stopped (waiting up to `timeoutMs`) before it goes. Message thread. */
-    void startLiveBounceThread() { liveBounceThread.startThread(); }
-    bool stopLiveBounceThread (int timeoutMs) { return liveBounceThread.stopThread (timeoutMs); }
 
     /** Attaches the listening room (nullptr detaches). Returns once no
         callback is inside the room it replaced, so that room may then go.
@@ -280,11 +277,8 @@ private:
     std::array<Ramp, maxRoutedTracks> gainRamps, panRamps, aux1SendRamps, aux2SendRamps;
     Ramp masterRamp, aux1LevelRamp, aux1PanRamp, aux2LevelRamp, aux2PanRamp;
 
-    // Live bounce: the thread is declared before the writer so that the writer,
-    // which flushes through it, goes first.
-    juce::TimeSliceThread liveBounceThread{ "Live Bounce Thread" };
     juce::CriticalSection bounceLock;
-    std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> liveBounceWriter;
+    std::unique_ptr<LiveBounceWriter> liveBounceWriter;
     std::atomic<bool> liveBounceActive{ false };
     std::atomic<juce::int64> liveBounceDropped{ 0 };
     juce::File liveBounceFile;

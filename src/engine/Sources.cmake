@@ -19,6 +19,7 @@ target_sources (tamberlo_core PRIVATE
     engine/EngineParameters.cpp
     engine/EnginePostBox.cpp
     engine/EngineJob.cpp
+    engine/LiveBounceWriter.cpp
     engine/MidiClockOut.cpp
     engine/MidiIntake.cpp
     engine/MidiLearn.cpp

@@ -15,6 +15,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/ClickTrackTest.cpp
     engine/ConsoleMixTest.cpp
     engine/EnginePostBoxTest.cpp
+    engine/LiveBounceWriterTest.cpp
     engine/MidiClockOutTest.cpp
     engine/MidiLearnTest.cpp
     engine/MusicalTypingTest.cpp

@@ -4,8 +4,8 @@
 
 namespace
 {
-constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
+constexpr double transportRate = 48000.0;
+constexpr int transportBlockSize = 256;
 constexpr double tapeSeconds = 60.0;
 
 using State = Transport::State;
@@ -19,11 +19,11 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
-        transport().prepare (rate);
+        transport().prepare (transportRate);
         engine->createTapeTracks (2);
 
         for (int t = 0; t < 2; ++t)
-            track (t).prepare (rate, tapeSeconds);
+            track (t).prepare (transportRate, tapeSeconds);
     }
 
     Transport& transport() { return engine->getTransport(); }
@@ -56,12 +56,12 @@ protected:
         const auto byHand = transport().getTransportState() == Transport::hand;
         double moved = 0.0;
 
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < transportBlockSize; ++i)
             moved += (reelSpeed = transport().getSpeedRamp().next (byHand));
 
         EXPECT_EQ (guard.count(), 0u) << "the transport's block steps allocated";
 
-        moveTo (position() + moved / rate);
+        moveTo (position() + moved / transportRate);
         return engaged;
     }
 
@@ -91,7 +91,7 @@ protected:
     }
 
     double reelSpeed = 0.0;
-    const double blockSeconds = blockSize / rate;
+    const double blockSeconds = transportBlockSize / transportRate;
 };
 } // namespace
 
@@ -241,14 +241,14 @@ TEST_F (TransportTest, APreRollAskedForBetweenBlocksIsInPlaceForTheWholeBlock)
     set ("ROLL_TIME", 2.0f);
     set ("DISABLE_SFX", 1.0f);
     transport().setLoopPoints (5.0, 6.0, false);
-    prepare ({ rate, blockSize, 2, 2 });
+    prepare ({ transportRate, transportBlockSize, 2, 2 });
 
     for (int t = 0; t < 2; ++t)
         track (t).setPositionSeconds (20.0);
 
     transport().recordButtonPressed();
     transport().setTransportState (State::playing);
-    run (blockSize);
+    run (transportBlockSize);
 
     // Placed at the block's start, then one block from rest.
     EXPECT_GE (position(), 3.0);
@@ -574,10 +574,10 @@ TEST_F (TransportTest, SpeedApproachesTheCommandAndSnapsOntoIt)
 
     auto& ramp = transport().getSpeedRamp();
     const auto first = ramp.next (false);
-    EXPECT_NEAR (first, 3.5 / rate, 1.0e-12);
+    EXPECT_NEAR (first, 3.5 / transportRate, 1.0e-12);
 
     double speed = first;
-    for (int i = 0; i < 10 * (int) rate; ++i)
+    for (int i = 0; i < 10 * (int) transportRate; ++i)
         speed = ramp.next (false);
 
     EXPECT_EQ (speed, 1.0);

@@ -1,0 +1,149 @@
+#include "support/AllocationGuard.h"
+
+#include "engine/LiveBounceWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+/** A 32-bit float WAV in memory, so every frame reads back exactly. */
+struct MemoryWav
+{
+    juce::MemoryBlock data;
+
+    std::unique_ptr<juce::AudioFormatWriter> makeWriter()
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream> (data, false);
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 32, {}, 0));
+
+        if (writer != nullptr)
+            stream.release();
+
+        return writer;
+    }
+
+    juce::AudioBuffer<float> readBack() const
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+            new juce::MemoryInputStream (data, false), true));
+        juce::AudioBuffer<float> audio;
+
+        if (reader != nullptr)
+        {
+            audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+            reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+        }
+
+        return audio;
+    }
+};
+
+/** Frame i of a stream: +i and -i, scaled to stay exact and inside full scale. */
+float frameValue (int i) noexcept
+{
+    return (float) i / (float) (1 << 20);
+}
+
+struct Stream
+{
+    std::vector<float> left, right;
+
+    explicit Stream (int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+        {
+            left.push_back (frameValue (i));
+            right.push_back (-frameValue (i));
+        }
+    }
+
+    /** Frames [start, start + n) of the stream. */
+    bool pushTo (LiveBounceWriter& writer, int start, int n) const noexcept
+    {
+        return writer.push (left.data() + start, right.data() + start, n);
+    }
+};
+
+/** The file holds exactly `expected` frames of the stream, in order. */
+void expectFrames (const juce::AudioBuffer<float>& audio, const std::vector<int>& expected)
+{
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_EQ (audio.getNumSamples(), (int) expected.size());
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+    {
+        ASSERT_EQ (audio.getSample (0, i), frameValue (expected[(size_t) i])) << "frame " << i;
+        ASSERT_EQ (audio.getSample (1, i), -frameValue (expected[(size_t) i])) << "frame " << i;
+    }
+}
+} // namespace
+
+TEST (LiveBounceWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
+{
+    // The drain waits an hour, so only finish empties the FIFO.
+    constexpr int fifoFrames = 1000, block = 300;
+    MemoryWav wav;
+    const Stream stream (2000);
+    std::vector<int> expected;
+
+    {
+        LiveBounceWriter writer (wav.makeWriter(), fifoFrames, 3600 * 1000);
+        AllocationGuard guard;
+
+        for (int b = 0; b < 3; ++b)
+            EXPECT_TRUE (stream.pushTo (writer, b * block, block)) << "block " << b;
+
+        EXPECT_FALSE (stream.pushTo (writer, 3 * block, block)) << "100 frames free";
+        EXPECT_TRUE (stream.pushTo (writer, 4 * block, fifoFrames - 3 * block)) << "fits exactly";
+        EXPECT_FALSE (stream.pushTo (writer, 5 * block, 1)) << "full";
+        EXPECT_EQ (guard.count(), 0u) << "the audio thread's side allocates nothing";
+
+        writer.finish();
+    }
+
+    for (int i = 0; i < 3 * block; ++i)
+        expected.push_back (i);
+    for (int i = 4 * block; i < 4 * block + fifoFrames - 3 * block; ++i)
+        expected.push_back (i);
+
+    expectFrames (wav.readBack(), expected);
+}
+
+TEST (LiveBounceWriter, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrder)
+{
+    // A small FIFO wraps many times; a refused block is offered again once
+    // the writer's thread has made room, so every frame must arrive.
+    constexpr int frames = 200000;
+    MemoryWav wav;
+    const Stream stream (frames);
+    juce::Random sizes (20261215);
+
+    {
+        LiveBounceWriter writer (wav.makeWriter(), 4096, 1);
+        std::thread producer (
+            [&]
+            {
+                for (int start = 0; start < frames;)
+                {
+                    const auto n = juce::jmin (1 + sizes.nextInt (512), frames - start);
+
+                    while (! stream.pushTo (writer, start, n))
+                        std::this_thread::yield();
+
+                    start += n;
+                }
+            });
+        producer.join();
+        // Destroying the writer finishes the file.
+    }
+
+    std::vector<int> expected;
+    for (int i = 0; i < frames; ++i)
+        expected.push_back (i);
+
+    expectFrames (wav.readBack(), expected);
+}
