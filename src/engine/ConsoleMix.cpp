@@ -260,8 +260,10 @@ juce::Result ConsoleMix::startLiveBounce (const juce::File& file, double rate)
                             + " Hz");
     }
 
-    stream.release(); // the writer owns it now
-    auto fifoWriter = std::make_unique<LiveBounceWriter> (std::move (writer));
+    auto* fileStream = stream.release(); // the writer owns it now
+    auto fifoWriter =
+        std::make_unique<LiveBounceWriter> (std::move (writer), LiveBounceWriter::defaultFifoFrames,
+                                            LiveBounceWriter::defaultDrainPeriodMs, fileStream);
 
     {
         const juce::ScopedLock sl (bounceLock);
@@ -291,13 +293,20 @@ ConsoleMix::LiveBounceEnd ConsoleMix::stopLiveBounce()
 
     // Draining and closing the file happens outside the lock, so that the
     // callback's try-lock is never held off for a disk write.
+    const auto written = old == nullptr || old->finish();
     old.reset();
 
     end.wasRunning = true;
     end.droppedSamples = liveBounceDropped.load();
     end.sampleRate = liveBounceRate;
 
-    if (liveBounceTemporary != nullptr && ! liveBounceTemporary->overwriteTargetFileWithTemporary())
+    // A short file never replaces the old one (the temporary goes with its holder).
+    if (! written)
+        end.result = juce::Result::fail ("Cannot write " + liveBounceFile.getFullPathName()
+                                         + ": the disk did not take the whole mixdown, so the "
+                                           "file was left as it was");
+    else if (liveBounceTemporary != nullptr
+             && ! liveBounceTemporary->overwriteTargetFileWithTemporary())
         end.result = juce::Result::fail ("Cannot replace " + liveBounceFile.getFullPathName()
                                          + " with the new mixdown");
 

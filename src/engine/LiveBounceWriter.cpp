@@ -3,9 +3,9 @@
 // An AbstractFifo of capacity n holds n - 1 items; one more slot gives the
 // promised number of frames.
 LiveBounceWriter::LiveBounceWriter (std::unique_ptr<juce::AudioFormatWriter> w, int frames,
-                                    int periodMs)
-    : juce::Thread ("Live Bounce Writer"), writer (std::move (w)), fifoFrames (2, frames + 1),
-      fifo (frames + 1), drainPeriodMs (periodMs)
+                                    int periodMs, juce::FileOutputStream* f)
+    : juce::Thread ("Live Bounce Writer"), writer (std::move (w)), file (f),
+      fifoFrames (2, frames + 1), fifo (frames + 1), drainPeriodMs (periodMs)
 {
     jassert (writer != nullptr); // the owner checks that the file opened
     startThread();
@@ -39,10 +39,10 @@ bool LiveBounceWriter::push (const float* left, const float* right, int n) noexc
     return true;
 }
 
-void LiveBounceWriter::finish()
+bool LiveBounceWriter::finish()
 {
     if (finished)
-        return;
+        return written;
 
     finished = true;
     signalThreadShouldExit();
@@ -51,7 +51,20 @@ void LiveBounceWriter::finish()
 
     // The thread has stopped, so the message thread is now the only consumer.
     drain();
+
+    // The header, then the stream's buffer and a sync: a full disk shows here
+    // if it did not show in a write.
+    auto ok = ! writeFailed.load() && writer != nullptr && writer->flush();
+
+    if (file != nullptr)
+    {
+        file->flush();
+        ok = ok && file->getStatus().wasOk();
+    }
+
     writer.reset(); // completes the header and closes the file
+    written = ok;
+    return written;
 }
 
 void LiveBounceWriter::run()
@@ -82,7 +95,8 @@ void LiveBounceWriter::drain()
         {
             const float* channels[] = { fifoFrames.getReadPointer (0, start),
                                         fifoFrames.getReadPointer (1, start) };
-            writer->writeFromFloatArrays (channels, 2, size);
+            if (! writer->writeFromFloatArrays (channels, 2, size))
+                writeFailed = true;
         }
     }
 

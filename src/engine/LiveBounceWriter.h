@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <memory>
 
 /** Carries a live bounce from the audio thread to its file. The callback
@@ -22,10 +23,13 @@ public:
     static constexpr int defaultDrainPeriodMs = 10;
 
     /** Takes a stereo `writer` and starts the thread that drains into it every
-        `drainPeriodMs`. Message thread; allocates the FIFO. */
+        `drainPeriodMs`. `file`, when given, is the stream the writer owns:
+        finish asks it whether every byte reached the disk. Message thread;
+        allocates the FIFO. */
     explicit LiveBounceWriter (std::unique_ptr<juce::AudioFormatWriter> writer,
                                int fifoFrames = defaultFifoFrames,
-                               int drainPeriodMs = defaultDrainPeriodMs);
+                               int drainPeriodMs = defaultDrainPeriodMs,
+                               juce::FileOutputStream* file = nullptr);
     /** Finishes the file when finish() was not called. Message thread. */
     ~LiveBounceWriter() override;
 
@@ -35,8 +39,9 @@ public:
     bool push (const float* left, const float* right, int numFrames) noexcept;
 
     /** Stops the thread, writes what the FIFO still holds, then flushes and
-        closes the file. No push may follow. Message thread. */
-    void finish();
+        closes the file. False when any write failed (a full disk): the file
+        is then short. No push may follow. Message thread. */
+    bool finish();
 
 private:
     void run() override;
@@ -44,6 +49,9 @@ private:
     void drain();
 
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::FileOutputStream* file; // owned by the writer
+    std::atomic<bool> writeFailed{ false };
+    bool written = true;                 // finish's answer, message thread's
     juce::AudioBuffer<float> fifoFrames; // the FIFO's storage, two channels
     juce::AbstractFifo fifo;
     const int drainPeriodMs;

@@ -102,7 +102,7 @@ TEST (LiveBounceWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
         EXPECT_FALSE (stream.pushTo (writer, 5 * block, 1)) << "full";
         EXPECT_EQ (guard.count(), 0u) << "the audio thread's side allocates nothing";
 
-        writer.finish();
+        EXPECT_TRUE (writer.finish());
     }
 
     for (int i = 0; i < 3 * block; ++i)
@@ -146,4 +146,30 @@ TEST (LiveBounceWriter, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrde
         expected.push_back (i);
 
     expectFrames (wav.readBack(), expected);
+}
+
+TEST (LiveBounceWriter, AFullDiskIsToldByFinish)
+{
+    // A device that refuses every write with "no space left".
+    const juce::File full ("/dev/full");
+
+    if (! full.exists())
+        GTEST_SKIP() << "no /dev/full here";
+
+    auto stream = std::make_unique<juce::FileOutputStream> (full, 16384);
+    ASSERT_TRUE (stream->openedOk());
+    auto* file = stream.get();
+    std::unique_ptr<juce::AudioFormatWriter> wav (
+        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
+    ASSERT_NE (wav, nullptr);
+    stream.release();
+
+    LiveBounceWriter writer (std::move (wav), 1 << 16, 3600 * 1000, file);
+    const Stream frames (48000);
+
+    for (int b = 0; b < 10; ++b)
+        ASSERT_TRUE (frames.pushTo (writer, b * 4800, 4800));
+
+    EXPECT_FALSE (writer.finish());
+    EXPECT_FALSE (writer.finish()) << "asked again, the same answer";
 }
