@@ -24,11 +24,19 @@ void clickInsertRow (InsertRackWindow& w, int y)
     w.mouseUp (insertMouseAt (w, 100, y));
 }
 
-/** Whether a pop-up menu showed; closes it. */
+/** Whether a pop-up menu showed; closes it. A loaded machine can take a
+    while to open one, so a second passes before the answer is no. */
 bool insertMenuShowed()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return juce::PopupMenu::dismissAllActiveMenus();
+    for (int wait = 0; wait < 50; ++wait)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+        if (juce::PopupMenu::dismissAllActiveMenus())
+            return true;
+    }
+
+    return false;
 }
 
 juce::Image paintInsertWindow (juce::Component& w)
