@@ -24,19 +24,20 @@ void clickInsertRow (InsertRackWindow& w, int y)
     w.mouseUp (insertMouseAt (w, 100, y));
 }
 
-/** Whether a pop-up menu showed; closes it. A loaded machine can take a
-    while to open one, so a second passes before the answer is no. */
+/** Whether a pop-up menu showed; closes it. A menu opens within the click,
+    so it is looked for before the message loop runs: the framework closes an
+    open menu at its next check when no window of ours holds the focus, which
+    on a shared test display is often the case. */
 bool insertMenuShowed()
 {
-    for (int wait = 0; wait < 50; ++wait)
-    {
+    const auto shown = juce::PopupMenu::dismissAllActiveMenus();
+
+    // A closed menu stays listed until the loop deletes it: let it go, so the
+    // next look sees only a menu its own click opened.
+    for (int wait = 0; wait < 50 && juce::PopupMenu::dismissAllActiveMenus(); ++wait)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
-        if (juce::PopupMenu::dismissAllActiveMenus())
-            return true;
-    }
-
-    return false;
+    return shown;
 }
 
 juce::Image paintInsertWindow (juce::Component& w)
