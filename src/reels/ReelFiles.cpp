@@ -818,11 +818,16 @@ juce::Result ReelFiles::settleReelFolder (const juce::File& reel)
                 aside.deleteRecursively();
         }
 
-        for (const auto& leftover : { reel.getChildFile (stagingPrefix + juce::String (name)),
-                                      reel.getChildFile (deletingPrefix + juce::String (name)) })
-            if (leftover.isDirectory() && ! leftover.deleteRecursively())
-                failures.add (failure (leftover, "Could not delete", {}));
+        if (const auto staged = reel.getChildFile (stagingPrefix + juce::String (name));
+            staged.isDirectory() && ! staged.deleteRecursively())
+            failures.add (failure (staged, "Could not delete", {}));
     }
+
+    // Copies set aside for deletion hold nothing of the reel: each settle tries
+    // again to remove them, and one that will not go blocks nothing.
+    for (const auto& aside : reel.findChildFiles (juce::File::findDirectories, false,
+                                                  juce::String (deletingPrefix) + "*"))
+        aside.deleteRecursively();
 
     return failures.result();
 }
@@ -1375,12 +1380,17 @@ juce::Result ReelFiles::deleteReelRecoveryFolder (const juce::File& libraryFolde
     if (! folder.exists())
         return juce::Result::ok();
 
-    // Out of the way in one step, so that no half-deleted copy is ever offered.
-    const auto doomed = reel.getChildFile (deletingPrefix + folder.getFileName());
-    doomed.deleteRecursively();
+    // Out of the way in one step, so that no half-deleted copy is ever offered,
+    // under a name no leftover that would not go holds.
+    const auto doomed =
+        reel.getNonexistentChildFile (deletingPrefix + folder.getFileName(), {}, false);
 
-    if (! renameOver (folder, doomed) || ! doomed.deleteRecursively())
+    if (! renameOver (folder, doomed))
         return failure (folder, "Could not delete", {});
+
+    // Set aside, the copy is gone for the user; what will not go now goes at a
+    // later settle.
+    doomed.deleteRecursively();
 
     // The copy never was part of the reel: the folder keeps the date of its
     // last save, so a discarded session does not move the reel up "Recent".

@@ -121,7 +121,8 @@ public:
     /** Finishes what a killed save left in a reel folder: a main save whose
         commit marker is there moves in; one without it, and staged or set-aside
         slot copies, go (a slot set aside before its replacement moved in comes
-        back). The writer and the reader call it first. Any thread; the caller
+        back); copies set aside for deletion go when they can, and never fail
+        it. The writer and the reader call it first. Any thread; the caller
         keeps other saves of the reel away (the engine's save lock). */
     static juce::Result settleReelFolder (const juce::File& reelFolder);
 

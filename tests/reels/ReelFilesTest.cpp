@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <iterator>
 #include <limits>
 #include <vector>
@@ -1054,6 +1055,44 @@ TEST_F (ReelFilesTest, RecoveryIsNewerOnlyWhenStrictlyLater)
 
     EXPECT_TRUE (ReelFiles::deleteReelRecoveryFolder (library, "Song").wasOk());
     EXPECT_FALSE (ReelFiles::hasNewerRecovery (library, "Song"));
+}
+
+TEST_F (ReelFilesTest, ADiscardedCopyThatWillNotGoBlocksNoLaterSaveOrDiscard)
+{
+    // A folder whose deepest file lies within the longest path the system
+    // takes under a short name and beyond it under `name`: renamed there, it
+    // cannot be deleted, by root too.
+    const auto plantUndeletable = [this] (const juce::String& name)
+    {
+        constexpr int longestPath = 4095;
+        auto inner = reel ("x");
+        while (inner.getFullPathName().length() + 201 + 40 <= longestPath)
+            inner = inner.getChildFile (juce::String::repeatedString ("d", 200));
+        const auto rest = longestPath - inner.getFullPathName().length() - 1;
+        inner = inner.getChildFile (juce::String::repeatedString ("f", rest));
+        ASSERT_TRUE (inner.create().wasOk());
+        ASSERT_EQ (std::rename (reel ("x").getFullPathName().toRawUTF8(),
+                                reel (name).getFullPathName().toRawUTF8()),
+                   0);
+        ASSERT_FALSE (reel (name).deleteRecursively());
+    };
+
+    auto tracks = makeTracks (1, 44100.0, 5.0);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+    plantUndeletable ("_deleting.Recovery");
+
+    for (int discard = 0; discard < 2; ++discard)
+    {
+        SCOPED_TRACE (discard);
+        ASSERT_TRUE (write (tracks, 0).wasOk());
+        ASSERT_TRUE (write (tracks, -1).wasOk());
+        EXPECT_TRUE (ReelFiles::deleteReelRecoveryFolder (library, "Song").wasOk());
+        EXPECT_FALSE (reel ("Recovery").exists());
+        EXPECT_FALSE (ReelFiles::hasNewerRecovery (library, "Song"));
+    }
+
+    EXPECT_TRUE (reel ("_deleting.Recovery").isDirectory()) << "still tried, never in the way";
+    std::filesystem::remove_all (reel().getFullPathName().toStdString());
 }
 
 TEST_F (ReelFilesTest, DefectMapsOfAnotherTrackCountFillWhatTheyCan)
