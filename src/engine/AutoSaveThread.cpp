@@ -10,7 +10,8 @@ BrevoxaAudioProcessor::AutoSaveThread::AutoSaveThread (BrevoxaAudioProcessor& ow
 
 BrevoxaAudioProcessor::AutoSaveThread::~AutoSaveThread()
 {
-    stopThread (4000);
+    // A copy in progress ends whole: a bounded stop would kill the thread.
+    stopThread (-1);
 }
 
 int BrevoxaAudioProcessor::AutoSaveThread::intervalMinutes (int choice) noexcept

@@ -115,10 +115,12 @@ BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 
     jobs.clear();
 
-    // 1. The auto-save thread stops first (up to 4000 ms): a copy in progress
-    // still uses the tracks, lanes and rack.
+    // 1. The auto-save thread stops first: a copy in progress still uses the
+    // tracks, lanes and rack, and ends whole. It is waited for to its end; the
+    // framework's answer to a thread past a bound is to kill it, which takes
+    // the process down mid-copy.
     if (autoSaver != nullptr)
-        autoSaver->stopThread (4000);
+        autoSaver->stopThread (-1);
 
     parameters.state.removeListener (this);
 

@@ -82,7 +82,8 @@ public:
     explicit BrevoxaAudioProcessor (EngineFolders folders = EngineFolders::standard());
     BrevoxaAudioProcessor (EngineFolders folders, EngineStartup startup);
 
-    /** Stops the engine's threads (each waited for up to 4000 ms), deletes
+    /** Stops the engine's threads (the auto-saver and imports to their end,
+        the first-run job up to 4000 ms, then left to finish alone), deletes
         session.lock, ends a live bounce and makes every weak reference to the
         engine empty before anything is destroyed. Message thread. */
     ~BrevoxaAudioProcessor() override;

@@ -177,6 +177,9 @@ protected:
         ImportJob job (*engine, std::move (settings));
         const auto summary = job.run();
         EXPECT_EQ (job.getProgress(), 1.0);
+        // The summary's notice now, not at the post box's next turn, which a
+        // loaded machine can put off past any wait.
+        engine->deliverPostedWork();
         runMessageLoop (50);
         return summary;
     }
