@@ -14,6 +14,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/ProjectAddresses.h"
 #include "engine/tape/TapePages.h"
+#include "look/CustomLookAndFeel.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/DemoReelInstall.h"
 #include "reels/ReelBackup.h"
@@ -39,6 +40,11 @@ BrevoxaApp::~BrevoxaApp()
 
 void BrevoxaApp::initialise (const juce::String& commandLine)
 {
+    // The machine's pictures take the longest of what the editor makes, and
+    // the tape room drawn first shows none of them: they are decoded while the
+    // display, the engine and the window come up.
+    CustomLookAndFeel::startDecodingEmbeddedPictures();
+
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
                                                          | juce::Desktop::rotatedAntiClockwise);
 

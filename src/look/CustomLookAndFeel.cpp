@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace
@@ -74,37 +75,40 @@ juce::Image CustomLookAndFeel::embeddedPicture (const char* name)
     return image;
 }
 
-CustomLookAndFeel::PictureSource CustomLookAndFeel::decodeEmbeddedPictures()
+namespace
 {
-    struct Job
-    {
-        const unsigned char* data;
-        int size;
-        juce::int64 pixels;
-        juce::Image image;
-    };
+struct DecodedPicture
+{
+    const unsigned char* data;
+    juce::int64 pixels;
+    int size;
+    juce::Image image;
+};
 
-    std::vector<Job> jobs;
+/** Decodes the embedded pictures that `wanted` keeps, in parallel, the
+    largest first. Touches nothing shared. Any thread. */
+template <typename Wanted>
+std::vector<DecodedPicture> decodePictures (Wanted&& wanted)
+{
+    std::vector<DecodedPicture> jobs;
 
     for (const auto* name : embeddedPictureNames)
     {
         int size = 0;
         const auto* data = TamberloPictures::getPicture (name, size);
 
-        // The image cache knows a picture from memory by its data's address.
-        if (data == nullptr || size < 24
-            || juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data)
-                   .isValid())
+        if (data == nullptr || size < 24 || ! wanted (data))
             continue;
 
         // Width and height from the PNG header, for the largest to go first.
         const auto word = [data] (int at)
         { return (juce::int64) juce::ByteOrder::bigEndianInt (data + at); };
-        jobs.push_back ({ data, size, word (16) * word (20), {} });
+        jobs.push_back ({ data, word (16) * word (20), size, {} });
     }
 
     std::sort (jobs.begin(), jobs.end(),
-               [] (const Job& a, const Job& b) { return a.pixels > b.pixels; });
+               [] (const DecodedPicture& a, const DecodedPicture& b)
+               { return a.pixels > b.pixels; });
 
     std::atomic<size_t> next{ 0 };
     auto work = [&jobs, &next]
@@ -121,10 +125,45 @@ CustomLookAndFeel::PictureSource CustomLookAndFeel::decodeEmbeddedPictures()
     for (auto& t : threads)
         t.join();
 
-    for (const auto& job : jobs)
-        if (job.image.isValid())
-            juce::ImageCache::addImageToCache (job.image,
-                                               (juce::int64) (juce::pointer_sized_int) job.data);
+    return jobs;
+}
+
+/** The pictures decoded ahead by startDecodingEmbeddedPictures, until a look
+    takes them. Message thread. */
+std::future<std::vector<DecodedPicture>>& picturesDecodedAhead()
+{
+    static std::future<std::vector<DecodedPicture>> ahead;
+    return ahead;
+}
+
+juce::int64 cacheKeyOf (const unsigned char* data)
+{
+    // The image cache knows a picture from memory by its data's address.
+    return (juce::int64) (juce::pointer_sized_int) data;
+}
+} // namespace
+
+void CustomLookAndFeel::startDecodingEmbeddedPictures()
+{
+    auto& ahead = picturesDecodedAhead();
+
+    if (! ahead.valid())
+        ahead =
+            std::async (std::launch::async,
+                        [] { return decodePictures ([] (const unsigned char*) { return true; }); });
+}
+
+CustomLookAndFeel::PictureSource CustomLookAndFeel::decodeEmbeddedPictures()
+{
+    const auto notCached = [] (const unsigned char* data)
+    { return ! juce::ImageCache::getFromHashCode (cacheKeyOf (data)).isValid(); };
+
+    auto& ahead = picturesDecodedAhead();
+    const auto decoded = ahead.valid() ? ahead.get() : decodePictures (notCached);
+
+    for (const auto& picture : decoded)
+        if (picture.image.isValid() && notCached (picture.data))
+            juce::ImageCache::addImageToCache (picture.image, cacheKeyOf (picture.data));
 
     return embeddedPicture;
 }

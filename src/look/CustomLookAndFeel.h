@@ -28,8 +28,15 @@ public:
     explicit CustomLookAndFeel (const PictureSource& pictures);
 
     /** Decodes every embedded picture not yet in the image cache, in
-        parallel, and puts them there; returns the embedded source. */
+        parallel, and puts them there; returns the embedded source. Takes the
+        pictures startDecodingEmbeddedPictures decoded, waiting for them.
+        Message thread. */
     static PictureSource decodeEmbeddedPictures();
+
+    /** Starts decoding every embedded picture on other threads, so that the
+        first look made finds the work done or under way (a start-up overlaps
+        it with its other work). Message thread. */
+    static void startDecodingEmbeddedPictures();
 
     /** The symbol of a transport key by its component ID ("play_button", ...);
         an empty path for other IDs. Any thread. */

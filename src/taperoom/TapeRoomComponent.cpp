@@ -74,6 +74,9 @@ TapeRoomComponent::TapeRoomComponent (const EngineFolders& folders, LibraryChang
                  });
     updateButton.setVisible (false);
 
+    // Its paint covers every pixel: what lies beneath (the editor's wall) is
+    // never drawn while it shows.
+    setOpaque (true);
     setSize (1000, 700);
     refreshTapeList();
 }
