@@ -123,13 +123,10 @@ StudioConsoleComponent::StudioConsoleComponent (ScreenContext& context)
     }
 
     setTrackPage (0);
-    startTimer (41);
 }
 
 StudioConsoleComponent::~StudioConsoleComponent()
 {
-    stopTimer();
-
     for (auto* button : { &aux1Mute, &aux2Mute, &aux1Auto, &aux2Auto })
         button->setLookAndFeel (nullptr);
 
@@ -510,10 +507,8 @@ void StudioConsoleComponent::mouseDown (const juce::MouseEvent& event)
     repaint();
 }
 
-void StudioConsoleComponent::timerCallback()
+void StudioConsoleComponent::tick()
 {
-    // The strips tick with the console: one wake-up of the timer thread for
-    // all nine rather than one each.
     for (auto* strip : strips)
         strip->runTimerTick();
 
