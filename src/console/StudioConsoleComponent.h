@@ -84,6 +84,14 @@ private:
     bool isFlat() const;
     void setUpAuxFader (RightClickSlider& fader, const juce::String& paramId, int lane);
     void setUpAuxPan (RightClickSlider& knob, const juce::String& paramId);
+    /** What the master meters show at a paint. */
+    struct MasterMeters
+    {
+        float left = 0.0f, right = 0.0f;
+        bool clip = false;
+        double avgL = 0.0, avgR = 0.0, holdL = 0.0, holdR = 0.0;
+    };
+    void paintMasterColumn (juce::Graphics&, bool flat, bool lowCpu, const MasterMeters&);
     void paintFaderTrack (juce::Graphics&, juce::Rectangle<int> area, float trackWidth,
                           float trackInset, const juce::String& paramId, bool flat);
     double meterValue (const char* key) const;
