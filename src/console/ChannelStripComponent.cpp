@@ -147,7 +147,7 @@ ChannelStripComponent::ChannelStripComponent (int index, ScreenContext& c)
     updateMonitorButton();
     updateAutomationButton();
 
-    // The console's 41 ms timer ticks its strips (StudioConsoleComponent).
+    // The editor's status timer ticks the strips through the console.
     updateRoutingLabels();
     setPaintingIsUnclipped (true);
 }

@@ -53,6 +53,20 @@ void drawBarMeter (juce::Graphics& g, int x, int boxBottom, float level, float h
         g.fillRect (x - 2, boxBottom - 10 - (int) (juce::jmin (hold, 1.2f) / 1.2f * 140.0f), 19, 2);
     }
 }
+
+/** The master fader's track: the editor lays the fader over it. */
+juce::Rectangle<int> masterFaderArea (bool flat) noexcept
+{
+    return { flat ? 145 : 127, 60, flat ? 54 : 44, 150 };
+}
+
+/** Where the master column draws, its fader's track aside: title, meters,
+    readout and clip lamp, with a margin for smoothed edges. It stays clear of
+    the first strip's meter, which lies beside the fader's track. */
+juce::Rectangle<int> masterColumnArea() noexcept
+{
+    return juce::Rectangle<int>::leftTopRightBottom (13, 8, 187, 207);
+}
 } // namespace
 
 StudioConsoleComponent::StudioConsoleComponent (ScreenContext& context)
@@ -123,13 +137,10 @@ StudioConsoleComponent::StudioConsoleComponent (ScreenContext& context)
     }
 
     setTrackPage (0);
-    startTimer (41);
 }
 
 StudioConsoleComponent::~StudioConsoleComponent()
 {
-    stopTimer();
-
     for (auto* button : { &aux1Mute, &aux2Mute, &aux1Auto, &aux2Auto })
         button->setLookAndFeel (nullptr);
 
@@ -362,10 +373,66 @@ void StudioConsoleComponent::paintFaderTrack (juce::Graphics& g, juce::Rectangle
 void StudioConsoleComponent::paint (juce::Graphics& g)
 {
     const auto flat = isFlat();
-    const auto dark = flatThemeIsDark();
     const auto lowCpu = engine.parameters.getRawParameterValue ("LIGHT_GUI") != nullptr
                         && engine.parameters.getRawParameterValue ("LIGHT_GUI")->load() > 0.5f;
 
+    // The master meters' averages and holds move on with every paint,
+    // whatever it reaches.
+    MasterMeters meters;
+    meters.left = engine.getMasterPeakLeft();
+    meters.right = engine.getMasterPeakRight();
+    meters.clip = engine.isMasterClipping();
+    meters.avgL = meterValue ("avgL");
+    meters.avgR = meterValue ("avgR");
+    meters.avgL += (meters.left - meters.avgL) * 0.08;
+    meters.avgR += (meters.right - meters.avgR) * 0.08;
+    getProperties().set ("avgL", meters.avgL);
+    getProperties().set ("avgR", meters.avgR);
+
+    if (! lowCpu)
+    {
+        meters.holdL = juce::jmax ((double) meters.left, meterValue ("holdL"));
+        meters.holdR = juce::jmax ((double) meters.right, meterValue ("holdR"));
+        getProperties().set ("holdL", meters.holdL);
+        getProperties().set ("holdR", meters.holdR);
+    }
+
+    // The master column is drawn only when a repaint reaches it: a strip's
+    // meter repaints the console beneath it, many times a second.
+    const auto masterFader = masterFaderArea (flat);
+
+    if (g.clipRegionIntersects (masterColumnArea())
+        || g.clipRegionIntersects (juce::Rectangle<int>::leftTopRightBottom (
+            masterFader.getX() - 11, masterFader.getY() - 1, masterFader.getRight() + 1,
+            masterFader.getBottom() + 1)))
+        paintMasterColumn (g, flat, lowCpu, meters);
+
+    const auto layout = ConsoleLayout::console (getWidth(), getHeight(), flat);
+    const char* const labels[] = { "AUX 1", "AUX 2" };
+    const char* const params[] = { "AUX1_RETURN", "AUX2_RETURN" };
+
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const auto& aux = layout.aux[i];
+        const auto title = juce::Rectangle<int> (aux.x - 10, aux.y - 68, aux.width + 20, 15);
+        const auto pan = juce::Rectangle<int> (aux.x, aux.y + aux.faderHeight + 4, aux.width, 12);
+
+        paintFaderTrack (g, aux.fader, flat ? 4.0f : 8.0f, 8.0f, params[i], flat);
+        // On the vintage look's light plate the titles take a deep orange
+        // and the PAN caption a dark grey: the pale ones hardly showed.
+        g.setColour (juce::Colour (flat ? 0xff555555 : 0xffc25400));
+        g.setFont (juce::Font ("Sans-Serif", 11.0f, juce::Font::bold));
+        g.drawText (labels[i], title, juce::Justification::centred, false);
+        g.setColour (flat ? flatDark() : juce::Colour (0xff333333).withAlpha (0.8f));
+        g.setFont (juce::Font ("Sans-Serif", 9.0f, juce::Font::bold));
+        g.drawText ("PAN", pan, juce::Justification::centred, false);
+    }
+}
+
+void StudioConsoleComponent::paintMasterColumn (juce::Graphics& g, bool flat, bool lowCpu,
+                                                const MasterMeters& meters)
+{
+    const auto dark = flatThemeIsDark();
     g.setColour (flat ? flatDark() : juce::Colours::white.withAlpha (0.9f));
     g.setFont (juce::Font ("Sans-Serif", 14.0f, juce::Font::bold));
     g.drawText ("MASTER OUTPUT", juce::Rectangle<int> (15, 10, 150, 20),
@@ -396,20 +463,11 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
         }
     }
 
-    const auto left = engine.getMasterPeakLeft();
-    const auto right = engine.getMasterPeakRight();
-    const auto clip = engine.isMasterClipping();
-    auto avgL = meterValue ("avgL");
-    auto avgR = meterValue ("avgR");
-    avgL += (left - avgL) * 0.08;
-    avgR += (right - avgR) * 0.08;
-    getProperties().set ("avgL", avgL);
-    getProperties().set ("avgR", avgR);
-
     if (lowCpu)
     {
         g.setFont (juce::Font ("Courier New", 14.0f, juce::Font::bold));
-        const std::pair<const char*, double> lines[] = { { "L: ", avgL }, { "R: ", avgR } };
+        const std::pair<const char*, double> lines[] = { { "L: ", meters.avgL },
+                                                         { "R: ", meters.avgR } };
 
         for (int i = 0; i < 2; ++i)
         {
@@ -420,7 +478,7 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
                 juce::Justification::centred, false);
         }
 
-        if (clip)
+        if (meters.clip)
         {
             g.setColour (juce::Colour (0xffff0000));
             g.setFont (16.0f);
@@ -431,17 +489,12 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
     }
     else
     {
-        const auto holdL = juce::jmax ((double) left, meterValue ("holdL"));
-        const auto holdR = juce::jmax ((double) right, meterValue ("holdR"));
-        getProperties().set ("holdL", holdL);
-        getProperties().set ("holdR", holdR);
-
-        const std::tuple<int, float, float, const char*> meters[] = {
-            { box.getX() + 15, left, (float) holdL, "L" },
-            { box.getX() + 65, right, (float) holdR, "R" }
+        const std::tuple<int, float, float, const char*> bars[] = {
+            { box.getX() + 15, meters.left, (float) meters.holdL, "L" },
+            { box.getX() + 65, meters.right, (float) meters.holdR, "R" }
         };
 
-        for (const auto& [x, level, hold, label] : meters)
+        for (const auto& [x, level, hold, label] : bars)
         {
             drawBarMeter (g, x, box.getBottom(), level, hold);
             g.setColour (juce::Colour (0xffd3d3d3));
@@ -453,12 +506,11 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
 
     g.setColour (flat ? flatDark() : juce::Colours::white);
     g.setFont (juce::Font ("Courier New", 12.0f, juce::Font::bold));
-    g.drawText (ValueText::readoutText (juce::jmax (avgL, avgR)),
+    g.drawText (ValueText::readoutText (juce::jmax (meters.avgL, meters.avgR)),
                 juce::Rectangle<int> (box.getX(), box.getY() + 4, box.getWidth() - 6, 14),
                 juce::Justification::topRight, false);
 
-    paintFaderTrack (g, { flat ? 145 : 127, 60, flat ? 54 : 44, 150 }, flat ? 6.0f : 4.0f, 8.0f,
-                     "MASTER_VOL", flat);
+    paintFaderTrack (g, masterFaderArea (flat), flat ? 6.0f : 4.0f, 8.0f, "MASTER_VOL", flat);
 
     if (! lowCpu)
     {
@@ -467,34 +519,14 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
         g.drawText ("CLIP", juce::Rectangle<int> (135, 30, 30, 10), juce::Justification::centred,
                     false);
 
-        if (clip)
+        if (meters.clip)
         {
             g.setColour (juce::Colours::red.withAlpha (0.5f));
             g.fillEllipse (141.0f, 41.0f, 16.0f, 16.0f);
         }
 
-        g.setColour (clip ? juce::Colour (0xffff0000) : juce::Colour (0xff330000));
+        g.setColour (meters.clip ? juce::Colour (0xffff0000) : juce::Colour (0xff330000));
         g.fillEllipse (145.0f, 45.0f, 8.0f, 8.0f);
-    }
-
-    const auto layout = ConsoleLayout::console (getWidth(), getHeight(), flat);
-    const char* const labels[] = { "AUX 1", "AUX 2" };
-    const char* const params[] = { "AUX1_RETURN", "AUX2_RETURN" };
-
-    for (size_t i = 0; i < 2; ++i)
-    {
-        const auto& aux = layout.aux[i];
-        paintFaderTrack (g, aux.fader, flat ? 4.0f : 8.0f, 8.0f, params[i], flat);
-        // On the vintage look's light plate the titles take a deep orange
-        // and the PAN caption a dark grey: the pale ones hardly showed.
-        g.setColour (juce::Colour (flat ? 0xff555555 : 0xffc25400));
-        g.setFont (juce::Font ("Sans-Serif", 11.0f, juce::Font::bold));
-        g.drawText (labels[i], juce::Rectangle<int> (aux.x - 10, aux.y - 68, aux.width + 20, 15),
-                    juce::Justification::centred, false);
-        g.setColour (flat ? flatDark() : juce::Colour (0xff333333).withAlpha (0.8f));
-        g.setFont (juce::Font ("Sans-Serif", 9.0f, juce::Font::bold));
-        g.drawText ("PAN", juce::Rectangle<int> (aux.x, aux.y + aux.faderHeight + 4, aux.width, 12),
-                    juce::Justification::centred, false);
     }
 }
 
@@ -510,10 +542,8 @@ void StudioConsoleComponent::mouseDown (const juce::MouseEvent& event)
     repaint();
 }
 
-void StudioConsoleComponent::timerCallback()
+void StudioConsoleComponent::tick()
 {
-    // The strips tick with the console: one wake-up of the timer thread for
-    // all nine rather than one each.
     for (auto* strip : strips)
         strip->runTimerTick();
 

@@ -14,12 +14,10 @@ class ScreenContext;
 /** The mixing desk of the machine: a master column with the master meters,
     the studio rack's place and the two aux returns, and eight channel strips
     that show one page of eight tracks. The editor lays its master fader over
-    the master column; the console draws that fader's track. A 41 ms timer
-    follows the master meters and the aux lanes' modes. It is the drag
+    the master column; the console draws that fader's track. Each tick of the
+    editor's status timer follows the master meters and the aux lanes' modes. It is the drag
     container for strips dragged onto each other. Message thread throughout. */
-class StudioConsoleComponent : public juce::Component,
-                               private juce::Timer,
-                               public juce::DragAndDropContainer
+class StudioConsoleComponent : public juce::Component, public juce::DragAndDropContainer
 {
 public:
     static constexpr int numStrips = 8;
@@ -66,8 +64,12 @@ public:
         return strips.indexOf (strip);
     }
 
-    /** The console's own work of one tick of its 41 ms timer (the timer
-        also ticks the strips). */
+    /** One tick of the editor's 41 ms status timer: every strip's, then the
+        console's own. The console has no timer of its own, so that the
+        editor's screens change, and are painted, together. Message thread. */
+    void tick();
+
+    /** The console's own work of one tick (without the strips'). */
     void runTimerTick() { consoleTick(); }
 
     /** How often the timer asked for a repaint: a silent console asks for none. */
@@ -78,11 +80,18 @@ public:
     void resized() override;
 
 private:
-    void timerCallback() override;
     void consoleTick();
     bool isFlat() const;
     void setUpAuxFader (RightClickSlider& fader, const juce::String& paramId, int lane);
     void setUpAuxPan (RightClickSlider& knob, const juce::String& paramId);
+    /** What the master meters show at a paint. */
+    struct MasterMeters
+    {
+        float left = 0.0f, right = 0.0f;
+        bool clip = false;
+        double avgL = 0.0, avgR = 0.0, holdL = 0.0, holdR = 0.0;
+    };
+    void paintMasterColumn (juce::Graphics&, bool flat, bool lowCpu, const MasterMeters&);
     void paintFaderTrack (juce::Graphics&, juce::Rectangle<int> area, float trackWidth,
                           float trackInset, const juce::String& paramId, bool flat);
     double meterValue (const char* key) const;

@@ -255,8 +255,12 @@ public:
     //==============================================================================
     // The status timer (_Timer.cpp)
 
-    /** One tick: what the 41 ms timer does. */
-    void runStatusTick() { timerCallback(); }
+    /** One tick of the 41 ms timer: the status, then the tape strip and the
+        console, which have no timers of their own, so that one wake-up serves
+        them all and what they change is painted together. */
+    void runTick();
+    /** The status part of a tick alone. */
+    void runStatusTick();
 
     /** The clock the blinks follow; the system's millisecond counter unless a
         test sets another. */
@@ -445,7 +449,7 @@ public:
 private:
     /** The export panel, fresh, centred on the machine. */
     void openExportPanel();
-    void timerCallback() override;
+    void timerCallback() override { runTick(); }
     void paintBackground (juce::Graphics& g);
     void paintHeadBlock (juce::Graphics& g, const MachinePictures::Flat* flat);
     MachineStatus::DeckPicture readDeckPicture() const;

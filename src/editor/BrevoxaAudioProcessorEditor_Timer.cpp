@@ -21,7 +21,16 @@ juce::String laneParameterId (int lane)
 }
 } // namespace
 
-void BrevoxaAudioProcessorEditor::timerCallback()
+void BrevoxaAudioProcessorEditor::runTick()
+{
+    runStatusTick();
+    tapeStrip.runTimerTick();
+
+    if (console != nullptr)
+        console->tick();
+}
+
+void BrevoxaAudioProcessorEditor::runStatusTick()
 {
     // The remote-control commands that arrived as MIDI are performed first, in order.
     engine.drainRemoteCommands();

@@ -38,13 +38,9 @@ TapeStripComponent::TapeStripComponent (BrevoxaAudioProcessor& e) : engine (e)
     setComponentID ("SCRUB");
     paintDefect = [this] (float position, int band, int kind, float size, float strength)
     { engine.paintTapeDefect (position, band, kind, size, strength); };
-    startTimer (41);
 }
 
-TapeStripComponent::~TapeStripComponent()
-{
-    stopTimer();
-}
+TapeStripComponent::~TapeStripComponent() = default;
 
 void TapeStripComponent::setViewRange (double spanSeconds, double focusSeconds)
 {
@@ -602,7 +598,7 @@ void TapeStripComponent::mouseWheelMove (const juce::MouseEvent& event,
     }
 }
 
-void TapeStripComponent::timerCallback()
+void TapeStripComponent::runTimerTick()
 {
     if (engine.isSuspended() || switchOn ("LIGHT_GUI"))
         return;

@@ -20,7 +20,7 @@ class BrevoxaAudioProcessor;
     Message thread throughout; the hand and waveform values it writes are the
     engine's atomics, and what it reads of the tape is what the engine
     publishes for the screens: the heads' place and the tracks' peaks. */
-class TapeStripComponent : public juce::Component, private juce::Timer
+class TapeStripComponent : public juce::Component
 {
 public:
     static constexpr double cycleSeconds = 30.0;
@@ -80,9 +80,11 @@ public:
     int getHoverBand() const noexcept { return hoverBand; }
     float getScrubSpeed() const noexcept { return scrubSpeed; }
 
-    /** One tick of the 41 ms timer: the scrub's speed, the window carried
-        along by a running tape, a repaint of what changed. */
-    void runTimerTick() { timerCallback(); }
+    /** One tick of the editor's 41 ms status timer (the strip has none of its
+        own, so that the machine's moving parts are painted together): the
+        scrub's speed, the window carried along by a running tape, a repaint of
+        what changed. Message thread. */
+    void runTimerTick();
 
     /** How often the timer asked for a repaint, and of what: tests check that
         a still tape asks for none and a running one for its heads. */
@@ -102,8 +104,6 @@ public:
                          const juce::MouseWheelDetails& wheel) override;
 
 private:
-    void timerCallback() override;
-
     double tapeSeconds() const noexcept;
     double cycleTimeAt (float x) const noexcept;
     bool switchOn (const char* id) const noexcept;

@@ -3,6 +3,8 @@
 #include "console/ConsoleLayout.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
+#include "look/ModernLookAndFeel.h"
+#include "support/PictureCompare.h"
 #include "support/Screenshots.h"
 
 using StudioConsole = ConsoleFixture;
@@ -174,4 +176,48 @@ TEST_F (StudioConsole, TimersRepaintOnlyMetersAndNothingWhileSilent)
     const auto settled = counts();
     tickAll (2000);
     EXPECT_EQ (counts(), settled);
+}
+
+TEST_F (StudioConsole, RepaintsOfAnyPartDrawTheSamePicture)
+{
+    // The console draws its master column only when a repaint reaches it (a
+    // strip's meter does not): whatever area is repainted, the picture stays
+    // the whole one.
+    auto& c = makeConsole (8, true);
+    ModernLookAndFeel flat;
+
+    for (const auto isFlat : { false, true })
+    {
+        SCOPED_TRACE (isFlat ? "flat" : "vintage");
+        juce::LookAndFeel::setDefaultLookAndFeel (isFlat ? &flat : nullptr);
+        c.resized();
+        const auto whole = c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f);
+        const auto layout = ConsoleLayout::console (c.getWidth(), c.getHeight(), isFlat);
+
+        juce::RectangleList<int> meters;
+        for (int s = 0; s < StudioConsoleComponent::numStrips; ++s)
+            meters.add (c.getLocalArea (
+                c.getStrip (s),
+                ConsoleLayout::stripMeterArea (c.getStrip (s)->getWidth(), c.getHeight())));
+
+        const struct
+        {
+            const char* name;
+            juce::RectangleList<int> area;
+        } cases[] = {
+            { "the strips' meters", meters },
+            { "the first strip's meter", meters.getRectangle (0) },
+            { "the master column", juce::Rectangle<int> (0, 0, layout.masterWidth, 260) },
+            { "a band across the master fader", juce::Rectangle<int> (120, 100, 120, 30) },
+            { "the whole console", c.getLocalBounds() },
+        };
+
+        for (const auto& k : cases)
+        {
+            SCOPED_TRACE (k.name);
+            EXPECT_EQ (differingPixels (repaintedPicture (whole, c, k.area), whole), 0);
+        }
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -69,24 +69,44 @@ TEST_F (EditorTest, TimerBlinksRecordReadyOnTheInjectedClock)
     }
 }
 
+TEST_F (EditorTest, OneTickServesTheTapeStripAndTheConsoleToo)
+{
+    // The strip and the console have no timers of their own: the editor's tick
+    // moves them, so one wake-up paints the whole machine at once.
+    auto& e = makeEditor (1, true);
+    engine->getTapeTrack (0)->setArmed (true);
+    const auto stripRepaints = e.getTapeStrip().getTimerRepaintCount();
+    auto& arm = e.getConsole()->getStrip (0)->armButton;
+    ASSERT_FALSE (arm.getToggleState());
+
+    e.runStatusTick();
+    EXPECT_EQ (e.getTapeStrip().getTimerRepaintCount(), stripRepaints);
+    EXPECT_FALSE (arm.getToggleState());
+
+    e.runTick();
+    EXPECT_EQ (e.getTapeStrip().getTimerRepaintCount(), stripRepaints + 1)
+        << "a first tick draws the strip";
+    EXPECT_TRUE (arm.getToggleState()) << "the console's strips follow the engine";
+}
+
 TEST_F (EditorTest, TimerRepaintsNothingWhileTheMachineStandsStill)
 {
     auto& e = makeEditor (1, true);
     run (4800);
-    e.runStatusTick();
-    e.getTapeStrip().runTimerTick();
+    e.runTick();
     const auto editorRepaints = e.getTimerRepaintCount();
     const auto stripRepaints = e.getTapeStrip().getTimerRepaintCount();
+    const auto consoleRepaints = e.getConsole()->getTimerRepaintCount();
 
     for (int tick = 0; tick < 10; ++tick)
     {
         clockMs += 41;
-        e.runStatusTick();
-        e.getTapeStrip().runTimerTick();
+        e.runTick();
     }
 
     EXPECT_EQ (e.getTimerRepaintCount(), editorRepaints);
     EXPECT_EQ (e.getTapeStrip().getTimerRepaintCount(), stripRepaints);
+    EXPECT_EQ (e.getConsole()->getTimerRepaintCount(), consoleRepaints);
 }
 
 TEST_F (EditorTest, ASwingingArmRepaintsOnlyTheDeckAndThePictureStaysTheSame)
