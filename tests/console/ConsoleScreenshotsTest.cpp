@@ -1,8 +1,10 @@
 #include "ConsoleFixture.h"
 
+#include "console/ConsoleLayout.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
 #include "support/Screenshots.h"
+#include "support/TextContrast.h"
 
 using ConsoleScreenshots = ConsoleFixture;
 
@@ -159,4 +161,61 @@ TEST_F (ConsoleScreenshots, TheMaskingTapeLiesUnderTheNamesBelowTheFadersOnly)
         for (int y = 0; y < with.getHeight(); ++y)
             ASSERT_EQ (with.getPixelAt (column, y), without.getPixelAt (column, y))
                 << column << ", " << y;
+}
+
+TEST_F (ConsoleScreenshots, TheMasterColumnsCaptionsAndUnityMarksReadInEveryLook)
+{
+    struct Case
+    {
+        const char* name;
+        bool flat, dark;
+    };
+
+    const Case cases[] = { { "vintage", false, false },
+                           { "flat light", true, false },
+                           { "flat dark", true, true } };
+
+    engine->createTapeTracks (8);
+    folders.appData.createDirectory();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::XmlElement theme ("THEME");
+        theme.setAttribute ("useModernUI", c.flat);
+        theme.setAttribute ("isDark", c.dark);
+        theme.setAttribute ("showDustCover", false);
+        ASSERT_TRUE (theme.writeTo (folders.appData.getChildFile ("modern_theme.xml")));
+
+        BrevoxaAudioProcessorEditor editor (*engine);
+        editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        editor.showMachine();
+        ASSERT_EQ (editor.isModernUI(), c.flat);
+        auto& desk = *editor.getConsole();
+        const auto image = snapshotConsole (editor);
+        const auto lightText = c.flat && c.dark;
+
+        const auto layout = ConsoleLayout::console (desk.getWidth(), desk.getHeight(), c.flat);
+        std::vector<std::pair<juce::String, juce::Rectangle<int>>> captions = {
+            { "MASTER OUTPUT", { 15, 10, 150, 20 } },
+            { "CLIP", { 135, 30, 30, 10 } },
+        };
+
+        for (const auto& aux : layout.aux)
+        {
+            captions.push_back ({ "aux title", { aux.x - 10, aux.y - 68, aux.width + 20, 15 } });
+            // The unity mark's "0" stands left of the slot, the fader's column.
+            captions.push_back (
+                { "aux unity",
+                  { aux.fader.getX() - 10, aux.fader.getY(), 12, aux.fader.getHeight() } });
+        }
+
+        auto* strip = desk.getStrip (0);
+        const auto fader = desk.getLocalArea (strip, strip->volumeFader.getBounds());
+        captions.push_back (
+            { "strip unity", { fader.getX() - 10, fader.getY(), 12, fader.getHeight() } });
+
+        for (const auto& [name, area] : captions)
+            EXPECT_GE (textContrast (image, area, lightText), ColourContrast::readableText) << name;
+    }
 }

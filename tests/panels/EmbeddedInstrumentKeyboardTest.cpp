@@ -1,7 +1,10 @@
 #include "panels/EmbeddedInstrumentKeyboard.h"
 
+#include "PanelTestSupport.h"
+#include "look/ModernLookAndFeel.h"
 #include "support/EngineFixture.h"
 #include "support/NoteLog.h"
+#include "support/TextContrast.h"
 #include "support/TypedNoteTable.h"
 
 namespace
@@ -224,4 +227,43 @@ TEST_F (EmbeddedInstrumentKeyboardTest, BarLaysOutFromTheRight)
     EXPECT_EQ (keyboard->velocityUpButton.getBounds(), juce::Rectangle<int> (1155, 2, 25, 26));
     EXPECT_EQ (keyboard->octaveCaption.getBounds(), juce::Rectangle<int> (850, 2, 60, 26));
     EXPECT_EQ (keyboard->piano.getBounds(), juce::Rectangle<int> (0, 30, 1350, 290));
+}
+
+TEST_F (EmbeddedInstrumentKeyboardTest, BarCaptionsReadWithAMarginInEveryLook)
+{
+    struct Case
+    {
+        const char* name;
+        bool flat, dark;
+    };
+
+    const Case cases[] = { { "vintage", false, false },
+                           { "flat light", true, false },
+                           { "flat dark", true, true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ModernLookAndFeel flat;
+        flat.setDarkMode (c.dark);
+        std::unique_ptr<ScopedDefaultLook> scoped;
+
+        if (c.flat)
+            scoped = std::make_unique<ScopedDefaultLook> (flat);
+
+        auto keyboard = make();
+        keyboard->setSize (1350, 320);
+        const auto image = keyboard->createComponentSnapshot (keyboard->getLocalBounds());
+        const auto lightText = ! c.flat || c.dark;
+
+        for (auto* label : { &keyboard->octaveCaption, &keyboard->octaveValue,
+                             &keyboard->velocityCaption, &keyboard->velocityValue })
+        {
+            SCOPED_TRACE (label->getText());
+            // Small grey text on the bar: a clear margin over the threshold,
+            // not a borderline pass.
+            EXPECT_GE (textContrast (image, label->getBounds(), lightText),
+                       ColourContrast::readableText + 0.5f);
+        }
+    }
 }
