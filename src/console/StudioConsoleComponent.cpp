@@ -396,9 +396,11 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
 
     const auto box = ConsoleLayout::meterBox (flat);
 
+    const auto boxColour = juce::Colour (flat && ! dark ? 0xffecf0f1 : 0xff151515);
+
     if (flat)
     {
-        g.setColour (juce::Colour (dark ? 0xff151515 : 0xffecf0f1));
+        g.setColour (boxColour);
         g.fillRoundedRectangle (box.toFloat(), 6.0f);
         g.setColour (dark ? juce::Colour (0xff444444) : juce::Colour (0xff808080).withAlpha (0.3f));
         g.drawRoundedRectangle (box.toFloat(), 6.0f, 1.0f);
@@ -465,7 +467,9 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
         for (const auto& [x, level, hold, label] : meters)
         {
             drawBarMeter (g, x, box.getBottom(), level, hold);
-            g.setColour (juce::Colour (0xffd3d3d3));
+            // The pale grey deepens on the light flat look's pale box.
+            g.setColour (ColourContrast::nearestReadable (juce::Colour (0xffd3d3d3), { boxColour },
+                                                          ColourContrast::readableSmallText));
             g.setFont (10.0f);
             g.drawText (label, juce::Rectangle<int> (x, box.getBottom() - 10, 15, 10),
                         juce::Justification::centred, false);

@@ -165,20 +165,10 @@ TEST_F (ConsoleScreenshots, TheMaskingTapeLiesUnderTheNamesBelowTheFadersOnly)
 
 TEST_F (ConsoleScreenshots, TheMasterColumnsCaptionsAndUnityMarksReadInEveryLook)
 {
-    struct Case
-    {
-        const char* name;
-        bool flat, dark;
-    };
-
-    const Case cases[] = { { "vintage", false, false },
-                           { "flat light", true, false },
-                           { "flat dark", true, true } };
-
     engine->createTapeTracks (8);
     folders.appData.createDirectory();
 
-    for (const auto& c : cases)
+    for (const auto& c : contrastLooks)
     {
         SCOPED_TRACE (c.name);
         juce::XmlElement theme ("THEME");
@@ -196,26 +186,44 @@ TEST_F (ConsoleScreenshots, TheMasterColumnsCaptionsAndUnityMarksReadInEveryLook
         const auto lightText = c.flat && c.dark;
 
         const auto layout = ConsoleLayout::console (desk.getWidth(), desk.getHeight(), c.flat);
-        std::vector<std::pair<juce::String, juce::Rectangle<int>>> captions = {
-            { "MASTER OUTPUT", { 15, 10, 150, 20 } },
-            { "CLIP", { 135, 30, 30, 10 } },
+        const auto box = ConsoleLayout::meterBox (c.flat);
+        // The meter's L and R are light on the vintage look's black box.
+        const auto onBox = lightText || ! c.flat;
+
+        struct Caption
+        {
+            juce::String name;
+            juce::Rectangle<int> area;
+            bool light;
+        };
+
+        std::vector<Caption> captions = {
+            { "MASTER OUTPUT", { 15, 10, 150, 20 }, lightText },
+            { "CLIP", { 135, 30, 30, 10 }, lightText },
+            { "L", { box.getX() + 15, box.getBottom() - 10, 15, 10 }, onBox },
+            { "R", { box.getX() + 65, box.getBottom() - 10, 15, 10 }, onBox },
         };
 
         for (const auto& aux : layout.aux)
         {
-            captions.push_back ({ "aux title", { aux.x - 10, aux.y - 68, aux.width + 20, 15 } });
+            captions.push_back (
+                { "aux title", { aux.x - 10, aux.y - 68, aux.width + 20, 15 }, lightText });
             // The unity mark's "0" stands left of the slot, the fader's column.
             captions.push_back (
                 { "aux unity",
-                  { aux.fader.getX() - 10, aux.fader.getY(), 12, aux.fader.getHeight() } });
+                  { aux.fader.getX() - 10, aux.fader.getY(), 12, aux.fader.getHeight() },
+                  lightText });
         }
 
         auto* strip = desk.getStrip (0);
         const auto fader = desk.getLocalArea (strip, strip->volumeFader.getBounds());
-        captions.push_back (
-            { "strip unity", { fader.getX() - 10, fader.getY(), 12, fader.getHeight() } });
+        captions.push_back ({ "strip unity",
+                              { fader.getX() - 10, fader.getY(), 12, fader.getHeight() },
+                              lightText });
 
-        for (const auto& [name, area] : captions)
-            EXPECT_GE (textContrast (image, area, lightText), ColourContrast::readableText) << name;
+        for (const auto& caption : captions)
+            EXPECT_GE (textContrast (image, caption.area, caption.light),
+                       ColourContrast::readableText)
+                << caption.name;
     }
 }

@@ -390,17 +390,7 @@ TEST_F (EffectPanelTest, EditorScalesTheFaceAndWindowClosesWhenItsSlotLeaves)
 
 TEST_F (EffectPanelTest, TheSelectedModeAndTheMeterLegendReadInEveryLook)
 {
-    struct Look
-    {
-        const char* name;
-        bool flat, dark;
-    };
-
-    const Look looks[] = { { "vintage", false, false },
-                           { "flat light", true, false },
-                           { "flat dark", true, true } };
-
-    for (const auto& look : looks)
+    for (const auto& look : contrastLooks)
     {
         SCOPED_TRACE (look.name);
         ModernLookAndFeel flat;

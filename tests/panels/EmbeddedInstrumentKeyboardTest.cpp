@@ -231,17 +231,7 @@ TEST_F (EmbeddedInstrumentKeyboardTest, BarLaysOutFromTheRight)
 
 TEST_F (EmbeddedInstrumentKeyboardTest, BarCaptionsReadWithAMarginInEveryLook)
 {
-    struct Case
-    {
-        const char* name;
-        bool flat, dark;
-    };
-
-    const Case cases[] = { { "vintage", false, false },
-                           { "flat light", true, false },
-                           { "flat dark", true, true } };
-
-    for (const auto& c : cases)
+    for (const auto& c : contrastLooks)
     {
         SCOPED_TRACE (c.name);
         ModernLookAndFeel flat;
