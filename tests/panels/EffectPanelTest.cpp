@@ -3,12 +3,12 @@
 #include "panels/EffectPanelText.h"
 #include "panels/InternalEffectWindow.h"
 
-#include "PanelTestSupport.h"
-#include "look/ModernLookAndFeel.h"
+#include "look/FlatDefaultLook.h"
 #include "support/EngineFixture.h"
 #include "support/TextContrast.h"
 
 #include <cmath>
+#include <optional>
 
 using Layer = BuiltInEffectEditor::ContentLayer;
 
@@ -393,12 +393,10 @@ TEST_F (EffectPanelTest, TheSelectedModeAndTheMeterLegendReadInEveryLook)
     for (const auto& look : contrastLooks)
     {
         SCOPED_TRACE (look.name);
-        ModernLookAndFeel flat;
-        flat.setDarkMode (look.dark);
-        std::unique_ptr<ScopedDefaultLook> scoped;
+        std::optional<FlatDefaultLook> flat;
 
         if (look.flat)
-            scoped = std::make_unique<ScopedDefaultLook> (flat);
+            flat.emplace (look.dark);
 
         const auto shot = [] (BuiltInEffectEditor& editor)
         {

@@ -1,11 +1,12 @@
 #include "panels/EmbeddedInstrumentKeyboard.h"
 
-#include "PanelTestSupport.h"
-#include "look/ModernLookAndFeel.h"
+#include "look/FlatDefaultLook.h"
 #include "support/EngineFixture.h"
 #include "support/NoteLog.h"
 #include "support/TextContrast.h"
 #include "support/TypedNoteTable.h"
+
+#include <optional>
 
 namespace
 {
@@ -234,12 +235,10 @@ TEST_F (EmbeddedInstrumentKeyboardTest, BarCaptionsReadWithAMarginInEveryLook)
     for (const auto& c : contrastLooks)
     {
         SCOPED_TRACE (c.name);
-        ModernLookAndFeel flat;
-        flat.setDarkMode (c.dark);
-        std::unique_ptr<ScopedDefaultLook> scoped;
+        std::optional<FlatDefaultLook> flat;
 
         if (c.flat)
-            scoped = std::make_unique<ScopedDefaultLook> (flat);
+            flat.emplace (c.dark);
 
         auto keyboard = make();
         keyboard->setSize (1350, 320);
