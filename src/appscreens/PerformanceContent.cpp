@@ -1,6 +1,7 @@
 #include "PerformanceContent.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/ColourContrast.h"
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
 
@@ -9,6 +10,14 @@ namespace
 ModernLookAndFeel* flatLook()
 {
     return dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+}
+
+juce::Colour groundColour()
+{
+    if (auto* flat = flatLook())
+        return flat->getThemeColour (ModernLookAndFeel::chassis1);
+
+    return juce::Colour (0xff222222);
 }
 } // namespace
 
@@ -92,6 +101,11 @@ void PerformanceContent::timerCallback()
         faint = normal.withAlpha ((juce::uint8) 153);
     }
 
+    // The faint line stays the quietest, but no fainter than still reads.
+    const auto ground = groundColour();
+    faint = ColourContrast::nearestReadable (ground.overlaidWith (faint), { ground },
+                                             ColourContrast::readableSmallText);
+
     const auto load = engine.getDspLoadPercent();
     const auto tracks = engine.getNumTapeTracks();
     auto* first = engine.getTapeTrack (0);
@@ -112,10 +126,7 @@ void PerformanceContent::timerCallback()
 
 void PerformanceContent::paint (juce::Graphics& g)
 {
-    if (auto* flat = flatLook())
-        g.fillAll (flat->getThemeColour (ModernLookAndFeel::chassis1));
-    else
-        g.fillAll (juce::Colour (0xff222222));
+    g.fillAll (groundColour());
 }
 
 void PerformanceContent::resized()

@@ -2,6 +2,7 @@
 
 #include "ConsoleLayout.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/ScreenContext.h"
 #include "look/ValueText.h"
@@ -289,10 +290,16 @@ void ChannelStripComponent::paintFaderMarks (juce::Graphics& g)
             g.drawRoundedRectangle (slot, 2.0f, 1.0f);
         }
 
-        g.setColour (isFlat() ? juce::Colour (0xff555555)
-                              : juce::Colour (0xffd3d3d3).withAlpha (0.8f));
+        // The unity mark is printed on the strip beside the slot: dark on the
+        // vintage look's light plate, the flat grey paled on a dark strip;
+        // bold, as a thin digit of this size washes out.
+        g.setColour (isFlat() ? ColourContrast::nearestReadable (
+                         juce::Colour (0xff555555),
+                         { flatLook()->getThemeColour (ModernLookAndFeel::strip) },
+                         ColourContrast::readableSmallText)
+                              : juce::Colour (0xff333333));
         g.drawLine (fx + 4.0f, y, fx + 14.0f, y, 1.5f);
-        g.setFont (10.0f);
+        g.setFont (juce::Font (10.0f, juce::Font::bold));
         g.drawText ("0", juce::Rectangle<int> ((int) fx - 10, (int) (y - 5.0f), 12, 10),
                     juce::Justification::centredRight, true);
     }

@@ -3,6 +3,7 @@
 #include "ConsoleLayout.h"
 #include "ParameterAttachment.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/ScreenContext.h"
 #include "look/ValueText.h"
@@ -17,6 +18,20 @@ juce::Colour flatDark()
         return look->getThemeColour (ModernLookAndFeel::dark);
 
     return juce::Colours::black;
+}
+
+/** A grey of the flat console's small captions and scale marks, paled or
+    deepened as far as it takes to read on the chassis behind them. */
+juce::Colour flatGrey (juce::Colour grey)
+{
+    if (auto* look = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        return ColourContrast::nearestReadable (
+            grey,
+            { look->getThemeColour (ModernLookAndFeel::chassis1),
+              look->getThemeColour (ModernLookAndFeel::chassis2) },
+            ColourContrast::readableSmallText);
+
+    return grey;
 }
 
 bool flatThemeIsDark()
@@ -363,10 +378,14 @@ void StudioConsoleComponent::paintFaderTrack (juce::Graphics& g, juce::Rectangle
     const auto r = methods != nullptr ? (float) methods->getSliderThumbRadius (aux1Return) : 0.0f;
     const auto h = (float) area.getHeight();
     const auto y = (float) area.getBottom() - r - (h - 2.0f * r) * n;
-    g.setColour (flat ? juce::Colour (0xff555555) : juce::Colour (0xffd3d3d3).withAlpha (0.8f));
+    // The unity mark is printed on the plate beside the slot: dark on the
+    // vintage look's light plate.
+    g.setColour (flat ? flatGrey (juce::Colour (0xff555555)) : juce::Colour (0xff333333));
     g.drawLine (x0 + 4.0f, y, x0 + 14.0f, y, 1.5f);
-    g.setFont (10.0f);
-    g.drawText ("0", juce::Rectangle<float> (x0 - 10.0f, y - 5.0f, 12.0f, 10.0f),
+    g.setFont (juce::Font (10.0f, juce::Font::bold));
+    // Bold and on whole pixels, as the strips' marks: a thin digit of this
+    // size washes out to half its colour's contrast.
+    g.drawText ("0", juce::Rectangle<int> ((int) x0 - 10, (int) (y - 5.0f), 12, 10),
                 juce::Justification::centredRight, false);
 }
 
@@ -418,12 +437,14 @@ void StudioConsoleComponent::paint (juce::Graphics& g)
         const auto pan = juce::Rectangle<int> (aux.x, aux.y + aux.faderHeight + 4, aux.width, 12);
 
         paintFaderTrack (g, aux.fader, flat ? 4.0f : 8.0f, 8.0f, params[i], flat);
-        // On the vintage look's light plate the titles take a deep orange
-        // and the PAN caption a dark grey: the pale ones hardly showed.
-        g.setColour (juce::Colour (flat ? 0xff555555 : 0xffc25400));
+        // On the vintage look's light plate the titles take a burnt orange
+        // as deep as the plate's lower half needs, and the PAN caption a dark
+        // grey: the pale ones hardly showed. The flat look's grey pales on a
+        // dark theme's chassis.
+        g.setColour (flat ? flatGrey (juce::Colour (0xff555555)) : juce::Colour (0xff552200));
         g.setFont (juce::Font ("Sans-Serif", 11.0f, juce::Font::bold));
         g.drawText (labels[i], title, juce::Justification::centred, false);
-        g.setColour (flat ? flatDark() : juce::Colour (0xff333333).withAlpha (0.8f));
+        g.setColour (flat ? flatDark() : juce::Colour (0xff333333));
         g.setFont (juce::Font ("Sans-Serif", 9.0f, juce::Font::bold));
         g.drawText ("PAN", pan, juce::Justification::centred, false);
     }
@@ -433,7 +454,9 @@ void StudioConsoleComponent::paintMasterColumn (juce::Graphics& g, bool flat, bo
                                                 const MasterMeters& meters)
 {
     const auto dark = flatThemeIsDark();
-    g.setColour (flat ? flatDark() : juce::Colours::white.withAlpha (0.9f));
+    // On the vintage look's light plate the title is printed dark, as the
+    // strips' captions are.
+    g.setColour (flat ? flatDark() : juce::Colour (0xff1e1e1e));
     g.setFont (juce::Font ("Sans-Serif", 14.0f, juce::Font::bold));
     g.drawText ("MASTER OUTPUT", juce::Rectangle<int> (15, 10, 150, 20),
                 juce::Justification::centredLeft, false);
@@ -442,9 +465,11 @@ void StudioConsoleComponent::paintMasterColumn (juce::Graphics& g, bool flat, bo
 
     const auto box = ConsoleLayout::meterBox (flat);
 
+    const auto boxColour = juce::Colour (flat && ! dark ? 0xffecf0f1 : 0xff151515);
+
     if (flat)
     {
-        g.setColour (juce::Colour (dark ? 0xff151515 : 0xffecf0f1));
+        g.setColour (boxColour);
         g.fillRoundedRectangle (box.toFloat(), 6.0f);
         g.setColour (dark ? juce::Colour (0xff444444) : juce::Colour (0xff808080).withAlpha (0.3f));
         g.drawRoundedRectangle (box.toFloat(), 6.0f, 1.0f);
@@ -497,7 +522,9 @@ void StudioConsoleComponent::paintMasterColumn (juce::Graphics& g, bool flat, bo
         for (const auto& [x, level, hold, label] : bars)
         {
             drawBarMeter (g, x, box.getBottom(), level, hold);
-            g.setColour (juce::Colour (0xffd3d3d3));
+            // The pale grey deepens on the light flat look's pale box.
+            g.setColour (ColourContrast::nearestReadable (juce::Colour (0xffd3d3d3), { boxColour },
+                                                          ColourContrast::readableSmallText));
             g.setFont (10.0f);
             g.drawText (label, juce::Rectangle<int> (x, box.getBottom() - 10, 15, 10),
                         juce::Justification::centred, false);
@@ -514,7 +541,9 @@ void StudioConsoleComponent::paintMasterColumn (juce::Graphics& g, bool flat, bo
 
     if (! lowCpu)
     {
-        g.setColour (juce::Colour (0xff808080));
+        // The caption takes the grey of the column's other small captions
+        // in the flat look; the vintage plate is light: printed dark on it.
+        g.setColour (flat ? flatGrey (juce::Colour (0xff555555)) : juce::Colour (0xff1e1e1e));
         g.setFont (10.0f);
         g.drawText ("CLIP", juce::Rectangle<int> (135, 30, 30, 10), juce::Justification::centred,
                     false);

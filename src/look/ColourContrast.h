@@ -33,6 +33,10 @@ inline float ratio (juce::Colour a, juce::Colour b) noexcept
 /** The smallest ratio text should have. */
 static constexpr float readableText = 4.5f;
 
+/** The ratio small text (captions of about 12 px and less) is given, with a
+    margin for its smoothed edges, which never reach its full colour. */
+static constexpr float readableSmallText = 5.5f;
+
 /** `preferred` drawn over `background` when it reads there, else `fallback`. */
 inline juce::Colour readableOn (juce::Colour background, juce::Colour preferred,
                                 juce::Colour fallback) noexcept
@@ -42,12 +46,13 @@ inline juce::Colour readableOn (juce::Colour background, juce::Colour preferred,
 }
 
 /** The colour nearest `preferred` that reads on each of `grounds` (opaque
-    colours): `preferred` itself when it does, else `preferred` mixed with
-    black or with white, whichever takes the smaller share, by the smallest
-    share that reads; black or white when no mix reads. The mix keeps the
-    hue, as a deeper or paler shade of the same ink. */
+    colours) with at least `minRatio`: `preferred` itself when it does, else
+    `preferred` mixed with black or with white, whichever takes the smaller
+    share, by the smallest share that reads; black or white when no mix
+    reads. The mix keeps the hue, as a deeper or paler shade of the same ink. */
 inline juce::Colour nearestReadable (juce::Colour preferred,
-                                     std::initializer_list<juce::Colour> grounds) noexcept
+                                     std::initializer_list<juce::Colour> grounds,
+                                     float minRatio = readableText) noexcept
 {
     const auto worstRatio = [grounds] (juce::Colour text)
     {
@@ -59,7 +64,7 @@ inline juce::Colour nearestReadable (juce::Colour preferred,
         return worst;
     };
 
-    if (worstRatio (preferred) >= readableText)
+    if (worstRatio (preferred) >= minRatio)
         return preferred;
 
     auto nearest = worstRatio (juce::Colours::black) >= worstRatio (juce::Colours::white)
@@ -69,7 +74,7 @@ inline juce::Colour nearestReadable (juce::Colour preferred,
 
     for (const auto end : { juce::Colours::black, juce::Colours::white })
     {
-        if (worstRatio (end) < readableText)
+        if (worstRatio (end) < minRatio)
             continue;
 
         // Past the share where the text crosses its ground the ratio only
@@ -79,7 +84,7 @@ inline juce::Colour nearestReadable (juce::Colour preferred,
         for (int step = 0; step < 12; ++step)
         {
             const auto middle = (low + high) / 2.0f;
-            (worstRatio (preferred.interpolatedWith (end, middle)) >= readableText ? high : low) =
+            (worstRatio (preferred.interpolatedWith (end, middle)) >= minRatio ? high : low) =
                 middle;
         }
 

@@ -1,5 +1,6 @@
 #include "ModernLookAndFeel.h"
 
+#include "ColourContrast.h"
 #include "MachineFonts.h"
 #include "reels/SettingsWriter.h"
 
@@ -37,6 +38,52 @@ float lightness (juce::Colour c) noexcept
 juce::Font sansBold (float height)
 {
     return MachineFonts::caption (height, true);
+}
+
+/** The body of a button that is off, from its own button colour: the
+    framework's and the vintage look's key colours take the theme's. */
+juce::Colour offFill (juce::Colour background, bool darkTheme) noexcept
+{
+    const auto argb = background.getARGB();
+
+    if (argb == 0xff222222)
+        return juce::Colour (darkTheme ? 0xff3a3a3a : 0xff2c3e50);
+
+    if (argb == 0xff2b2b2b || argb == 0x00ffffff || argb == 0xffd0c0b0)
+        return juce::Colour (darkTheme ? 0xff2a2a2a : 0xffffffff);
+
+    return background;
+}
+
+/** Text fitted and centred in `area` over an opaque `fill`. Text that does
+    not read on its fill (white on the accent, red and blue, a monitor key's
+    blue on grey) keeps its colour and gets a halo right behind its letters,
+    in a deep shade of the fill under light text and a pale one under dark. */
+void drawFittedOnFill (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                       const juce::Font& font, juce::Colour colour, juce::Colour fill, int maxLines)
+{
+    g.setFont (font);
+
+    if (! fill.isOpaque() || ColourContrast::ratio (colour, fill) >= ColourContrast::readableText)
+    {
+        g.setColour (colour);
+        g.drawFittedText (text, area, juce::Justification::centred, maxLines);
+        return;
+    }
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
+                          (float) area.getWidth(), (float) area.getHeight(),
+                          juce::Justification::centred, maxLines);
+    juce::Path letters;
+    glyphs.createPath (letters);
+    const auto lightText = ColourContrast::luminance (colour) > ColourContrast::luminance (fill);
+    g.setColour (
+        fill.interpolatedWith (lightText ? juce::Colours::black : juce::Colours::white, 0.6f));
+    g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+    g.setColour (colour);
+    g.fillPath (letters);
 }
 
 void storeColours (const Look& look, juce::XmlElement& xml, const juce::String& prefix)
@@ -289,7 +336,6 @@ void ModernLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 {
     const auto darkTheme = isDarkMode();
     const auto on = down || button.getToggleState();
-    const auto offFill = juce::Colour (darkTheme ? 0xff2a2a2a : 0xffffffff);
     const auto outline = juce::Colour (darkTheme ? 0xff444444 : 0x80bdc3c7);
     const auto w = (float) button.getWidth(), h = (float) button.getHeight();
     const juce::Rectangle<float> body (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f),
@@ -307,17 +353,9 @@ void ModernLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
     }
     else
     {
-        auto fill = background;
-        const auto argb = background.getARGB();
-
-        if (argb == 0xff222222)
-            fill = juce::Colour (darkTheme ? 0xff3a3a3a : 0xff2c3e50);
-        else if (argb == 0xff2b2b2b || argb == 0x00ffffff || argb == 0xffd0c0b0)
-            fill = offFill;
-
         g.setColour (juce::Colour (shadow));
         g.fillRoundedRectangle (body.translated (0.0f, 2.0f), 4.0f);
-        g.setColour (fill);
+        g.setColour (offFill (background, darkTheme));
         g.fillRoundedRectangle (body, 4.0f);
         g.setColour (outline);
         g.drawRoundedRectangle (body, 4.0f, 1.0f);
@@ -395,12 +433,15 @@ void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     }
 
     const auto height = juce::jlimit (10.5f, 20.0f, 0.4f * (float) button.getHeight());
-    g.setColour (text);
-    g.setFont (sansBold (height));
-    g.drawFittedText (button.getButtonText(),
-                      juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
-                                            juce::jmax (button.getHeight() - 4, 0)),
-                      juce::Justification::centred, 2);
+    drawFittedOnFill (
+        g, button.getButtonText(),
+        juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
+                              juce::jmax (button.getHeight() - 4, 0)),
+        sansBold (height), text,
+        down || button.getToggleState()
+            ? buttonOnColour (id)
+            : offFill (button.findColour (juce::TextButton::buttonColourId), isDarkMode()),
+        2);
 }
 
 juce::Font ModernLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
@@ -458,14 +499,11 @@ void ModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
     g.drawRoundedRectangle (body, 4.0f, 1.0f);
 
     if (button.getButtonText().isNotEmpty())
-    {
-        g.setColour (on ? juce::Colours::white : cDark);
-        g.setFont (sansBold (12.0f));
-        g.drawFittedText (button.getButtonText(),
+        drawFittedOnFill (g, button.getButtonText(),
                           juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
                                                 juce::jmax (button.getHeight() - 4, 0)),
-                          juce::Justification::centred, 1);
-    }
+                          sansBold (12.0f), on ? juce::Colours::white : cDark,
+                          on ? onColour : juce::Colour (darkTheme ? 0xff2a2a2a : 0xffffffff), 1);
 }
 
 void ModernLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height,

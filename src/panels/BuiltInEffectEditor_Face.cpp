@@ -15,6 +15,10 @@ juce::Point<float> onArc (juce::Point<float> pivot, float radius, float angle)
     return { pivot.x + radius * std::sin (angle), pivot.y - radius * std::cos (angle) };
 }
 
+// The hub's cover starts this far below the face's top; the "V U" legend's
+// baseline stands legendGap above it.
+constexpr float hubTop = 95.0f, legendGap = 4.0f;
+
 void strokeArc (juce::Graphics& g, juce::Point<float> pivot, float from, float to)
 {
     juce::Path arc;
@@ -130,9 +134,13 @@ void Layer::paintMeter (juce::Graphics& g, const EffectPanelGeometry::Inner& inn
         }
     }
 
+    // The legend stands on a baseline clear above the hub's cover, whatever
+    // the face's descent, so the cover never hides its feet.
+    const auto legend = MachineFonts::caption (16.0f);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xb2));
-    g.setFont (MachineFonts::caption (16.0f));
-    g.drawText ("V U", face.withHeight (95.0f), juce::Justification::centredBottom, false);
+    g.setFont (legend);
+    g.drawText ("V U", face.withHeight (hubTop - legendGap + legend.getDescent()),
+                juce::Justification::centredBottom, false);
 
     {
         juce::Graphics::ScopedSaveState clip (g);
@@ -145,7 +153,7 @@ void Layer::paintMeter (juce::Graphics& g, const EffectPanelGeometry::Inner& inn
     }
 
     g.setColour (juce::Colour (0xff222222));
-    g.fillRoundedRectangle (pivot.x - 25.0f, face.getY() + 95.0f, 50.0f, 30.0f, 4.0f);
+    g.fillRoundedRectangle (pivot.x - 25.0f, face.getY() + hubTop, 50.0f, 30.0f, 4.0f);
     g.setColour (juce::Colour (0xffc0c0c0));
     g.fillEllipse (
         juce::Rectangle<float> (6.0f, 6.0f).withCentre ({ pivot.x, face.getY() + 108.0f }));

@@ -1,6 +1,7 @@
 #include "EmbeddedInstrumentKeyboard.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/ColourContrast.h"
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
 
@@ -59,7 +60,6 @@ EmbeddedInstrumentKeyboard::EmbeddedInstrumentKeyboard (
     for (const auto& [label, text] : labelTexts)
     {
         label->setText (text, juce::dontSendNotification);
-        label->setColour (juce::Label::textColourId, juce::Colour (0xff808080));
         label->setFont (MachineFonts::caption (12.0f));
         label->setJustificationType (juce::Justification::centred);
         addAndMakeVisible (label);
@@ -76,6 +76,7 @@ EmbeddedInstrumentKeyboard::EmbeddedInstrumentKeyboard (
 
     addMouseListener (this, true);
     setWantsKeyboardFocus (true);
+    lookAndFeelChanged();
     updateDisplay();
     startTimer (100);
 }
@@ -225,19 +226,37 @@ void EmbeddedInstrumentKeyboard::resized()
     piano.setBounds (getLocalBounds().withTrimmedTop (barHeight));
 }
 
+juce::Colour EmbeddedInstrumentKeyboard::barColour()
+{
+    if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        return flat->cChassis1;
+
+    return juce::Colour (0xff151515);
+}
+
+void EmbeddedInstrumentKeyboard::lookAndFeelChanged()
+{
+    // The bar's grey captions, a shade paler or deeper where the plain grey
+    // only just reaches a readable contrast on the bar, or does not.
+    const auto grey = ColourContrast::nearestReadable (juce::Colour (0xff808080), { barColour() },
+                                                       ColourContrast::readableSmallText);
+
+    for (auto* label : { &octaveCaption, &octaveValue, &velocityCaption, &velocityValue })
+        label->setColour (juce::Label::textColourId, grey);
+}
+
 void EmbeddedInstrumentKeyboard::paint (juce::Graphics& g)
 {
     const auto area = getLocalBounds().toFloat();
+    g.fillAll (barColour());
 
     if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
     {
-        g.fillAll (flat->cChassis1);
         g.setColour (flat->cDark.withAlpha ((juce::uint8) 0x33));
         g.drawRect (area, 1.0f);
         return;
     }
 
-    g.fillAll (juce::Colour (0xff151515));
     g.setColour (juce::Colours::black);
     g.drawRect (area, 2.0f);
 }

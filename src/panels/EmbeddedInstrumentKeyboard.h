@@ -40,6 +40,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void focusLost (FocusChangeType cause) override;
+    /** Takes the captions' grey for the bar of the current look. */
+    void lookAndFeelChanged() override;
 
     /** One tick of the 100 ms timer. */
     void runTimerTick() { timerCallback(); }
@@ -50,6 +52,9 @@ public:
 
     /** The height of the control bar above the keys. */
     static constexpr int barHeight = 30;
+
+    /** The bar's ground in the current look. Message thread. */
+    static juce::Colour barColour();
 
     juce::MidiKeyboardComponent piano;
     juce::TextButton keySizeButton, octaveDownButton{ "-" }, octaveUpButton{ "+" },

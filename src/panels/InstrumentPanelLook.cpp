@@ -1,5 +1,7 @@
 #include "InstrumentPanelLook.h"
 
+#include "look/ColourContrast.h"
+
 PanelKnobs::PanelLook applyInstrumentPanelLook (juce::Component& panel,
                                                 juce::LookAndFeel& vintageLook,
                                                 const juce::OwnedArray<juce::Label>& labels,
@@ -22,8 +24,15 @@ PanelKnobs::PanelLook applyInstrumentPanelLook (juce::Component& panel,
 
     for (auto* button : headerButtons)
     {
-        button->setColour (juce::TextButton::textColourOffId, headerText);
-        button->setColour (juce::TextButton::textColourOnId, headerText);
+        // The vintage keys' black, white on a key with a dark face of its
+        // own (the slide panel's KBD), where black vanished.
+        const auto text =
+            look.flat
+                ? headerText
+                : ColourContrast::readableOn (button->findColour (juce::TextButton::buttonColourId),
+                                              headerText, juce::Colours::white);
+        button->setColour (juce::TextButton::textColourOffId, text);
+        button->setColour (juce::TextButton::textColourOnId, text);
     }
 
     return look;

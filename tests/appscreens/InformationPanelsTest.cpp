@@ -6,6 +6,7 @@
 #include "look/FlatDefaultLook.h"
 #include "look/ModernLookAndFeel.h"
 #include "support/Screenshots.h"
+#include "support/TextContrast.h"
 
 namespace
 {
@@ -77,8 +78,6 @@ TEST_F (InformationPanels, TheMonitorReadsTheEngineInBothLooks)
         EXPECT_EQ (content.loadLabel.findColour (juce::Label::textColourId), normal);
         EXPECT_EQ (content.memoryLabel.findColour (juce::Label::textColourId),
                    flat ? normal.withAlpha ((juce::uint8) 204) : juce::Colour (0xffd3d3d3));
-        EXPECT_EQ (content.formatLabel.findColour (juce::Label::textColourId),
-                   flat ? normal.withAlpha ((juce::uint8) 153) : juce::Colour (0xff808080));
 
         EXPECT_EQ (content.loadLabel.getBounds(), juce::Rectangle<int> (20, 15, 300, 25));
         EXPECT_EQ (content.memoryLabel.getBounds(), juce::Rectangle<int> (20, 50, 300, 25));
@@ -91,6 +90,12 @@ TEST_F (InformationPanels, TheMonitorReadsTheEngineInBothLooks)
                         : juce::Colour (0xff222222));
         EXPECT_TRUE (
             Screenshots::save (image, flat ? "performance-monitor-flat" : "performance-monitor"));
+
+        // The faint session line, quieter than the others, still reads.
+        for (auto* label : { &content.memoryLabel, &content.formatLabel })
+            EXPECT_GE (textContrast (image, label->getBounds(), ! flat),
+                       ColourContrast::readableText)
+                << label->getText();
     }
 }
 

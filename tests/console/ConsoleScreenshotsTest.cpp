@@ -1,8 +1,10 @@
 #include "ConsoleFixture.h"
 
+#include "console/ConsoleLayout.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
 #include "support/Screenshots.h"
+#include "support/TextContrast.h"
 
 using ConsoleScreenshots = ConsoleFixture;
 
@@ -159,4 +161,69 @@ TEST_F (ConsoleScreenshots, TheMaskingTapeLiesUnderTheNamesBelowTheFadersOnly)
         for (int y = 0; y < with.getHeight(); ++y)
             ASSERT_EQ (with.getPixelAt (column, y), without.getPixelAt (column, y))
                 << column << ", " << y;
+}
+
+TEST_F (ConsoleScreenshots, TheMasterColumnsCaptionsAndUnityMarksReadInEveryLook)
+{
+    engine->createTapeTracks (8);
+    folders.appData.createDirectory();
+
+    for (const auto& c : contrastLooks)
+    {
+        SCOPED_TRACE (c.name);
+        juce::XmlElement theme ("THEME");
+        theme.setAttribute ("useModernUI", c.flat);
+        theme.setAttribute ("isDark", c.dark);
+        theme.setAttribute ("showDustCover", false);
+        ASSERT_TRUE (theme.writeTo (folders.appData.getChildFile ("modern_theme.xml")));
+
+        BrevoxaAudioProcessorEditor editor (*engine);
+        editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        editor.showMachine();
+        ASSERT_EQ (editor.isModernUI(), c.flat);
+        auto& desk = *editor.getConsole();
+        const auto image = snapshotConsole (editor);
+        const auto lightText = c.flat && c.dark;
+
+        const auto layout = ConsoleLayout::console (desk.getWidth(), desk.getHeight(), c.flat);
+        const auto box = ConsoleLayout::meterBox (c.flat);
+        // The meter's L and R are light on the vintage look's black box.
+        const auto onBox = lightText || ! c.flat;
+
+        struct Caption
+        {
+            juce::String name;
+            juce::Rectangle<int> area;
+            bool light;
+        };
+
+        std::vector<Caption> captions = {
+            { "MASTER OUTPUT", { 15, 10, 150, 20 }, lightText },
+            { "CLIP", { 135, 30, 30, 10 }, lightText },
+            { "L", { box.getX() + 15, box.getBottom() - 10, 15, 10 }, onBox },
+            { "R", { box.getX() + 65, box.getBottom() - 10, 15, 10 }, onBox },
+        };
+
+        for (const auto& aux : layout.aux)
+        {
+            captions.push_back (
+                { "aux title", { aux.x - 10, aux.y - 68, aux.width + 20, 15 }, lightText });
+            // The unity mark's "0" stands left of the slot, the fader's column.
+            captions.push_back (
+                { "aux unity",
+                  { aux.fader.getX() - 10, aux.fader.getY(), 12, aux.fader.getHeight() },
+                  lightText });
+        }
+
+        auto* strip = desk.getStrip (0);
+        const auto fader = desk.getLocalArea (strip, strip->volumeFader.getBounds());
+        captions.push_back ({ "strip unity",
+                              { fader.getX() - 10, fader.getY(), 12, fader.getHeight() },
+                              lightText });
+
+        for (const auto& caption : captions)
+            EXPECT_GE (textContrast (image, caption.area, caption.light),
+                       ColourContrast::readableText)
+                << caption.name;
+    }
 }

@@ -6,10 +6,10 @@
     modern UI. */
 struct FlatDefaultLook
 {
-    FlatDefaultLook()
+    // Light by default, so that the review pictures tell the two looks apart.
+    explicit FlatDefaultLook (bool dark = false)
     {
-        // Light, so that the review pictures tell the two looks apart.
-        look.setDarkMode (false);
+        look.setDarkMode (dark);
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
     }
     ~FlatDefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }

@@ -2,6 +2,7 @@
 
 #include "LookTestSupport.h"
 #include "support/TempFolder.h"
+#include "support/TextContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,7 @@ TEST (ModernLookAndFeel, ColoursButtonsByTheirComponentIds)
         const char* id;
         juce::uint32 body;
         juce::Colour text;
+        bool on = true;
     };
 
     const Case cases[] = {
@@ -134,6 +136,7 @@ TEST (ModernLookAndFeel, ColoursButtonsByTheirComponentIds)
         { "loop_cut", 0xffe74c3c, juce::Colours::white },
         { "loop_clear", 0xfff1c40f, look.cDark },
         { "SOUND_ON_SOUND", 0xff1abc9c, juce::Colours::white },
+        { "MON_5", 0xff555555, juce::Colour (0xff6495ed), false }, // the input key's blue
     };
 
     for (const auto& c : cases)
@@ -142,13 +145,19 @@ TEST (ModernLookAndFeel, ColoursButtonsByTheirComponentIds)
         juce::TextButton button ("WWW");
         button.setLookAndFeel (&look);
         button.setComponentID (c.id);
-        button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
+        button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff555555));
+        button.setColour (juce::TextButton::textColourOffId, c.text);
         button.setSize (60, 40);
-        button.setToggleState (true, juce::dontSendNotification);
+        button.setToggleState (c.on, juce::dontSendNotification);
 
         const auto image = LookTest::snapshot (button);
         EXPECT_EQ (image.getPixelAt (4, 4), juce::Colour (c.body));
         EXPECT_GT (countNear (image, c.text, 16), 15);
+        // The text keeps its colour where it cannot read on the body, with a
+        // deep halo of the body's hue right behind its letters.
+        EXPECT_GE (
+            textContrastBehindLetters (image, image.getBounds().reduced (6), c.text != look.cDark),
+            ColourContrast::readableText);
         button.setLookAndFeel (nullptr);
     }
 }
@@ -202,6 +211,11 @@ TEST (ModernLookAndFeel, KnobDotsAndTogglesTakeTheirColours)
     toggle.setColour (juce::TextButton::buttonOnColourId, juce::Colours::transparentBlack);
     toggle.setToggleState (true, juce::dontSendNotification);
     EXPECT_EQ (LookTest::snapshot (toggle).getPixelAt (20, 10), look.cRed);
+
+    toggle.setButtonText ("ON");
+    toggle.setSize (60, 24);
+    EXPECT_GE (textContrastBehindLetters (LookTest::snapshot (toggle), { 6, 3, 48, 18 }, true),
+               ColourContrast::readableText);
     toggle.setLookAndFeel (nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "panels/SlidePanelControls.h"
 #include "reels/SettingsWriter.h"
 #include "support/EngineFixture.h"
+#include "support/TextContrast.h"
 
 namespace
 {
@@ -343,4 +344,18 @@ TEST_F (BuiltInTannerinEditorTest, KbdOpensOnePerformanceWindowThatGoesWithThePa
     panel.reset();
     EXPECT_EQ (first, nullptr);
     EXPECT_FALSE (gateOpenAfterABlock (*synth));
+}
+
+TEST_F (BuiltInTannerinEditorTest, TheHeaderKeysReadOnTheirOwnFaces)
+{
+    const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+
+    // KBD has a dark face of its own, MIDI LEARN the vintage keys' beige.
+    for (const auto& [key, lightText] : { std::pair{ &panel->keyboardButton, true },
+                                          std::pair{ &panel->learn.midiLearnButton, false } })
+    {
+        SCOPED_TRACE (key->getButtonText());
+        EXPECT_GE (textContrast (image, key->getBounds().reduced (4), lightText),
+                   ColourContrast::readableText);
+    }
 }

@@ -3,9 +3,12 @@
 #include "panels/EffectPanelText.h"
 #include "panels/InternalEffectWindow.h"
 
+#include "look/FlatDefaultLook.h"
 #include "support/EngineFixture.h"
+#include "support/TextContrast.h"
 
 #include <cmath>
+#include <optional>
 
 using Layer = BuiltInEffectEditor::ContentLayer;
 
@@ -383,4 +386,56 @@ TEST_F (EffectPanelTest, EditorScalesTheFaceAndWindowClosesWhenItsSlotLeaves)
     runMessageLoop (50);
     EXPECT_EQ (window.getComponent(), nullptr);
     EXPECT_EQ (slot->type, SlotRack::equalizerType); // still alive for whoever held it
+}
+
+TEST_F (EffectPanelTest, TheSelectedModeAndTheMeterLegendReadInEveryLook)
+{
+    for (const auto& look : contrastLooks)
+    {
+        SCOPED_TRACE (look.name);
+        std::optional<FlatDefaultLook> flat;
+
+        if (look.flat)
+            flat.emplace (look.dark);
+
+        const auto shot = [] (BuiltInEffectEditor& editor)
+        {
+            editor.setSize (700, 354);
+            return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        };
+
+        {
+            BuiltInEffectEditor modulator (*engine, 6, insert (6));
+            const auto image = shot (modulator);
+            auto& layer = modulator.getContent();
+            auto& selected = layer.modeButtons[0];
+            ASSERT_TRUE (selected.getToggleState());
+            const auto area = modulator.getLocalArea (&layer, selected.getBounds().reduced (3));
+            // The flat look's white on the accent reads by its halo, the
+            // vintage key's black by itself.
+            EXPECT_GE (textContrastBehindLetters (image, area, look.flat),
+                       ColourContrast::readableText);
+        }
+
+        for (const auto type : { 3, 7 })
+        {
+            SCOPED_TRACE (type);
+            BuiltInEffectEditor meter (*engine, type, insert (type));
+            const auto image = shot (meter);
+            auto& layer = meter.getContent();
+            const auto inner = EffectPanelGeometry::innerArea (layer.getWidth(), layer.getHeight());
+            const auto face = EffectPanelGeometry::meterFace (inner);
+            const auto px = juce::roundToInt (EffectPanelGeometry::meterPivot (inner).x);
+            const auto hubTop = face.getY() + 95;
+            const auto legend =
+                meter.getLocalArea (&layer, juce::Rectangle<int> (px - 20, hubTop - 25, 40, 25));
+            EXPECT_GE (textContrast (image, legend, false), ColourContrast::readableText);
+
+            // The legend's feet stand clear above the hub's cover: no ink in
+            // the rows right above it (the idle needle passes further right).
+            const auto feet =
+                meter.getLocalArea (&layer, juce::Rectangle<int> (px - 14, hubTop - 3, 28, 3));
+            EXPECT_LT (textContrast (image, feet, false), 1.5f);
+        }
+    }
 }

@@ -1,8 +1,12 @@
 #include "panels/EmbeddedInstrumentKeyboard.h"
 
+#include "look/FlatDefaultLook.h"
 #include "support/EngineFixture.h"
 #include "support/NoteLog.h"
+#include "support/TextContrast.h"
 #include "support/TypedNoteTable.h"
+
+#include <optional>
 
 namespace
 {
@@ -224,4 +228,31 @@ TEST_F (EmbeddedInstrumentKeyboardTest, BarLaysOutFromTheRight)
     EXPECT_EQ (keyboard->velocityUpButton.getBounds(), juce::Rectangle<int> (1155, 2, 25, 26));
     EXPECT_EQ (keyboard->octaveCaption.getBounds(), juce::Rectangle<int> (850, 2, 60, 26));
     EXPECT_EQ (keyboard->piano.getBounds(), juce::Rectangle<int> (0, 30, 1350, 290));
+}
+
+TEST_F (EmbeddedInstrumentKeyboardTest, BarCaptionsReadWithAMarginInEveryLook)
+{
+    for (const auto& c : contrastLooks)
+    {
+        SCOPED_TRACE (c.name);
+        std::optional<FlatDefaultLook> flat;
+
+        if (c.flat)
+            flat.emplace (c.dark);
+
+        auto keyboard = make();
+        keyboard->setSize (1350, 320);
+        const auto image = keyboard->createComponentSnapshot (keyboard->getLocalBounds());
+        const auto lightText = ! c.flat || c.dark;
+
+        for (auto* label : { &keyboard->octaveCaption, &keyboard->octaveValue,
+                             &keyboard->velocityCaption, &keyboard->velocityValue })
+        {
+            SCOPED_TRACE (label->getText());
+            // Small grey text on the bar: a clear margin over the threshold,
+            // not a borderline pass.
+            EXPECT_GE (textContrast (image, label->getBounds(), lightText),
+                       ColourContrast::readableText + 0.5f);
+        }
+    }
 }

@@ -85,3 +85,15 @@ inline float textContrastBehindLetters (const juce::Image& image, juce::Rectangl
     const auto ground = behind[behind.size() / 2];
     return (std::max (ground, text) + 0.05f) / (std::min (ground, text) + 0.05f);
 }
+
+/** The looks whose text a screen's contrast tests read: the vintage one and
+    the flat one in its light and dark themes. */
+struct ContrastLook
+{
+    const char* name;
+    bool flat, dark;
+};
+
+inline constexpr ContrastLook contrastLooks[] = { { "vintage", false, false },
+                                                  { "flat light", true, false },
+                                                  { "flat dark", true, true } };
