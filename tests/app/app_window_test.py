@@ -9,12 +9,11 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 from Xlib import display
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, JACK_CLIENT, close_window, environment, fail,  # noqa: E402
+from app_harness import (APP_TITLE, JACK_CLIENT, close_window_until_gone, environment, fail,  # noqa: E402
                          find_window, intern_close_atoms, jack_ports, processes_running,
                          require_test_servers, wait_for, write_device_settings)
 
@@ -66,12 +65,12 @@ def main():
             if not os.path.isdir(os.path.join(home, ".config", "KVL", "Tamberlo")):
                 fail("the application-data folder was not created")
 
-            # A close request that reaches the window within its first moments
-            # (while the framework is still setting the window up) goes unheard;
-            # a person cannot click that fast, so give the window a second.
-            time.sleep(1.0)
-
-            close_window(dpy, window)
+            # Under load the framework can still be replacing the window, and
+            # a request sent to the one it replaced goes nowhere: the window is
+            # found anew and asked again while it stays, as a person would
+            # click again.
+            if not close_window_until_gone(dpy, APP_TITLE, process.pid, 60):
+                fail("the main window stayed after it was closed")
 
             try:
                 status = process.wait(timeout=60)
