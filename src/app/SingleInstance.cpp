@@ -13,6 +13,25 @@ const juce::String acknowledgement ("ok");
 // In front of the command line, so that an empty one is still a message: the
 // framework drops messages without bytes.
 const juce::String commandPrefix ("open:");
+
+/** Empties the answer pipe before a start listens on it: an earlier start that
+    closed in a hurry can leave the byte the framework writes to wake its own
+    reader, which would spoil the framing of the next answer. */
+void discardStaleAnswers (const juce::String& answerPipe)
+{
+    const auto fd = ::open (answerPipe.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return;
+
+    char buffer[256];
+
+    while (::read (fd, buffer, sizeof (buffer)) > 0)
+    {
+    }
+
+    ::close (fd);
+}
 } // namespace
 
 /** The first instance's end of the pipe; opens it again after each sender. */
@@ -53,14 +72,36 @@ public:
             || ! text.startsWith (commandPrefix))
             return;
 
-        sendMessage (
-            juce::MemoryBlock (acknowledgement.toRawUTF8(), acknowledgement.getNumBytesAsUTF8()));
+        answer();
 
         if (onCommandLine != nullptr)
             onCommandLine (text.substring (commandPrefix.length()));
     }
 
 private:
+    /** Writes the answer in the framework's framing, but through a descriptor
+        of its own: the connection's writer would wait without end for a reader
+        when the start has already given up, and would keep the answer pipe open
+        for good, so that a byte a start leaves behind would wait there for the
+        next one. Without a reader the answer is simply dropped. */
+    void answer()
+    {
+        const auto fd = ::open ((pipePath + "_out").toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            return;
+
+        const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian (magic),
+                                         juce::ByteOrder::swapIfBigEndian (
+                                             (juce::uint32) acknowledgement.getNumBytesAsUTF8()) };
+        juce::MemoryBlock frame (header, sizeof (header));
+        frame.append (acknowledgement.toRawUTF8(), acknowledgement.getNumBytesAsUTF8());
+
+        // Under the pipe's atomic size: written whole or not at all.
+        [[maybe_unused]] const auto written = ::write (fd, frame.getData(), frame.getSize());
+        ::close (fd);
+    }
+
     juce::String pipePath;
     std::function<void (const juce::String&)> onCommandLine;
 
@@ -151,8 +192,9 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine)
 
     const auto text = commandPrefix + commandLine;
     const juce::MemoryBlock message (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    Sender sender;
     const auto pipe = folder.getChildFile ("instance").getFullPathName();
+    discardStaleAnswers (pipe + "_out");
+    Sender sender;
 
     if (! sender.connectToPipe (pipe, answerTimeoutMs) || ! sender.sendMessage (message)
         || ! sender.answered.wait (answerTimeoutMs))

@@ -3,4 +3,5 @@ target_sources (tamberlo_gui_tests PRIVATE
     app/MainAppMenuBarTest.cpp
     app/QuitFlowTest.cpp
     app/ReelOpeningTest.cpp
+    app/SingleInstanceTest.cpp
     app/UpdateCheckTest.cpp)
