@@ -40,11 +40,6 @@ BrevoxaApp::~BrevoxaApp()
 
 void BrevoxaApp::initialise (const juce::String& commandLine)
 {
-    // The machine's pictures take the longest of what the editor makes, and
-    // the tape room drawn first shows none of them: they are decoded while the
-    // display, the engine and the window come up.
-    CustomLookAndFeel::startDecodingEmbeddedPictures();
-
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
                                                          | juce::Desktop::rotatedAntiClockwise);
 
@@ -79,6 +74,12 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
         return;
     }
 #endif
+
+    // The machine's pictures take the longest of what the editor makes, and
+    // the tape room drawn first shows none of them: they are decoded while the
+    // display, the engine and the window come up (not for a start that only
+    // hands its command line over).
+    CustomLookAndFeel::startDecodingEmbeddedPictures();
 
     // The tape room is drawn before the work it does not show: the device,
     // the engine's preparation of its tapes and the pass that maps them in
