@@ -89,6 +89,8 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
 BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
 {
     stopTimer();
+    // A read still running stops, and its load is dropped.
+    reelLoad.reset();
     engine.setConsoleRefreshTarget (nullptr);
     *alive = false;
     releaseAlertLooks();

@@ -4,6 +4,7 @@
 #include "EditorLayout.h"
 #include "MachinePictures.h"
 #include "MachineStatus.h"
+#include "ReelLoadThread.h"
 #include "ShortcutTable.h"
 #include "TapeStripComponent.h"
 #include "console/StudioConsoleComponent.h"
@@ -167,8 +168,19 @@ public:
     /** The recovery offer when the reel has a newer Recovery copy, then the load. */
     void offerRecoveryThenLoad (const juce::String& reelName);
     /** Loads a slot of a reel and shows the machine; a failed load is told and
-        leaves the screen as it was. */
+        leaves the screen as it was. The tracks are read beside the loaded reel
+        on a load thread (ReelLoadThread) when they fit, behind the progress
+        window once the read takes long; a cancelled load changes nothing.
+        Nothing while another load runs. */
     void loadReelIntoEditor (const juce::String& reelName, int slot);
+    /** The screen's part of a load, once it was applied (or failed). */
+    void reelLoadFinished (const juce::Result& result);
+    /** True while a load started by loadReelIntoEditor reads or applies. Message thread. */
+    bool isLoadingReel() const noexcept { return reelLoad != nullptr && reelLoad->isLoading(); }
+    /** The last load started, or null; for tests. */
+    ReelLoadThread* getReelLoad() noexcept { return reelLoad.get(); }
+    /** For tests: how the next loads read (a test slows them down); empty reads plainly. */
+    ReelLoadThread::Read reelReadForTests;
     /** Opens the audio device window; `onClose` runs when it closes. */
     void openAudioSettings (std::function<void()> onClose);
 
@@ -412,6 +424,8 @@ private:
     KestromButtonLook buttonLook;
     FormatDisplayLook formatLook;
     std::unique_ptr<TapeRoomComponent> tapeRoom;
+    // The reel load in flight, or the last one (kept until the next starts).
+    std::unique_ptr<ReelLoadThread> reelLoad;
     std::unique_ptr<LoungeRoomComponent> listeningRoom; // nothing sets it yet
     bool tapeRoomShowing = true;
 

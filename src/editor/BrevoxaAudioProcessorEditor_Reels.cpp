@@ -162,9 +162,36 @@ void BrevoxaAudioProcessorEditor::offerRecoveryThenLoad (const juce::String& ree
 
 void BrevoxaAudioProcessorEditor::loadReelIntoEditor (const juce::String& reelName, int slot)
 {
+    if (isLoadingReel())
+        return;
+
+    auto checked = juce::Result::ok();
+    auto load = engine.checkReelLoad (reelName, slot, ReelFiles::ReadPlace::beside, checked);
+
+    if (load == nullptr)
+    {
+        reelLoadFinished (checked);
+        return;
+    }
+
+    juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
+    reelLoad = std::make_unique<ReelLoadThread> (
+        engine, std::move (load), *this, dialogLook(),
+        [self] (const juce::Result& result, bool cancelled)
+        {
+            // A cancelled load changed nothing and needs no word.
+            if (self != nullptr && ! cancelled)
+                self->reelLoadFinished (result);
+        },
+        reelReadForTests);
+    reelLoad->start();
+}
+
+void BrevoxaAudioProcessorEditor::reelLoadFinished (const juce::Result& result)
+{
     // A reel that cannot be read leaves the engine as it was: the machine would
     // show the old reel under the new one's shelf, so the screen stays too.
-    if (const auto result = engine.loadReel (reelName, slot); result.failed())
+    if (result.failed())
     {
         showNotice ("Cannot Load Reel", result.getErrorMessage());
         return;

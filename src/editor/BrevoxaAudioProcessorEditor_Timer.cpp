@@ -32,8 +32,10 @@ void BrevoxaAudioProcessorEditor::runTick()
 
 void BrevoxaAudioProcessorEditor::runStatusTick()
 {
-    // The remote-control commands that arrived as MIDI are performed first, in order.
-    engine.drainRemoteCommands();
+    // The remote-control commands that arrived as MIDI are performed first, in
+    // order; while a reel loads they wait, as the window's own input does.
+    if (! isLoadingReel())
+        engine.drainRemoteCommands();
 
     // Faders follow the automation the audio thread plays back.
     auto& pending = engine.getLanes().pendingFaderValue;

@@ -25,6 +25,7 @@ target_sources (tamberlo_gui PRIVATE
     editor/MusicalTypingWindow.cpp
     editor/PunchWindow.cpp
     editor/ReelOpenQuestion.cpp
+    editor/ReelLoadThread.cpp
     editor/SaveReelThread.cpp
     editor/ShortcutTable.cpp
     editor/TapeStripComponent.cpp

@@ -12,6 +12,7 @@
 #include "MidiIntake.h"
 #include "MidiLearn.h"
 #include "MusicalTyping.h"
+#include "PendingReelLoad.h"
 #include "ReelDeviceSwitch.h"
 #include "SlotRack.h"
 #include "SoundVoice.h"
@@ -469,8 +470,28 @@ public:
         the application's own settings win over the reel's, and the rack and
         lanes come back (reset when the reel has none). A main-slot load whose
         rate the device does not take opens read-only with a notice. A reel that
-        cannot be read changes nothing and says why. Message thread. */
+        cannot be read changes nothing and says why. Its steps are checkReelLoad,
+        PendingReelLoad::read and applyReelLoad, run at once for a load in
+        place. Message thread. */
     juce::Result loadReel (const juce::String& name, int slot);
+
+    /** The first step of a load, with nothing of the engine changed: for a
+        read beside the loaded reel, checks the slot as the load's read does
+        and opens its track files (under the save lock). A load in place, and
+        one whose reel asks the device for another rate (which replaces the
+        loaded reel's tapes) or that does not fit in memory beside the loaded
+        reel, is checked when applied and reads there, as loadReel always has.
+        Returns null with the reason in `result` when the slot cannot be
+        loaded. Message thread. */
+    std::unique_ptr<PendingReelLoad> checkReelLoad (const juce::String& name, int slot,
+                                                    ReelFiles::ReadPlace place,
+                                                    juce::Result& result);
+
+    /** The last step of a load whose read has returned (see loadReel): with the
+        save lock, suspended processing and the slot lock held, the read tracks
+        replace the loaded ones and everything after the read follows. A load
+        whose read was stopped changes nothing. Message thread. */
+    juce::Result applyReelLoad (PendingReelLoad& load);
 
     /** Empties the machine's name: a temporary reel's folder (literally
         "Untitled" or "... (Recovered)") goes, the reel becomes a clean
@@ -1090,6 +1111,12 @@ private:
         suspended processing. */
     juce::Result readReelSlotHeld (const juce::String& name, int slot,
                                    ReelFiles::ReadResults& results);
+    /** readReelSlotHeld for a pending load: checks it when it was not, reads
+        it in place when it does not read beside, then applies the files, the
+        automation and the incomplete-load notice. */
+    juce::Result readPendingHeld (PendingReelLoad& load, ReelFiles::ReadResults& results);
+    /** The rate the device runs at (the prepared rate without one, else 44.1 kHz). */
+    double currentDeviceRate() const;
     /** A reel without a rack: no slots, no aux plug-ins, no track inputs, free
         groups, the built-in aux effects; outputs stay. Under the slot lock. */
     void resetRack();

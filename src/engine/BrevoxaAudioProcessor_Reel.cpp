@@ -125,8 +125,7 @@ juce::Result BrevoxaAudioProcessor::readReelSlot (const juce::String& name, int 
     return result;
 }
 
-juce::Result BrevoxaAudioProcessor::readReelSlotHeld (const juce::String& name, int slot,
-                                                      ReelFiles::ReadResults& results)
+double BrevoxaAudioProcessor::currentDeviceRate() const
 {
     double deviceRate = preparedSampleRate;
 
@@ -136,35 +135,55 @@ juce::Result BrevoxaAudioProcessor::readReelSlotHeld (const juce::String& name, 
         if (auto* device = deviceManager->getCurrentAudioDevice())
             deviceRate = device->getCurrentSampleRate();
 
-    if (! (deviceRate > 0.0))
-        deviceRate = fallbackSampleRate;
+    return deviceRate > 0.0 ? deviceRate : fallbackSampleRate;
+}
 
-    auto result = ReelFiles::readReelFiles (getLibraryFolder(), name, tape.getTrackList(),
-                                            parameters, deviceRate, slot, results,
-                                            [this] (int index) { return tape.makeTrack (index); });
+juce::Result BrevoxaAudioProcessor::readReelSlotHeld (const juce::String& name, int slot,
+                                                      ReelFiles::ReadResults& results)
+{
+    PendingReelLoad load (name, slot);
+    return readPendingHeld (load, results);
+}
+
+juce::Result BrevoxaAudioProcessor::readPendingHeld (PendingReelLoad& load,
+                                                     ReelFiles::ReadResults& results)
+{
+    auto& files = load.files;
+
+    if (! load.checked)
+    {
+        if (auto r = ReelFiles::checkReelFiles (getLibraryFolder(), load.name, tape.getTrackList(),
+                                                parameters, currentDeviceRate(), load.slot,
+                                                ReelFiles::ReadPlace::inPlace, files);
+            r.failed())
+            return r;
+
+        load.checked = true;
+    }
+
+    // A load in place reads here, after the settings.
+    ReelFiles::applyReelFiles (files, tape.getTrackList(), parameters, results,
+                               [this] (int index) { return tape.makeTrack (index); });
     tape.trackListReplaced();
 
-    if (result.wasOk())
+    // A damaged curve costs only its own lane; the others are the reel's.
+    // A file that cannot be read at all costs the automation, not the reel.
+    if (results.automationFile != juce::File())
     {
-        // A damaged curve costs only its own lane; the others are the reel's.
-        // A file that cannot be read at all costs the automation, not the reel.
-        if (results.automationFile != juce::File())
-        {
-            AutomationLanes::LaneFaults faults;
+        AutomationLanes::LaneFaults faults;
 
-            if (auto r = lanes.readAutomationFile (results.automationFile, faults); r.failed())
-            {
-                results.problems.add (r.getErrorMessage() + "; the reel has no automation");
-                resetAutomationToFaders();
-            }
-
-            for (const auto& fault : faults)
-                results.problems.add (fault.message);
-        }
-        else
+        if (auto r = lanes.readAutomationFile (results.automationFile, faults); r.failed())
         {
+            results.problems.add (r.getErrorMessage() + "; the reel has no automation");
             resetAutomationToFaders();
         }
+
+        for (const auto& fault : faults)
+            results.problems.add (fault.message);
+    }
+    else
+    {
+        resetAutomationToFaders();
     }
 
     // The old reel is gone and some of the new one is missing from memory: a
@@ -173,11 +192,11 @@ juce::Result BrevoxaAudioProcessor::readReelSlotHeld (const juce::String& name, 
     if (! results.problems.isEmpty())
     {
         setReadOnlyReel (true);
-        postNotice (incompleteLoadTitle, "\"" + name + "\" " + incompleteLoadText + "\n\n"
+        postNotice (incompleteLoadTitle, "\"" + load.name + "\" " + incompleteLoadText + "\n\n"
                                              + results.problems.joinIntoString ("\n"));
     }
 
-    return result;
+    return juce::Result::ok();
 }
 
 //==============================================================================
@@ -276,6 +295,63 @@ juce::Result BrevoxaAudioProcessor::saveReelAs (const juce::String& newName)
 
 juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot)
 {
+    auto result = juce::Result::ok();
+    const auto load = checkReelLoad (name, slot, ReelFiles::ReadPlace::inPlace, result);
+
+    if (load == nullptr)
+        return result;
+
+    load->read();
+    return applyReelLoad (*load);
+}
+
+std::unique_ptr<PendingReelLoad> BrevoxaAudioProcessor::checkReelLoad (const juce::String& name,
+                                                                       int slot,
+                                                                       ReelFiles::ReadPlace place,
+                                                                       juce::Result& result)
+{
+    result = juce::Result::ok();
+    std::unique_ptr<PendingReelLoad> load (new PendingReelLoad (name, slot));
+
+    if (place == ReelFiles::ReadPlace::inPlace)
+        return load;
+
+    // A switch of the device's rate re-sizes the loaded reel's tapes: such a
+    // load replaces the reel in place, as it always did.
+    std::optional<DeviceManagerSwitch> managerSwitch;
+    auto* device = deviceSwitch;
+
+    if (device == nullptr && deviceManager != nullptr)
+        device = &managerSwitch.emplace (*deviceManager);
+
+    if (device != nullptr)
+    {
+        const auto reelRate = ReelFiles::readReelSampleRate (getLibraryFolder(), name);
+
+        if (reelRate > 0.0 && std::abs (reelRate - device->getCurrentSampleRate()) > sameRateHz)
+            return load;
+    }
+
+    // Settling what a killed save left writes into the reel's folder.
+    const auto saving = tape.holdSaveLock();
+    result = ReelFiles::checkReelFiles (getLibraryFolder(), name, tape.getTrackList(), parameters,
+                                        currentDeviceRate(), slot, place, load->files);
+
+    if (result.failed())
+        return nullptr;
+
+    load->checked = true;
+    return load;
+}
+
+juce::Result BrevoxaAudioProcessor::applyReelLoad (PendingReelLoad& load)
+{
+    if (load.stopped || (load.readsBeside() && ! load.files.readDone))
+        return juce::Result::fail ("The load of \"" + load.name + "\" was stopped");
+
+    const auto& name = load.name;
+    const auto slot = load.slot;
+
     // Lock order: the save lock, processing suspended, the slot lock; all of
     // them for the whole load, so no save, block or rack change sees it half done.
     const auto saving = tape.holdSaveLock();
@@ -291,7 +367,8 @@ juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot
         if (device == nullptr && deviceManager != nullptr)
             device = &managerSwitch.emplace (*deviceManager);
 
-        if (device != nullptr)
+        // A checked load found the device at the reel's rate already.
+        if (device != nullptr && ! load.checked)
         {
             // 0 for a file that does not pass the reader: no switch for a reel
             // that will not load.
@@ -302,7 +379,7 @@ juce::Result BrevoxaAudioProcessor::loadReel (const juce::String& name, int slot
         }
 
         ReelFiles::ReadResults results;
-        result = readReelSlotHeld (name, slot, results);
+        result = readPendingHeld (load, results);
 
         // A reel that cannot be read leaves everything as it was, the read-only
         // flag and the fade included: nothing of it is checked or told but the failure.

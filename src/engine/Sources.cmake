@@ -24,6 +24,7 @@ target_sources (tamberlo_core PRIVATE
     engine/MidiIntake.cpp
     engine/MidiLearn.cpp
     engine/MusicalTyping.cpp
+    engine/PendingReelLoad.cpp
     engine/TypedNotes.cpp
     engine/PluginStateRestore.cpp
     engine/ProjectAddresses.cpp

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -291,11 +292,15 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
     return moveIntoPlace (temp, target);
 }
 
+/** Told the samples of a file read so far; returns false to stop the read. */
+using ReadAdvance = std::function<bool (juce::int64 samplesRead)>;
+
 /** Reads a checked track file into a track prepared for the reel; returns false
-    when the file failed half-way, leaving the track silent with extent 0. The
-    scratch buffers are the caller's, so that a load allocates nothing per track. */
+    when the file failed half-way or `advance` stopped it, leaving the track
+    silent with extent 0. The scratch buffers are the caller's, so that a load
+    allocates nothing per track. */
 bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16* block,
-                    juce::HeapBlock<float>& input, int inputCapacity)
+                    juce::HeapBlock<float>& input, int inputCapacity, const ReadAdvance& advance)
 {
     auto& tape = track.getTapeBuffer();
     const auto bufferLength = tape.getNumChannels() > 0 ? tape.getNumSamples() : 0;
@@ -336,7 +341,7 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16*
 
                 if (topUp > 0)
                 {
-                    ok = source.read (input + available, topUp, block);
+                    ok = source.read (input + available, topUp, block) && advance (topUp);
                     available += topUp;
                     remaining -= topUp;
                 }
@@ -363,7 +368,7 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16*
             for (int done = 0; ok && done < count;)
             {
                 const auto n = juce::jmin (ReelFiles::writeChunkSamples, count - done);
-                ok = source.read (dest + done, n, block);
+                ok = source.read (dest + done, n, block) && advance (n);
                 done += n;
             }
         }
@@ -442,11 +447,11 @@ double slotAttributeDouble (const juce::XmlElement& root, const juce::Identifier
     return root.hasAttribute (id.toString()) ? root.getDoubleAttribute (id) : fallback;
 }
 
-/** A refusal when the machine cannot give the reel's tapes now. The load
-    frees or reuses every tape of the reel it replaces before it makes a new
-    one, so those count as available. */
+/** A refusal when the machine cannot give the reel's tapes now. A load in
+    place frees or reuses every tape of the reel it replaces before it makes a
+    new one, so those count as available; a read beside keeps them all. */
 juce::Result checkMemory (const ReelFiles::TrackList& tracks, int count, double rate,
-                          double seconds)
+                          double seconds, ReelFiles::ReadPlace place)
 {
     const auto samplesPerTrack =
         juce::jmax ((double) TapeTrack::minimumTapeSamples, std::floor (rate * seconds));
@@ -454,7 +459,7 @@ juce::Result checkMemory (const ReelFiles::TrackList& tracks, int count, double 
     double held = 0.0;
 
     for (const auto& track : tracks)
-        if (track != nullptr)
+        if (track != nullptr && place == ReelFiles::ReadPlace::inPlace)
             held += (double) track->getTapeBuffer().getNumSamples()
                     * track->getTapeBuffer().getNumChannels() * sizeof (float);
 
@@ -1109,16 +1114,12 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
     return juce::Result::ok();
 }
 
-juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
-                                       const juce::String& reelName, TrackList& tracks,
-                                       juce::AudioProcessorValueTreeState& parameters,
-                                       double deviceRate, int slot, ReadResults& results,
-                                       const TrackMaker& makeTrack)
+juce::Result ReelFiles::checkReelFiles (const juce::File& libraryFolder,
+                                        const juce::String& reelName, const TrackList& tracks,
+                                        juce::AudioProcessorValueTreeState& parameters,
+                                        double deviceRate, int slot, ReadPlace place,
+                                        PendingRead& pending)
 {
-    // The pass that maps the tapes' silent parts in starts once the load is
-    // done: it would hold up every new tape's allocation and take the cores
-    // the read needs.
-    const TapePages::PassHold holdPagePass;
     juce::File folder;
 
     if (auto r = slotFolder (libraryFolder, reelName, slot, folder); r.failed())
@@ -1143,6 +1144,7 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
     int numTracks = defaultTrackCount;
     double rate = hasDevice ? deviceRate : defaultSampleRate;
     double seconds = defaultReelSeconds;
+    auto memoryFile = folder;
 
     if (settingsFile.exists())
     {
@@ -1174,9 +1176,7 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         numTracks = (int) count;
         seconds = reelLength;
         rate = hasDevice && std::abs (deviceRate - fileRate) > 1.0 ? deviceRate : fileRate;
-
-        if (auto r = checkMemory (tracks, numTracks, rate, seconds); r.failed())
-            return failure (settingsFile, "Not Enough Memory", r.getErrorMessage());
+        memoryFile = settingsFile;
     }
     else
     {
@@ -1184,15 +1184,62 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         if (auto* p = parameters.getParameter ("TAPE_LENGTH"))
             seconds = tapeLengthChoiceSeconds[juce::jlimit (
                 0, 5, (int) p->convertFrom0to1 (p->getDefaultValue()))];
-
-        if (auto r = checkMemory (tracks, numTracks, rate, seconds); r.failed())
-            return failure (folder, "Not Enough Memory", r.getErrorMessage());
     }
 
-    std::vector<TrackWavFile::Source> sources ((size_t) numTracks);
+    // Beside the loaded reel only when both fit; else the reel is replaced in place.
+    if (place == ReadPlace::beside
+        && checkMemory (tracks, numTracks, rate, seconds, ReadPlace::beside).failed())
+        place = ReadPlace::inPlace;
+
+    if (auto r = checkMemory (tracks, numTracks, rate, seconds, place); r.failed())
+        return failure (memoryFile, "Not Enough Memory", r.getErrorMessage());
+
+    pending.place = place;
+    pending.libraryFolder = libraryFolder;
+    pending.folder = folder;
+    pending.reelName = reelName;
+    pending.slot = slot;
+    pending.root = std::move (root);
+    pending.numTracks = numTracks;
+    pending.rate = rate;
+    pending.seconds = seconds;
+    pending.sources.clear();
+    pending.sources.resize ((size_t) numTracks);
+    pending.tracks.clear();
+    pending.problems.clear();
+    pending.readDone = false;
 
     for (int i = 0; i < numTracks; ++i)
-        sources[(size_t) i].open (folder.getChildFile (trackFileName (i + 1)));
+        pending.sources[(size_t) i].open (folder.getChildFile (trackFileName (i + 1)));
+
+    // A saved slot holds every track file (a save writes each missing one);
+    // only a new reel's folder has none at all.
+    pending.missing.assign ((size_t) numTracks, 0);
+    pending.saved = folder.getChildFile (defectsFileName).existsAsFile();
+
+    for (int i = 0; i < numTracks; ++i)
+    {
+        pending.missing[(size_t) i] = ! folder.getChildFile (trackFileName (i + 1)).existsAsFile();
+        pending.saved = pending.saved || ! pending.missing[(size_t) i];
+    }
+
+    return juce::Result::ok();
+}
+
+bool ReelFiles::readReelTracks (PendingRead& pending, const ReadProgress& progress)
+{
+    return readReelTracks (pending, pending.tracks, {}, progress);
+}
+
+bool ReelFiles::readReelTracks (PendingRead& pending, TrackList& tracks,
+                                const TrackMaker& makeTrack, const ReadProgress& progress)
+{
+    // The pass that maps the tapes' silent parts in starts once the read is
+    // done: it would hold up every new tape's allocation and take the cores
+    // the read needs.
+    const TapePages::PassHold holdPagePass;
+    const auto numTracks = pending.numTracks;
+    auto& sources = pending.sources;
 
     // Tracks are read on a few threads, so that the new tapes' first touches
     // and the conversion overlap; each thread has its own blocks.
@@ -1211,22 +1258,96 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         inputs[(size_t) w].malloc (inputCapacity + 1);
     }
 
-    // A saved slot holds every track file (a save writes each missing one);
-    // only a new reel's folder has none at all.
-    std::vector<char> missing ((size_t) numTracks, 0);
-    auto saved = folder.getChildFile (defectsFileName).existsAsFile();
+    pending.problems.clear();
+    prepareTracks (tracks, numTracks, pending.rate, pending.seconds, pending.problems, makeTrack);
 
-    for (int i = 0; i < numTracks; ++i)
+    for (auto& track : tracks)
+        track->getChannel().clearDefects();
+
+    juce::int64 totalSamples = 0;
+
+    for (size_t i = 0; i < tracks.size() && i < sources.size(); ++i)
+        totalSamples += juce::jmax ((juce::int64) 0, sources[i].length);
+
+    std::atomic<juce::int64> samplesRead{ 0 };
+    std::atomic<bool> stopped{ false };
+    std::mutex progressLock;
+    const ReadAdvance advance = [&] (juce::int64 samples)
     {
-        missing[(size_t) i] = ! folder.getChildFile (trackFileName (i + 1)).existsAsFile();
-        saved = saved || ! missing[(size_t) i];
+        const auto done = samplesRead += samples;
+
+        if (progress.report == nullptr && progress.shouldStop == nullptr)
+            return true;
+
+        const std::lock_guard<std::mutex> one (progressLock);
+
+        if (progress.report != nullptr && totalSamples > 0)
+            progress.report (juce::jmin (1.0, (double) done / (double) totalSamples));
+
+        if (progress.shouldStop != nullptr && progress.shouldStop())
+            stopped = true;
+
+        return ! stopped;
+    };
+
+    std::vector<char> readWhole (tracks.size(), 0);
+    std::vector<juce::int64> nonFinite (tracks.size(), 0);
+    std::vector<juce::String> unreadable (tracks.size());
+    std::atomic<size_t> next{ 0 };
+
+    runOnThreads (workers,
+                  [&] (int worker)
+                  {
+                      for (auto i = next++; i < tracks.size() && ! stopped; i = next++)
+                      {
+                          readWhole[i] =
+                              readTrackFile (*tracks[i], sources[i], blocks[(size_t) worker].get(),
+                                             inputs[(size_t) worker], inputCapacity, advance);
+                          nonFinite[i] = sources[i].nonFiniteSamples;
+                          unreadable[i] = sources[i].problem;
+                          sources[i] = {}; // closes the file
+                      }
+                  });
+
+    if (stopped)
+        return false;
+
+    const auto& folder = pending.folder;
+
+    for (size_t i = 0; i < tracks.size(); ++i)
+    {
+        const auto file = folder.getChildFile (trackFileName ((int) i + 1));
+
+        if (pending.saved && i < pending.missing.size() && pending.missing[i])
+            pending.problems.add (
+                failure (file, "Could not read", "the file is missing; the track stays silent")
+                    .getErrorMessage());
+        else if (! readWhole[i] || unreadable[i].isNotEmpty())
+            pending.problems.add (
+                failure (file, "Could not read",
+                         (unreadable[i].isNotEmpty() ? unreadable[i] + "; " : juce::String())
+                             + "the track stays silent")
+                    .getErrorMessage());
+        else if (nonFinite[i] > 0)
+            pending.problems.add (failure (file, "Repaired",
+                                           juce::String (nonFinite[i])
+                                               + " samples that were not numbers became silence")
+                                      .getErrorMessage());
     }
 
+    readDefects (tracks, folder.getChildFile (defectsFileName));
+    pending.readDone = true;
+    return true;
+}
+
+void ReelFiles::applyReelFiles (PendingRead& pending, TrackList& tracks,
+                                juce::AudioProcessorValueTreeState& parameters,
+                                ReadResults& results, const TrackMaker& makeTrack)
+{
     // From here on the engine's reel is being replaced.
-    results.problems.clear();
     results.recoveryCopyProblem.clear();
 
-    if (root != nullptr)
+    if (const auto* root = pending.root.get())
     {
         parameters.replaceState (juce::ValueTree::fromXml (*root));
         results.tapePositionSeconds = finiteOrZero (root->getDoubleAttribute (tapePositionId));
@@ -1247,76 +1368,85 @@ juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
         results.rackState.reset();
     }
 
-    if (const auto automationFile = folder.getChildFile (automationFileName);
+    if (const auto automationFile = pending.folder.getChildFile (automationFileName);
         automationFile.existsAsFile())
         results.automationFile = automationFile;
     else
         results.automationFile = juce::File();
-    prepareTracks (tracks, numTracks, rate, seconds, results.problems, makeTrack);
 
-    // The map read below is the reel's; the next age check must not reseed it.
-    const auto* age = root != nullptr ? parameters.getRawParameterValue ("AGE") : nullptr;
+    // In place the tracks are read now, after the settings, as they always were.
+    if (pending.place == ReadPlace::inPlace && ! pending.readDone)
+        readReelTracks (pending, tracks, makeTrack, {});
 
-    for (size_t i = 0; i < tracks.size(); ++i)
+    jassert (pending.readDone); // a stopped read has incomplete tracks
+    results.problems = pending.problems;
+
+    if (pending.place == ReadPlace::beside)
     {
-        auto& track = *tracks[i];
+        // The read tapes move into the list's tracks, which sit where the
+        // engine runs them; the loaded reel's tapes go with the pending read.
+        auto& read = pending.tracks;
 
+        if (tracks.size() > read.size())
+            tracks.resize (read.size());
+
+        for (size_t i = 0; i < read.size(); ++i)
+        {
+            if (i == tracks.size())
+                tracks.push_back (makeTrack ? makeTrack ((int) i) : std::make_unique<TapeTrack>());
+
+            auto& track = *tracks[i];
+            auto& from = *read[i];
+            track.swapTapeWith (from);
+
+            // A tape of the reel's length, so preparing keeps it; a track that
+            // got no tape stays without one, as a read in place leaves it.
+            if (track.getTapeBuffer().getNumSamples() > 0)
+                track.prepare (pending.rate, pending.seconds);
+
+            auto& channel = track.getChannel();
+            const auto& map = from.getChannel();
+            const auto cells = juce::jmin (channel.getCellCount(), map.getCellCount());
+
+            for (int c = 0; c < cells; ++c)
+                for (int b = 0; b < TapeChannel::numBands; ++b)
+                    channel.getDefectCell (c).set (b, map.getDefectCell (c).get (b));
+        }
+    }
+
+    // The map read is the reel's; the next age check must not reseed it.
+    const auto* age = pending.root != nullptr ? parameters.getRawParameterValue ("AGE") : nullptr;
+
+    for (auto& track : tracks)
+    {
         if (age != nullptr)
-            track.getChannel().setAppliedAge (age->load());
+            track->getChannel().setAppliedAge (age->load());
 
-        track.setDirty (true);
-        track.getChannel().clearDefects();
+        track->setDirty (true);
     }
-
-    std::vector<char> readWhole (tracks.size(), 0);
-    std::vector<juce::int64> nonFinite (tracks.size(), 0);
-    std::vector<juce::String> unreadable (tracks.size());
-    std::atomic<size_t> next{ 0 };
-
-    runOnThreads (workers,
-                  [&] (int worker)
-                  {
-                      for (auto i = next++; i < tracks.size(); i = next++)
-                      {
-                          readWhole[i] =
-                              readTrackFile (*tracks[i], sources[i], blocks[(size_t) worker].get(),
-                                             inputs[(size_t) worker], inputCapacity);
-                          nonFinite[i] = sources[i].nonFiniteSamples;
-                          unreadable[i] = sources[i].problem;
-                          sources[i] = {}; // closes the file
-                      }
-                  });
-
-    for (size_t i = 0; i < tracks.size(); ++i)
-    {
-        const auto file = folder.getChildFile (trackFileName ((int) i + 1));
-
-        if (saved && i < missing.size() && missing[i])
-            results.problems.add (
-                failure (file, "Could not read", "the file is missing; the track stays silent")
-                    .getErrorMessage());
-        else if (! readWhole[i] || unreadable[i].isNotEmpty())
-            results.problems.add (
-                failure (file, "Could not read",
-                         (unreadable[i].isNotEmpty() ? unreadable[i] + "; " : juce::String())
-                             + "the track stays silent")
-                    .getErrorMessage());
-        else if (nonFinite[i] > 0)
-            results.problems.add (failure (file, "Repaired",
-                                           juce::String (nonFinite[i])
-                                               + " samples that were not numbers became silence")
-                                      .getErrorMessage());
-    }
-
-    readDefects (tracks, folder.getChildFile (defectsFileName));
 
     // Loading the reel's own files discards its recovery copy, unless they did
     // not load whole: then the copy may be what is left of those tracks. The
     // reel is replaced by now, so a copy that will not go is told, not a failure.
-    if (slot == 0 && results.problems.isEmpty())
-        if (auto r = deleteReelRecoveryFolder (libraryFolder, reelName); r.failed())
+    if (pending.slot == 0 && results.problems.isEmpty())
+        if (auto r = deleteReelRecoveryFolder (pending.libraryFolder, pending.reelName); r.failed())
             results.recoveryCopyProblem = r.getErrorMessage();
+}
 
+juce::Result ReelFiles::readReelFiles (const juce::File& libraryFolder,
+                                       const juce::String& reelName, TrackList& tracks,
+                                       juce::AudioProcessorValueTreeState& parameters,
+                                       double deviceRate, int slot, ReadResults& results,
+                                       const TrackMaker& makeTrack)
+{
+    PendingRead pending;
+
+    if (auto r = checkReelFiles (libraryFolder, reelName, tracks, parameters, deviceRate, slot,
+                                 ReadPlace::inPlace, pending);
+        r.failed())
+        return r;
+
+    applyReelFiles (pending, tracks, parameters, results, makeTrack);
     return juce::Result::ok();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TrackWavFile.h"
 #include "engine/tape/TapeTrack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -150,6 +151,81 @@ public:
         juce::String recoveryCopyProblem;
     };
 
+    /** Where a read puts the audio: into the tracks it is given, refilled in
+        place (the engine's, with its save lock held and processing suspended
+        throughout), or into new tracks of its own beside the loaded reel, which
+        the apply step hands over; the loaded reel stays whole and playing
+        until then. */
+    enum class ReadPlace
+    {
+        inPlace,
+        beside
+    };
+
+    /** What a read reports while it runs: its progress (0 to 1), and whether
+        it should stop. Each is called from the read's threads, one call at a
+        time; either may be empty. */
+    struct ReadProgress
+    {
+        std::function<void (double)> report;
+        std::function<bool()> shouldStop;
+    };
+
+    /** A slot that checkReelFiles found loadable, with its track files open,
+        between the check and the apply step. Its own tracks (a read beside)
+        and its problems belong to whoever runs the read until it returns. */
+    struct PendingRead
+    {
+        ReadPlace place = ReadPlace::inPlace;
+        juce::File libraryFolder, folder;
+        juce::String reelName;
+        int slot = 0;
+        std::unique_ptr<juce::XmlElement> root; // none for a slot without settings
+        int numTracks = 0;
+        double rate = 0.0, seconds = 0.0;
+        std::vector<TrackWavFile::Source> sources;
+        std::vector<char> missing; // per track: its file is not there
+        bool saved = false;        // the slot was written by a save
+        TrackList tracks;          // a read beside reads into these
+        juce::StringArray problems;
+        bool readDone = false;
+    };
+
+    /** The check of readReelFiles, with nothing of the loaded reel changed:
+        the name, the slot folder, the settings file's shape and limits, the
+        memory the tracks need and every track file opened. What a killed save
+        left goes first, as for readReelFiles. A read beside that would not fit
+        in memory next to `tracks` (the loaded reel) becomes a read in place
+        when it fits there. Message thread (the engine holds its save lock). */
+    static juce::Result checkReelFiles (const juce::File& libraryFolder,
+                                        const juce::String& reelName, const TrackList& tracks,
+                                        juce::AudioProcessorValueTreeState& parameters,
+                                        double deviceRate, int slot, ReadPlace place,
+                                        PendingRead& pending);
+
+    /** The read of a checked slot: prepares `tracks` for the reel (see
+        readReelFiles) and fills them from the track files on a few threads,
+        then reads the defect maps; what fails is named in `pending.problems`.
+        Returns false when `progress` asked it to stop; the tracks are then
+        incomplete and must not be applied. Any thread for a read beside (into
+        `pending.tracks`, nothing else touched); the engine's thread and locks
+        for its own tracks. */
+    static bool readReelTracks (PendingRead& pending, TrackList& tracks,
+                                const TrackMaker& makeTrack, const ReadProgress& progress);
+    /** readReelTracks into the pending read's own tracks. Any thread. */
+    static bool readReelTracks (PendingRead& pending, const ReadProgress& progress = {});
+
+    /** Replaces the loaded reel by a read one: the parameter tree and
+        `results` from the settings, then the tracks: a read in place reads
+        into `tracks` now (readReelTracks), a read beside is handed into
+        `tracks` (their tapes exchanged, the old ones left to `pending`), each
+        track changed and given the reel's age, and the recovery copy of a
+        complete load of slot 0 deleted (see readReelFiles). Message thread
+        (the engine holds its save lock, processing suspended). */
+    static void applyReelFiles (PendingRead& pending, TrackList& tracks,
+                                juce::AudioProcessorValueTreeState& parameters,
+                                ReadResults& results, const TrackMaker& makeTrack = {});
+
     /** Fills the tracks, the parameter tree and `results` from a slot. Tracks are
         prepared at the file's rate, or at the device rate when that is above 0
         and more than 1 Hz away (files of another rate are resampled). Fails, with
@@ -168,7 +244,8 @@ public:
         Loading slot 0 deletes the recovery copy when every track loaded; a copy
         that cannot be deleted by then is named in `results.recoveryCopyProblem`
         and does not fail the load, which has replaced the reel already.
-        Message thread (the engine holds its save lock, processing suspended). */
+        checkReelFiles, readReelTracks and applyReelFiles in place. Message thread (the engine holds
+       its save lock, processing suspended). */
     static juce::Result readReelFiles (const juce::File& libraryFolder,
                                        const juce::String& reelName, TrackList& tracks,
                                        juce::AudioProcessorValueTreeState& parameters,

@@ -157,6 +157,10 @@ TEST_F (ReelOpeningTest, AWindowWithTheTapeRoomLoadsThroughIt)
     EXPECT_TRUE (editor->isTapeRoomShowing());
 
     ReelInWindow::load (window, *engine, "Other");
+    // The tape room's load runs on its own thread.
+    for (int i = 0; i < 600 && editor->isLoadingReel(); ++i)
+        runMessageLoop (50);
+    EXPECT_FALSE (editor->isLoadingReel());
     EXPECT_EQ (window.getContentComponent(), editor);
     EXPECT_EQ (engine->getCurrentReelName(), "Other");
     EXPECT_FALSE (editor->isTapeRoomShowing());

@@ -172,6 +172,7 @@ TEST_F (EditorDialogsTest, OpenReelChecksWhatWasChosen)
     ASSERT_TRUE (pointer.existsAsFile() || pointer.replaceWithText ("Song"));
     engine->setCurrentReelName ("Untitled");
     e.openChosenReel (pointer);
+    ASSERT_TRUE (loadEnded (e));
     EXPECT_EQ (engine->getCurrentReelName(), "Song");
     EXPECT_FALSE (e.isTapeRoomShowing());
 }
@@ -191,6 +192,7 @@ TEST_F (EditorDialogsTest, OpenReelOnAFolderOpensByNameOnlyInsideTheLibrary)
     EXPECT_EQ (engine->getCurrentReelName(), "Untitled");
 
     e.openChosenReel (library().getChildFile ("Song"));
+    ASSERT_TRUE (loadEnded (e));
     EXPECT_EQ (engine->getCurrentReelName(), "Song");
 }
 
@@ -393,6 +395,7 @@ TEST_F (EditorDialogsTest, OpenReelOnABackupOpensWhatTheImportMade)
     ASSERT_TRUE (ReelBackup::zipReelFolder (library(), "Song", archive, progress).wasOk());
 
     e.openChosenReel (archive);
+    ASSERT_TRUE (loadEnded (e));
 
     EXPECT_EQ (findAlert ("Import Failed"), nullptr);
     EXPECT_EQ (engine->getCurrentReelName(), "Song (2)");

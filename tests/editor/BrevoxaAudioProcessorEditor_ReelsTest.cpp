@@ -5,6 +5,10 @@
 #include "reels/ReelFiles.h"
 #include "support/TestAudioDeviceType.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 class EditorReelsTest : public EditorDialogTest
 {
 protected:
@@ -79,6 +83,7 @@ TEST_F (EditorReelsTest, OnlyALowRateDeviceAsksAboutTheMicrophone)
         auto& e = roomOverDevice (c.rateHz);
 
         e.openReelFromTapeRoom ("Song");
+        ASSERT_TRUE (loadEnded (e));
 
         auto* question = findAlert ("Bluetooth Audio");
         ASSERT_EQ (question != nullptr, c.asks);
@@ -94,6 +99,7 @@ TEST_F (EditorReelsTest, OnlyALowRateDeviceAsksAboutTheMicrophone)
 
             // Keeping the microphone goes on at once, the device unchanged.
             press ("Bluetooth Audio", juce::KeyPress::escapeKey);
+            ASSERT_TRUE (loadEnded (e));
             EXPECT_FALSE (e.isTapeRoomShowing());
             EXPECT_EQ (
                 manager->getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(),
@@ -144,6 +150,7 @@ TEST_F (EditorReelsTest, RecoveryIsOfferedOnlyForANewerCopy)
     ageRecovery ("Song", -60);
     e.showTapeRoom();
     e.openReelFromTapeRoom ("Song");
+    ASSERT_TRUE (loadEnded (e));
     EXPECT_EQ (findAlert ("Crash Recovery"), nullptr);
     EXPECT_EQ (engine->getCurrentReelName(), "Song");
 
@@ -161,6 +168,7 @@ TEST_F (EditorReelsTest, RecoveryIsOfferedOnlyForANewerCopy)
     EXPECT_EQ (buttonsOf (*offer), "Recover/R, Discard/-");
 
     answer ("Crash Recovery", "Recover");
+    ASSERT_TRUE (loadEnded (e));
     EXPECT_EQ (engine->getCurrentReelName(), "Song (Recovered)");
     EXPECT_FALSE (e.isTapeRoomShowing());
 }
@@ -191,12 +199,14 @@ TEST_F (EditorReelsTest, DiscardThenCancelKeepsTheRecoveryCopyAndLoadsNothing)
     e.openReelFromTapeRoom ("Song");
     answer ("Crash Recovery", "Discard");
     answer ("Discard Unsaved Work?", "Yes, Discard");
+    ASSERT_TRUE (loadEnded (e));
     EXPECT_FALSE (recovery.exists());
     EXPECT_EQ (engine->getCurrentReelName(), "Song");
 
     // The next opening asks nothing.
     engine->ejectReel();
     e.openReelFromTapeRoom ("Song");
+    ASSERT_TRUE (loadEnded (e));
     EXPECT_EQ (findAlert ("Crash Recovery"), nullptr);
 }
 
@@ -211,6 +221,7 @@ TEST_F (EditorReelsTest, AReelOfMoreThanEightTracksShowsItsPageButton)
         e.showTapeRoom();
 
         e.loadReelIntoEditor ("Song", 0);
+        ASSERT_TRUE (loadEnded (e));
 
         EXPECT_EQ (e.pageTracksButton.isVisible(), tracks > 8);
         EXPECT_EQ (e.pageTracksButton.getButtonText(), "TRACKS 1-8");
@@ -226,10 +237,81 @@ TEST_F (EditorReelsTest, ALoadKeepsTheWaveformTrackOnTheReel)
     engine->setWaveformTrack (20);
 
     e.loadReelIntoEditor ("Eight", 0);
+    ASSERT_TRUE (loadEnded (e));
 
     EXPECT_EQ (engine->getNumTapeTracks(), 8);
     EXPECT_EQ (engine->getWaveformTrack(), 7);
     EXPECT_NE (engine->getTape().getTrack (engine->getWaveformTrack()), nullptr);
+}
+
+TEST_F (EditorReelsTest, OnlyASlowReadShowsTheProgressWindowAndTheReelLoadsInTheEnd)
+{
+    struct Case
+    {
+        const char* name;
+        bool slow;   // the read waits until the test has seen the window
+        bool cancel; // the window's Cancel ends it
+    };
+
+    const Case cases[] = {
+        { "a quick read", false, false },
+        { "a slow read", true, false },
+        { "a slow read cancelled", true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeReel ("Song", 2);
+        auto& e = makeEditor();
+        engine->setCurrentReelName ("Untitled");
+        e.showTapeRoom();
+
+        std::atomic<bool> release{ ! c.slow };
+        e.reelReadForTests =
+            [&release] (PendingReelLoad& load, const ReelFiles::ReadProgress& progress)
+        {
+            while (! release && ! progress.shouldStop())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+            return load.read (progress);
+        };
+
+        e.loadReelIntoEditor ("Song", 0);
+        auto* load = e.getReelLoad();
+        ASSERT_NE (load, nullptr);
+        bool shown = false;
+
+        if (c.slow)
+        {
+            ASSERT_TRUE (waitFor ([load] { return load->isProgressShowing(); }));
+            shown = true;
+            // Nothing of the reel is the engine's before the read is done.
+            EXPECT_EQ (engine->getCurrentReelName(), "Untitled");
+            EXPECT_TRUE (e.isLoadingReel());
+            auto* cancel = findButton (*load->getProgressWindow(), "Cancel");
+            ASSERT_NE (cancel, nullptr);
+
+            if (c.cancel)
+                cancel->triggerClick();
+            else
+                release = true;
+        }
+
+        ASSERT_TRUE (waitFor (
+            [&]
+            {
+                shown = shown || load->isProgressShowing();
+                return ! e.isLoadingReel();
+            }));
+
+        EXPECT_EQ (shown, c.slow);
+        EXPECT_FALSE (load->isProgressShowing());
+        EXPECT_EQ (engine->getCurrentReelName(), c.cancel ? "Untitled" : "Song");
+        EXPECT_EQ (e.isTapeRoomShowing(), c.cancel);
+        EXPECT_FALSE (engine->isSuspended());
+        editor.reset();
+    }
 }
 
 TEST_F (EditorReelsTest, WithoutADeviceTheKeysSayWhyInsteadOfPretendingToPlay)

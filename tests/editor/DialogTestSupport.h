@@ -99,4 +99,10 @@ protected:
 
         return done();
     }
+
+    /** Waits for the editor's reel load (which runs on its own thread) to end. */
+    static bool loadEnded (BrevoxaAudioProcessorEditor& e)
+    {
+        return waitFor ([&e] { return ! e.isLoadingReel(); });
+    }
 };

@@ -9,6 +9,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/BrevoxaAudioProcessorNoticesTest.cpp
     engine/BrevoxaAudioProcessorRackStateTest.cpp
     engine/BrevoxaAudioProcessorReelTest.cpp
+    engine/PendingReelLoadTest.cpp
     engine/BrevoxaAudioProcessorSlotEditsTest.cpp
     engine/BrevoxaAudioProcessorTest.cpp
     engine/BrevoxaAudioProcessorTransportTest.cpp
