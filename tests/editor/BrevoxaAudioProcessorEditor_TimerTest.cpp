@@ -137,3 +137,31 @@ TEST_F (EditorTest, ASwingingArmRepaintsOnlyTheDeckAndThePictureStaysTheSame)
     EXPECT_GT (differingPixels (before, after), 100) << "the arm did not swing";
     EXPECT_EQ (differingPixels (repaintedPicture (before, e, area), after), 0);
 }
+
+TEST_F (EditorTest, TheTickDeliversTheEnginesPostedWorkInsteadOfItsOwnTimer)
+{
+    struct Recorded : EngineNotices
+    {
+        void showNotice (const juce::String& title, const juce::String&) override
+        {
+            titles.add (title);
+        }
+        juce::StringArray titles;
+    } shown;
+
+    engine->setNotices (&shown);
+    EXPECT_TRUE (engine->isPollingPostedWork());
+
+    auto& e = makeEditor();
+    EXPECT_FALSE (engine->isPollingPostedWork()) << "one wake-up serves both";
+    EXPECT_FALSE (e.getTicker().followsDisplayRefresh()) << "off a window a timer ticks";
+
+    engine->postNotice ("Posted", "From a worker.");
+    EXPECT_TRUE (shown.titles.isEmpty());
+    e.runTick();
+    EXPECT_EQ (shown.titles, juce::StringArray ("Posted"));
+
+    editor.reset();
+    EXPECT_TRUE (engine->isPollingPostedWork()) << "without the editor the engine polls again";
+    engine->setNotices (nullptr);
+}
