@@ -165,3 +165,45 @@ TEST_F (EditorTest, TheTickDeliversTheEnginesPostedWorkInsteadOfItsOwnTimer)
     EXPECT_TRUE (engine->isPollingPostedWork()) << "without the editor the engine polls again";
     engine->setNotices (nullptr);
 }
+
+TEST_F (EditorTest, AMachineStoppedOverMusicRepaintsNothingTickAfterTick)
+{
+    // The heads rest on recorded tape, the tape model running under them: the
+    // levels tremble by less than the meters can show.
+    auto& e = makeEditor (1, true);
+    auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
+    const auto rate = engine->getTapeTrack (0)->getSampleRate();
+
+    for (int i = 0; i < juce::jmin (tape.getNumSamples(), (int) (4.0 * rate)); ++i)
+        tape.setSample (0, i,
+                        0.5f * std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+
+    engine->getTapeTrack (0)->setPositionSeconds (2.0);
+    setParameter (*engine, "WOW", 0.5f);
+    setParameter (*engine, "FLUTTER", 0.5f);
+    run (48000);
+
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        run (2048);
+        clockMs += 41;
+        e.runTick();
+    }
+
+    const auto editorRepaints = e.getTimerRepaintCount();
+    const auto stripRepaints = e.getTapeStrip().getTimerRepaintCount();
+    const auto consoleRepaints = e.getConsole()->getTimerRepaintCount();
+    const auto meterRepaints = e.getConsole()->getStrip (0)->getTimerRepaintCount();
+
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        run (2048);
+        clockMs += 41;
+        e.runTick();
+    }
+
+    EXPECT_EQ (e.getTimerRepaintCount(), editorRepaints);
+    EXPECT_EQ (e.getTapeStrip().getTimerRepaintCount(), stripRepaints);
+    EXPECT_EQ (e.getConsole()->getTimerRepaintCount(), consoleRepaints);
+    EXPECT_EQ (e.getConsole()->getStrip (0)->getTimerRepaintCount(), meterRepaints);
+}
