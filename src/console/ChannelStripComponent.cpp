@@ -755,8 +755,14 @@ void ChannelStripComponent::timerCallback()
         lastLampState = lamp;
     }
 
-    if (meterLevel != shownLevel)
+    // The needle and the bar move less than a quarter of a pixel for a smaller
+    // step, even on a window filling a 4K screen: a stopped machine's heads on
+    // the tape keep the level trembling by that much, and would otherwise
+    // repaint the meters at every tick for hours. The fall to rest is drawn.
+    if (std::abs (meterLevel - shownLevel) >= meterRepaintStep
+        || (meterLevel == 0.0f && shownLevel != 0.0f))
+    {
         timerRepaints.request (*this, meterArea());
-
-    shownLevel = meterLevel;
+        shownLevel = meterLevel;
+    }
 }

@@ -98,6 +98,8 @@ public:
     static juce::Colour groupColour (int group) noexcept;
 
     float getMeterLevel() const noexcept { return meterLevel; }
+    /** The meter level as of the timer's last repaint of the meter. */
+    float getShownMeterLevel() const noexcept { return shownLevel; }
 
     /** How often the timer asked for a repaint, and the last area it asked for:
         an idle strip asks for none. */
@@ -203,6 +205,7 @@ private:
     // Which knob the mouse holds (the group link follows only the hand).
     juce::Slider* heldKnob = nullptr;
     float shownLevel = -1.0f; // the meter level last repainted
+    static constexpr float meterRepaintStep = 0.002f;
     int lastLampState = -1;
     TimerRepaints timerRepaints;
     std::function<juce::uint32()> msClock;

@@ -83,12 +83,15 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     setResizable (true, true);
     setResizeLimits (850, 566, 8000, 8000);
     engine.setConsoleRefreshTarget (this);
-    startTimer (41);
+
+    // The tick delivers the engine's posted work, in the wake-up it has anyway.
+    engine.setPostedWorkPolling (false);
 }
 
 BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
 {
-    stopTimer();
+    ticker.stop();
+    engine.setPostedWorkPolling (true);
     // A read still running stops, and its load is dropped.
     reelLoad.reset();
     engine.setConsoleRefreshTarget (nullptr);

@@ -13,6 +13,7 @@
 #include "look/CustomLookAndFeel.h"
 #include "look/DetentedSlider.h"
 #include "look/FormatDisplayLook.h"
+#include "look/FrameTicker.h"
 #include "look/KestromButtonLook.h"
 #include "look/MidiGlassPane.h"
 #include "look/ModernLookAndFeel.h"
@@ -29,8 +30,9 @@ class ToolWindow;
 
 /** The whole tape-machine face, the main window's content: the tape room over
     the whole window until a reel is loaded, then the machine panel, laid out in
-    a fixed 1699 x 1133 design space and scaled to the window. A 41 ms timer
-    makes the counter, lamps and captions follow the engine.
+    a fixed 1699 x 1133 design space and scaled to the window. A 41 ms tick, on
+    the window's display refresh, makes the counter, lamps and captions follow
+    the engine.
 
     Its definition is split by concern: construction and screens here, layout in
     _Layout.cpp, the status timer in _Timer.cpp, the controls' reactions in
@@ -38,7 +40,6 @@ class ToolWindow;
 class BrevoxaAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public ConsoleRefreshTarget,
                                     public ScreenContext,
-                                    private juce::Timer,
                                     public juce::FileDragAndDropTarget
 {
 public:
@@ -267,10 +268,13 @@ public:
     //==============================================================================
     // The status timer (_Timer.cpp)
 
-    /** One tick of the 41 ms timer: the status, then the tape strip and the
-        console, which have no timers of their own, so that one wake-up serves
-        them all and what they change is painted together. */
+    /** One tick of the 41 ms timer: the engine's posted work, the status,
+        then the tape strip and the console, which have no timers of their own,
+        so that one wake-up serves them all and what they change is painted
+        together. On a window the tick rides on the display refresh, in the
+        wake-up that paints. */
     void runTick();
+    const FrameTicker& getTicker() const noexcept { return ticker; }
     /** The status part of a tick alone. */
     void runStatusTick();
 
@@ -463,7 +467,6 @@ public:
 private:
     /** The export panel, fresh, centred on the machine. */
     void openExportPanel();
-    void timerCallback() override { runTick(); }
     void paintBackground (juce::Graphics& g);
     void paintHeadBlock (juce::Graphics& g, const MachinePictures::Flat* flat);
     MachineStatus::DeckPicture readDeckPicture() const;
@@ -576,6 +579,10 @@ private:
     MachineStatus::DeckPicture shownDeck;
     bool deckShown = false, shownLightGui = false;
     TimerRepaints timerRepaints;
+
+    // Last: it goes first, so no tick reaches a member on its way out.
+    static constexpr int tickMs = 41;
+    FrameTicker ticker{ *this, tickMs, [this] { runTick(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessorEditor)
 };

@@ -23,6 +23,7 @@ juce::String laneParameterId (int lane)
 
 void BrevoxaAudioProcessorEditor::runTick()
 {
+    engine.deliverPostedWork();
     runStatusTick();
     tapeStrip.runTimerTick();
 

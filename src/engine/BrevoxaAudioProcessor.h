@@ -404,6 +404,12 @@ public:
     /** Runs posted work now. Message thread (a timer does it on its own). */
     void deliverPostedWork() { postBox.deliverPending(); }
 
+    /** Whether the engine's own timer delivers posted work; a screen that calls
+        deliverPostedWork on its own tick turns it off while it lives. Message
+        thread. */
+    void setPostedWorkPolling (bool on) { postBox.setPolling (on); }
+    bool isPollingPostedWork() const noexcept { return postBox.isPolling(); }
+
     //==============================================================================
     // Audio callback, device preparation and routing
     // (ConsoleMix, SlotRack; BrevoxaAudioProcessor_Callback.cpp, _Device.cpp, _Effects.cpp,

@@ -149,6 +149,14 @@ void EnginePostBox::deliverPending()
     }
 }
 
+void EnginePostBox::setPolling (bool on)
+{
+    if (on && ! cancelled.load())
+        startTimer (pollIntervalMs);
+    else
+        stopTimer();
+}
+
 void EnginePostBox::cancel()
 {
     cancelled.store (true);

@@ -62,6 +62,13 @@ public:
     /** Runs everything waiting, in posting order. Message thread. */
     void deliverPending();
 
+    /** Whether the box polls on its own timer (it does from construction). A
+        screen that calls deliverPending on its own regular tick turns it off,
+        so that the message thread wakes once for both, and on again when it
+        goes. Message thread. */
+    void setPolling (bool on);
+    bool isPolling() const noexcept { return isTimerRunning(); }
+
     /** Stops delivery for good and drops whatever waits. Message thread. */
     void cancel();
 

@@ -3,6 +3,7 @@ target_sources (tamberlo_gui PRIVATE
     look/DetentedSlider.cpp
     look/FocusLockButton.cpp
     look/FormatDisplayLook.cpp
+    look/FrameTicker.cpp
     look/KestromButtonLook.cpp
     look/KestromTabLook.cpp
     look/KeyboardStrip.cpp

@@ -529,3 +529,35 @@ TEST_F (ChannelStrip, LowCpuMeterWorksOnEveryFourthTickAndRepaintsOnlyNewTexts)
         s.runTimerTick(); // the same text: nothing to repaint
     EXPECT_EQ (s.getTimerRepaintCount(), start + 1);
 }
+
+TEST_F (ChannelStrip, MeterRepaintsOnlyVisibleStepsAndIsDrawnAtRest)
+{
+    shape.inputs = 8;
+    makeConsole (8, true);
+    auto& s = strip (1);
+
+    runLevels ({ 0.0f, 0.25f }, 16 * shape.blockSize);
+    s.runTimerTick();
+    ASSERT_GT (s.getMeterLevel(), 0.4f);
+
+    // The input goes; the meter falls by 15 % a tick down to rest.
+    runLevels ({}, 64 * shape.blockSize);
+    const auto start = s.getTimerRepaintCount();
+    int ticks = 0;
+
+    while (s.getMeterLevel() > 0.0f && ticks < 200)
+    {
+        s.runTimerTick();
+        ++ticks;
+    }
+
+    EXPECT_EQ (s.getMeterLevel(), 0.0f);
+    EXPECT_EQ (s.getShownMeterLevel(), 0.0f) << "the needle is drawn at rest";
+    EXPECT_GT (s.getTimerRepaintCount() - start, 10) << "the fall is drawn";
+    EXPECT_LT (s.getTimerRepaintCount() - start, ticks) << "sub-pixel steps are not";
+
+    const auto atRest = s.getTimerRepaintCount();
+    for (int i = 0; i < 10; ++i)
+        s.runTimerTick();
+    EXPECT_EQ (s.getTimerRepaintCount(), atRest);
+}

@@ -137,3 +137,73 @@ TEST_F (EditorTest, ASwingingArmRepaintsOnlyTheDeckAndThePictureStaysTheSame)
     EXPECT_GT (differingPixels (before, after), 100) << "the arm did not swing";
     EXPECT_EQ (differingPixels (repaintedPicture (before, e, area), after), 0);
 }
+
+TEST_F (EditorTest, TheTickDeliversTheEnginesPostedWorkInsteadOfItsOwnTimer)
+{
+    struct Recorded : EngineNotices
+    {
+        void showNotice (const juce::String& title, const juce::String&) override
+        {
+            titles.add (title);
+        }
+        juce::StringArray titles;
+    } shown;
+
+    engine->setNotices (&shown);
+    EXPECT_TRUE (engine->isPollingPostedWork());
+
+    auto& e = makeEditor();
+    EXPECT_FALSE (engine->isPollingPostedWork()) << "one wake-up serves both";
+    EXPECT_FALSE (e.getTicker().followsDisplayRefresh()) << "off a window a timer ticks";
+
+    engine->postNotice ("Posted", "From a worker.");
+    EXPECT_TRUE (shown.titles.isEmpty());
+    e.runTick();
+    EXPECT_EQ (shown.titles, juce::StringArray ("Posted"));
+
+    editor.reset();
+    EXPECT_TRUE (engine->isPollingPostedWork()) << "without the editor the engine polls again";
+    engine->setNotices (nullptr);
+}
+
+TEST_F (EditorTest, AMachineStoppedOverMusicRepaintsNothingTickAfterTick)
+{
+    // The heads rest on recorded tape, the tape model running under them: the
+    // levels tremble by less than the meters can show.
+    auto& e = makeEditor (1, true);
+    auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
+    const auto rate = engine->getTapeTrack (0)->getSampleRate();
+
+    for (int i = 0; i < juce::jmin (tape.getNumSamples(), (int) (4.0 * rate)); ++i)
+        tape.setSample (0, i,
+                        0.5f * std::sin (juce::MathConstants<double>::twoPi * 440.0 * i / rate));
+
+    engine->getTapeTrack (0)->setPositionSeconds (2.0);
+    setParameter (*engine, "WOW", 0.5f);
+    setParameter (*engine, "FLUTTER", 0.5f);
+    run (48000);
+
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        run (2048);
+        clockMs += 41;
+        e.runTick();
+    }
+
+    const auto editorRepaints = e.getTimerRepaintCount();
+    const auto stripRepaints = e.getTapeStrip().getTimerRepaintCount();
+    const auto consoleRepaints = e.getConsole()->getTimerRepaintCount();
+    const auto meterRepaints = e.getConsole()->getStrip (0)->getTimerRepaintCount();
+
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        run (2048);
+        clockMs += 41;
+        e.runTick();
+    }
+
+    EXPECT_EQ (e.getTimerRepaintCount(), editorRepaints);
+    EXPECT_EQ (e.getTapeStrip().getTimerRepaintCount(), stripRepaints);
+    EXPECT_EQ (e.getConsole()->getTimerRepaintCount(), consoleRepaints);
+    EXPECT_EQ (e.getConsole()->getStrip (0)->getTimerRepaintCount(), meterRepaints);
+}

@@ -57,3 +57,23 @@ TEST (EnginePostBox, ManyPostersLoseNothing)
     box.deliverPending();
     EXPECT_EQ (delivered, 40);
 }
+
+TEST (EnginePostBox, PollsUntilAScreenDeliversOnItsOwnTick)
+{
+    int delivered = 0;
+    EnginePostBox box ([&] (const EnginePostBox::Work&) { ++delivered; });
+    EXPECT_TRUE (box.isPolling());
+
+    box.setPolling (false);
+    EXPECT_FALSE (box.isPolling());
+    box.post (EnginePostBox::Kind::loopCut);
+    box.deliverPending();
+    EXPECT_EQ (delivered, 1) << "work still arrives when the screen delivers it";
+
+    box.setPolling (true);
+    EXPECT_TRUE (box.isPolling());
+
+    box.cancel();
+    box.setPolling (true);
+    EXPECT_FALSE (box.isPolling()) << "a cancelled box never polls again";
+}

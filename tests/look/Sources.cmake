@@ -1,6 +1,7 @@
 target_sources (tamberlo_gui_tests PRIVATE
     look/ColourContrastTest.cpp
     look/CustomLookAndFeelTest.cpp
+    look/FrameTickerTest.cpp
     look/HardwareLooksTest.cpp
     look/MachineFontsTest.cpp
     look/ModernLookAndFeelTest.cpp
