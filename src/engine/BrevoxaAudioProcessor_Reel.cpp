@@ -91,9 +91,10 @@ juce::Result BrevoxaAudioProcessor::writeReelSlotAt (const ReelPlace& place, int
         extras.automationStamp = withAutomation ? automationStamp() : 0;
     }
 
-    return ReelFiles::writeReelFiles (
-        place.folders.library, ReelName::folderNameOf (place.name), tape.getTrackList(), parameters,
-        tape.trackOnePositionSeconds(), getZeroOffset(), rate, rackState, automation, slot, extras);
+    return ReelFiles::writeReelFiles (place.folders.library, ReelName::folderNameOf (place.name),
+                                      tape.getTrackList(), parameters,
+                                      tape.trackOnePublishedSeconds(), getZeroOffset(), rate,
+                                      rackState, automation, slot, extras);
 }
 
 juce::uint64 BrevoxaAudioProcessor::automationStamp()

@@ -48,7 +48,7 @@ double BrevoxaAudioProcessor::cutLoopRegion()
         {
             {
                 const auto holdSlots = slots.hold();
-                click.placeAt (tape.trackOnePositionSeconds());
+                click.placeAt (tape.trackOnePublishedSeconds());
             }
 
             renderClickTrack (click.getTempo(), click.getBeatsPerBar(), click.getBeatUnit(),

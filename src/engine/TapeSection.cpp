@@ -71,6 +71,13 @@ double TapeSection::trackOnePositionSeconds() const noexcept
     return trackCount > 0 ? tracks[0]->getPositionSeconds() : 0.0;
 }
 
+double TapeSection::trackOnePublishedSeconds() const noexcept
+{
+    return trackCount > 0 && tracks[0]->getSampleRate() > 0.0
+               ? tracks[0]->getPublishedPositionSamples() / tracks[0]->getSampleRate()
+               : 0.0;
+}
+
 int TapeSection::trackOneLengthSamples() const noexcept
 {
     return trackCount > 0 ? tracks[0]->getTapeBuffer().getNumSamples() : 0;

@@ -61,8 +61,12 @@ public:
     TapeTrack* getTrack (int index) noexcept;
     const TapeTrack* getTrack (int index) const noexcept;
 
-    /** Track 1's play position in seconds, 0 without tracks. Any thread. */
+    /** Track 1's play position in seconds, 0 without tracks, as the block
+        being processed moves it. Audio thread. */
     double trackOnePositionSeconds() const noexcept;
+    /** Track 1's position where the last block left it or a placement put it,
+        in seconds, 0 without tracks. Any thread. */
+    double trackOnePublishedSeconds() const noexcept;
 
     /** Track 1's tape in samples and its rate, 0 without tracks. Any thread. */
     int trackOneLengthSamples() const noexcept;

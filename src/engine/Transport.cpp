@@ -338,7 +338,7 @@ double Transport::setZeroPoint()
     if (sfxEnabled())
         playTransportSound (startSound, drawSoundGain());
 
-    const auto zero = trackOnePositionSeconds();
+    const auto zero = tape.trackOnePublishedSeconds();
     zeroOffset.store (zero);
     return zero;
 }
@@ -357,12 +357,12 @@ void Transport::setLoopPoints (double startSeconds, double endSeconds, bool acti
 
 void Transport::setLoopInHere()
 {
-    loopStart.store (juce::jmax (0.0, trackOnePositionSeconds()));
+    loopStart.store (juce::jmax (0.0, tape.trackOnePublishedSeconds()));
 }
 
 void Transport::setLoopOutHere()
 {
-    loopEnd.store (trackOnePositionSeconds());
+    loopEnd.store (tape.trackOnePublishedSeconds());
 
     if (loopStart.load() > loopEnd.load())
     {

@@ -271,7 +271,14 @@ void TrackWavFile::Source::open (const juce::File& f)
         in->setPosition (0);
         reader.reset (juce::WavAudioFormat().createReaderFor (in.release(), true));
 
-        if (reader == nullptr || reader->numChannels < 1 || reader->lengthInSamples <= 0)
+        // A file that is there but is no WAV at all is damaged, not an empty take.
+        if (reader == nullptr)
+        {
+            problem = "it is not a WAV file";
+            return;
+        }
+
+        if (reader->numChannels < 1 || reader->lengthInSamples <= 0)
         {
             reader.reset();
             return;

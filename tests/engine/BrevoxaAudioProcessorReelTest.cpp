@@ -176,6 +176,54 @@ TEST_F (EngineReelSlots, ABackgroundSaveNeverCopiesABufferBeingReplaced)
     EXPECT_GE (writes.load(), 3);
     EXPECT_EQ (failedWrites.load(), 0);
 }
+
+TEST_F (EngineReelSlots, ASaveAndTheMarksReadWhereThePlayingTapeIs)
+{
+    // The save and the mark keys run beside the blocks that move the tape;
+    // they take the position the blocks publish (ThreadSanitizer checks that
+    // nothing reads the moving one).
+    engine->createTapeTracks (2);
+    prepare();
+    engine->setCurrentReelName ("Moving");
+    engine->setTransportState (BrevoxaAudioProcessor::playing);
+
+    std::atomic<bool> done{ false };
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+
+            while (! done.load())
+            {
+                buffer.clear();
+                engine->processBlock (buffer, midi);
+            }
+        });
+
+    double lastZero = 0.0;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        ASSERT_TRUE (engine->writeReelSlot (-1, nullptr, false).wasOk());
+        engine->setLoopInHere();
+        const auto zero = engine->setZeroPoint();
+        EXPECT_GE (zero, lastZero) << "the tape plays forward";
+        lastZero = zero;
+        juce::Thread::sleep (5);
+    }
+
+    done.store (true);
+    audio.join();
+    EXPECT_GT (lastZero, 0.0);
+
+    const auto settings =
+        juce::parseXML (folders.library.getChildFile ("Moving/Recovery/settings.xml"));
+    ASSERT_NE (settings, nullptr);
+    const auto saved = settings->getDoubleAttribute ("tapePosition", -1.0);
+    EXPECT_GT (saved, 0.0);
+    EXPECT_LE (saved, engine->getTape().trackOnePublishedSeconds());
+}
 } // namespace
 
 TEST_F (EngineReelSlots, ASavingThreadReadsTheReelNameWhole)

@@ -865,6 +865,8 @@ TEST_F (ReelFilesTest, AWavHeaderTheFrameworkCouldNotSurviveIsRefused)
         { "4097 channels",
           wav ({ { "fmt ", format (4097) }, { "data", juce::MemoryBlock (4 * 4097 * 2, true) } }),
           "its 4097 channels are more than a track file has" },
+        { "not a WAV file at all", juce::MemoryBlock ("just some text\n", 15),
+          "it is not a WAV file" },
     };
 
     for (const auto& c : cases)
