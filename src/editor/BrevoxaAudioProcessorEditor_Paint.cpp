@@ -320,7 +320,7 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
             g.fillRoundedRectangle (e + 6.0f, 271.0f, 28.0f, 36.0f, 2.0f);
             g.setColour (juce::Colour (0xff1abc9c));
             g.fillRect (e + 19.0f, 299.0f, 2.0f, 8.0f);
-            g.setColour (juce::Colour (0xff7f8c8d));
+            g.setColour (P::headLabelColour (flat, juce::Colour (0xff7f8c8d)));
             g.setFont (MachineFonts::caption (10.0f));
             g.drawText ("PLAY",
                         juce::Rectangle<float> ((float) (int) (e - 10.0f), 255.0f, 60.0f, 12.0f),
@@ -331,7 +331,7 @@ void BrevoxaAudioProcessorEditor::paintDeck (juce::Graphics& g, const MachinePic
             P::drawFixedHead (g, e, 307.0f, {}, nullptr);
             g.setColour (juce::Colour (0xffffd700));
             g.fillRect (e + 19.0f, 297.0f, 2.0f, 10.0f);
-            g.setColour (juce::Colours::white.withAlpha (0.9f));
+            g.setColour (P::headLabelColour (nullptr, {}));
             g.setFont (MachineFonts::caption (10.0f));
             g.drawText ("PLAY",
                         juce::Rectangle<float> ((float) (int) (e - 10.0f), 257.0f, 60.0f, 10.0f),

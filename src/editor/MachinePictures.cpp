@@ -1,10 +1,22 @@
 #include "MachinePictures.h"
 
 #include "MachineGeometry.h"
+#include "look/ColourContrast.h"
 #include "look/MachineFonts.h"
 
 namespace MachinePictures
 {
+juce::Colour headLabelColour (const Flat* flat, juce::Colour onDarkDeck)
+{
+    if (flat == nullptr)
+        return juce::Colours::black;
+
+    return flat->dark ? onDarkDeck
+                      : ColourContrast::nearestReadable (juce::Colour (0xff7f8c8d),
+                                                         { juce::Colours::white },
+                                                         ColourContrast::readableSmallText);
+}
+
 void drawScrew (juce::Graphics& g, juce::Point<float> c, float r)
 {
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffdddddd), c.x - r, c.y - r,
@@ -51,7 +63,7 @@ void drawFixedHead (juce::Graphics& g, float x, float y, const juce::String& lab
         g.fillRoundedRectangle (x + 6.0f, y - 36.0f, 28.0f, 36.0f, 2.0f);
         g.setColour (flat->pick (0xff808080, 0xffffffff));
         g.fillRect (x + 19.0f, y - 8.0f, 2.0f, 8.0f);
-        g.setColour (flat->pick (0xff888888, 0xff7f8c8d));
+        g.setColour (headLabelColour (flat, juce::Colour (0xff888888)));
         g.setFont (MachineFonts::caption (10.0f));
         g.drawText (label, juce::Rectangle<float> (x - 10.0f, y - 52.0f, 60.0f, 12.0f),
                     juce::Justification::centred, false);
@@ -76,7 +88,7 @@ void drawFixedHead (juce::Graphics& g, float x, float y, const juce::String& lab
     g.setColour (juce::Colour (0xff444444));
     g.fillPath (face);
 
-    g.setColour (juce::Colours::white.withAlpha (0.9f));
+    g.setColour (headLabelColour (nullptr, {}));
     g.setFont (MachineFonts::caption (10.0f));
     g.drawText (label, juce::Rectangle<float> (x - 10.0f, y - 50.0f, 60.0f, 10.0f),
                 juce::Justification::centred, false);

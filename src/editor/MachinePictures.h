@@ -17,6 +17,11 @@ struct Flat
     }
 };
 
+/** The colour of a tape head's label on the deck: black on the vintage
+    metal, where white does not read; on the light flat deck the grey deepened
+    until it reads on white; `onDarkDeck` on the dark flat one. */
+juce::Colour headLabelColour (const Flat* flat, juce::Colour onDarkDeck);
+
 void drawScrew (juce::Graphics& g, juce::Point<float> centre, float radius);
 void drawGuideRoller (juce::Graphics& g, juce::Point<float> centre, const Flat* flat);
 void drawFixedHead (juce::Graphics& g, float x, float y, const juce::String& label,

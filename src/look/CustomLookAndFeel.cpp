@@ -1,7 +1,9 @@
 #include "CustomLookAndFeel.h"
 
+#include "ColourContrast.h"
 #include "ColourSteps.h"
 #include "MachineFonts.h"
+#include "ModernLookAndFeel.h"
 #include "PictureDecoder.h"
 #include "TamberloPictures.h"
 
@@ -38,6 +40,39 @@ bool liesInDialog (const juce::Component& c)
 
     const auto* window = c.findParentComponentOfClass<juce::DocumentWindow>();
     return window != nullptr && window->getName() == "Plugin Manager";
+}
+
+// The face's gradient runs on under the halo's soft outer edge.
+constexpr float pictureHaloRatio = 7.0f;
+
+/** A caption over a key picture: the nearest shade of `text` that reads on
+    the face across the picture's middle, where captions sit, and with a halo
+    where the face's gradient leaves none that reads on all of it. */
+void drawOnPicture (juce::Graphics& g, const juce::String& caption, juce::Rectangle<int> area,
+                    const juce::Font& font, juce::Colour text, const juce::Image& picture,
+                    int maxLines)
+{
+    const auto at = [&picture] (float x, float y)
+    {
+        return picture.getPixelAt ((int) (x * (float) picture.getWidth()),
+                                   (int) (y * (float) picture.getHeight()));
+    };
+    const juce::Colour grounds[] = { at (0.3f, 0.35f), at (0.5f, 0.35f), at (0.7f, 0.35f),
+                                     at (0.5f, 0.5f),  at (0.3f, 0.65f), at (0.5f, 0.65f),
+                                     at (0.7f, 0.65f) };
+    const auto colour = ColourContrast::nearestReadable (
+        text.withAlpha (1.0f),
+        { grounds[0], grounds[1], grounds[2], grounds[3], grounds[4], grounds[5], grounds[6] },
+        ColourContrast::readableSmallText);
+    auto worst = grounds[0];
+
+    for (const auto ground : grounds)
+        if (ColourContrast::ratio (colour, ground) < ColourContrast::ratio (colour, worst))
+            worst = ground;
+
+    ModernLookAndFeel::drawFittedOnFill (g, caption, area, font,
+                                         colour.withAlpha (text.getFloatAlpha()),
+                                         worst.withAlpha (1.0f), maxLines, pictureHaloRatio);
 }
 
 bool isVertical (juce::Slider::SliderStyle style)
@@ -289,6 +324,17 @@ void CustomLookAndFeel::drawKey (juce::Graphics& g, juce::Rectangle<int> bounds,
     g.drawRoundedRectangle (2.0f, 1.0f, innerW, innerH, 3.0f, 1.0f);
 }
 
+juce::Colour CustomLookAndFeel::readableOnKey (juce::Colour text, juce::Colour face, bool on)
+{
+    constexpr auto minRatio = ColourContrast::readableSmallText;
+
+    if (on)
+        return ColourContrast::nearestReadable (text, { scaled (face, 1.0f / 1.2f) }, minRatio);
+
+    return ColourContrast::nearestReadable (
+        text, { brightened (face, 0.909f), scaled (face, 0.909f) }, minRatio);
+}
+
 void CustomLookAndFeel::drawLearnFrame (juce::Graphics& g, juce::Rectangle<int> bounds,
                                         juce::Colour colour, float lineThickness,
                                         juce::uint8 fillAlpha)
@@ -359,6 +405,40 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         drawLearnFrame (g, bounds, juce::Colour (0xff00ffff), 3.0f, 0x4c);
 }
 
+void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                        bool highlighted, bool down)
+{
+    const auto [off, lit] = transportPictures (button.getComponentID());
+
+    if ((off != nullptr && off->isValid() && lit->isValid()) || liesInDialog (button)
+        || ! smallButtonOffImage.isValid() || ! smallButtonOnImage.isValid())
+    {
+        LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    // The framework's layout of a key's caption.
+    const auto on = down || button.getToggleState();
+    const auto font = getTextButtonFont (button, button.getHeight());
+    const auto text =
+        button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                   : juce::TextButton::textColourOffId);
+    const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const auto leftIndent =
+        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const auto rightIndent =
+        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const auto textWidth = button.getWidth() - leftIndent - rightIndent;
+
+    if (textWidth > 0)
+        drawOnPicture (g, button.getButtonText(),
+                       { leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2 }, font,
+                       text.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f),
+                       on ? smallButtonOnImage : smallButtonOffImage, 2);
+}
+
 void CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
                                           bool highlighted, bool down)
 {
@@ -376,12 +456,12 @@ void CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
 
     if (button.getButtonText().isNotEmpty())
     {
-        g.setColour (button.getToggleState()
-                         ? button.findColour (juce::TextButton::textColourOnId, false)
-                         : juce::Colour (0xffbbbbbb));
-        g.setFont (MachineFonts::font (MachineFonts::Role::uiBold, 14.0f));
-        g.drawFittedText (button.getButtonText(), bounds.reduced (2), juce::Justification::centred,
-                          1);
+        drawOnPicture (g, button.getButtonText(), bounds.reduced (2),
+                       MachineFonts::font (MachineFonts::Role::uiBold, 14.0f),
+                       button.getToggleState()
+                           ? button.findColour (juce::TextButton::textColourOnId, false)
+                           : juce::Colour (0xffbbbbbb),
+                       on ? smallButtonOnImage : smallButtonOffImage, 1);
     }
 
     if (learnFrame.isBeingLearned (button))

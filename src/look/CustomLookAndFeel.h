@@ -48,6 +48,10 @@ public:
     static void drawKey (juce::Graphics&, juce::Rectangle<int> bounds, juce::Colour face, bool on,
                          bool keepFace);
 
+    /** `text` as it reads on the face drawKey paints from `face` (with
+        `keepFace`): itself where it does, else its nearest shade that does. */
+    static juce::Colour readableOnKey (juce::Colour text, juce::Colour face, bool on);
+
     /** The 2 px rounded frame over a control being learned: cyan here, white
         in the hardware key looks. */
     static void drawLearnFrame (juce::Graphics&, juce::Rectangle<int> bounds, juce::Colour colour,
@@ -55,6 +59,9 @@ public:
 
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& background,
                                bool highlighted, bool down) override;
+    /** Over the small key pictures a caption takes the nearest shade of its
+        colour that reads on the picture's face. */
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
                            bool down) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,

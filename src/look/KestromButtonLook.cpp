@@ -54,8 +54,11 @@ void KestromButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& but
     // The caption moves down with the pressed face.
     const juce::Rectangle<int> face (2, on ? 5 : 1, w, h);
 
-    g.setColour (on ? juce::Colour (0xfffff5e0)
-                    : button.findColour (juce::TextButton::textColourOffId));
+    g.setColour (CustomLookAndFeel::readableOnKey (
+        on ? juce::Colour (0xfffff5e0) : button.findColour (juce::TextButton::textColourOffId),
+        button.findColour (on ? juce::TextButton::buttonOnColourId
+                              : juce::TextButton::buttonColourId),
+        on));
     g.setFont (MachineFonts::font (MachineFonts::Role::uiBold, 12.0f));
     g.drawFittedText (button.getButtonText(), face, juce::Justification::centred, 2);
 }

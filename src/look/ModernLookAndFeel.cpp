@@ -55,37 +55,6 @@ juce::Colour offFill (juce::Colour background, bool darkTheme) noexcept
     return background;
 }
 
-/** Text fitted and centred in `area` over an opaque `fill`. Text that does
-    not read on its fill (white on the accent, red and blue, a monitor key's
-    blue on grey) keeps its colour and gets a halo right behind its letters,
-    in a deep shade of the fill under light text and a pale one under dark. */
-void drawFittedOnFill (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
-                       const juce::Font& font, juce::Colour colour, juce::Colour fill, int maxLines)
-{
-    g.setFont (font);
-
-    if (! fill.isOpaque() || ColourContrast::ratio (colour, fill) >= ColourContrast::readableText)
-    {
-        g.setColour (colour);
-        g.drawFittedText (text, area, juce::Justification::centred, maxLines);
-        return;
-    }
-
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
-                          (float) area.getWidth(), (float) area.getHeight(),
-                          juce::Justification::centred, maxLines);
-    juce::Path letters;
-    glyphs.createPath (letters);
-    const auto lightText = ColourContrast::luminance (colour) > ColourContrast::luminance (fill);
-    g.setColour (
-        fill.interpolatedWith (lightText ? juce::Colours::black : juce::Colours::white, 0.6f));
-    g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
-                                                 juce::PathStrokeType::rounded));
-    g.setColour (colour);
-    g.fillPath (letters);
-}
-
 void storeColours (const Look& look, juce::XmlElement& xml, const juce::String& prefix)
 {
     for (int i = 0; i < Look::numThemeColours; ++i)
@@ -320,6 +289,40 @@ juce::Colour ModernLookAndFeel::buttonOnColour (const juce::String& id) const no
     return cAccent;
 }
 
+//==============================================================================
+void ModernLookAndFeel::drawFittedOnFill (juce::Graphics& g, const juce::String& text,
+                                          juce::Rectangle<int> area, const juce::Font& font,
+                                          juce::Colour colour, juce::Colour fill, int maxLines,
+                                          float haloRatio)
+{
+    g.setFont (font);
+
+    if (! fill.isOpaque() || ColourContrast::ratio (colour, fill) >= ColourContrast::readableText)
+    {
+        g.setColour (colour);
+        g.drawFittedText (text, area, juce::Justification::centred, maxLines);
+        return;
+    }
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
+                          (float) area.getWidth(), (float) area.getHeight(),
+                          juce::Justification::centred, maxLines);
+    juce::Path letters;
+    glyphs.createPath (letters);
+    g.setColour (ColourContrast::nearestReadable (fill, { colour }, haloRatio));
+    g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+    g.setColour (colour);
+    g.fillPath (letters);
+}
+
+juce::Colour ModernLookAndFeel::keyFace (const juce::Button& button, bool on) const noexcept
+{
+    return on ? buttonOnColour (button.getComponentID())
+              : offFill (button.findColour (juce::TextButton::buttonColourId), isDarkMode());
+}
+
 juce::Colour ModernLookAndFeel::knobDotColour (const juce::String& id) const noexcept
 {
     if (id.startsWith ("EQ_"))
@@ -433,15 +436,11 @@ void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     }
 
     const auto height = juce::jlimit (10.5f, 20.0f, 0.4f * (float) button.getHeight());
-    drawFittedOnFill (
-        g, button.getButtonText(),
-        juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
-                              juce::jmax (button.getHeight() - 4, 0)),
-        sansBold (height), text,
-        down || button.getToggleState()
-            ? buttonOnColour (id)
-            : offFill (button.findColour (juce::TextButton::buttonColourId), isDarkMode()),
-        2);
+    drawFittedOnFill (g, button.getButtonText(),
+                      juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
+                                            juce::jmax (button.getHeight() - 4, 0)),
+                      sansBold (height), text, keyFace (button, down || button.getToggleState()),
+                      2);
 }
 
 juce::Font ModernLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)

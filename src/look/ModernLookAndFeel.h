@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ColourContrast.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The flat, themable look (the minimal UI) with seven theme colours in a light
@@ -108,6 +110,20 @@ public:
 
     /** The on-colour of a flat button by its component ID. */
     juce::Colour buttonOnColour (const juce::String& componentId) const noexcept;
+    /** Text fitted and centred in `area` over an opaque `fill`. Text that
+        does not read on its fill (white on the accent, red and blue, a
+        monitor key's blue on grey) keeps its colour and gets a 2 px halo right
+        behind its letters: the palest shade of the fill, deeper under light
+        text and paler under dark, that the text reads on with a margin for
+        its smoothed edges, so that small keys keep their face. Thinner, the
+        halo would leave the letters' edges on the fill. A fill that varies
+        under the text asks a deeper halo (a higher `haloRatio`). */
+    static void drawFittedOnFill (juce::Graphics& g, const juce::String& text,
+                                  juce::Rectangle<int> area, const juce::Font& font,
+                                  juce::Colour colour, juce::Colour fill, int maxLines,
+                                  float haloRatio = ColourContrast::readableSmallText);
+    /** The face a flat key paints under its text, lit or not. */
+    juce::Colour keyFace (const juce::Button& button, bool on) const noexcept;
     /** The dot colour of a flat knob by its component ID. */
     juce::Colour knobDotColour (const juce::String& componentId) const noexcept;
 

@@ -1,5 +1,6 @@
 #include "RackButtonLook.h"
 
+#include "ColourContrast.h"
 #include "MachineFonts.h"
 #include "ModernLookAndFeel.h"
 
@@ -26,9 +27,29 @@ bool isPressed (const juce::Button& button, bool down)
 }
 } // namespace
 
-juce::LookAndFeel_V4* RackButtonLook::flatLook() noexcept
+ModernLookAndFeel* RackButtonLook::flatLook() noexcept
 {
     return dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+}
+
+juce::Colour RackButtonLook::readableText (const juce::Button& button, juce::Colour text,
+                                           bool pressed) noexcept
+{
+    constexpr auto minRatio = ColourContrast::readableSmallText;
+
+    if (auto* flat = flatLook())
+        return ColourContrast::nearestReadable (text, { flat->keyFace (button, pressed) },
+                                                minRatio);
+
+    // The faces drawButtonBackground paints: lit flat, unlit a gradient.
+    if (pressed)
+        return ColourContrast::nearestReadable (
+            text, { scaled (button.findColour (juce::TextButton::buttonOnColourId), 0.8333333f) },
+            minRatio);
+
+    const auto face = button.findColour (juce::TextButton::buttonColourId);
+    return ColourContrast::nearestReadable (
+        text, { towardsWhite (face, 0.9090909f), scaled (face, 0.9090909f) }, minRatio);
 }
 
 juce::Rectangle<int> RackButtonLook::textArea (juce::Rectangle<int> size, bool pressed) noexcept
@@ -83,9 +104,10 @@ void RackButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button
         return;
     }
 
+    const auto pressed = isPressed (button, down);
     g.setFont (MachineFonts::caption (12.0f));
-    g.setColour (button.findColour (juce::TextButton::textColourOffId));
-    g.drawFittedText (button.getButtonText(),
-                      textArea (button.getLocalBounds(), isPressed (button, down)),
+    g.setColour (
+        readableText (button, button.findColour (juce::TextButton::textColourOffId), pressed));
+    g.drawFittedText (button.getButtonText(), textArea (button.getLocalBounds(), pressed),
                       juce::Justification::centred, 1);
 }

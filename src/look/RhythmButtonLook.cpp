@@ -6,8 +6,10 @@ void RhythmButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& butt
 {
     const auto on = button.getToggleState();
     g.setFont (MachineFonts::caption (8.0f));
-    g.setColour (button.findColour (on ? juce::TextButton::textColourOnId
-                                       : juce::TextButton::textColourOffId));
+    g.setColour (readableText (button,
+                               button.findColour (on ? juce::TextButton::textColourOnId
+                                                     : juce::TextButton::textColourOffId),
+                               down || on));
     g.drawFittedText (button.getButtonText(), textArea (button.getLocalBounds(), down || on),
                       juce::Justification::centred, 2);
 }

@@ -1,5 +1,7 @@
 #include "PluginListRow.h"
 
+#include "look/ColourContrast.h"
+
 namespace
 {
 // The maker is lighter than the tick box outline so that it reads on a selected row (4.5:1).
@@ -64,9 +66,12 @@ void PluginListRow::paint (juce::Graphics& g)
     const auto slot = juce::Rectangle<int> (x, 0, juce::jmin (36, juce::jmax (0, w - x)), h);
     const auto badge =
         juce::Rectangle<float> (32.0f, 16.0f).withCentre (slot.toFloat().getCentre());
-    g.setColour (entry->format == "AU" ? auBadge : vst3Badge);
+    const auto badgeColour = entry->format == "AU" ? auBadge : vst3Badge;
+    g.setColour (badgeColour);
     g.fillRoundedRectangle (badge, 4.0f);
-    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 230));
+    // Neither badge's colour lets white read: its letters take the nearest shade that does.
+    g.setColour (ColourContrast::nearestReadable (juce::Colours::white, { badgeColour },
+                                                  ColourContrast::readableSmallText));
     g.setFont (badgeFont (10.0f));
     g.drawText (entry->format, badge, juce::Justification::centred, false);
     x = slot.getRight() + 10;

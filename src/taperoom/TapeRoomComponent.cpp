@@ -10,7 +10,8 @@ namespace
 constexpr int rowHeight = 75;
 constexpr int panelWidth = 320;
 constexpr int infoLeft = 382; // the info area's left edge + 60
-const juce::Colour sand (0xffd0c0b0), dimGrey (0xff808080);
+// Grey text reads at 5:1 on the panels, as white at half alpha does.
+const juce::Colour sand (0xffd0c0b0), dimGrey (0xff8c8c8c);
 
 juce::Colour white (juce::uint8 alpha)
 {
@@ -283,7 +284,7 @@ void TapeRoomComponent::paintListBoxItem (int row, juce::Graphics& g, int width,
     // before it is shortened.
     const auto used =
         juce::jmin (d, (int) std::ceil (detailsFont.getStringWidthFloat (details)) + 12);
-    g.setColour (white (selected ? 0x99 : 0x4c));
+    g.setColour (white (selected ? 0x99 : 0x80));
     g.setFont (MachineFonts::caption (11.0f, false));
     g.drawFittedText (t.dateText, 25 + used, 15 + n, f - used, h - n,
                       juce::Justification::centredRight, 1, 0.8f);
@@ -323,7 +324,7 @@ void TapeRoomComponent::paint (juce::Graphics& g)
 
     if (t == nullptr)
     {
-        g.setColour (white (0x1a));
+        g.setColour (white (0x80));
         g.setFont (MachineFonts::caption (20.0f, false));
         g.drawText ("SELECT A TAPE", info, juce::Justification::centred, false);
         return;
@@ -339,7 +340,7 @@ void TapeRoomComponent::paint (juce::Graphics& g)
 
     const auto label = [&g] (const juce::String& text, int y)
     {
-        g.setColour (white (0x59));
+        g.setColour (white (0x80));
         g.setFont (MachineFonts::caption (11.0f));
         g.drawText (text, infoLeft, y, 100, 20, left, true);
     };

@@ -17,6 +17,16 @@ juce::Image snapshotConsole (BrevoxaAudioProcessorEditor& editor)
     return editor.createComponentSnapshot (area, true, 1.0f);
 }
 
+/** Writes modern_theme.xml for `look`, the dust cover off. */
+void writeTheme (const juce::File& appData, const ContrastLook& look)
+{
+    juce::XmlElement theme ("THEME");
+    theme.setAttribute ("useModernUI", look.flat);
+    theme.setAttribute ("isDark", look.dark);
+    theme.setAttribute ("showDustCover", false);
+    ASSERT_TRUE (theme.writeTo (appData.getChildFile ("modern_theme.xml")));
+}
+
 void tick (StudioConsoleComponent& console, int ticks)
 {
     for (int i = 0; i < ticks; ++i)
@@ -171,11 +181,7 @@ TEST_F (ConsoleScreenshots, TheMasterColumnsCaptionsAndUnityMarksReadInEveryLook
     for (const auto& c : contrastLooks)
     {
         SCOPED_TRACE (c.name);
-        juce::XmlElement theme ("THEME");
-        theme.setAttribute ("useModernUI", c.flat);
-        theme.setAttribute ("isDark", c.dark);
-        theme.setAttribute ("showDustCover", false);
-        ASSERT_TRUE (theme.writeTo (folders.appData.getChildFile ("modern_theme.xml")));
+        writeTheme (folders.appData, c);
 
         BrevoxaAudioProcessorEditor editor (*engine);
         editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
@@ -225,5 +231,49 @@ TEST_F (ConsoleScreenshots, TheMasterColumnsCaptionsAndUnityMarksReadInEveryLook
             EXPECT_GE (textContrast (image, caption.area, caption.light),
                        ColourContrast::readableText)
                 << caption.name;
+    }
+}
+
+TEST_F (ConsoleScreenshots, TheStripKeysReadOnTheirFacesInEveryLook)
+{
+    engine->createTapeTracks (8);
+    folders.appData.createDirectory();
+
+    for (const auto& c : contrastLooks)
+    {
+        SCOPED_TRACE (c.name);
+        writeTheme (folders.appData, c);
+
+        BrevoxaAudioProcessorEditor editor (*engine);
+        editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        editor.showMachine();
+        auto& desk = *editor.getConsole();
+
+        // Strip 1 as it opens (automation OFF, monitoring IN, unarmed);
+        // strip 2 reading automation, on tape and armed.
+        engine->setAutomationMode (1, BrevoxaAudioProcessor::automationRead);
+        engine->getTapeTrack (0)->setArmed (false);
+        engine->getTapeTrack (1)->setArmed (true);
+        engine->parameters.getParameter ("MON_2")->setValueNotifyingHost (1.0f);
+        tick (desk, 1);
+        const auto image = snapshotConsole (editor);
+
+        for (const auto strip : { 0, 1 })
+            for (auto* key : std::initializer_list<juce::Button*>{
+                     &desk.getStrip (strip)->autoButton, &desk.getStrip (strip)->monitorButton,
+                     &desk.getStrip (strip)->armButton, &desk.getStrip (strip)->muteButton,
+                     &desk.getStrip (strip)->soloButton })
+            {
+                SCOPED_TRACE (juce::String (strip + 1) + " " + key->getButtonText());
+                // The middle of the key, clear of the vintage pictures' lamp.
+                const auto area = desk.getLocalArea (key->getParentComponent(), key->getBounds());
+                EXPECT_GE (textContrastEitherWay (
+                               image, area.reduced (area.getWidth() / 5, area.getHeight() / 4)),
+                           ColourContrast::readableText);
+            }
+
+        engine->setAutomationMode (1, BrevoxaAudioProcessor::automationOff);
+        engine->getTapeTrack (1)->setArmed (false);
+        engine->parameters.getParameter ("MON_2")->setValueNotifyingHost (0.0f);
     }
 }

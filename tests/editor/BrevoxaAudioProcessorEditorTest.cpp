@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "editor/MachineGeometry.h"
 #include "pluginscreens/RackLayout.h"
 #include "support/Screenshots.h"
 #include "support/TextContrast.h"
@@ -232,6 +233,38 @@ TEST_F (EditorTest, TheVintageKnobCaptionsReadWithAndWithoutTheDustCover)
                                                           knob.getWidth() + 24, 17);
             EXPECT_GE (textContrastBehindLetters (image, area, true), ColourContrast::readableText)
                 << EditorLayout::nameOf (caption.control) << (covered ? " covered" : " uncovered");
+        }
+    }
+}
+
+TEST_F (EditorTest, TheTapeHeadLabelsReadOnTheDeckInEveryLook)
+{
+    for (const auto& look : contrastLooks)
+    {
+        SCOPED_TRACE (look.name);
+        editor.reset();
+        writeTheme (folders.appData, look.flat, look.dark);
+        auto& e = makeEditor();
+        const auto image = e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f);
+        ASSERT_EQ (image.getWidth(), 1699);
+
+        // The labels stand above the heads' bodies, 50 units apart from
+        // left; PLAY's moves with the head gap.
+        const auto centre = MachineGeometry::centreLine (look.flat);
+        const auto left = centre - 110.0f + MachineGeometry::deckShiftX + 2.0f;
+        const auto top = 255.0f + MachineGeometry::deckShiftY;
+        const auto play =
+            MachineGeometry::playHeadX (
+                centre, engine->parameters.getRawParameterValue ("TIME")->load(), false)
+            - 10.0f + MachineGeometry::deckShiftX;
+
+        for (const auto& [label, x] :
+             { std::pair{ "ERASE", left }, std::pair{ "REC", left + 50.0f },
+               std::pair{ "PLAY", play } })
+        {
+            SCOPED_TRACE (label);
+            const auto area = juce::Rectangle<float> (x, top, 60.0f, 14.0f).toNearestInt();
+            EXPECT_GE (textContrastEitherWay (image, area), ColourContrast::readableText);
         }
     }
 }

@@ -219,6 +219,43 @@ TEST (ModernLookAndFeel, KnobDotsAndTogglesTakeTheirColours)
     toggle.setLookAndFeel (nullptr);
 }
 
+TEST (ModernLookAndFeel, AHaloIsTheLightestShadeThatLetsTheTextRead)
+{
+    struct Case
+    {
+        const char* name;
+        bool dark, toggle;
+        int width, height;
+    };
+
+    // A small toggle such as "Use Custom VST Folders Only" and a tall key.
+    const Case cases[] = { { "small toggle, light", false, true, 220, 24 },
+                           { "small toggle, dark", true, true, 220, 24 },
+                           { "tall key, light", false, false, 220, 50 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Look look;
+        look.setDarkMode (c.dark);
+        juce::ToggleButton toggle ("Use Custom VST Folders Only");
+        juce::TextButton key ("Use Custom VST Folders Only");
+        key.setComponentID ("MUTE_1");
+        juce::Button& button = c.toggle ? static_cast<juce::Button&> (toggle) : key;
+        button.setLookAndFeel (&look);
+        button.setSize (c.width, c.height);
+        button.setToggleState (true, juce::dontSendNotification);
+        const auto image = LookTest::snapshot (button);
+        const auto area = image.getBounds().reduced (6, 3);
+
+        EXPECT_GE (textContrastBehindLetters (image, area, true), ColourContrast::readableText);
+        // The halo's deepest pixel stays near the red face: the red at 40 %,
+        // deeper than the text needs, stood 3.4:1 from it.
+        EXPECT_LT (textContrast (image, area, false), 2.0f);
+        button.setLookAndFeel (nullptr);
+    }
+}
+
 TEST (ModernLookAndFeel, WritersKeepOtherAttributesAndABrokenFileIsKept)
 {
     TempFolder folder;

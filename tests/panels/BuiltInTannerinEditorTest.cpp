@@ -4,6 +4,7 @@
 #include "devices/FactoryPresets.h"
 #include "devices/TannerinSynth.h"
 #include "engine/MidiLearn.h"
+#include "look/FlatDefaultLook.h"
 #include "panels/BuiltInTannerinEditor.h"
 #include "panels/SlideKeyboard.h"
 #include "panels/SlidePanelControls.h"
@@ -346,16 +347,32 @@ TEST_F (BuiltInTannerinEditorTest, KbdOpensOnePerformanceWindowThatGoesWithThePa
     EXPECT_FALSE (gateOpenAfterABlock (*synth));
 }
 
-TEST_F (BuiltInTannerinEditorTest, TheHeaderKeysReadOnTheirOwnFaces)
+TEST_F (BuiltInTannerinEditorTest, TheHeaderKeysReadOnTheirOwnFacesUnlitAndLitInEveryLook)
 {
-    const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
-
-    // KBD has a dark face of its own, MIDI LEARN the vintage keys' beige.
-    for (const auto& [key, lightText] : { std::pair{ &panel->keyboardButton, true },
-                                          std::pair{ &panel->learn.midiLearnButton, false } })
+    for (const auto& look : contrastLooks)
     {
-        SCOPED_TRACE (key->getButtonText());
-        EXPECT_GE (textContrast (image, key->getBounds().reduced (4), lightText),
-                   ColourContrast::readableText);
+        SCOPED_TRACE (look.name);
+        std::optional<FlatDefaultLook> flat;
+
+        if (look.flat)
+            flat.emplace (look.dark);
+
+        for (const auto lit : { false, true })
+        {
+            SCOPED_TRACE (lit ? "lit" : "unlit");
+            panel->lightsButton.setToggleState (lit, juce::dontSendNotification);
+            panel->touchButton.setToggleState (lit, juce::dontSendNotification);
+            panel->lookAndFeelChanged();
+            const auto image = panel->createComponentSnapshot (panel->getLocalBounds(), true, 1.0f);
+
+            // KBD has a dark face of its own, MIDI LEARN the vintage keys' beige.
+            for (auto* key : { &panel->keyboardButton, &panel->learn.midiLearnButton,
+                               &panel->lightsButton, &panel->touchButton })
+            {
+                SCOPED_TRACE (key->getButtonText());
+                EXPECT_GE (textContrastEitherWay (image, key->getBounds().reduced (4)),
+                           ColourContrast::readableText);
+            }
+        }
     }
 }

@@ -33,7 +33,8 @@ int firstInkRow (const juce::Image& image)
         {
             const auto p = image.getPixelAt (x, y);
 
-            if (p.getRed() > 200 && p.getGreen() < 60 && p.getAlpha() > 200)
+            // Red ink, or the paler red a look turns it into on a dark face.
+            if (p.getRed() > 200 && p.getRed() - p.getGreen() > 60 && p.getAlpha() > 200)
                 return y;
         }
 

@@ -31,16 +31,20 @@ TEST_F (RhythmScreenshotsTest, PanelSequencerAndPadsInBothLooks)
         machine.loadPadSample (3, sample.getFullPathName(), engine->getAudioFormatManager())
             .wasOk());
 
-    for (const auto flatLook : { false, true })
+    machine.tempoSync = true;
+
+    for (const auto& look : contrastLooks)
     {
+        SCOPED_TRACE (look.name);
+        const auto flatLook = look.flat;
         ModernLookAndFeel flat;
+        flat.setDarkMode (look.dark);
         std::unique_ptr<ScopedDefaultLook> scoped;
 
         if (flatLook)
             scoped = std::make_unique<ScopedDefaultLook> (flat);
 
-        const juce::String suffix = flatLook ? "-flat" : "-vintage";
-        SCOPED_TRACE (suffix);
+        const juce::String suffix = ! flatLook ? "-vintage" : (look.dark ? "-flat-dark" : "-flat");
 
         BuiltInRhythmEditor panel (*engine, slot);
         panel.lookAndFeelChanged();
@@ -49,9 +53,20 @@ TEST_F (RhythmScreenshotsTest, PanelSequencerAndPadsInBothLooks)
         const auto panelImage = panel.createComponentSnapshot (panel.getLocalBounds());
         EXPECT_TRUE (Screenshots::save (panelImage, "rhythm-machine" + suffix));
         EXPECT_EQ (panel.sampleButtons[3]->getButtonText(), "Cabasa");
-        EXPECT_GE (
-            textContrast (panelImage, panel.patternButtons[1]->getBounds().reduced (3), false),
-            4.5f);
+
+        // Unlit and lit keys: a pattern, the selected pattern, DAW SYNC and
+        // the running machine's ON.
+        const auto selected = panel.patternButtons[machine.selectedPattern.load()];
+        ASSERT_TRUE (selected->getToggleState() && panel.playButton.getToggleState()
+                     && panel.dawSyncButton.getToggleState());
+
+        for (auto* key :
+             { panel.patternButtons[1], selected, &panel.dawSyncButton, &panel.playButton })
+        {
+            SCOPED_TRACE (key->getButtonText());
+            EXPECT_GE (textContrastEitherWay (panelImage, key->getBounds().reduced (3)),
+                       ColourContrast::readableText);
+        }
 
         RhythmBreakoutComponent sequencer (*engine, slot);
         sequencer.setSize (1100, 700);

@@ -2,6 +2,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     pluginscreens/InsertRackWindowTest.cpp
     pluginscreens/PluginEditorWindowTest.cpp
     pluginscreens/PluginLibraryMenuTest.cpp
+    pluginscreens/PluginListRowTest.cpp
     pluginscreens/PluginManagerWindowTest.cpp
     pluginscreens/PluginRackUnitTest.cpp
     pluginscreens/PluginScreenshotsTest.cpp

@@ -86,6 +86,16 @@ inline float textContrastBehindLetters (const juce::Image& image, juce::Rectangl
     return (std::max (ground, text) + 0.05f) / (std::min (ground, text) + 0.05f);
 }
 
+/** How well the text in an area reads against what lies right behind its
+    letters, for text lighter or darker than its ground (as a look picks it):
+    the better of the two readings of textContrastBehindLetters. The area
+    holds the text and its ground only. Message thread. */
+inline float textContrastEitherWay (const juce::Image& image, juce::Rectangle<int> area)
+{
+    return std::max (textContrastBehindLetters (image, area, true),
+                     textContrastBehindLetters (image, area, false));
+}
+
 /** The looks whose text a screen's contrast tests read: the vintage one and
     the flat one in its light and dark themes. */
 struct ContrastLook

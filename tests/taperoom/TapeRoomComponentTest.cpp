@@ -8,6 +8,7 @@
 #include "support/EngineFixture.h"
 #include "support/Screenshots.h"
 #include "support/TestAudioDeviceType.h"
+#include "support/TextContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -217,6 +218,36 @@ TEST_F (TapeRoomTest, PaintsItsPanelsRowsAndTheSelectedReel)
                0xffe2e5e7u);
     EXPECT_EQ (pixel (button ("RENAME")->createComponentSnapshot ({ 0, 0, 90, 36 }), 5, 18),
                0xff2a2a2au);
+}
+
+TEST_F (TapeRoomTest, EveryCaptionReadsOnItsPanel)
+{
+    const auto empty = room->createComponentSnapshot (room->getLocalBounds(), true, 1.0f);
+    EXPECT_GE (textContrastEitherWay (empty, { 560, 330, 260, 40 }), ColourContrast::readableText)
+        << "SELECT A TAPE";
+
+    select ("TAPE 2");
+    const auto image = room->createComponentSnapshot (room->getLocalBounds(), true, 1.0f);
+
+    struct Caption
+    {
+        const char* name;
+        juce::Rectangle<int> area;
+    };
+
+    // Rows are 75 pixels from 218, their details and dates 39 below a row's top.
+    const Caption captions[] = { { "FORMAT", { 382, 180, 100, 20 } },
+                                 { "MODIFIED", { 382, 225, 100, 20 } },
+                                 { "SIZE", { 382, 270, 100, 20 } },
+                                 { "RAM USAGE", { 382, 315, 100, 20 } },
+                                 { "LOCATION", { 382, 360, 100, 20 } },
+                                 { "details", { 25, 218 + 39, 120, 21 } },
+                                 { "date", { 235, 218 + 39, 60, 21 } },
+                                 { "selected details", { 25, 293 + 39, 120, 21 } },
+                                 { "selected date", { 235, 293 + 39, 60, 21 } } };
+
+    for (const auto& c : captions)
+        EXPECT_GE (textContrastEitherWay (image, c.area), ColourContrast::readableText) << c.name;
 }
 
 TEST_F (TapeRoomTest, SearchFiltersAndSortChangesOrderKeepingTheReelSelected)
