@@ -6,7 +6,15 @@
 #include "support/Screenshots.h"
 #include "support/TextContrast.h"
 
-using ConsoleScreenshots = ConsoleFixture;
+#include <functional>
+
+class ConsoleScreenshots : public ConsoleFixture
+{
+protected:
+    /** Opens the machine of an 8-track reel once in each contrast look and hands it to `check`. */
+    void inEveryContrastLook (
+        const std::function<void (const ContrastLook&, BrevoxaAudioProcessorEditor&)>& check);
+};
 
 namespace
 {
@@ -37,6 +45,25 @@ void tick (StudioConsoleComponent& console, int ticks)
     }
 }
 } // namespace
+
+void ConsoleScreenshots::inEveryContrastLook (
+    const std::function<void (const ContrastLook&, BrevoxaAudioProcessorEditor&)>& check)
+{
+    engine->createTapeTracks (8);
+    folders.appData.createDirectory();
+
+    for (const auto& c : contrastLooks)
+    {
+        SCOPED_TRACE (c.name);
+        writeTheme (folders.appData, c);
+
+        BrevoxaAudioProcessorEditor editor (*engine);
+        editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        editor.showMachine();
+        ASSERT_EQ (editor.isModernUI(), c.flat);
+        check (c, editor);
+    }
+}
 
 TEST_F (ConsoleScreenshots, VintageConsoleWithSignalAndMaskingTape)
 {
@@ -175,105 +202,89 @@ TEST_F (ConsoleScreenshots, TheMaskingTapeLiesUnderTheNamesBelowTheFadersOnly)
 
 TEST_F (ConsoleScreenshots, TheMasterColumnsCaptionsAndUnityMarksReadInEveryLook)
 {
-    engine->createTapeTracks (8);
-    folders.appData.createDirectory();
-
-    for (const auto& c : contrastLooks)
-    {
-        SCOPED_TRACE (c.name);
-        writeTheme (folders.appData, c);
-
-        BrevoxaAudioProcessorEditor editor (*engine);
-        editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
-        editor.showMachine();
-        ASSERT_EQ (editor.isModernUI(), c.flat);
-        auto& desk = *editor.getConsole();
-        const auto image = snapshotConsole (editor);
-        const auto lightText = c.flat && c.dark;
-
-        const auto layout = ConsoleLayout::console (desk.getWidth(), desk.getHeight(), c.flat);
-        const auto box = ConsoleLayout::meterBox (c.flat);
-        // The meter's L and R are light on the vintage look's black box.
-        const auto onBox = lightText || ! c.flat;
-
-        struct Caption
+    inEveryContrastLook (
+        [] (const ContrastLook& c, BrevoxaAudioProcessorEditor& editor)
         {
-            juce::String name;
-            juce::Rectangle<int> area;
-            bool light;
-        };
+            auto& desk = *editor.getConsole();
+            const auto image = snapshotConsole (editor);
+            const auto lightText = c.flat && c.dark;
 
-        std::vector<Caption> captions = {
-            { "MASTER OUTPUT", { 15, 10, 150, 20 }, lightText },
-            { "CLIP", { 135, 30, 30, 10 }, lightText },
-            { "L", { box.getX() + 15, box.getBottom() - 10, 15, 10 }, onBox },
-            { "R", { box.getX() + 65, box.getBottom() - 10, 15, 10 }, onBox },
-        };
+            const auto layout = ConsoleLayout::console (desk.getWidth(), desk.getHeight(), c.flat);
+            const auto box = ConsoleLayout::meterBox (c.flat);
+            // The meter's L and R are light on the vintage look's black box.
+            const auto onBox = lightText || ! c.flat;
 
-        for (const auto& aux : layout.aux)
-        {
-            captions.push_back (
-                { "aux title", { aux.x - 10, aux.y - 68, aux.width + 20, 15 }, lightText });
-            // The unity mark's "0" stands left of the slot, the fader's column.
-            captions.push_back (
-                { "aux unity",
-                  { aux.fader.getX() - 10, aux.fader.getY(), 12, aux.fader.getHeight() },
-                  lightText });
-        }
+            struct Caption
+            {
+                juce::String name;
+                juce::Rectangle<int> area;
+                bool light;
+            };
 
-        auto* strip = desk.getStrip (0);
-        const auto fader = desk.getLocalArea (strip, strip->volumeFader.getBounds());
-        captions.push_back ({ "strip unity",
-                              { fader.getX() - 10, fader.getY(), 12, fader.getHeight() },
-                              lightText });
+            std::vector<Caption> captions = {
+                { "MASTER OUTPUT", { 15, 10, 150, 20 }, lightText },
+                { "CLIP", { 135, 30, 30, 10 }, lightText },
+                { "L", { box.getX() + 15, box.getBottom() - 10, 15, 10 }, onBox },
+                { "R", { box.getX() + 65, box.getBottom() - 10, 15, 10 }, onBox },
+            };
 
-        for (const auto& caption : captions)
-            EXPECT_GE (textContrast (image, caption.area, caption.light),
-                       ColourContrast::readableText)
-                << caption.name;
-    }
+            for (const auto& aux : layout.aux)
+            {
+                captions.push_back (
+                    { "aux title", { aux.x - 10, aux.y - 68, aux.width + 20, 15 }, lightText });
+                // The unity mark's "0" stands left of the slot, the fader's column.
+                captions.push_back (
+                    { "aux unity",
+                      { aux.fader.getX() - 10, aux.fader.getY(), 12, aux.fader.getHeight() },
+                      lightText });
+            }
+
+            auto* strip = desk.getStrip (0);
+            const auto fader = desk.getLocalArea (strip, strip->volumeFader.getBounds());
+            captions.push_back ({ "strip unity",
+                                  { fader.getX() - 10, fader.getY(), 12, fader.getHeight() },
+                                  lightText });
+
+            for (const auto& caption : captions)
+                EXPECT_GE (textContrast (image, caption.area, caption.light),
+                           ColourContrast::readableText)
+                    << caption.name;
+        });
 }
 
 TEST_F (ConsoleScreenshots, TheStripKeysReadOnTheirFacesInEveryLook)
 {
-    engine->createTapeTracks (8);
-    folders.appData.createDirectory();
+    inEveryContrastLook (
+        [this] (const ContrastLook&, BrevoxaAudioProcessorEditor& editor)
+        {
+            auto& desk = *editor.getConsole();
 
-    for (const auto& c : contrastLooks)
-    {
-        SCOPED_TRACE (c.name);
-        writeTheme (folders.appData, c);
+            // Strip 1 as it opens (automation OFF, monitoring IN, unarmed);
+            // strip 2 reading automation, on tape and armed.
+            engine->setAutomationMode (1, BrevoxaAudioProcessor::automationRead);
+            engine->getTapeTrack (0)->setArmed (false);
+            engine->getTapeTrack (1)->setArmed (true);
+            engine->parameters.getParameter ("MON_2")->setValueNotifyingHost (1.0f);
+            tick (desk, 1);
+            const auto image = snapshotConsole (editor);
 
-        BrevoxaAudioProcessorEditor editor (*engine);
-        editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
-        editor.showMachine();
-        auto& desk = *editor.getConsole();
+            for (const auto strip : { 0, 1 })
+                for (auto* key : std::initializer_list<juce::Button*>{
+                         &desk.getStrip (strip)->autoButton, &desk.getStrip (strip)->monitorButton,
+                         &desk.getStrip (strip)->armButton, &desk.getStrip (strip)->muteButton,
+                         &desk.getStrip (strip)->soloButton })
+                {
+                    SCOPED_TRACE (juce::String (strip + 1) + " " + key->getButtonText());
+                    // The middle of the key, clear of the vintage pictures' lamp.
+                    const auto area =
+                        desk.getLocalArea (key->getParentComponent(), key->getBounds());
+                    EXPECT_GE (textContrastEitherWay (
+                                   image, area.reduced (area.getWidth() / 5, area.getHeight() / 4)),
+                               ColourContrast::readableText);
+                }
 
-        // Strip 1 as it opens (automation OFF, monitoring IN, unarmed);
-        // strip 2 reading automation, on tape and armed.
-        engine->setAutomationMode (1, BrevoxaAudioProcessor::automationRead);
-        engine->getTapeTrack (0)->setArmed (false);
-        engine->getTapeTrack (1)->setArmed (true);
-        engine->parameters.getParameter ("MON_2")->setValueNotifyingHost (1.0f);
-        tick (desk, 1);
-        const auto image = snapshotConsole (editor);
-
-        for (const auto strip : { 0, 1 })
-            for (auto* key : std::initializer_list<juce::Button*>{
-                     &desk.getStrip (strip)->autoButton, &desk.getStrip (strip)->monitorButton,
-                     &desk.getStrip (strip)->armButton, &desk.getStrip (strip)->muteButton,
-                     &desk.getStrip (strip)->soloButton })
-            {
-                SCOPED_TRACE (juce::String (strip + 1) + " " + key->getButtonText());
-                // The middle of the key, clear of the vintage pictures' lamp.
-                const auto area = desk.getLocalArea (key->getParentComponent(), key->getBounds());
-                EXPECT_GE (textContrastEitherWay (
-                               image, area.reduced (area.getWidth() / 5, area.getHeight() / 4)),
-                           ColourContrast::readableText);
-            }
-
-        engine->setAutomationMode (1, BrevoxaAudioProcessor::automationOff);
-        engine->getTapeTrack (1)->setArmed (false);
-        engine->parameters.getParameter ("MON_2")->setValueNotifyingHost (0.0f);
-    }
+            engine->setAutomationMode (1, BrevoxaAudioProcessor::automationOff);
+            engine->getTapeTrack (1)->setArmed (false);
+            engine->parameters.getParameter ("MON_2")->setValueNotifyingHost (0.0f);
+        });
 }

@@ -1,6 +1,7 @@
 #include "DialogTestSupport.h"
 
 #include "editor/FeedbackReport.h"
+#include "editor/ReelLoadThread.h"
 #include "engine/EngineNotices.h"
 #include "reels/ReelFiles.h"
 #include "support/TestAudioDeviceType.h"
@@ -268,13 +269,18 @@ TEST_F (EditorReelsTest, OnlyASlowReadShowsTheProgressWindowAndTheReelLoadsInThe
         e.showTapeRoom();
 
         std::atomic<bool> release{ ! c.slow };
-        e.reelReadForTests =
-            [&release] (PendingReelLoad& load, const ReelFiles::ReadProgress& progress)
+        // A loaded machine can make even the quick read slower than the window's delay.
+        std::atomic<juce::uint32> readTookMs{ 0 };
+        const auto began = juce::Time::getMillisecondCounter();
+        e.reelReadForTests = [&release, &readTookMs, began] (
+                                 PendingReelLoad& load, const ReelFiles::ReadProgress& progress)
         {
             while (! release && ! progress.shouldStop())
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
-            return load.read (progress);
+            const auto whole = load.read (progress);
+            readTookMs = juce::Time::getMillisecondCounter() - began;
+            return whole;
         };
 
         e.loadReelIntoEditor ("Song", 0);
@@ -305,7 +311,10 @@ TEST_F (EditorReelsTest, OnlyASlowReadShowsTheProgressWindowAndTheReelLoadsInThe
                 return ! e.isLoadingReel();
             }));
 
-        EXPECT_EQ (shown, c.slow);
+        if (c.slow)
+            EXPECT_TRUE (shown);
+        else if (readTookMs < (juce::uint32) ReelLoadThread::showAfterMs - 100)
+            EXPECT_FALSE (shown) << "the read took " << readTookMs.load() << " ms";
         EXPECT_FALSE (load->isProgressShowing());
         EXPECT_EQ (engine->getCurrentReelName(), c.cancel ? "Untitled" : "Song");
         EXPECT_EQ (e.isTapeRoomShowing(), c.cancel);
