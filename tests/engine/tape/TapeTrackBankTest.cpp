@@ -303,24 +303,33 @@ TEST (TapeTrackBank, GivesEveryTrackWhatItsOwnStepGives)
     }
 }
 
-TEST (TapeTrackBank, EveryInstructionSetAndUnitGivesTheSameNumbers)
+/** One instruction set and one track count: each pair is its own test, so the
+    slow sanitised runs of this table spread over the test runner's jobs. */
+class TapeTrackBankUnits : public testing::TestWithParam<std::tuple<InstructionSet, int>>
 {
-    struct Count
-    {
-        int tracks;
-        const char* units;
-    };
+};
 
-    for (auto set : builtSets())
-        for (const auto& count :
-             { Count{ 24, "sixteen and eight" }, Count{ 19, "sixteen and lanes" },
-               Count{ 5, "eight" }, Count{ 1, "one lane" } })
-            for (const auto& c : { cases[0], cases[2], cases[3], cases[10], cases[13] })
-            {
-                SCOPED_TRACE (juce::String (nameOf (set)) + ", " + count.units + ", " + c.name);
-                runBoth (c, count.tracks, set);
-            }
+TEST_P (TapeTrackBankUnits, GiveTheSameNumbersAsTheTracksAlone)
+{
+    const auto [set, tracks] = GetParam();
+
+    for (const auto& c : { cases[0], cases[2], cases[3], cases[10], cases[13] })
+    {
+        SCOPED_TRACE (c.name);
+        runBoth (c, tracks, set);
+    }
 }
+
+// 24 tracks run as sixteen and eight lanes, 19 as sixteen and three single
+// lanes, 5 as eight, 1 as a single lane.
+INSTANTIATE_TEST_SUITE_P (EveryInstructionSet, TapeTrackBankUnits,
+                          testing::Combine (testing::ValuesIn (builtSets()),
+                                            testing::Values (24, 19, 5, 1)),
+                          [] (const testing::TestParamInfo<TapeTrackBankUnits::ParamType>& shape)
+                          {
+                              return std::string (nameOf (std::get<0> (shape.param))) + "_"
+                                     + std::to_string (std::get<1> (shape.param)) + "_tracks";
+                          });
 
 TEST (TapeTrackBank, BouncedTracksRunInTrackOrder)
 {
