@@ -343,9 +343,14 @@ TAMBERLO_LANE void prefetch (const float* tape, juce::int64 length, juce::int64 
 }
 
 /** The loop wrap of lane k: the record head jumps to the other end of the
-    loop, the output crossfades from the last value and the loop thumps. */
+    loop, the output crossfades from the last value and the loop thumps; what
+    it recorded goes to the peaks. */
 inline double wrapLoop (G& g, int k, double position) noexcept
 {
+    // The run written up to the loop's end is not beside what comes next.
+    if (auto* track = g.track[k])
+        track->foldWritten();
+
     const auto start = g.loopStart[k], end = g.loopEnd[k];
     const auto wrapped = position >= end ? start + std::fmod (position - end, end - start)
                                          : end - std::fmod (start - position, end - start);
@@ -356,12 +361,21 @@ inline double wrapLoop (G& g, int k, double position) noexcept
     return wrapped;
 }
 
-/** Lane k wrote samples first to last (clipped to the tape t of n samples):
-    they join the block's run of writes, or that run goes to the track's peaks
-    and a new one starts, so that a loop's wrap or a jump folds the stretch it
-    left at once. */
-inline void noteWritten (G& g, int k, const float* t, juce::int64 n, juce::int64 first,
-                         juce::int64 last) noexcept
+/** Lane k wrote samples first to last, next to what it wrote before (the
+    heads move at most a few samples a sample, and a loop's wrap or a jump
+    folds the run it ends): they widen the block's run of writes, which goes to
+    the track's peaks after the block. Every recorded sample of every lane
+    passes here, so it only widens; clipping waits for the fold. */
+inline void widenWritten (G& g, int k, juce::int64 first, juce::int64 last) noexcept
+{
+    g.writtenFirst[k] = juce::jmin (g.writtenFirst[k], first);
+    g.writtenLast[k] = juce::jmax (g.writtenLast[k], last);
+}
+
+/** As widenWritten, for writes that may lie anywhere on the tape of n samples
+    (elastic taps wrapped round its ends): they join the run when they touch it,
+    else the run goes to the track's peaks and a new one starts. */
+inline void noteWritten (G& g, int k, juce::int64 n, juce::int64 first, juce::int64 last) noexcept
 {
     first = juce::jmax (first, (juce::int64) 0);
     last = juce::jmin (last, n - 1);
@@ -369,20 +383,12 @@ inline void noteWritten (G& g, int k, const float* t, juce::int64 n, juce::int64
     if (first > last)
         return;
 
-    auto& runFirst = g.writtenFirst[k];
-    auto& runLast = g.writtenLast[k];
     constexpr juce::int64 touching = TapePeaks::binSamples;
 
-    if (first <= runLast + touching && last >= runFirst - touching)
-    {
-        runFirst = juce::jmin (runFirst, first);
-        runLast = juce::jmax (runLast, last);
-        return;
-    }
+    if (first > g.writtenLast[k] + touching || last < g.writtenFirst[k] - touching)
+        g.track[k]->foldWritten();
 
-    g.track[k]->getPeaks().fold (t, n, runFirst, runLast);
-    runFirst = first;
-    runLast = last;
+    widenWritten (g, k, first, last);
 }
 
 /** Records u with record gain b at lane k's write point, the tape moving v
@@ -403,12 +409,15 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
 
     if (g.elastic[k] != 0)
     {
-        // The erase head runs ahead of the write, 10 to 29 samples in the direction of travel.
+        // The erase head runs ahead of the write, 10 to 29 samples in the
+        // direction of travel; its far end lies beyond the taps.
+        constexpr juce::int64 eraseNear = 10, eraseReach = 29;
+
         if (! soundOnSound)
         {
             const auto keep = 1.0f - b;
-            auto first = v < 0.0 ? index - 29 : index + 10;
-            auto last = v < 0.0 ? index - 10 : index + 29;
+            auto first = v < 0.0 ? index - eraseReach : index + eraseNear;
+            auto last = v < 0.0 ? index - eraseNear : index + eraseReach;
 
             if (first >= 0 && last < n)
             {
@@ -453,6 +462,8 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
 
             for (int tap = 0; tap < ElasticWriteKernel::numTaps; ++tap)
                 centre[tap] += weights[tap] * amount;
+
+            widenWritten (g, k, index - eraseReach, index + eraseReach);
         }
         else
         {
@@ -469,13 +480,11 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
             // The taps wrapped round the tape's ends.
             auto from = (index - h) % n;
             from += from < 0 ? n : 0;
-            noteWritten (g, k, t, n, from, from + 2 * h);
-            noteWritten (g, k, t, n, from - n, from + 2 * h - n);
+            noteWritten (g, k, n, from, from + 2 * h);
+            noteWritten (g, k, n, from - n, from + 2 * h - n);
+            // Last, so that the run ends beside the next sample's write.
+            noteWritten (g, k, n, index - eraseReach, index + eraseReach);
         }
-
-        // The erase head's far end lies beyond the taps.
-        constexpr juce::int64 reach = 29;
-        noteWritten (g, k, t, n, index - reach, index + reach);
         highest = juce::jlimit ((juce::int64) 0, n - 1, index);
     }
     else
@@ -484,7 +493,7 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
             return;
 
         t[index] = b * u + (soundOnSound ? 1.0f : 1.0f - b) * t[index];
-        noteWritten (g, k, t, n, index, index);
+        widenWritten (g, k, index, index);
         highest = index;
     }
 

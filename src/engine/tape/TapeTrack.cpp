@@ -196,12 +196,19 @@ void TapeTrack::setLoop (double startSeconds, double endSeconds, bool active) no
 
 void TapeTrack::setPositionSeconds (double seconds) noexcept
 {
+    foldWritten();
     group.position[slot] =
         juce::jlimit (-1.0e12, 1.0e12, finiteOr (seconds, 0.0) * getSampleRate());
     publishedPosition.store (group.position[slot], std::memory_order_relaxed);
 }
 
 void TapeTrack::publishForScreens() noexcept
+{
+    foldWritten();
+    publishedPosition.store (group.position[slot], std::memory_order_relaxed);
+}
+
+void TapeTrack::foldWritten() noexcept
 {
     auto& first = group.writtenFirst[slot];
     auto& last = group.writtenLast[slot];
@@ -211,8 +218,6 @@ void TapeTrack::publishForScreens() noexcept
 
     first = TapeLaneGroup::noWrites;
     last = -TapeLaneGroup::noWrites;
-
-    publishedPosition.store (group.position[slot], std::memory_order_relaxed);
 }
 
 void TapeTrack::refreshPeaks()

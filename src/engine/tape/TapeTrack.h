@@ -117,6 +117,11 @@ public:
     /** Folds the block's recording into the peaks and publishes the position.
         Audio thread, after the block's samples. */
     void publishForScreens() noexcept;
+    /** Folds the run of samples recorded since the last fold into the peaks:
+        at the block's end, and where the heads jump (a loop's wrap, a new
+        position), so that the run stays one short stretch of tape. On the
+        thread that writes the tape. */
+    void foldWritten() noexcept;
 
     /** Audio thread. */
     float getLastOutput() const noexcept { return group.lastOutput[slot]; }

@@ -214,6 +214,34 @@ TEST_F (TapePeaksWhileRecording, EveryBinHoldsThePeakOfItsSamples)
     }
 }
 
+// A wrap in the middle of a block folds what was recorded up to the loop's end
+// there: the bins between the loop's ends, which no head passed, are not read.
+TEST_F (TapePeaksWhileRecording, ALoopsWrapFoldsOnlyWhatTheHeadsWrote)
+{
+    constexpr double rate = 48000.0;
+    createEngine();
+    startRecording (rate, 4096, true, false, 2.0, 8.0);
+    // Two seconds from 8 s: up to speed, round the loop's end, on from its start.
+    engine->getTapeTrack (0)->setPositionSeconds (7.0);
+    recordLoudThenQuiet ((int) (0.8 * rate), 4096);
+
+    const auto& track = *engine->getTapeTrack (0);
+    const auto& peaks = track.getPeaks();
+    const auto wrote = [&peaks] (double seconds)
+    {
+        constexpr auto chunkSamples = TapePeaks::chunkBins * TapePeaks::binSamples;
+        return peaks.getChunkChanges ((int) (seconds * rate) / chunkSamples) > 0;
+    };
+
+    ASSERT_TRUE (wrote (2.0)) << "the loop wrapped";
+    EXPECT_TRUE (wrote (7.5));
+
+    for (const auto seconds : { 3.0, 4.5, 6.0 })
+        EXPECT_FALSE (wrote (seconds)) << seconds << " s";
+
+    expectPeaksOfTheTape (track);
+}
+
 namespace
 {
 /** Two tracks of twenty seconds at 48 kHz with music written on the message
