@@ -15,9 +15,9 @@ import time
 from Xlib import display
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, close_window, close_window_until_gone,  # noqa: E402
-                         environment, fail, find_window, intern_close_atoms,
-                         require_test_servers, wait_for, write_device_settings)
+from app_harness import (APP_TITLE, close_window_until_gone, environment,  # noqa: E402
+                         fail, find_window, intern_close_atoms, require_test_servers,
+                         wait_for, write_device_settings)
 
 NOTICE_TITLE = "Missing Audio Files"
 
@@ -79,7 +79,10 @@ def main():
             if process.poll() is not None:
                 fail("the running app ended")
 
-            close_window(dpy, window)
+            # The framework may have made the window anew meanwhile: the close
+            # goes to the window of that title as it is now.
+            if not close_window_until_gone(dpy, APP_TITLE, process.pid, 60):
+                fail("the main window did not close")
             try:
                 status = process.wait(timeout=180)
             except subprocess.TimeoutExpired:
