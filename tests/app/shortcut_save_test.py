@@ -27,6 +27,16 @@ def app_window(dpy, pid):
     return find_window(dpy, APP_TITLE, pid, prefix=True)
 
 
+def app_title(dpy, pid):
+    """The title of the app's window as it is now: the framework may make the
+    window anew while the app runs, so no window is kept between looks."""
+    window = app_window(dpy, pid)
+    try:
+        return window_title(dpy, window) if window is not None else None
+    except Exception:
+        return None
+
+
 def type_key(dpy, keysym_name, modifiers=()):
     codes = [dpy.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
     key = dpy.keysym_to_keycode(XK.string_to_keysym(keysym_name))
@@ -84,34 +94,41 @@ def run(app, dpy):
 
         process = subprocess.Popen([app], env=env)
         try:
-            window = wait_for(lambda: app_window(dpy, process.pid), 90)
-            if window is None:
+            if wait_for(lambda: app_window(dpy, process.pid), 90) is None:
                 fail("the main window did not appear")
             demo = hand_over_demo(app, env, library)
-            if not wait_for(lambda: window_title(dpy, window) == REEL_TITLE, 240):
-                fail("the demo reel did not open: title %r" % window_title(dpy, window))
+            title = lambda: app_title(dpy, process.pid)  # noqa: E731
+            if not wait_for(lambda: title() == REEL_TITLE, 240):
+                fail("the demo reel did not open: title %r" % title())
 
             settings = os.path.join(demo, "settings.xml")
             before = os.stat(settings).st_mtime_ns
             time.sleep(1.0)
 
-            # No window manager here: the keys go where the input focus is.
-            dpy.set_input_focus(window, X.RevertToParent, X.CurrentTime)
-            dpy.sync()
+            # No window manager here: the keys go where the input focus is,
+            # given to the window as it is before each key.
+            def focus():
+                window = app_window(dpy, process.pid)
+                if window is not None:
+                    dpy.set_input_focus(window, X.RevertToParent, X.CurrentTime)
+                    dpy.sync()
+
             # The app may still be settling after the load; a second toggle
             # keeps the reel changed, so the key may be typed again.
             changed = False
             for _ in range(3):
+                focus()
                 type_key(dpy, "m")
-                if wait_for(lambda: window_title(dpy, window) == REEL_TITLE + "*", 10):
+                if wait_for(lambda: title() == REEL_TITLE + "*", 10):
                     changed = True
                     break
             if not changed:
-                fail("the bound key did not change the reel: title %r" % window_title(dpy, window))
+                fail("the bound key did not change the reel: title %r" % title())
 
+            focus()
             type_key(dpy, "s", ("Control_L",))
-            if not wait_for(lambda: window_title(dpy, window) == REEL_TITLE, 30):
-                fail("Ctrl+S did not save: title %r" % window_title(dpy, window))
+            if not wait_for(lambda: title() == REEL_TITLE, 30):
+                fail("Ctrl+S did not save: title %r" % title())
             if os.stat(settings).st_mtime_ns == before:
                 fail("Ctrl+S did not rewrite the reel's settings.xml")
             if 'DIRECT_MON' not in open(settings, encoding="utf-8", errors="replace").read():
