@@ -1,6 +1,7 @@
 #include "RackButtonLook.h"
 
 #include "ColourContrast.h"
+#include "CustomLookAndFeel.h"
 #include "MachineFonts.h"
 #include "ModernLookAndFeel.h"
 
@@ -41,15 +42,12 @@ juce::Colour RackButtonLook::readableText (const juce::Button& button, juce::Col
         return ColourContrast::nearestReadable (text, { flat->keyFace (button, pressed) },
                                                 minRatio);
 
-    // The faces drawButtonBackground paints: lit flat, unlit a gradient.
-    if (pressed)
-        return ColourContrast::nearestReadable (
-            text, { scaled (button.findColour (juce::TextButton::buttonOnColourId), 0.8333333f) },
-            minRatio);
-
-    const auto face = button.findColour (juce::TextButton::buttonColourId);
-    return ColourContrast::nearestReadable (
-        text, { towardsWhite (face, 0.9090909f), scaled (face, 0.9090909f) }, minRatio);
+    // drawButtonBackground paints the vintage key's faces: lit flat, unlit a gradient.
+    return CustomLookAndFeel::readableOnKey (
+        text,
+        button.findColour (pressed ? juce::TextButton::buttonOnColourId
+                                   : juce::TextButton::buttonColourId),
+        pressed);
 }
 
 juce::Rectangle<int> RackButtonLook::textArea (juce::Rectangle<int> size, bool pressed) noexcept

@@ -312,9 +312,13 @@ TEST_F (EditorReelsTest, OnlyASlowReadShowsTheProgressWindowAndTheReelLoadsInThe
             }));
 
         if (c.slow)
+        {
             EXPECT_TRUE (shown);
+        }
         else if (readTookMs < (juce::uint32) ReelLoadThread::showAfterMs - 100)
+        {
             EXPECT_FALSE (shown) << "the read took " << readTookMs.load() << " ms";
+        }
         EXPECT_FALSE (load->isProgressShowing());
         EXPECT_EQ (engine->getCurrentReelName(), c.cancel ? "Untitled" : "Song");
         EXPECT_EQ (e.isTapeRoomShowing(), c.cancel);
