@@ -1274,12 +1274,15 @@ bool ReelFiles::readReelTracks (PendingRead& pending, TrackList& tracks,
     std::mutex progressLock;
     const ReadAdvance advance = [&] (juce::int64 samples)
     {
-        const auto done = samplesRead += samples;
-
         if (progress.report == nullptr && progress.shouldStop == nullptr)
+        {
+            samplesRead += samples;
             return true;
+        }
 
+        // Counted under the lock, so that the reports come in order and the last is the whole.
         const std::lock_guard<std::mutex> one (progressLock);
+        const auto done = samplesRead += samples;
 
         if (progress.report != nullptr && totalSamples > 0)
             progress.report (juce::jmin (1.0, (double) done / (double) totalSamples));
