@@ -4,4 +4,5 @@ target_sources (tamberlo_gui_tests PRIVATE
     app/QuitFlowTest.cpp
     app/ReelOpeningTest.cpp
     app/SingleInstanceTest.cpp
-    app/UpdateCheckTest.cpp)
+    app/UpdateCheckTest.cpp
+    app/X11EventPumpTest.cpp)
