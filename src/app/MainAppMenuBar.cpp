@@ -218,7 +218,7 @@ juce::PopupMenu MainAppMenuBar::viewMenu()
     if (e != nullptr)
     {
         modern = e->isModernUI();
-        coverShown = e->getDustCover() != nullptr && e->getDustCover()->isVisible();
+        coverShown = e->getDustCover() != nullptr && e->getDustCover()->isOn();
         background = e->getFlatLook().getThemeColour (ModernLookAndFeel::bg);
     }
     else if (auto theme =

@@ -137,6 +137,58 @@ TEST_F (MainAppMenuBarTest, TicksFollowTheEngine)
     EXPECT_FALSE (itemsOf (menu ("Transport")).at (54).isTicked);
 }
 
+// The tick says whether a cover lies on the deck: off as soon as a lift starts
+// (by the menu or a click on the deck), on again when it is put back or the
+// normal machine returns, and then drawn.
+TEST_F (MainAppMenuBarTest, TheDustCoverTickFollowsTheCover)
+{
+    engine->setCurrentReelName ("Session");
+    auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    editor->showMachine();
+    auto* cover = editor->getDustCover();
+    ASSERT_NE (cover, nullptr);
+
+    const auto ticked = [this] { return itemsOf (menu ("View")).at (21).isTicked; };
+    const auto finishMoving = [cover]
+    {
+        for (int i = 0; i < DustCoverComponent::steps && cover->isMoving(); ++i)
+            cover->step();
+    };
+    const auto drawn = [cover] { return cover->isVisible() && cover->getShownAlpha() > 0.0f; };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        bool on;
+    };
+
+    const Case cases[] = {
+        { "as the machine starts", [] {}, true },
+        { "lifted by the menu", [this] { bar->menuItemSelected (21, 0); }, false },
+        { "put back by the menu", [this] { bar->menuItemSelected (21, 0); }, true },
+        { "lifted by a click on the deck", [cover] { cover->liftCover(); }, false },
+        { "after the flat machine and back",
+          [this]
+          {
+              bar->menuItemSelected (26, 0);
+              bar->menuItemSelected (26, 0);
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.act();
+        EXPECT_EQ (ticked(), c.on) << "while it moves";
+        finishMoving();
+        EXPECT_EQ (ticked(), c.on);
+        EXPECT_EQ (drawn(), c.on);
+    }
+}
+
 TEST_F (MainAppMenuBarTest, TheTitleNamesTheReelItsSlotAndUnsavedWork)
 {
     EXPECT_EQ (MainAppMenuBar::titleFor ("Session", 3, true), "KVL Tamberlo - Session  [SLOT 3]*");
