@@ -354,7 +354,6 @@ void BrevoxaAudioProcessorEditor::createGroupWithName()
         return;
     }
 
-    engine.markReelChanged();
     Self self (this);
     EditorAlert::ask (
         "Create Group", "New Group created! Enter a name:", Icon::InfoIcon, nullptr,
@@ -364,9 +363,11 @@ void BrevoxaAudioProcessorEditor::createGroupWithName()
             if (self == nullptr)
                 return;
 
+            // The reel changes with the answer: a cancelled group was never there.
             if (result == 1)
             {
                 self->engine.setGroupName (group, EditorAlert::fieldText (window, "grpName"));
+                self->engine.markReelChanged();
                 self->refreshConsole();
                 return;
             }

@@ -3,8 +3,11 @@
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
 #include "pluginscreens/PluginManagerWindow.h"
+#include "reels/DemoReelInstall.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
+
+#include <DemoReelArchive.h>
 
 namespace
 {
@@ -497,5 +500,148 @@ TEST_F (MenuBarItemsTest, EveryEnabledItemOfEveryMenuDoesSomethingASeeingUserNot
             EXPECT_TRUE (changed);
             closeEverything (*e);
         }
+    }
+}
+
+/** The demo reel as the first start installs it, opened from the tape room of
+    the window's editor as a user opens it. */
+class LoadedReelTest : public MainAppMenuBarTest
+{
+protected:
+    void SetUp() override
+    {
+        MainAppMenuBarTest::SetUp();
+        ASSERT_TRUE (DemoReelInstall::install (folders.library, "Demo", DemoReelArchive::getData(),
+                                               DemoReelArchive::getSize())
+                         .wasOk());
+        prepare(); // the demo's rate
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        runMessageLoop (30);
+        MainAppMenuBarTest::TearDown();
+    }
+
+    BrevoxaAudioProcessorEditor& openDemo()
+    {
+        window->clearContentComponent();
+        engine->setCurrentReelName ("Untitled");
+        window->setContentOwned (engine->createEditor(), false);
+        auto& e = *dynamic_cast<BrevoxaAudioProcessorEditor*> (window->getContentComponent());
+        e.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        e.showTapeRoom();
+        e.openReelFromTapeRoom ("Demo");
+
+        for (int i = 0; i < 200 && (e.isLoadingReel() || e.isTapeRoomShowing()); ++i)
+            runMessageLoop (50);
+
+        // The tape and the screens settle: a second of audio, the timers' ticks.
+        playFor (1.0);
+        return e;
+    }
+
+    /** The engine runs `seconds` of audio while the message thread's timers tick. */
+    void playFor (double seconds)
+    {
+        for (int i = 0; i < (int) (seconds * 10.0); ++i)
+        {
+            run ((int) (shape.sampleRate / 10.0));
+            runMessageLoop (10);
+        }
+
+        bar->tick();
+    }
+};
+
+TEST_F (LoadedReelTest, TransportKeysAndEscapedDialogsLeaveTheReelUnchanged)
+{
+    using Editor = BrevoxaAudioProcessorEditor;
+    using Act = std::function<void (Editor&)>;
+
+    struct Case
+    {
+        const char* name;
+        Act act;
+    };
+
+    const auto press = [this] (juce::TextButton Editor::*button)
+    {
+        return [this, button] (Editor& e)
+        {
+            (e.*button).triggerClick();
+            playFor (1.0);
+        };
+    };
+
+    const auto then = [] (Act first, Act second)
+    {
+        return [first, second] (Editor& e)
+        {
+            first (e);
+            second (e);
+        };
+    };
+
+    const auto item = [this] (int id)
+    {
+        return [this, id] (Editor&)
+        {
+            bar->menuItemSelected (id, 0);
+            playFor (0.5);
+        };
+    };
+
+    const auto escape = [] (const char* title)
+    { return [title] (Editor&) { pressOnAlert (title, juce::KeyPress::escapeKey); }; };
+
+    const auto closeSettings = [this] (Editor& e)
+    {
+        auto* panel = e.getMachinePanel().findChildWithID ("settings_panel");
+        ASSERT_NE (panel, nullptr);
+        auto* close = findButton (*panel, "CLOSE SETTINGS");
+        ASSERT_NE (close, nullptr);
+        close->triggerClick();
+        playFor (0.5);
+    };
+
+    const Case cases[] = {
+        { "PLAY", press (&Editor::playButton) },
+        { "PLAY, then STOP", then (press (&Editor::playButton), press (&Editor::stopButton)) },
+        { "REC, then STOP", then (press (&Editor::recButton), press (&Editor::stopButton)) },
+        { "REW", press (&Editor::rewButton) },
+        { "FF", press (&Editor::ffButton) },
+        { "RTZ", press (&Editor::rtzButton) },
+        { "Erase Audio from Track..., escaped", then (item (5001), escape ("Erase Audio")) },
+        { "Erase Track 1?, escaped",
+          then (then (item (5001),
+                      [] (Editor&) { pressOnAlert ("Erase Audio", juce::KeyPress::returnKey); }),
+                escape ("Erase Track 1?")) },
+        { "Clear Automation from Track..., escaped",
+          then (item (5002), escape ("Clear Automation")) },
+        { "Create New Group..., escaped", then (item (32), escape ("Create Group")) },
+        { "Rename Groups..., cancelled",
+          then (item (33), [] (Editor&) { answerAlert ("Rename Groups", "Cancel"); }) },
+        { "Save As..., escaped", then (item (5), escape ("Save As...")) },
+        { "Spoolmar..., escaped", then (item (8888), escape ("Spoolmar")) },
+        { "Settings..., closed", then (item (25), closeSettings) },
+        { "Metronome Settings..., closed", then (item (45), closeSettings) },
+        { "Auto-Punch Settings..., closed",
+          then (item (56), [] (Editor& e) { e.closeAllSecondaryWindows(); }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto& e = openDemo();
+        ASSERT_EQ (engine->getCurrentReelName(), "Demo");
+        ASSERT_FALSE (engine->hasUnsavedChanges()) << "as loaded";
+
+        c.act (e);
+        playFor (0.5);
+
+        EXPECT_FALSE (engine->hasUnsavedChanges());
+        EXPECT_EQ (window->getName(), "KVL Tamberlo - Demo");
     }
 }
