@@ -1,11 +1,13 @@
-#include "WindowManagerAtoms.h"
+#include "TestDisplay.h"
 
 #include <initializer_list>
 
 #include <X11/Xlib.h>
 
-WindowManagerAtoms::WindowManagerAtoms()
+TestDisplay::TestDisplay()
 {
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
     auto* x = XOpenDisplay (nullptr);
     display = x;
 
@@ -20,13 +22,8 @@ WindowManagerAtoms::WindowManagerAtoms()
     XSync (x, False);
 }
 
-WindowManagerAtoms::~WindowManagerAtoms()
+TestDisplay::~TestDisplay()
 {
     if (display != nullptr)
         XCloseDisplay (static_cast<Display*> (display));
-}
-
-void ignoreXErrorsAsTheAppDoes()
-{
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 }
