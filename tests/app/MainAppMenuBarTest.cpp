@@ -631,14 +631,24 @@ TEST_F (LoadedReelTest, TransportKeysAndEscapedDialogsLeaveTheReelUnchanged)
           then (item (56), [] (Editor& e) { e.closeAllSecondaryWindows(); }) },
     };
 
+    // One load serves the cases in a row while the reel stays unchanged; a case
+    // that changed it gets the next one a fresh load, so each starts from the
+    // reel as loaded, stopped.
+    Editor* e = nullptr;
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        auto& e = openDemo();
-        ASSERT_EQ (engine->getCurrentReelName(), "Demo");
-        ASSERT_FALSE (engine->hasUnsavedChanges()) << "as loaded";
 
-        c.act (e);
+        if (e == nullptr || engine->hasUnsavedChanges())
+            e = &openDemo();
+
+        engine->setTransportState (BrevoxaAudioProcessor::stopped);
+        playFor (0.2);
+        ASSERT_EQ (engine->getCurrentReelName(), "Demo");
+        ASSERT_FALSE (engine->hasUnsavedChanges()) << "before the case";
+
+        c.act (*e);
         playFor (0.5);
 
         EXPECT_FALSE (engine->hasUnsavedChanges());
