@@ -264,14 +264,16 @@ TEST_F (BrevoxaAudioProcessorCallback, IsSilentAndPassesMidiThroughWhileTheSlotL
 namespace
 {
 /** A device block of `handed` samples into an engine prepared for `prepared`
-    at `rate`; the host may hand more than it prepared for. */
+    at `rate`; the host may hand more than it prepared for. With a `reelRate`,
+    the tape is a reel recorded at that rate, loaded read-only and played
+    resampled; without, the engine's own tape at the device rate. */
 struct SweepCase
 {
     const char* name;
     int handed;
     int prepared;
     double rate;
-    bool readOnlyReel;
+    double reelRate = 0.0;
 };
 
 void PrintTo (const SweepCase& c, std::ostream* os)
@@ -297,13 +299,20 @@ protected:
                                            { { 1007, "VOL_1" }, { 1148, "loop_in" } })
                          .wasOk());
         createEngine();
-        setParameter (*engine, "TAPE_LENGTH", 0.0f);
+
+        if (c.reelRate > 0.0)
+            loadReelRecordedAt (c);
+        else
+            makeShortReel (3);
+
+        if (HasFatalFailure())
+            return;
+
         setParameter (*engine, "DISABLE_SFX", 0.0f);
         setParameter (*engine, "MIDI_CLOCK", 1.0f);
         setParameter (*engine, "AUX1_1", 0.5f);
         setParameter (*engine, "AUX2_2", 0.5f);
         setParameter (*engine, "DEGRADE_ON", 1.0f); // wear paints defects as the tape runs
-        engine->createTapeTracks (3);
 
         auto& console = engine->getConsole();
         console.inputSource[1] = ConsoleMix::firstInstrumentCode;
@@ -329,7 +338,7 @@ protected:
         engine->setAutomationMode (1, 4); // write
 
         prepare ({ c.rate, c.prepared, 2, 4 });
-        engine->setReadOnlyReel (c.readOnlyReel);
+        ASSERT_EQ (engine->isReadOnlyReel(), c.reelRate > 0.0);
         engine->seedRandomGenerators (20261215);
         engine->setLoopPoints (0.0, 2.0, true);
         ASSERT_TRUE (engine->startLiveBounce (root / "bounce.wav").wasOk());
@@ -338,12 +347,36 @@ protected:
         engine->startLoopbackMeasurement();
         engine->startMidiLearn ("PAN_1"); // the first controller is learned in the callback
     }
+
+    /** Three short tracks with a tone on the first, saved at c.reelRate, then
+        loaded by a fresh engine at the device rate: the load resamples them and
+        leaves the reel read-only. */
+    void loadReelRecordedAt (const SweepCase& c)
+    {
+        prepareTracks (3, 2.0, { c.reelRate, 512, 2, 4 });
+        auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
+
+        for (int i = 0; i < tape.getNumSamples(); ++i)
+            tape.setSample (0, i, 0.3f * std::sin (0.05f * (float) i));
+
+        engine->getTapeTrack (0)->setRecordedExtent (tape.getNumSamples());
+        ASSERT_TRUE (engine->saveReelAs ("Away").wasOk());
+
+        createEngine();
+        prepare ({ c.rate, c.prepared, 2, 4 });
+        ASSERT_TRUE (engine->loadReel ("Away", 0).wasOk());
+        ASSERT_EQ (engine->getNumTapeTracks(), 3);
+        ASSERT_EQ (engine->getTapeTrack (0)->getTapeBuffer().getNumSamples(),
+                   juce::roundToInt (2.0 * c.rate))
+            << "resampled to the device rate";
+    }
 };
 
 TEST_P (BrevoxaAudioProcessorSweep, NothingOnTheAudioThreadAllocatesAtAnyBlockSize)
 {
     const auto& c = GetParam();
     setUpEverything (c);
+    ASSERT_FALSE (HasFatalFailure());
 
     // Enough for the notes to sound, the click to tick and the clock to run,
     // and at least a few device blocks.
@@ -382,20 +415,27 @@ TEST_P (BrevoxaAudioProcessorSweep, NothingOnTheAudioThreadAllocatesAtAnyBlockSi
     }
 
     EXPECT_GT (loudest, 0.0f) << "the machine played";
+    EXPECT_GT (engine->getCounterSeconds(), 0.0) << "the tape ran";
     EXPECT_FALSE (engine->isMidiLearnActive()) << "a controller was learned";
     EXPECT_TRUE (engine->stopLiveBounce().wasRunning);
 }
 
 INSTANTIATE_TEST_SUITE_P (
     BlockSizes, BrevoxaAudioProcessorSweep,
-    ::testing::Values (SweepCase{ "b1", 1, 1, 48000.0, false },
-                       SweepCase{ "b64", 64, 64, 48000.0, false },
-                       SweepCase{ "b511", 511, 511, 48000.0, false },
-                       SweepCase{ "b2048", 2048, 2048, 48000.0, false },
-                       SweepCase{ "b4096", 4096, 4096, 48000.0, false },
-                       SweepCase{ "b8192", 8192, 8192, 48000.0, false },
-                       SweepCase{ "b511_prepared64", 511, 64, 44100.0, false },
-                       SweepCase{ "b2048_prepared512", 2048, 512, 48000.0, false },
-                       SweepCase{ "b4096_prepared512", 4096, 512, 192000.0, true },
-                       SweepCase{ "b8192_prepared512", 8192, 512, 44100.0, true }),
+    ::testing::Values (SweepCase{ "b1", 1, 1, 48000.0 }, SweepCase{ "b64", 64, 64, 48000.0 },
+                       SweepCase{ "b511", 511, 511, 48000.0 },
+                       SweepCase{ "b2048", 2048, 2048, 48000.0 },
+                       SweepCase{ "b4096", 4096, 4096, 48000.0 },
+                       SweepCase{ "b8192", 8192, 8192, 48000.0 },
+                       SweepCase{ "b511_prepared64", 511, 64, 44100.0 },
+                       SweepCase{ "b2048_prepared512", 2048, 512, 48000.0 },
+                       SweepCase{ "b4096_prepared512", 4096, 512, 192000.0 },
+                       SweepCase{ "b8192_prepared512", 8192, 512, 44100.0 },
+                       // Reels at another rate: tape over device from 0.23 to 4.35.
+                       SweepCase{ "ratio0_23_b4096_prepared512", 4096, 512, 192000.0, 44100.0 },
+                       SweepCase{ "ratio0_92_b1", 1, 1, 48000.0, 44100.0 },
+                       SweepCase{ "ratio1_09_b511", 511, 511, 44100.0, 48000.0 },
+                       SweepCase{ "ratio2_b2048_prepared256", 2048, 256, 48000.0, 96000.0 },
+                       SweepCase{ "ratio4_35_b8192_prepared512", 8192, 512, 44100.0, 192000.0 },
+                       SweepCase{ "ratio4_35_b64", 64, 64, 44100.0, 192000.0 }),
     [] (const ::testing::TestParamInfo<SweepCase>& row) { return std::string (row.param.name); });
