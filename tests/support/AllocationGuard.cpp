@@ -4,10 +4,18 @@
 #include <cstdlib>
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
+#define TAMBERLO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAMBERLO_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || TAMBERLO_THREAD_SANITIZER
 #define TAMBERLO_ALLOCATION_HOOKS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define TAMBERLO_ALLOCATION_HOOKS 1
 #endif
 #endif
@@ -42,8 +50,8 @@ std::size_t AllocationGuard::count() const noexcept
 
 #if TAMBERLO_ALLOCATION_HOOKS
 //==============================================================================
-// The sanitizers own malloc and operator new; their allocator calls these
-// hooks for every allocation of any kind, in our code or not.
+// The sanitizers own malloc and operator new and call these hooks for each
+// allocation, in our code or not (but see the aligned functions below).
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*,
                                                                               std::size_t),
                                                           void (*freeHook) (const volatile void*));
@@ -55,12 +63,17 @@ namespace
 // made, to find the one a failing test reports.
 const bool traceGuardedAllocations = std::getenv ("TAMBERLO_ALLOCATION_TRACE") != nullptr;
 
-void onMalloc (const volatile void*, std::size_t) noexcept
+void countAndTrace() noexcept
 {
     countAllocation();
 
     if (traceGuardedAllocations && guardsOnThisThread > 0)
         __sanitizer_print_stack_trace();
+}
+
+void onMalloc (const volatile void*, std::size_t) noexcept
+{
+    countAndTrace();
 }
 
 void onFree (const volatile void*) noexcept {}
@@ -69,6 +82,63 @@ void onFree (const volatile void*) noexcept {}
 [[maybe_unused]] const int hooksInstalled =
     __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
 } // namespace
+
+#if TAMBERLO_THREAD_SANITIZER
+// ThreadSanitizer runs the hooks from its malloc, calloc, realloc and operator
+// new only, not from its aligned C functions: these stand in front of its own,
+// hand the call on, and count it when no hook did.
+extern "C"
+{
+    void* __interceptor_memalign (std::size_t, std::size_t);
+    void* __interceptor_aligned_alloc (std::size_t, std::size_t);
+    int __interceptor_posix_memalign (void**, std::size_t, std::size_t);
+    void* __interceptor_valloc (std::size_t);
+    void* __interceptor_pvalloc (std::size_t);
+}
+
+namespace
+{
+template <typename Call>
+auto countedOnce (Call&& call) noexcept
+{
+    const auto before = allocationsOnThisThread;
+    auto result = call();
+
+    if (allocationsOnThisThread == before)
+        countAndTrace();
+
+    return result;
+}
+} // namespace
+
+extern "C"
+{
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_memalign (alignment, size); });
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_aligned_alloc (alignment, size); });
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_posix_memalign (result, alignment, size); });
+    }
+
+    void* valloc (std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_valloc (size); });
+    }
+
+    void* pvalloc (std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_pvalloc (size); });
+    }
+}
+#endif
 
 #else
 //==============================================================================

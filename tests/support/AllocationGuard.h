@@ -9,8 +9,9 @@
     calloc, realloc, posix_memalign, aligned_alloc, memalign, valloc and
     pvalloc, whoever calls them (our code, the framework's buffers and arrays,
     the standard library, hosted plug-ins). Under the sanitizers their
-    allocator reports each allocation to a hook; elsewhere the test programs
-    put their own allocation functions in front of the C library's. */
+    allocator reports allocations to a hook (under ThreadSanitizer the aligned
+    C functions are counted in front of it); elsewhere the test programs put
+    their own allocation functions in front of the C library's. */
 class AllocationGuard
 {
 public:
