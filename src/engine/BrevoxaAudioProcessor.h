@@ -1006,6 +1006,11 @@ private:
     bool processInSubBlocks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     /** Step 2: fader groups and the automation lanes, for the block's position. */
     void runFaderGroupsAndAutomation (int numSamples) noexcept;
+    /** Empties the device block's MIDI buffer for the engine's own MIDI out. A
+        buffer without the room that out may take (the framework's player never
+        reserves any) swaps storage with midiOutRoom instead of growing on the
+        audio thread; the player keeps its buffer, so it swaps once. Audio thread. */
+    void clearForMidiOut (juce::MidiBuffer& midi) noexcept;
 
     // Offline renders (src/exchange/BrevoxaAudioProcessor_Mixdown.cpp).
     /** Takes the block's in-range samples [first, first + count) from the
@@ -1099,6 +1104,13 @@ private:
     // allocate past 32 channels) and its MIDI in and out.
     juce::AudioBuffer<float> subBlockAudio;
     juce::MidiBuffer subBlockMidi, subBlockMidiOut;
+    // The MIDI of a long device block and of each of its sub-blocks, as the
+    // instruments' buffer holds it; also the room the engine's MIDI out takes.
+    static constexpr int reservedMidiBytes = 32768;
+    // Storage of reservedMidiBytes, sized by prepareToPlay, for a device block's
+    // MIDI buffer that has no room of its own (clearForMidiOut), and where it is.
+    juce::MidiBuffer midiOutRoom;
+    const juce::uint8* midiOutRoomStorage = nullptr;
 
     EditorFactory editorFactory;
 

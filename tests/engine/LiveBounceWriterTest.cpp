@@ -113,33 +113,63 @@ TEST (LiveBounceWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
     expectFrames (wav.readBack(), expected);
 }
 
-TEST (LiveBounceWriter, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrder)
+namespace
 {
-    // A small FIFO wraps many times; a refused block is offered again once
-    // the writer's thread has made room, so every frame must arrive.
+/** Blocks the callback pushes: a fixed size, or seeded random sizes of 1-512 (0). */
+struct PushCase
+{
+    const char* name;
+    int blockFrames;
+};
+
+void PrintTo (const PushCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LiveBounceWriterPush : public ::testing::TestWithParam<PushCase>
+{
+};
+} // namespace
+
+TEST_P (LiveBounceWriterPush, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrder)
+{
+    // A FIFO of a few blocks wraps many times; a refused block is offered
+    // again once the writer's thread has made room, so every frame must
+    // arrive. The producer stands for the audio thread: none of its pushes
+    // may allocate, whatever the block size the device hands over.
+    const auto& c = GetParam();
     constexpr int frames = 200000;
     MemoryWav wav;
     const Stream stream (frames);
     juce::Random sizes (20261215);
+    std::size_t allocations = 0;
 
     {
-        LiveBounceWriter writer (wav.makeWriter(), 4096, 1);
+        LiveBounceWriter writer (wav.makeWriter(), juce::jmax (4096, c.blockFrames * 5 / 2), 1);
         std::thread producer (
             [&]
             {
+                AllocationGuard guard;
+
                 for (int start = 0; start < frames;)
                 {
-                    const auto n = juce::jmin (1 + sizes.nextInt (512), frames - start);
+                    const auto size = c.blockFrames > 0 ? c.blockFrames : 1 + sizes.nextInt (512);
+                    const auto n = juce::jmin (size, frames - start);
 
                     while (! stream.pushTo (writer, start, n))
                         std::this_thread::yield();
 
                     start += n;
                 }
+
+                allocations = guard.count();
             });
         producer.join();
         // Destroying the writer finishes the file.
     }
+
+    EXPECT_EQ (allocations, 0u) << "the audio thread's side allocated";
 
     std::vector<int> expected;
     for (int i = 0; i < frames; ++i)
@@ -147,6 +177,14 @@ TEST (LiveBounceWriter, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrde
 
     expectFrames (wav.readBack(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, LiveBounceWriterPush,
+                          ::testing::Values (PushCase{ "one", 1 }, PushCase{ "b64", 64 },
+                                             PushCase{ "b511", 511 }, PushCase{ "b2048", 2048 },
+                                             PushCase{ "b4096", 4096 }, PushCase{ "b8192", 8192 },
+                                             PushCase{ "random", 0 }),
+                          [] (const ::testing::TestParamInfo<PushCase>& row)
+                          { return std::string (row.param.name); });
 
 TEST (LiveBounceWriter, AFullDiskIsToldByFinish)
 {

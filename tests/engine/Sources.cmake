@@ -23,6 +23,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/ParameterLayoutTest.cpp
     engine/ProjectAddressesTest.cpp
     engine/SlotRackTest.cpp
+    engine/SlotRack_CallbackTest.cpp
     engine/SoundVoiceTest.cpp
     engine/SpeedRampTest.cpp
     engine/TapeSectionTest.cpp
