@@ -304,6 +304,7 @@ TEST_F (ImportJobOnReel, RefusesDamagedFiles)
         std::function<void (const juce::File&)> make;
         bool prints;       // repaired and printed, or refused
         const char* named; // in the summary
+        int frames = -1;   // the frames printed, when known
     };
 
     juce::Random random (7);
@@ -325,7 +326,9 @@ TEST_F (ImportJobOnReel, RefusesDamagedFiles)
 
     const Case cases[] = {
         { "truncated", "short.wav", crafted (craftedWav (1, 1, 48000, 16, 96000, pcm16 (1000))),
-          true, "damaged" },
+          true, "damaged", 1000 },
+        { "stereo cut short", "half.wav",
+          crafted (craftedWav (1, 2, 48000, 16, 48000, pcm16 (2 * 6000))), true, "damaged", 6000 },
         { "2^31 frames", "huge.wav",
           crafted (craftedWav (1, 1, 48000, 8, 0x80000000u, pcm16 (500))), true, "damaged" },
         { "no channels", "none.wav", crafted (craftedWav (1, 0, 48000, 16, 2000, pcm16 (1000))),
@@ -364,9 +367,15 @@ TEST_F (ImportJobOnReel, RefusesDamagedFiles)
         ImportJob::Settings settings;
         settings.files.add (f);
         settings.insertTime = 0.1;
+        settings.mode = BrevoxaAudioProcessor::printMonoSum;
         const auto summary = runJob (settings);
 
         EXPECT_TRUE (summary.contains (c.fileName)) << summary;
+        if (c.frames >= 0)
+        {
+            // From 0.1 s, followed by a copy's 4 silent samples.
+            EXPECT_EQ (engine->getTapeTrack (0)->getRecordedExtent(), 4800 + c.frames + 4);
+        }
         EXPECT_TRUE (summary.contains (c.named)) << summary;
         ASSERT_EQ (notices.texts.size(), 1);
         EXPECT_EQ (notices.texts[0], summary);
