@@ -463,3 +463,41 @@ TEST_F (ImportJobOnReel, FillsPairsGroupsThemAndListsWhatFoundNoTrack)
         engine->setNotices (nullptr);
     }
 }
+
+TEST_F (ImportJobOnReel, TheSummarySaysWhetherNothingSomeOrEverythingWasPrinted)
+{
+    prepareTracks (4, 1.0, DeviceShape{ 48000.0, 256, 2, 2 });
+
+    const auto noise = root / "noise.mp3";
+    ASSERT_TRUE (noise.replaceWithText ("not audio at all"));
+    const auto cut = root / "cut.wav";
+    const auto cutBytes = craftedWav (1, 1, 48000, 16, 96000, pcm16 (1000));
+    ASSERT_TRUE (cut.replaceWithData (cutBytes.getData(), cutBytes.getSize()));
+
+    struct Case
+    {
+        const char* name;
+        juce::Array<juce::File> files;
+        const char* heading;
+    };
+    const Case cases[] = {
+        { "nothing", { noise }, "Nothing was printed:" },
+        { "some", { stereoFile ("whole.wav"), noise }, "Not every file was printed:" },
+        { "all, one mended",
+          { stereoFile ("whole.wav"), cut },
+          "Every file was printed, with these changes:" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ImportJob::Settings settings;
+        settings.files = c.files;
+        settings.mode = BrevoxaAudioProcessor::printMonoSum;
+        settings.insertTime = 0.1;
+        const auto summary = runJob (settings);
+
+        EXPECT_TRUE (summary.startsWith (juce::String (c.heading) + "\n\n")) << summary;
+        EXPECT_TRUE (summary.contains (c.files.getLast().getFileName())) << summary;
+    }
+}
