@@ -4,6 +4,7 @@
 #include "editor/EditorLayout.h"
 #include "pluginscreens/PluginManagerWindow.h"
 #include "support/AlertWindows.h"
+#include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
 
 namespace
@@ -135,6 +136,33 @@ TEST_F (MainAppMenuBarTest, TicksFollowTheEngine)
     EXPECT_TRUE (itemsOf (menu ("Transport")).at (54).isTicked);
     setParameter (*engine, "DISABLE_NOISE", 1.0f);
     EXPECT_FALSE (itemsOf (menu ("Transport")).at (54).isTicked);
+}
+
+TEST_F (MainAppMenuBarTest, WithoutAnEditorTheViewMenuTakesTheLookOnlyFromAWholeThemeFile)
+{
+    bar.reset();
+    window.reset();
+    engine->setEditorFactory (nullptr);
+    engine->setCurrentReelName ("Session");
+    const auto file = folders.appData.getChildFile ("modern_theme.xml");
+    file.getParentDirectory().createDirectory();
+    const juce::String whole = "<THEME useModernUI=\"1\" cBg=\"ff101010\"/>\r\n";
+
+    std::vector<CutShortXml::Form> cases = { { "whole", whole } };
+    for (const auto& form : CutShortXml::formsOf (whole))
+        cases.push_back (form);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        MainWindow bare ("Tamberlo", *engine);
+        ASSERT_EQ (bare.getContentComponent(), nullptr);
+        MainAppMenuBar viewOnly (*engine, bare);
+
+        EXPECT_EQ (itemsOf (viewOnly.getMenuForIndex (0, "View")).at (26).text,
+                   c.text == whole ? "Switch to Normal UI" : "Switch to Minimal UI");
+    }
 }
 
 TEST_F (MainAppMenuBarTest, TheTitleNamesTheReelItsSlotAndUnsavedWork)
