@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -500,4 +501,35 @@ TEST_F (ImportJobOnReel, TheSummarySaysWhetherNothingSomeOrEverythingWasPrinted)
         EXPECT_TRUE (summary.startsWith (juce::String (c.heading) + "\n\n")) << summary;
         EXPECT_TRUE (summary.contains (c.files.getLast().getFileName())) << summary;
     }
+}
+
+TEST_F (ImportJobOnReel, APrintReadsItsFileWhilePlaybackRunsAndWritesOnlyOntoTheReelItRead)
+{
+    prepareTracks (2, 1.0, DeviceShape{ 48000.0, 256, 2, 2 });
+    EndlessFormat::Probe probe;
+    const auto file = endlessFile (probe);
+    std::atomic<int> readsSuspended{ 0 };
+    probe.onRead = [&] (int) { readsSuspended += engine->isSuspended() ? 1 : 0; };
+
+    const auto result =
+        engine->printFileToTrack (file, 0, 0.0, 0, 1.0f, 1.0f, false, false, false, false);
+    EXPECT_TRUE (result.printed) << result.problem;
+    EXPECT_GT (probe.reads.load(), 1);
+    EXPECT_EQ (readsSuspended.load(), 0);
+    EXPECT_FALSE (engine->isSuspended());
+
+    // A reel whose tape changes while the file is read is not printed on.
+    engine->eraseTrack (0);
+    auto prepared = false;
+    probe.onRead = [&] (int)
+    {
+        if (! std::exchange (prepared, true))
+            engine->getTapeTrack (0)->prepare (48000.0, 2.0);
+    };
+    const auto changed =
+        engine->printFileToTrack (file, 0, 0.0, 0, 1.0f, 1.0f, false, false, false, false);
+    EXPECT_FALSE (changed.printed);
+    EXPECT_TRUE (changed.problem.contains ("changed")) << changed.problem;
+    EXPECT_FALSE (holdsAudio (0));
+    EXPECT_FALSE (engine->isSuspended());
 }
