@@ -2,6 +2,7 @@
 // and the bounce's way onto tape. Beside the engine, in the exchange layer.
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/tape/TapePages.h"
 
 #include "ImportSource.h"
 #include "TapePrinter.h"
@@ -26,6 +27,15 @@ void setPlainValue (juce::AudioProcessorValueTreeState& tree, const juce::String
 {
     if (auto* parameter = tree.getParameter (id))
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+/** A print's buffers are hundreds of megabytes, written through once: a
+    fault per large page rather than per page when they are first written. */
+void preferLargePages (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        TapePages::preferLargePages (buffer.getWritePointer (c),
+                                     (size_t) buffer.getNumSamples() * sizeof (float));
 }
 
 ImportSource::Pick pickFor (int mode, bool split) noexcept
@@ -163,9 +173,11 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     settings.tapePhysics = printTapePhysics;
     TapePrinter printer (settings);
 
-    // The read head may look a little past the printed stretch.
+    // The read head may look a little past the printed stretch, which the
+    // render fills whole.
     juce::AudioBuffer<float> printed (signals, (int) stretch + 4096);
-    printed.clear();
+    preferLargePages (printed);
+    printed.clear ((int) stretch, 4096);
     juce::String error;
 
     if (source.render (pick, ratio, printed, stretch, error, shouldStop) < 0)
@@ -179,6 +191,7 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     // Without the transport a forward stretch is in tape order as recorded.
     const auto inTapeOrder = ! printTapePhysics && ! reverse;
     juce::AudioBuffer<float> stretchTape (inTapeOrder ? 0 : 1, inTapeOrder ? 0 : (int) stretch);
+    preferLargePages (stretchTape);
 
     for (int position = 0; position < signals; ++position)
     {

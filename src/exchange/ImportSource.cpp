@@ -214,8 +214,12 @@ juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<flo
     if (reader == nullptr || count == 0 || destination.getNumChannels() < signals)
         return 0;
 
-    for (int c = 0; c < signals; ++c)
-        destination.clear (c, 0, (int) count);
+    // Every sample up to `count` is written once: read, or silent after what was made.
+    const auto silenceFrom = [&] (juce::int64 made)
+    {
+        for (int c = 0; c < signals; ++c)
+            destination.clear (c, (int) made, (int) (count - made));
+    };
 
     if (isCopy (ratio))
     {
@@ -234,6 +238,7 @@ juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<flo
             done += n;
         }
 
+        silenceFrom (frames);
         return count;
     }
 
@@ -281,5 +286,6 @@ juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<flo
         made += tail;
     }
 
+    silenceFrom (made);
     return total;
 }
