@@ -4,6 +4,7 @@
 #include "reels/DemoReelInstall.h"
 #include "reels/ReelLibrary.h"
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 #include <algorithm>
 #include <thread>
@@ -271,7 +272,7 @@ std::unique_ptr<juce::XmlElement> BrevoxaAudioProcessor::parseGlobalSettings() c
     if (folders.appData == juce::File() || ! file.existsAsFile())
         return {};
 
-    return juce::parseXML (file);
+    return XmlReadGate::parseFile (file, XmlReadGate::appSettings);
 }
 
 void BrevoxaAudioProcessor::readGlobalSettings()

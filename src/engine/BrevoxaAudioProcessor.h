@@ -713,7 +713,9 @@ public:
         panned hard left and right) and, with `autoName`, are named after the
         file on the message thread. Reads only what lands on the tape; a file
         that cannot be read, or a print that lands nowhere, changes nothing and
-        says why. Holds the save lock and suspends processing while it writes.
+        says why. Reads, resamples and records the file while the tape plays
+        on; holds the save lock and suspends processing only while it writes
+        onto the tracks (a reel that changed meanwhile is not printed on).
         `shouldStop` is asked between the blocks it reads; once it says yes
         the print ends with nothing written and the problem "stopped".
         Any thread but the audio thread (the import job's, or the message

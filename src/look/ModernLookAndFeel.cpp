@@ -3,6 +3,7 @@
 #include "ColourContrast.h"
 #include "MachineFonts.h"
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 namespace
 {
@@ -162,7 +163,7 @@ void ModernLookAndFeel::loadTheme()
     if (themeFile == juce::File())
         return;
 
-    if (auto xml = juce::parseXML (themeFile))
+    if (auto xml = XmlReadGate::parseFile (themeFile, XmlReadGate::appSettings))
         for (int i = 0; i < numThemeColours; ++i)
             if (xml->hasAttribute (colourAttributes[i]))
                 setThemeColour ((ThemeColour) i,

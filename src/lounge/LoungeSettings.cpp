@@ -1,5 +1,7 @@
 #include "LoungeSettings.h"
 
+#include "reels/XmlReadGate.h"
+
 namespace
 {
 juce::PropertiesFile::Options optionsFor()
@@ -13,7 +15,13 @@ juce::PropertiesFile::Options optionsFor()
 }
 } // namespace
 
-LoungeSettings::LoungeSettings (const juce::File& file) : properties (file, optionsFor()) {}
+LoungeSettings::LoungeSettings (const juce::File& file) : properties (file, optionsFor())
+{
+    // The framework's own read takes a file cut short inside a tag for a whole
+    // one; a file cut short holds no settings, as one that is not XML.
+    if (file.existsAsFile() && XmlReadGate::parseFile (file, XmlReadGate::appSettings) == nullptr)
+        properties.clear();
+}
 
 juce::File LoungeSettings::roomFolder()
 {

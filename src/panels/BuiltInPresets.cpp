@@ -3,6 +3,7 @@
 #include "devices/FactoryPresets.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 namespace BuiltInPresets
 {
@@ -142,16 +143,12 @@ void PresetMenuCallback::operator() (int result) const
         return;
     }
 
-    juce::XmlDocument document (file);
-    const auto element = document.getDocumentElement();
+    std::unique_ptr<juce::XmlElement> element;
 
-    if (element == nullptr)
+    if (const auto read = XmlReadGate::read (file, XmlReadGate::preset, element); read.failed())
     {
-        const auto reason = document.getLastParseError().isNotEmpty()
-                                ? document.getLastParseError()
-                                : juce::String ("The file could not be read.");
-        tell (loadTitle, "The preset \"" + names[index] + "\" cannot be loaded:\n"
-                             + file.getFullPathName() + "\n" + reason);
+        tell (loadTitle,
+              "The preset \"" + names[index] + "\" cannot be loaded:\n" + read.getErrorMessage());
         return;
     }
 

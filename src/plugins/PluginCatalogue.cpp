@@ -3,6 +3,7 @@
 #include "BlockedPluginsFile.h"
 #include "ScanProtocol.h"
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -21,7 +22,7 @@ void PluginCatalogue::readKnownPluginList()
     if (! file.existsAsFile())
         return;
 
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = XmlReadGate::parseFile (file, XmlReadGate::knownPlugins))
         knownPluginList.recreateFromXml (*xml);
 }
 
@@ -37,7 +38,8 @@ juce::Result PluginCatalogue::saveKnownPluginList() const
 
 void PluginCatalogue::readCustomPluginFolders()
 {
-    if (auto xml = juce::parseXML (appData.getChildFile (settingsFileName)))
+    if (auto xml = XmlReadGate::parseFile (appData.getChildFile (settingsFileName),
+                                           XmlReadGate::appSettings))
     {
         customFolder1 = xml->getStringAttribute ("customFolder1");
         customFolder2 = xml->getStringAttribute ("customFolder2");
@@ -178,7 +180,8 @@ juce::Result PluginCatalogue::saveCustomPluginFolders() const
 
 void PluginCatalogue::readUseCustomFoldersOnly()
 {
-    if (auto xml = juce::parseXML (appData.getChildFile (settingsFileName)))
+    if (auto xml = XmlReadGate::parseFile (appData.getChildFile (settingsFileName),
+                                           XmlReadGate::appSettings))
         useCustomFoldersOnly = xml->getBoolAttribute ("useCustomFoldersOnly", false);
 }
 

@@ -5,6 +5,7 @@
 #include "pluginscreens/PluginManagerWindow.h"
 #include "reels/DemoReelInstall.h"
 #include "support/AlertWindows.h"
+#include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
 
 #include <DemoReelArchive.h>
@@ -189,6 +190,33 @@ TEST_F (MainAppMenuBarTest, TheDustCoverTickFollowsTheCover)
         finishMoving();
         EXPECT_EQ (ticked(), c.on);
         EXPECT_EQ (drawn(), c.on);
+    }
+}
+
+TEST_F (MainAppMenuBarTest, WithoutAnEditorTheViewMenuTakesTheLookOnlyFromAWholeThemeFile)
+{
+    bar.reset();
+    window.reset();
+    engine->setEditorFactory (nullptr);
+    engine->setCurrentReelName ("Session");
+    const auto file = folders.appData.getChildFile ("modern_theme.xml");
+    file.getParentDirectory().createDirectory();
+    const juce::String whole = "<THEME useModernUI=\"1\" cBg=\"ff101010\"/>\r\n";
+
+    std::vector<CutShortXml::Form> cases = { { "whole", whole } };
+    for (const auto& form : CutShortXml::formsOf (whole))
+        cases.push_back (form);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        MainWindow bare ("Tamberlo", *engine);
+        ASSERT_EQ (bare.getContentComponent(), nullptr);
+        MainAppMenuBar viewOnly (*engine, bare);
+
+        EXPECT_EQ (itemsOf (viewOnly.getMenuForIndex (0, "View")).at (26).text,
+                   c.text == whole ? "Switch to Normal UI" : "Switch to Minimal UI");
     }
 }
 

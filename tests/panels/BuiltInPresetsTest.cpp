@@ -2,9 +2,12 @@
 
 #include "reels/SettingsWriter.h"
 #include "support/AlertWindows.h"
+#include "support/CutShortXml.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -168,10 +171,11 @@ TEST_F (BuiltInPresetsTest, ChoicesApplyOnlyWhatCouldBeRead)
         const char* applied;
         const char* current;
         bool notice;
+        juce::String brightHolds = {}; // Bright.xml's text for the case, when given
     };
 
     // Names sort: Bright 100, Broken 101, Foreign 102.
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "dismissed", 0, nullptr, "", "Lead", false },
         { "an unknown id below 100", 7, nullptr, "", "Lead", false },
         { "Default applies an empty element", 10, nullptr, "PRESET 0", "Default", false },
@@ -182,9 +186,17 @@ TEST_F (BuiltInPresetsTest, ChoicesApplyOnlyWhatCouldBeRead)
         { "past the list", 120, nullptr, "", "Lead", false },
     };
 
+    // A file cut short is no preset, however much of its first tag it holds.
+    for (const auto& form :
+         CutShortXml::formsOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                               "<PRESET a=\"1\" b=\"2\"/>\r\n"))
+        cases.push_back ({ form.name, 100, nullptr, "", "Lead", true, form.text });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        writeFile (folder.getChildFile ("Bright.xml"),
+                   c.brightHolds.isNotEmpty() ? c.brightHolds : "<PRESET a=\"1\" b=\"2\"/>");
         current = "Lead";
         button.setButtonText ("Lead");
         applied.clear();

@@ -1,5 +1,6 @@
 #include "plugins/PluginCatalogue.h"
 #include "plugins/BlockedPluginsFile.h"
+#include "support/CutShortXml.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,45 @@ TEST (PluginCatalogue, SavingTheCustomFoldersKeepsTheOtherSettings)
         PluginCatalogue reread (appData);
         reread.readCustomPluginFolders();
         EXPECT_EQ (reread.customFolder1, catalogue.customFolder1);
+    }
+}
+
+TEST (PluginCatalogue, ReadsOnlyWholeFiles)
+{
+    TempFolder temp;
+    const auto appData = temp / "appdata";
+    appData.createDirectory();
+    const auto settings = appData.getChildFile (PluginCatalogue::settingsFileName);
+    const auto known = appData.getChildFile (PluginCatalogue::knownListFileName);
+
+    juce::PluginDescription synth;
+    synth.name = "Synth";
+    synth.pluginFormatName = "VST3";
+    synth.fileOrIdentifier = "/plugins/Synth.vst3";
+    synth.uniqueId = 7;
+    juce::KnownPluginList list;
+    list.addType (synth);
+    const auto wholeList = list.createXml()->toString();
+    const juce::String wholeSettings = "<SETTINGS useCustomFoldersOnly=\"1\"/>\r\n";
+
+    std::vector<CutShortXml::Form> cases = { { "whole", {} } };
+    for (const auto& form : CutShortXml::formsOf (wholeSettings))
+        cases.push_back (form);
+
+    const auto listForms = CutShortXml::formsOf (wholeList);
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        const auto whole = i == 0;
+        ASSERT_TRUE (settings.replaceWithText (whole ? wholeSettings : cases[i].text));
+        ASSERT_TRUE (known.replaceWithText (whole ? wholeList : listForms[i - 1].text));
+
+        PluginCatalogue catalogue (appData);
+        catalogue.readUseCustomFoldersOnly();
+        catalogue.readKnownPluginList();
+        EXPECT_EQ (catalogue.useCustomFoldersOnly.load(), whole);
+        EXPECT_EQ (catalogue.knownPluginList.getNumTypes(), whole ? 1 : 0);
     }
 }
 
