@@ -124,7 +124,34 @@ void findVst3Bundles (const juce::String& folder, juce::StringArray& found)
 juce::StringArray PluginCatalogue::findPluginFiles (juce::AudioPluginFormatManager& formats,
                                                     const juce::StringArray& customFolders)
 {
-    juce::StringArray found;
+    const auto isAbsolute = [] (const juce::String& p)
+    { return p.startsWithChar ('/') || p.startsWithChar ('\\') || p[1] == ':'; };
+
+    juce::StringArray result;
+    // A set, not a search of the result per file: thousands of files would
+    // cost a quadratic pass.
+    std::unordered_set<juce::String> seen;
+
+    // What a location gives is kept unless it lies inside a bundle below that
+    // location: the location's own path may hold ".vst3/" (the user's folder
+    // on Linux is ~/.vst3) without anything in it being inside a bundle.
+    const auto keep = [&] (const juce::StringArray& found, const juce::String& location)
+    {
+        const auto prefix = juce::File::addTrailingSeparator (location);
+
+        for (const auto& entry : found)
+        {
+            const auto below =
+                entry.startsWith (prefix) ? entry.substring (prefix.length()) : entry;
+
+            if ((! isAbsolute (entry) && entry.containsIgnoreCase ("appl"))
+                || below.containsIgnoreCase (".vst3/") || below.containsIgnoreCase (".component/")
+                || ! seen.insert (entry).second)
+                continue;
+
+            result.add (entry);
+        }
+    };
 
     for (auto* format : formats.getFormats())
     {
@@ -135,32 +162,20 @@ juce::StringArray PluginCatalogue::findPluginFiles (juce::AudioPluginFormatManag
                 && juce::File (folder).isDirectory())
                 locations.add (juce::File (folder));
 
-        if (dynamic_cast<juce::VST3PluginFormat*> (format) == nullptr)
-        {
-            found.addArray (format->searchPathsForPlugins (locations, true, true));
-            continue;
-        }
+        const auto isVst3 = dynamic_cast<juce::VST3PluginFormat*> (format) != nullptr;
 
         for (int i = 0; i < locations.getNumPaths(); ++i)
-            findVst3Bundles (locations[i].getFullPathName(), found);
-    }
+        {
+            const auto location = locations[i].getFullPathName();
+            juce::StringArray found;
 
-    const auto isAbsolute = [] (const juce::String& p)
-    { return p.startsWithChar ('/') || p.startsWithChar ('\\') || p[1] == ':'; };
+            if (isVst3)
+                findVst3Bundles (location, found);
+            else
+                found = format->searchPathsForPlugins (juce::FileSearchPath (location), true, true);
 
-    juce::StringArray result;
-    // A set, not a search of the result per file: thousands of files would
-    // cost a quadratic pass.
-    std::unordered_set<juce::String> seen;
-
-    for (const auto& entry : found)
-    {
-        if ((! isAbsolute (entry) && entry.containsIgnoreCase ("appl"))
-            || entry.containsIgnoreCase (".vst3/") || entry.containsIgnoreCase (".component/")
-            || ! seen.insert (entry).second)
-            continue;
-
-        result.add (entry);
+            keep (found, location);
+        }
     }
 
     return result;

@@ -1,5 +1,6 @@
 #include "plugins/PluginCatalogue.h"
 #include "plugins/BlockedPluginsFile.h"
+#include "support/ScopedHome.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,12 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
     struct Case
     {
         const char* name;
-        std::vector<const char*> files;                         // under the custom folder
+        std::vector<const char*> files;                         // under the searched folder
         std::vector<std::pair<const char*, const char*>> links; // link, target under temp
         const char* expected;                                   // sorted, relative
+        // The searched folder: a custom folder, or the user's own ~/.vst3, a
+        // default location whose name ends in ".vst3" itself.
+        bool inHomeVst3 = false;
     };
 
     const Case cases[] = {
@@ -112,6 +116,11 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
           {},
           { { "J.vst3", "outside/J.vst3" }, { "K.vst3", "missing" } },
           "J.vst3" },
+        { "bundles in the user's own folder $HOME/.vst3",
+          { "L.vst3/Contents/x86_64-linux/L.so", "sub/M.vst3/x" },
+          {},
+          "L.vst3,sub/M.vst3",
+          true },
     };
 
     juce::AudioPluginFormatManager formats;
@@ -121,7 +130,8 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
     {
         SCOPED_TRACE (c.name);
         TempFolder temp;
-        const auto custom = temp / "custom";
+        const ScopedHome home (temp.get());
+        const auto custom = temp / (c.inHomeVst3 ? ".vst3" : "custom");
         custom.createDirectory();
         (temp / "outside/J.vst3/x").create();
         for (const auto* file : c.files)
@@ -137,8 +147,9 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
             reference.addIfNotAlreadyThere (f);
 
         juce::StringArray found;
-        for (const auto& f :
-             PluginCatalogue::findPluginFiles (formats, { custom.getFullPathName() }))
+        for (const auto& f : PluginCatalogue::findPluginFiles (
+                 formats,
+                 c.inHomeVst3 ? juce::StringArray() : juce::StringArray (custom.getFullPathName())))
             if (f.startsWith (prefix))
                 found.add (f);
 
