@@ -35,19 +35,28 @@ juce::Result PluginCatalogue::saveKnownPluginList() const
     return SettingsWriter::write (appData.getChildFile (knownListFileName), *xml);
 }
 
-void PluginCatalogue::readCustomPluginFolders()
+juce::String PluginCatalogue::getCustomFolder (int index) const
 {
-    if (auto xml = juce::parseXML (appData.getChildFile (settingsFileName)))
-    {
-        customFolder1 = xml->getStringAttribute ("customFolder1");
-        customFolder2 = xml->getStringAttribute ("customFolder2");
-    }
+    const juce::SpinLock::ScopedLockType lock (folderLock);
+    return index == 1 ? customFolder1 : customFolder2;
+}
+
+void PluginCatalogue::setCustomFolder (int index, const juce::String& path)
+{
+    const juce::SpinLock::ScopedLockType lock (folderLock);
+    (index == 1 ? customFolder1 : customFolder2) = path;
+}
+
+void PluginCatalogue::readCustomPluginFolders (const juce::XmlElement& settings)
+{
+    setCustomFolder (1, settings.getStringAttribute ("customFolder1"));
+    setCustomFolder (2, settings.getStringAttribute ("customFolder2"));
 }
 
 juce::StringArray
 PluginCatalogue::findAllPluginFiles (juce::AudioPluginFormatManager& formats) const
 {
-    return findPluginFiles (formats, { customFolder1, customFolder2 });
+    return findPluginFiles (formats, { getCustomFolder (1), getCustomFolder (2) });
 }
 
 namespace
@@ -186,8 +195,8 @@ juce::Result PluginCatalogue::saveCustomPluginFolders() const
     return SettingsWriter::update (appData.getChildFile (settingsFileName), "SETTINGS",
                                    [this] (juce::XmlElement& xml)
                                    {
-                                       xml.setAttribute ("customFolder1", customFolder1);
-                                       xml.setAttribute ("customFolder2", customFolder2);
+                                       xml.setAttribute ("customFolder1", getCustomFolder (1));
+                                       xml.setAttribute ("customFolder2", getCustomFolder (2));
                                    });
 }
 

@@ -128,8 +128,8 @@ PluginManagerWindow::PluginManagerWindow (PluginCatalogue& c, ApplyAction action
 
     folder1 = std::make_unique<FolderButton>();
     folder2 = std::make_unique<FolderButton>();
-    setupFolderButton (*folder1, catalogue.customFolder1, 1);
-    setupFolderButton (*folder2, catalogue.customFolder2, 2);
+    setupFolderButton (*folder1, catalogue.getCustomFolder (1), 1);
+    setupFolderButton (*folder2, catalogue.getCustomFolder (2), 2);
 
     catalogue.readUseCustomFoldersOnly();
     customOnly.setToggleState (catalogue.useCustomFoldersOnly.load(), juce::dontSendNotification);

@@ -45,7 +45,7 @@ void PluginManagerWindow::folderButtonClicked (int index, const juce::ModifierKe
 {
     if (mods.isRightButtonDown())
     {
-        (index == 1 ? catalogue.customFolder1 : catalogue.customFolder2) = {};
+        catalogue.setCustomFolder (index, {});
         tellIfFailed (catalogue.saveCustomPluginFolders());
         showFolder (index, {});
         return;
@@ -70,7 +70,7 @@ void PluginManagerWindow::folderChosen (int index, const juce::File& result)
     if (result == juce::File() || ! result.isDirectory())
         return;
 
-    (index == 1 ? catalogue.customFolder1 : catalogue.customFolder2) = result.getFullPathName();
+    catalogue.setCustomFolder (index, result.getFullPathName());
     tellIfFailed (catalogue.saveCustomPluginFolders());
     showFolder (index, result.getFullPathName());
 }
@@ -84,8 +84,8 @@ void PluginManagerWindow::useCustomFoldersOnlyClicked()
 
 void PluginManagerWindow::clearCustomFolders()
 {
-    catalogue.customFolder1 = {};
-    catalogue.customFolder2 = {};
+    catalogue.setCustomFolder (1, {});
+    catalogue.setCustomFolder (2, {});
     catalogue.useCustomFoldersOnly = false;
     customOnly.setToggleState (false, juce::dontSendNotification);
 

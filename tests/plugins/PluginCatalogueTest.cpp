@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,7 +44,7 @@ TEST (PluginCatalogue, SavingTheCustomFoldersKeepsTheOtherSettings)
         }
 
         PluginCatalogue catalogue (appData);
-        catalogue.customFolder1 = "/home/me/My Plugins";
+        catalogue.setCustomFolder (1, "/home/me/My Plugins");
         catalogue.saveCustomPluginFolders();
 
         const auto text = file.loadFileAsString();
@@ -55,8 +57,8 @@ TEST (PluginCatalogue, SavingTheCustomFoldersKeepsTheOtherSettings)
         EXPECT_TRUE (xml->hasAttribute ("customFolder2"));
 
         PluginCatalogue reread (appData);
-        reread.readCustomPluginFolders();
-        EXPECT_EQ (reread.customFolder1, catalogue.customFolder1);
+        reread.readCustomPluginFolders (*xml);
+        EXPECT_EQ (reread.getCustomFolder (1), catalogue.getCustomFolder (1));
     }
 }
 
@@ -70,16 +72,16 @@ TEST (PluginCatalogue, FindsEachPluginFileOnceAndSkipsMissingFolders)
     formats.addFormat (new juce::VST3PluginFormat());
 
     PluginCatalogue catalogue (temp / "appdata");
-    catalogue.customFolder1 = (temp / "custom").getFullPathName();
-    catalogue.customFolder2 = (temp / "custom").getFullPathName();
+    catalogue.setCustomFolder (1, (temp / "custom").getFullPathName());
+    catalogue.setCustomFolder (2, (temp / "custom").getFullPathName());
     const auto withBoth = catalogue.findAllPluginFiles (formats);
     EXPECT_EQ (std::count (withBoth.begin(), withBoth.end(), bundle.getFullPathName()), 1)
         << withBoth.joinIntoString ("\n");
     for (const auto& f : withBoth)
         EXPECT_FALSE (f.containsIgnoreCase (".vst3/")) << f;
 
-    catalogue.customFolder1 = (temp / "missing").getFullPathName();
-    catalogue.customFolder2 = {};
+    catalogue.setCustomFolder (1, (temp / "missing").getFullPathName());
+    catalogue.setCustomFolder (2, {});
     EXPECT_FALSE (catalogue.findAllPluginFiles (formats).contains (bundle.getFullPathName()));
 }
 
@@ -162,6 +164,40 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
         relative.sort (false);
         EXPECT_EQ (relative.joinIntoString (","), juce::String (c.expected));
     }
+}
+
+TEST (PluginCatalogue, ASearchOnAnotherThreadReadsTheFoldersWhileTheyAreSet)
+{
+    TempFolder temp;
+    const ScopedHome home (temp.get());
+    const juce::StringArray bundles{ (temp / "one/A.vst3").getFullPathName(),
+                                     (temp / "two/B.vst3").getFullPathName() };
+    for (const auto& bundle : bundles)
+        juce::File (bundle).getChildFile ("Contents/x86_64-linux/x.so").create();
+
+    PluginCatalogue catalogue (temp / "appdata");
+    std::atomic<bool> done{ false };
+    juce::StringArray strays;
+
+    std::thread search (
+        [&]
+        {
+            juce::AudioPluginFormatManager formats;
+            formats.addFormat (new juce::VST3PluginFormat());
+
+            while (! done)
+                for (const auto& file : catalogue.findAllPluginFiles (formats))
+                    if (file.startsWith (temp.get().getFullPathName()) && ! bundles.contains (file))
+                        strays.add (file);
+        });
+
+    // What the manager does on the message thread meanwhile.
+    for (int i = 0; i < 400; ++i)
+        catalogue.setCustomFolder (1, (temp / (i % 2 == 0 ? "one" : "two")).getFullPathName());
+
+    done = true;
+    search.join();
+    EXPECT_TRUE (strays.isEmpty()) << strays.joinIntoString ("\n");
 }
 
 TEST (PluginCatalogue, BlockedMeansBlockedByAScanOrByTheLoadCheck)
