@@ -1,5 +1,6 @@
 #include "PluginManagerWindow.h"
 
+#include "engine/EngineJob.h"
 #include "look/SafeAlertWindow.h"
 #include "plugins/BlockedPluginsFile.h"
 #include "plugins/PluginCatalogue.h"
@@ -144,6 +145,7 @@ PluginManagerWindow::~PluginManagerWindow()
 {
     // A search still running ends without its alert: nothing is left modal.
     delete searchAlert.getComponent();
+    leaveSearch();
     viewport->setViewedComponent (nullptr, false);
     rows.clear();
     clearContentComponent();

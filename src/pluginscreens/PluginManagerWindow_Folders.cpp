@@ -1,5 +1,6 @@
 #include "PluginManagerWindow.h"
 
+#include "engine/EngineJob.h"
 #include "look/SafeAlertWindow.h"
 #include "plugins/PluginCatalogue.h"
 #include "plugins/UnscannedPluginFiles.h"
@@ -108,10 +109,14 @@ void PluginManagerWindow::searchDiskForPlugins()
 
     // Everything the search needs is copied here: the thread never reads the
     // catalogue, which the engine may take with it before the search ends.
-    juce::Thread::launch (
+    // The project's own thread start: the framework's one-shot launch deletes
+    // its thread object while the start may still hold that object's lock.
+    leaveSearch();
+    searchJob = std::make_unique<EngineJob> (
         [self = juce::Component::SafePointer<PluginManagerWindow> (this),
          safeAlert = juce::Component::SafePointer<juce::AlertWindow> (alert), progress,
-         snapshot = UnscannedPluginFiles::snapshot (catalogue)]() mutable
+         snapshot =
+             UnscannedPluginFiles::snapshot (catalogue)] (const EngineJob::ShouldStop&) mutable
         {
             auto found = UnscannedPluginFiles::findUnscannedPluginFiles (snapshot);
 
@@ -129,6 +134,16 @@ void PluginManagerWindow::searchDiskForPlugins()
                         window->searchFinished (found);
                 });
         });
+}
+
+void PluginManagerWindow::leaveSearch()
+{
+    // A search that has ended is joined; one still running holds only its
+    // copies and may finish alone, its result reaching no window that went.
+    if (searchJob != nullptr)
+        searchJob->stopAndWait (0);
+
+    searchJob.reset();
 }
 
 void PluginManagerWindow::searchFinished (const std::vector<PluginManagerEntry>& found)
