@@ -70,7 +70,6 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 
     // 14-15.
     pluginCatalogue.readKnownPluginList();
-    pluginCatalogue.readCustomPluginFolders();
     readGlobalSettings();
 
     // 16. Routing defaults are ConsoleMix's; eight tracks; no lane in a group.
@@ -283,8 +282,7 @@ void BrevoxaAudioProcessor::readGlobalSettings()
         return;
 
     pluginHostingEnabled.store (xml->getBoolAttribute ("enable3rdPartyPlugins", false));
-    pluginCatalogue.customFolder1 = xml->getStringAttribute ("customFolder1");
-    pluginCatalogue.customFolder2 = xml->getStringAttribute ("customFolder2");
+    pluginCatalogue.readCustomPluginFolders (*xml);
     setParameterFlag (parameters, "MIDI_CLOCK", xml->getBoolAttribute ("midiClockOut", false));
     applyMachineHabits (*xml);
 }

@@ -96,7 +96,7 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheGlobalSettingsAreReadAtStart)
         EXPECT_EQ (valueOf (*engine, "MOMENTARY_TRANSPORT") > 0.5f, c.momentary);
         EXPECT_EQ (valueOf (*engine, "DISABLE_AUTO_DISARM") > 0.5f, c.noDisarm);
         EXPECT_EQ (valueOf (*engine, "MIDI_CLOCK") > 0.5f, c.clock);
-        EXPECT_EQ (engine->getPluginCatalogue().customFolder1, c.folder1);
+        EXPECT_EQ (engine->getPluginCatalogue().getCustomFolder (1), c.folder1);
     }
 }
 
