@@ -64,11 +64,18 @@ private:
 };
 
 LoungePlayer::LoungePlayer (const juce::AudioProcessor& processor)
-    : engine (processor), mixBuffer (2, minPreparedBlock),
-      resampleBuffer (maxChannels, resampleFrames), readAhead (std::make_unique<ReadAhead> (*this))
+    : engine (processor), resampleBuffer (maxChannels, resampleFrames),
+      readAhead (std::make_unique<ReadAhead> (*this))
 {
-    mixBuffer.clear();
+    prepare (engine.getBlockSize());
     readAhead->startThread();
+}
+
+void LoungePlayer::prepare (int maxBlockSize)
+{
+    preparedBlockSize = juce::jmax (maxBlockSize, minPreparedBlock);
+    mixBuffer.setSize (maxChannels, preparedBlockSize);
+    mixBuffer.clear();
 }
 
 LoungePlayer::~LoungePlayer()
@@ -177,13 +184,11 @@ double LoungePlayer::getPositionSeconds() const noexcept
 //==============================================================================
 void LoungePlayer::addPlaybackToBuffer (juce::AudioBuffer<float>& output)
 {
-    const auto rate = engine.getSampleRate();
-    const auto block = engine.getBlockSize();
-
-    if (rate > 0.0 && (std::abs (rate - preparedSampleRate) > 1.0 || preparedBlockSize < block))
+    // A new rate restarts the resampling; the buffers are the prepared ones.
+    if (const auto rate = engine.getSampleRate();
+        rate > 0.0 && std::abs (rate - preparedSampleRate) > 1.0)
     {
         preparedSampleRate = rate;
-        preparedBlockSize = juce::jmax (block, minPreparedBlock);
 
         for (auto& i : interpolators)
             i.reset();
@@ -213,20 +218,23 @@ void LoungePlayer::addPlaybackToBuffer (juce::AudioBuffer<float>& output)
 
     const auto m = output.getNumSamples();
 
-    if (mixBuffer.getNumSamples() < m || mixBuffer.getNumChannels() < output.getNumChannels())
-        mixBuffer.setSize (juce::jmax (2, output.getNumChannels()),
-                           juce::jmax (m, minPreparedBlock), false, false, true);
-
-    mixBuffer.clear (0, m);
-    render (*tape, m);
+    for (int start = 0; start < m && ! tape->finished; start += preparedBlockSize)
+        addPiece (*tape, output, start, juce::jmin (preparedBlockSize, m - start));
 
     if (tape->finished)
         running.store (false);
+}
 
-    const auto channels = juce::jmin (output.getNumChannels(), mixBuffer.getNumChannels());
+void LoungePlayer::addPiece (Tape& tape, juce::AudioBuffer<float>& output, int start,
+                             int n) noexcept
+{
+    mixBuffer.clear (0, n);
+    render (tape, n);
+
+    const auto channels = juce::jmin (output.getNumChannels(), juce::jmax (2, tape.numChannels));
 
     for (int ch = 0; ch < channels; ++ch)
-        output.addFrom (ch, 0, mixBuffer, ch, 0, m, playbackGain);
+        output.addFrom (ch, start, mixBuffer, ch, 0, n, playbackGain);
 }
 
 void LoungePlayer::copyFromRing (Tape& tape, int frames, float* const* destination,

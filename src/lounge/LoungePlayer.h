@@ -30,12 +30,19 @@ public:
     static constexpr int maxChannels = 8;
     static constexpr double skipSeconds = 5.0;
 
-    /** `engine` tells the rate and block size the callback runs at. Starts
-        the read-ahead thread. Message thread. */
+    /** `engine` tells the rate the callback runs at; the player is prepared
+        for the block size it has now. Starts the read-ahead thread. Message
+        thread. */
     explicit LoungePlayer (const juce::AudioProcessor& engine);
     /** The engine must have detached the player. Stops the read-ahead
         thread, waiting up to 2000 ms. Message thread. */
     ~LoungePlayer() override;
+
+    /** Sizes the player for blocks of up to `maxBlockSize` samples (at least
+        2048); a longer block is then added in pieces of that size, so the
+        callback never allocates. Message thread, while the engine does not
+        call the player. */
+    void prepare (int maxBlockSize);
 
     /** Replaces the loaded tape with `file` and starts it; false (and nothing
         loaded, stopped) when no format of `formats` reads it, whatever its
@@ -63,11 +70,11 @@ public:
     std::function<void()> onTapeEnded;
 
     /** Adds the playing tape at 0.8 into `output`'s channels that the tape
-        has (a mono tape feeds two). Audio thread. */
+        has (a mono tape feeds two), any number of samples. Audio thread. */
     void addPlaybackToBuffer (juce::AudioBuffer<float>& output) override;
 
-    /** The rate and block size the player last prepared for. Audio thread
-        (or a test's thread that runs the blocks). */
+    /** The rate the player last prepared for (audio thread, or a test's
+        thread that runs the blocks) and the size of the pieces it adds. */
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
@@ -76,7 +83,11 @@ private:
     class ReadAhead;
 
     void requestPosition (juce::int64 frame) noexcept;
-    /** The frames of one block into `mixBuffer`; marks the tape finished
+    /** Adds one piece of at most `preparedBlockSize` samples. Audio thread,
+        under the lock. */
+    void addPiece (Tape& tape, juce::AudioBuffer<float>& output, int start,
+                   int numSamples) noexcept;
+    /** The frames of one piece into `mixBuffer`; marks the tape finished
         when it has run out. Audio thread, under the lock. */
     void render (Tape& tape, int numSamples) noexcept;
     void copyFromRing (Tape& tape, int frames, float* const* destination, int offset) noexcept;
@@ -106,7 +117,8 @@ private:
     juce::CriticalSection lock;
     std::unique_ptr<Tape> current;
 
-    // Audio thread.
+    // Audio thread; `preparedBlockSize` and the buffers' sizes are set by
+    // `prepare` while the callback stays out.
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
     juce::AudioBuffer<float> mixBuffer, resampleBuffer;

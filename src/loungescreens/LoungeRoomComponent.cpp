@@ -90,6 +90,11 @@ juce::File LoungeRoomComponent::defaultFolder()
 
 void LoungeRoomComponent::attachToEngine()
 {
+    if (attached)
+        return;
+
+    // Sized while the callback stays out; a larger block later comes in pieces.
+    player.prepare (engine.getBlockSize());
     engine.getConsole().setListeningRoom (&player);
     attached = true;
 }
