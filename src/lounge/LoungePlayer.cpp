@@ -307,17 +307,18 @@ void LoungePlayer::render (Tape& tape, int m) noexcept
                 if (wantOut <= 0)
                     break; // the read-ahead thread is behind: a short block
             }
-            else if (available <= 2)
+            else if (available == 0)
             {
                 tape.finished = true;
-                copyFromRing (tape, available, scratch, 0);
-                consumed += available;
                 break;
             }
             else
             {
+                // The tape's last frames, however few: enough output samples
+                // to take them all (the interpolators read silence past them),
+                // so the end comes at any ratio.
                 needIn = available;
-                wantOut = juce::jmin (wantOut, (int) (available / ratio));
+                wantOut = juce::jmin (m - done, (int) std::ceil (available / ratio));
             }
         }
 

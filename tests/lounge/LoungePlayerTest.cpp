@@ -198,36 +198,56 @@ TEST_F (LoungePlayerTest, AddsABlockLargerThanPreparedWhole)
 
 TEST_F (LoungePlayerTest, ATapesEndStopsItAtTheStartWithinTwoBlocks)
 {
-    engine.set (44100.0, 512); // a 48 kHz tape, resampled
-    ASSERT_TRUE (
-        player.playFile (LoungeTapes::write (root / "end.wav", false, 0.5, 48000.0, 2), formats));
+    struct Case
+    {
+        const char* name;
+        double tapeRate, seconds, engineRate;
+    };
+
+    const Case cases[] = {
+        { "48 kHz tape into 44.1 kHz", 48000.0, 0.5, 44100.0 },
+        // Its last frames are fewer than one output sample takes.
+        { "192 kHz tape of 19,200 frames into 44.1 kHz", 192000.0, 0.1, 44100.0 },
+        { "44.1 kHz tape into 192 kHz", 44100.0, 0.1, 192000.0 },
+        { "same rate", 48000.0, 0.1, 48000.0 },
+    };
+
     int ended = 0;
     player.onTapeEnded = [&ended] { ++ended; };
 
-    juce::AudioBuffer<float> out (2, 512);
-    ASSERT_TRUE (runUntilSound (out));
-
-    int lastSound = 0, block = 0;
-    for (; block < 2000 && player.isPlaying(); ++block)
+    for (const auto& c : cases)
     {
-        out.clear();
-        player.addPlaybackToBuffer (out);
-        if (out.getMagnitude (0, 512) > 0.0f)
-            lastSound = block;
-        juce::Thread::sleep (1);
+        SCOPED_TRACE (c.name);
+        engine.set (c.engineRate, 512);
+        ASSERT_TRUE (player.playFile (
+            LoungeTapes::write (root / "end.wav", false, c.seconds, c.tapeRate, 2), formats));
+        ended = 0;
+
+        juce::AudioBuffer<float> out (2, 512);
+        ASSERT_TRUE (runUntilSound (out));
+
+        int lastSound = 0, block = 0;
+        for (; block < 2000 && player.isPlaying(); ++block)
+        {
+            out.clear();
+            player.addPlaybackToBuffer (out);
+            if (out.getMagnitude (0, 512) > 0.0f)
+                lastSound = block;
+            juce::Thread::sleep (1);
+        }
+
+        EXPECT_FALSE (player.isPlaying());
+        EXPECT_LE (block - lastSound, 2);
+        EXPECT_EQ (ended, 0); // the keys change only by the posted message
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_EQ (ended, 1);
+        EXPECT_EQ (player.getPositionSeconds(), 0.0);
+
+        player.play();
+        ASSERT_TRUE (runUntilSound (out));
+        EXPECT_LT (player.getPositionSeconds(), 0.05);
+        EXPECT_TRUE (player.isPlaying());
     }
-
-    EXPECT_FALSE (player.isPlaying());
-    EXPECT_LE (block - lastSound, 2);
-    EXPECT_EQ (ended, 0); // the keys change only by the posted message
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (ended, 1);
-    EXPECT_EQ (player.getPositionSeconds(), 0.0);
-
-    player.play();
-    ASSERT_TRUE (runUntilSound (out));
-    EXPECT_LT (player.getPositionSeconds(), 0.1);
-    EXPECT_TRUE (player.isPlaying());
 }
 
 TEST_F (LoungePlayerTest, SkipsByFiveSecondsWithinTheTape)
