@@ -94,7 +94,6 @@ bool LoungePlayer::playFile (const juce::File& file, juce::AudioFormatManager& f
 bool LoungePlayer::playReader (std::unique_ptr<juce::AudioFormatReader> reader)
 {
     running.store (false);
-    playing.store (false);
     tapeLengthSeconds = tapeRate = 0.0;
     tapeLengthFrames = 0;
 
@@ -116,7 +115,6 @@ bool LoungePlayer::playReader (std::unique_ptr<juce::AudioFormatReader> reader)
     readAhead->notify();
 
     running.store (true);
-    playing.store (true);
     return true;
 }
 
@@ -126,8 +124,31 @@ void LoungePlayer::requestPosition (juce::int64 frame) noexcept
     seekGeneration.fetch_add (1);
 }
 
+juce::int64 LoungePlayer::currentRun() const noexcept
+{
+    return ((juce::int64) wantedTape.load() << 32) | (juce::uint32) seekGeneration.load();
+}
+
+bool LoungePlayer::isPlaying() const noexcept
+{
+    return running.load() && endedRun.load() != currentRun();
+}
+
+bool LoungePlayer::settleEnd (juce::int64 run)
+{
+    if (run == noRun || run != currentRun() || endedRun.load() != run)
+        return false;
+
+    running.store (false);
+    requestPosition (0);
+    readAhead->notify();
+    return true;
+}
+
 void LoungePlayer::returnToStart()
 {
+    settleEnd (endedRun.load());
+
     if (tapeRate > 0.0)
     {
         requestPosition (0);
@@ -137,6 +158,8 @@ void LoungePlayer::returnToStart()
 
 void LoungePlayer::skipBack()
 {
+    settleEnd (endedRun.load());
+
     if (tapeRate > 0.0)
     {
         requestPosition (
@@ -147,6 +170,8 @@ void LoungePlayer::skipBack()
 
 void LoungePlayer::skipForward()
 {
+    settleEnd (endedRun.load());
+
     if (tapeRate > 0.0)
     {
         requestPosition ((juce::int64) ((getPositionSeconds() + skipSeconds) * tapeRate));
@@ -156,23 +181,25 @@ void LoungePlayer::skipForward()
 
 void LoungePlayer::stop()
 {
+    settleEnd (endedRun.load());
     running.store (false);
-    playing.store (false);
 }
 
 void LoungePlayer::play()
 {
+    // A tape at its end starts again from the beginning.
+    settleEnd (endedRun.load());
+
     if (tapeLengthFrames > 0)
     {
         running.store (true);
-        playing.store (true);
         readAhead->notify();
     }
 }
 
 double LoungePlayer::getPositionSeconds() const noexcept
 {
-    if (tapeRate <= 0.0)
+    if (tapeRate <= 0.0 || endedRun.load() == currentRun())
         return 0.0;
 
     const auto frame = seekGeneration.load() != appliedSeekGeneration.load()
@@ -201,19 +228,8 @@ void LoungePlayer::addPlaybackToBuffer (juce::AudioBuffer<float>& output)
 
     auto* tape = current.get();
 
-    if (! running.load())
-    {
-        if (playing.load() && tape != nullptr && tape->finished)
-        {
-            requestPosition (0);
-            playing.store (false);
-            endPending.store (true);
-        }
-        return;
-    }
-
-    if (tape == nullptr || tape->id != wantedTape.load()
-        || tape->seekGeneration != seekGeneration.load())
+    if (! running.load() || tape == nullptr || tape->id != wantedTape.load()
+        || tape->seekGeneration != seekGeneration.load() || tape->finished)
         return;
 
     const auto m = output.getNumSamples();
@@ -221,8 +237,10 @@ void LoungePlayer::addPlaybackToBuffer (juce::AudioBuffer<float>& output)
     for (int start = 0; start < m && ! tape->finished; start += preparedBlockSize)
         addPiece (*tape, output, start, juce::jmin (preparedBlockSize, m - start));
 
+    // Only marked here: the message thread stops and rewinds, if this run
+    // is still the one it wants.
     if (tape->finished)
-        running.store (false);
+        endedRun.store (((juce::int64) tape->id << 32) | (juce::uint32) tape->seekGeneration);
 }
 
 void LoungePlayer::addPiece (Tape& tape, juce::AudioBuffer<float>& output, int start,
@@ -434,11 +452,14 @@ void LoungePlayer::deliverEnd()
                                     && tape->seekGeneration == seekGeneration.load())
         tape->decodedToEnd.store (true);
 
-    if (endPending.exchange (false))
+    if (const auto ended = endedRun.load(); ended != deliveredEnd)
+    {
+        deliveredEnd = ended;
         juce::MessageManager::callAsync (
-            [this, flag = alive]
+            [this, flag = alive, ended]
             {
-                if (flag->load() && onTapeEnded != nullptr)
+                if (flag->load() && settleEnd (ended) && onTapeEnded != nullptr)
                     onTapeEnded();
             });
+    }
 }

@@ -18,9 +18,13 @@
     read-ahead thread decodes outside every lock into a lock-free ring and
     takes the player's lock only to swap tapes or apply a position; the
     callback only try-locks it, and a busy lock, a tape not yet swapped in or
-    a position not yet applied add nothing to that block. The end of a tape
-    is noticed by the callback and handed to the message thread by the
-    read-ahead thread, so the callback neither allocates nor posts. */
+    a position not yet applied add nothing to that block. Each field has one
+    writer: the message thread owns running, the tape wanted and the position
+    asked for; the callback only marks the run (a tape and a position) that
+    played to its end, and the read-ahead thread hands that mark to the
+    message thread, which stops and rewinds only if that run is still the
+    current one. So the callback neither allocates nor posts, and a late end
+    never touches a tape started since. */
 class LoungePlayer : public ConsoleMix::ListeningRoom
 {
 public:
@@ -62,8 +66,8 @@ public:
     double getPositionSeconds() const noexcept;
     /** The loaded tape's length; 0 before the first tape. Message thread. */
     double getTapeLengthSeconds() const noexcept { return tapeLengthSeconds; }
-    /** Playing, as the keys show it. Any thread. */
-    bool isPlaying() const noexcept { return playing.load(); }
+    /** Playing, as the keys show it: started and not yet at its end. Any thread. */
+    bool isPlaying() const noexcept;
 
     /** Runs on the message thread after a tape played to its end (the player
         is then stopped at 0). Message thread. */
@@ -83,6 +87,11 @@ private:
     class ReadAhead;
 
     void requestPosition (juce::int64 frame) noexcept;
+    /** The current run: the tape wanted and the position asked for last. Any thread. */
+    juce::int64 currentRun() const noexcept;
+    /** Stops and rewinds when `run`, which played to its end, is still the
+        current run; true if it did. Message thread. */
+    bool settleEnd (juce::int64 run);
     /** Adds one piece of at most `preparedBlockSize` samples. Audio thread,
         under the lock. */
     void addPiece (Tape& tape, juce::AudioBuffer<float>& output, int start,
@@ -99,13 +108,18 @@ private:
 
     const juce::AudioProcessor& engine;
 
-    // Requests from the message thread (and the end of a tape from the callback).
+    // Requests: the message thread writes them.
     std::atomic<Tape*> pendingTape{ nullptr };
     std::atomic<int> wantedTape{ 0 };
     std::atomic<int> seekGeneration{ 0 }, appliedSeekGeneration{ 0 };
     std::atomic<juce::int64> seekTarget{ 0 };
-    std::atomic<bool> running{ false }, playing{ false }, endPending{ false };
+    std::atomic<bool> running{ false };
     std::atomic<juce::int64> positionFrames{ 0 };
+
+    // The run that played to its end: the callback writes it.
+    static constexpr juce::int64 noRun = -1;
+    std::atomic<juce::int64> endedRun{ noRun };
+    juce::int64 deliveredEnd = noRun; // read-ahead thread
 
     // Message thread.
     int lastTapeId = 0;

@@ -250,6 +250,33 @@ TEST_F (LoungePlayerTest, ATapesEndStopsItAtTheStartWithinTwoBlocks)
     }
 }
 
+TEST_F (LoungePlayerTest, AnEndedTapeDoesNotEndTheNextOne)
+{
+    engine.set (48000.0, 512);
+    int ended = 0;
+    player.onTapeEnded = [&ended] { ++ended; };
+    ASSERT_TRUE (
+        player.playFile (LoungeTapes::write (root / "a.wav", false, 0.1, 48000.0, 2), formats));
+
+    juce::AudioBuffer<float> out (2, 512);
+    for (int block = 0; block < 2000 && player.isPlaying(); ++block)
+    {
+        player.addPlaybackToBuffer (out);
+        juce::Thread::sleep (1);
+    }
+    ASSERT_FALSE (player.isPlaying());
+
+    // The first tape's end is on its way to the message thread when the
+    // next tape starts; it must not stop or announce the new one.
+    juce::Thread::sleep (50);
+    ASSERT_TRUE (
+        player.playFile (LoungeTapes::write (root / "b.wav", false, 5.0, 48000.0, 2), formats));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (ended, 0);
+    EXPECT_TRUE (player.isPlaying());
+    EXPECT_TRUE (runUntilSound (out));
+}
+
 TEST_F (LoungePlayerTest, SkipsByFiveSecondsWithinTheTape)
 {
     juce::AudioBuffer<float> out;
