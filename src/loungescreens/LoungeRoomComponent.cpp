@@ -118,19 +118,22 @@ void LoungeRoomComponent::playTape (const juce::String& tapeAddress)
 {
     player.stop();
     busy = true;
+    wantedTape = tapeAddress;
     showTransportState();
 
-    const auto cached = cache.fetchTape (
-        tapeAddress,
-        [safe = juce::Component::SafePointer<LoungeRoomComponent> (this)] (juce::File file)
-        {
-            if (safe == nullptr)
-                return;
-            safe->busy = false;
-            if (file != juce::File())
-                safe->playFile (file);
-            safe->repaint();
-        });
+    const auto cached =
+        cache.fetchTape (tapeAddress,
+                         [safe = juce::Component::SafePointer<LoungeRoomComponent> (this),
+                          tapeAddress] (juce::File file)
+                         {
+                             // A tape clicked since is the one the user wants now.
+                             if (safe == nullptr || safe->wantedTape != tapeAddress)
+                                 return;
+                             safe->busy = false;
+                             if (file != juce::File())
+                                 safe->playFile (file);
+                             safe->repaint();
+                         });
 
     if (cached != juce::File())
     {
