@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 /** Where the listening room's service lives and which addresses the room may
     talk to. The room's paths sit under the configured service address, which
     may itself carry a path prefix ("https://example.org/tamberlo/"). */
@@ -26,6 +28,20 @@ inline constexpr int pictureTimeoutMs = 30000;
 inline constexpr int tapeTimeoutMs = 15000;
 inline constexpr int reportTimeoutMs = 15000;
 
+/** An address as the transport reads it. */
+struct Address
+{
+    juce::String url;          // the whole address as fetched, without its fragment
+    juce::String scheme, host; // lower case; an IPv6 host in brackets
+    juce::String port;         // the scheme's default when none is written
+    juce::String path;
+};
+
+/** Reads `address` with the URL reader the transport fetches with, so that
+    what is checked is what is asked; nothing when it is no address. The
+    authority ends at the first "/", "?" or "#". Any thread. */
+std::optional<Address> read (const juce::String& address);
+
 /** `path` resolved under `base` (one slash between them); empty when the
     base is empty. Any thread. */
 juce::String resolve (const juce::String& base, const juce::String& path);
@@ -34,9 +50,11 @@ juce::String resolve (const juce::String& base, const juce::String& path);
     loopback interface (a local test service). Any thread. */
 bool isAllowedAddress (const juce::String& address);
 
-/** Scheme, host and port of `address` ("https://example.org:443"). Any thread. */
+/** Scheme, host and port of `address` ("https://example.org:443"); empty
+    when it is no address. Any thread. */
 juce::String originOf (const juce::String& address);
 
-/** The address a "Location" header points to, taken relative to `from`. Any thread. */
+/** The address a "Location" header points to, taken relative to `from`;
+    empty when it is no address. Any thread. */
 juce::String redirectTarget (const juce::String& from, const juce::String& location);
 } // namespace LoungeService

@@ -2,4 +2,5 @@ target_sources (tamberlo_tests PRIVATE
     lounge/LoungeCacheTest.cpp
     lounge/LoungeFeedTest.cpp
     lounge/LoungeNetworkThreadTest.cpp
-    lounge/LoungePlayerTest.cpp)
+    lounge/LoungePlayerTest.cpp
+    lounge/LoungeServiceTest.cpp)
