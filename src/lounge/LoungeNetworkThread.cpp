@@ -134,21 +134,22 @@ std::shared_ptr<LoungeRequest> LoungeNetworkThread::beginRequest()
 
 void LoungeNetworkThread::reportPresence()
 {
-    juce::URL form (LoungeService::resolve (serviceBase, LoungeService::presencePath));
+    LoungeRequest::Form form;
     {
         const juce::ScopedLock sl (lock);
 
         if (! std::exchange (presencePending, false))
             return;
 
-        form = form.withParameter ("user_id", presenceUserId)
-                   .withParameter ("user_name", presenceUserName)
-                   .withParameter ("platform", presencePlatform);
+        form.fields.set ("user_id", presenceUserId);
+        form.fields.set ("user_name", presenceUserName);
+        form.fields.set ("platform", presencePlatform);
     }
 
     juce::MemoryOutputStream body;
-    const auto result = beginRequest()->post (form, body, LoungeService::maxReplyBytes,
-                                              LoungeService::reportTimeoutMs);
+    const auto result = beginRequest()->post (
+        LoungeService::resolve (serviceBase, LoungeService::presencePath), form, body,
+        LoungeService::maxReplyBytes, LoungeService::reportTimeoutMs);
 
     if (! result.succeeded())
         return;
@@ -166,7 +167,7 @@ void LoungeNetworkThread::reportPresence()
 
 void LoungeNetworkThread::upload()
 {
-    juce::URL form (LoungeService::resolve (serviceBase, LoungeService::uploadPath));
+    LoungeRequest::Form form;
     UploadResult done;
     juce::File file;
     {
@@ -176,11 +177,13 @@ void LoungeNetworkThread::upload()
             return;
 
         file = juce::File (uploadFile);
-        form = form.withParameter ("user_id", uploadUserId)
-                   .withParameter ("artist", uploadArtist)
-                   .withParameter ("title", uploadTitle)
-                   .withParameter ("duration_seconds", juce::String (uploadDurationSeconds))
-                   .withFileToUpload ("tape", file, "audio/ogg");
+        form.fields.set ("user_id", uploadUserId);
+        form.fields.set ("artist", uploadArtist);
+        form.fields.set ("title", uploadTitle);
+        form.fields.set ("duration_seconds", juce::String (uploadDurationSeconds));
+        form.fileField = "tape";
+        form.file = file;
+        form.fileMimeType = "audio/ogg";
         done = std::move (onUploadResult);
     }
 
@@ -194,8 +197,9 @@ void LoungeNetworkThread::upload()
     else
     {
         juce::MemoryOutputStream body;
-        const auto result = beginRequest()->post (form, body, LoungeService::maxReplyBytes,
-                                                  LoungeService::reportTimeoutMs);
+        const auto result = beginRequest()->post (
+            LoungeService::resolve (serviceBase, LoungeService::uploadPath), form, body,
+            LoungeService::maxReplyBytes, LoungeService::reportTimeoutMs);
         success = result.succeeded();
         message = juce::JSON::parse (body.toUTF8())["message"].toString();
 

@@ -3,4 +3,5 @@ target_sources (tamberlo_tests PRIVATE
     lounge/LoungeFeedTest.cpp
     lounge/LoungeNetworkThreadTest.cpp
     lounge/LoungePlayerTest.cpp
+    lounge/LoungeRequestTest.cpp
     lounge/LoungeServiceTest.cpp)
