@@ -109,7 +109,7 @@ juce::File LoungeCache::fetchTape (const juce::String& tapeAddress,
 }
 
 bool LoungeCache::download (const juce::String& tapeAddress, const juce::File& target,
-                            LoungeRequest& request) const
+                            LoungeRequest& request, const LoungeService::ReplyLimits& limits) const
 {
     const auto temporary = temporaryBeside (target);
     bool ok = false;
@@ -120,8 +120,7 @@ bool LoungeCache::download (const juce::String& tapeAddress, const juce::File& t
         if (! out.openedOk())
             return false;
 
-        const auto result = request.get (tapeAddress.replace (" ", "%20"), out,
-                                         LoungeService::maxTapeBytes, LoungeService::tapeTimeoutMs);
+        const auto result = request.get (tapeAddress.replace (" ", "%20"), out, limits);
         out.flush();
         ok = result.succeeded() && result.bytes > minDownloadedTapeBytes && out.getStatus().wasOk();
     }
@@ -191,8 +190,7 @@ juce::Image LoungeCache::loadBackground (const juce::String& base, LoungeRequest
         if (! out.openedOk())
             return {};
 
-        result = request.get (address, out, LoungeService::maxPictureBytes,
-                              LoungeService::pictureTimeoutMs);
+        result = request.get (address, out, LoungeService::pictureLimits);
         out.flush();
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LoungeService.h"
 #include "LoungeTape.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -66,9 +67,11 @@ public:
     }
 
     /** The whole download of one tape into `target` through a temporary file
-        of its own; true once `target` holds a tape that plays. Background thread. */
+        of its own, within `limits`; true once `target` holds a tape that
+        plays. A download cut short leaves no file behind. Background thread. */
     bool download (const juce::String& tapeAddress, const juce::File& target,
-                   LoungeRequest& request) const;
+                   LoungeRequest& request,
+                   const LoungeService::ReplyLimits& limits = LoungeService::tapeLimits) const;
 
 private:
     /** Runs `work` on the pool with a request that the destructor cancels. */

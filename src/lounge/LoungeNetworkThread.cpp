@@ -147,9 +147,9 @@ void LoungeNetworkThread::reportPresence()
     }
 
     juce::MemoryOutputStream body;
-    const auto result = beginRequest()->post (
-        LoungeService::resolve (serviceBase, LoungeService::presencePath), form, body,
-        LoungeService::maxReplyBytes, LoungeService::reportTimeoutMs);
+    const auto result =
+        beginRequest()->post (LoungeService::resolve (serviceBase, LoungeService::presencePath),
+                              form, body, LoungeService::reportLimits);
 
     if (! result.succeeded())
         return;
@@ -197,9 +197,9 @@ void LoungeNetworkThread::upload()
     else
     {
         juce::MemoryOutputStream body;
-        const auto result = beginRequest()->post (
-            LoungeService::resolve (serviceBase, LoungeService::uploadPath), form, body,
-            LoungeService::maxReplyBytes, LoungeService::reportTimeoutMs);
+        const auto result =
+            beginRequest()->post (LoungeService::resolve (serviceBase, LoungeService::uploadPath),
+                                  form, body, LoungeService::uploadLimits);
         success = result.succeeded();
         message = juce::JSON::parse (body.toUTF8())["message"].toString();
 

@@ -122,16 +122,16 @@ juce::String urlEncoded (const juce::StringPairArray& fields)
 } // namespace
 
 LoungeRequest::Result LoungeRequest::get (const juce::String& address, juce::OutputStream& sink,
-                                          juce::int64 maxBytes, int timeoutMs)
+                                          const LoungeService::ReplyLimits& limits)
 {
-    return exchange (address, nullptr, sink, maxBytes, timeoutMs);
+    return exchange (address, nullptr, sink, limits);
 }
 
 LoungeRequest::Result LoungeRequest::post (const juce::String& address, const Form& form,
-                                           juce::OutputStream& sink, juce::int64 maxBytes,
-                                           int timeoutMs)
+                                           juce::OutputStream& sink,
+                                           const LoungeService::ReplyLimits& limits)
 {
-    return exchange (address, &form, sink, maxBytes, timeoutMs);
+    return exchange (address, &form, sink, limits);
 }
 
 void LoungeRequest::cancel()
@@ -144,10 +144,12 @@ void LoungeRequest::cancel()
 }
 
 LoungeRequest::Result LoungeRequest::exchange (juce::String address, const Form* form,
-                                               juce::OutputStream& sink, juce::int64 maxBytes,
-                                               int timeoutMs)
+                                               juce::OutputStream& sink,
+                                               const LoungeService::ReplyLimits& limits)
 {
     Result result;
+    // One time-out for the whole reply, however many redirects it takes.
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + limits.wholeReplyMs;
 
     for (int redirects = 0; redirects <= maxRedirects; ++redirects)
     {
@@ -174,7 +176,7 @@ LoungeRequest::Result LoungeRequest::exchange (juce::String address, const Form*
             return result;
         }
 
-        Hop hop{ easy.get(), sink, maxBytes, result.bytes, cancelled, {} };
+        Hop hop{ easy.get(), sink, limits.maxBytes, result.bytes, cancelled, {} };
         auto* e = easy.get();
         curl_easy_setopt (e, CURLOPT_URL, target->url.toRawUTF8());
         curl_easy_setopt (e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -190,8 +192,28 @@ LoungeRequest::Result LoungeRequest::exchange (juce::String address, const Form*
         curl_easy_setopt (e, CURLOPT_XFERINFODATA, &hop);
         curl_easy_setopt (e, CURLOPT_NOPROGRESS, 0L);
 
-        if (timeoutMs > 0)
-            curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) timeoutMs);
+        if (limits.connectTimeoutMs > 0)
+            curl_easy_setopt (e, CURLOPT_CONNECTTIMEOUT_MS, (long) limits.connectTimeoutMs);
+
+        if (limits.wholeReplyMs > 0)
+        {
+            const auto left = (long) (deadline - juce::Time::getMillisecondCounterHiRes());
+
+            if (left <= 0)
+            {
+                result.timedOut = true;
+                result.error = "The answer from " + address + " took too long";
+                return result;
+            }
+
+            curl_easy_setopt (e, CURLOPT_TIMEOUT_MS, left);
+        }
+
+        if (limits.minBytesPerSecond > 0 && limits.slowSeconds > 0)
+        {
+            curl_easy_setopt (e, CURLOPT_LOW_SPEED_LIMIT, (long) limits.minBytesPerSecond);
+            curl_easy_setopt (e, CURLOPT_LOW_SPEED_TIME, (long) limits.slowSeconds);
+        }
 
         if (form != nullptr && form->fileField.isEmpty())
         {
@@ -266,11 +288,16 @@ LoungeRequest::Result LoungeRequest::exchange (juce::String address, const Form*
 
         if (code != CURLE_OK)
         {
+            result.timedOut = code == CURLE_OPERATION_TIMEDOUT;
+
             if (cancelled.load())
                 result.error = "Cancelled";
             else if (hop.overCap)
                 result.error = "The answer from " + address + " is larger than "
-                               + juce::File::descriptionOfSizeInBytes (maxBytes);
+                               + juce::File::descriptionOfSizeInBytes (limits.maxBytes);
+            else if (result.timedOut)
+                result.error = "The answer from " + address + " took too long or came too slowly ("
+                               + juce::String (reason) + ")";
             else if (hop.sinkFailed)
                 result.error = "Cannot store the answer from " + address;
             else if (result.status == 0)

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "LoungeService.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
 
 /** One conversation with the listening room's service through libcurl:
-    "Connection: close", a connection time-out, the status and headers taken
-    whole from curl's own header callback, redirects followed by hand (at
-    most 5, same origin only: curl would follow to any host and from https to
-    plain http), addresses limited to those LoungeService allows (read by the
-    same URL reader that curl fetches with), and the body read up to a cap.
+    "Connection: close", the status and headers taken whole from curl's own
+    header callback, redirects followed by hand (at most 5, same origin only:
+    curl would follow to any host and from https to plain http), addresses
+    limited to those LoungeService allows (read by the same URL reader that
+    curl fetches with), and the reply read within its limits: a cap on the
+    body, a time-out to connect, one for the whole reply and a minimum rate.
 
     A request runs on one background thread; `cancel` may come from any other
     and makes a running exchange return soon after. */
@@ -21,6 +24,7 @@ public:
         int status = 0;        // the final answer's HTTP status; 0 when none came
         juce::int64 bytes = 0; // body bytes written to the sink
         bool complete = false; // the whole body arrived, within the cap
+        bool timedOut = false; // cut by a time-out or the minimum rate
         juce::String error;    // why not, for the user or a log; empty when complete
 
         bool succeeded() const noexcept { return complete && status >= 200 && status < 300; }
@@ -39,16 +43,15 @@ public:
 
     static constexpr int maxRedirects = 5;
 
-    /** GETs `address` into `sink`; at most `maxBytes` of body are read
-        (a longer body is refused). `timeoutMs` bounds the connection; 0 is
-        the transport's default. Background thread. */
-    Result get (const juce::String& address, juce::OutputStream& sink, juce::int64 maxBytes,
-                int timeoutMs);
+    /** GETs `address` into `sink` within `limits` (a longer, slower or
+        later body is cut). Background thread. */
+    Result get (const juce::String& address, juce::OutputStream& sink,
+                const LoungeService::ReplyLimits& limits);
 
     /** POSTs `form` to `address` and reads the answer as `get` does.
         Background thread. */
     Result post (const juce::String& address, const Form& form, juce::OutputStream& sink,
-                 juce::int64 maxBytes, int timeoutMs);
+                 const LoungeService::ReplyLimits& limits);
 
     /** Ends the exchange in progress and refuses later ones. Any thread. */
     void cancel();
@@ -56,7 +59,7 @@ public:
 
 private:
     Result exchange (juce::String address, const Form* form, juce::OutputStream& sink,
-                     juce::int64 maxBytes, int timeoutMs);
+                     const LoungeService::ReplyLimits& limits);
 
     std::atomic<bool> cancelled{ false };
     juce::CriticalSection lock; // guards `running` against `cancel`

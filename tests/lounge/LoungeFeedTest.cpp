@@ -74,7 +74,7 @@ TEST (LoungeFeed, RefusesAFeedOverItsCap)
     juce::MemoryOutputStream sink;
     LoungeRequest request;
     const auto result =
-        request.get (server.url() + "/room/library.json", sink, LoungeService::maxLibraryBytes, 0);
+        request.get (server.url() + "/room/library.json", sink, LoungeService::libraryLimits);
     EXPECT_FALSE (result.succeeded());
     EXPECT_LE ((juce::int64) sink.getDataSize(), LoungeService::maxLibraryBytes);
 }

@@ -197,10 +197,12 @@ void LoopbackServer::reply (juce::StreamingSocket& client, const Request& reques
     client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
 
     const auto* data = static_cast<const char*> (r.body.getData());
-    for (size_t sent = 0; sent < r.body.getSize();)
+    const auto piece = r.dripBytes > 0 ? (size_t) r.dripBytes : (size_t) 65536;
+
+    for (size_t sent = 0; sent < r.body.getSize() && ! threadShouldExit();)
     {
         const auto n =
-            client.write (data + sent, (int) juce::jmin ((size_t) 65536, r.body.getSize() - sent));
+            client.write (data + sent, (int) juce::jmin (piece, r.body.getSize() - sent));
 
         // The accepted socket does not block: a full send buffer waits here;
         // any other failure means the client went.
@@ -210,6 +212,9 @@ void LoopbackServer::reply (juce::StreamingSocket& client, const Request& reques
         if (n <= 0)
             break;
         sent += (size_t) n;
+
+        if (r.dripMs > 0)
+            wait (r.dripMs);
     }
 }
 

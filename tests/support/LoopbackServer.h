@@ -8,9 +8,9 @@
 
 /** An HTTP server on the loopback interface (127.0.0.1, a free port) that
     stands in for the project's web service. Each path may have its own
-    route (status, headers and where they stand, body bytes, a delay, or a
-    hold until `answer` is signalled); other paths get the page set by
-    `serve`. It answers one connection at a time, reads request bodies
+    route (status, headers and where they stand, body bytes, a delay, a
+    hold until `answer` is signalled, a body that drips); other paths get the
+    page set by `serve`. It answers one connection at a time, reads request bodies
     (answering "Expect: 100-continue") and logs every request. */
 class LoopbackServer : private juce::Thread
 {
@@ -31,6 +31,8 @@ public:
         juce::MemoryBlock body;
         int delayMs = 0;   // before the answer
         bool hold = false; // the answer waits for `answer` (or the server's end)
+        int dripBytes = 0; // above 0: the body goes this many bytes at a time ...
+        int dripMs = 0;    // ... with this pause after each
     };
 
     struct Request
