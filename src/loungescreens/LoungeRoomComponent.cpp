@@ -184,9 +184,27 @@ void LoungeRoomComponent::uploadFinished (bool success, const juce::String& mess
 
 void LoungeRoomComponent::saveUserName()
 {
+    // Taking the focus away below commits the name again through onFocusLost.
+    if (committingName)
+        return;
+    const juce::ScopedValueSetter<bool> committing (committingName, true);
+
     const auto name = nameEditor.getText();
-    settings.setUserName (name); // an unwritable file keeps the name for this run only
-    networkThread.setUserName (name);
+    networkThread.setUserName (name); // an unwritable file keeps the name for this run only
+
+    if (const auto saved = settings.setUserName (name); saved.failed() && name != unsavedName)
+    {
+        // Said once per name: Return and the lost focus both commit it.
+        unsavedName = name;
+        SafeAlertWindow::showNotice ("Name Not Saved",
+                                     saved.getErrorMessage()
+                                         + "\nThe name is used until the room closes.");
+    }
+    else if (saved.wasOk())
+    {
+        unsavedName.clear();
+    }
+
     nameEditor.giveAwayKeyboardFocus();
 }
 

@@ -112,7 +112,9 @@ private:
     bool attached = false;
 
     std::vector<LoungeTape> tapes;
-    juce::String wantedTape; // the address of the tape clicked last
+    juce::String wantedTape;  // the address of the tape clicked last
+    juce::String unsavedName; // the name last reported as not saved
+    bool committingName = false;
     bool busy = false;
     float reelSpeed = 0.0f, armSwing = 0.0f, reelAngle = 0.0f;
     juce::Image backgroundImage;

@@ -4,4 +4,5 @@ target_sources (tamberlo_tests PRIVATE
     lounge/LoungeNetworkThreadTest.cpp
     lounge/LoungePlayerTest.cpp
     lounge/LoungeRequestTest.cpp
-    lounge/LoungeServiceTest.cpp)
+    lounge/LoungeServiceTest.cpp
+    lounge/LoungeSettingsTest.cpp)

@@ -241,6 +241,29 @@ TEST_F (LoungeRoomTest, AFailedUploadKeepsTheListAndAGoodOneRefreshesItOnceClose
     }
 }
 
+TEST_F (LoungeRoomTest, SaysOnceWhenTheNameCannotBeSaved)
+{
+    const auto settingsFile = (root / "lounge").getChildFile ("KVL_Lounge.settings");
+    // A folder in the way of the file, not empty, so that nothing replaces it.
+    ASSERT_TRUE (settingsFile.getChildFile ("keep").create());
+    auto room = makeRoom();
+
+    room->getNameEditor().setText ("Ann", false);
+    room->saveUserName();
+    runMessagesUntil ([] { return findAlert ("Name Not Saved") != nullptr; }, 2000);
+    auto* notice = findAlert ("Name Not Saved");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (
+        notice->getProperties()["bodyText"].toString().contains (settingsFile.getFullPathName()));
+    answerAlert ("Name Not Saved", "OK");
+    EXPECT_EQ (room->getNetworkThread().getUserName(), "Ann");
+
+    // The same name again (the field losing focus, say) is not announced again.
+    room->saveUserName();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (findAlert ("Name Not Saved"), nullptr);
+}
+
 TEST_F (LoungeRoomTest, PaintsThreeTapesWithOnePlaying)
 {
     server.route ("/room/tapes/harbour.ogg", 200, LoungeTapes::make (true, 125.0, 8000.0, 1));
