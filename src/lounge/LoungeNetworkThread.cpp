@@ -17,7 +17,7 @@ LoungeNetworkThread::~LoungeNetworkThread()
 
 bool LoungeNetworkThread::stop (int timeoutMs)
 {
-    alive->store (false);
+    messages.revoke();
     signalThreadShouldExit();
     wakeEvent.signal();
     {
@@ -207,10 +207,6 @@ void LoungeNetworkThread::upload()
             message = success ? "Your tape is now in the listening room." : result.error;
     }
 
-    juce::MessageManager::callAsync (
-        [flag = alive, done = std::move (done), success, message]
-        {
-            if (flag->load() && done != nullptr)
-                done (success, message);
-        });
+    if (done != nullptr)
+        messages.post ([done = std::move (done), success, message] { done (success, message); });
 }

@@ -1,5 +1,7 @@
 #include "LoungePlayer.h"
 
+#include "engine/RingCopy.h"
+
 #include <cmath>
 
 namespace
@@ -80,7 +82,7 @@ void LoungePlayer::prepare (int maxBlockSize)
 
 LoungePlayer::~LoungePlayer()
 {
-    alive->store (false);
+    messages.revoke();
     readAhead->stopThread (2000);
     delete pendingTape.exchange (nullptr);
 }
@@ -259,18 +261,7 @@ void LoungePlayer::copyFromRing (Tape& tape, int frames, float* const* destinati
                                  int offset) noexcept
 {
     const auto scope = tape.fifo.read (frames);
-
-    for (int ch = 0; ch < tape.numChannels; ++ch)
-    {
-        if (scope.blockSize1 > 0)
-            juce::FloatVectorOperations::copy (destination[ch] + offset,
-                                               tape.ring.getReadPointer (ch, scope.startIndex1),
-                                               scope.blockSize1);
-        if (scope.blockSize2 > 0)
-            juce::FloatVectorOperations::copy (destination[ch] + offset + scope.blockSize1,
-                                               tape.ring.getReadPointer (ch, scope.startIndex2),
-                                               scope.blockSize2);
-    }
+    RingCopy::outOf (tape.ring, RingCopy::partsOf (scope), destination, tape.numChannels, offset);
 }
 
 void LoungePlayer::render (Tape& tape, int m) noexcept
@@ -341,18 +332,9 @@ void LoungePlayer::render (Tape& tape, int m) noexcept
         }
 
         // Copy the frames out, then give back only those the interpolators used.
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        tape.fifo.prepareToRead (needIn, start1, size1, start2, size2);
-
-        for (int ch = 0; ch < tape.numChannels; ++ch)
-        {
-            if (size1 > 0)
-                juce::FloatVectorOperations::copy (scratch[ch],
-                                                   tape.ring.getReadPointer (ch, start1), size1);
-            if (size2 > 0)
-                juce::FloatVectorOperations::copy (scratch[ch] + size1,
-                                                   tape.ring.getReadPointer (ch, start2), size2);
-        }
+        RingCopy::Parts parts;
+        tape.fifo.prepareToRead (needIn, parts.start1, parts.size1, parts.start2, parts.size2);
+        RingCopy::outOf (tape.ring, parts, scratch, tape.numChannels);
 
         int used = 0;
 
@@ -429,16 +411,10 @@ bool LoungePlayer::decodeSome()
     if (seekGeneration.load() != tape->seekGeneration)
         return true;
 
-    const auto scope = tape->fifo.write (frames);
-
-    for (int ch = 0; ch < tape->numChannels; ++ch)
     {
-        if (scope.blockSize1 > 0)
-            tape->ring.copyFrom (ch, scope.startIndex1, tape->decodeBuffer, ch, 0,
-                                 scope.blockSize1);
-        if (scope.blockSize2 > 0)
-            tape->ring.copyFrom (ch, scope.startIndex2, tape->decodeBuffer, ch, scope.blockSize1,
-                                 scope.blockSize2);
+        const auto scope = tape->fifo.write (frames);
+        RingCopy::into (tape->ring, RingCopy::partsOf (scope),
+                        tape->decodeBuffer.getArrayOfReadPointers(), tape->numChannels);
     }
 
     tape->readPosition += frames;
@@ -455,10 +431,10 @@ void LoungePlayer::deliverEnd()
     if (const auto ended = endedRun.load(); ended != deliveredEnd)
     {
         deliveredEnd = ended;
-        juce::MessageManager::callAsync (
-            [this, flag = alive, ended]
+        messages.post (
+            [this, ended]
             {
-                if (flag->load() && settleEnd (ended) && onTapeEnded != nullptr)
+                if (settleEnd (ended) && onTapeEnded != nullptr)
                     onTapeEnded();
             });
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PostWhileAlive.h"
 #include "engine/ConsoleMix.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -138,7 +139,7 @@ private:
     juce::AudioBuffer<float> mixBuffer, resampleBuffer;
     std::array<juce::LagrangeInterpolator, maxChannels> interpolators;
 
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    PostWhileAlive messages;
     std::unique_ptr<ReadAhead> readAhead;
 
     JUCE_DECLARE_NON_COPYABLE (LoungePlayer)

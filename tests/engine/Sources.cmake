@@ -22,6 +22,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/MusicalTypingTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/ProjectAddressesTest.cpp
+    engine/RingCopyTest.cpp
     engine/SlotRackTest.cpp
     engine/SoundVoiceTest.cpp
     engine/SpeedRampTest.cpp
