@@ -1,5 +1,7 @@
 #include "LiveBounceWriter.h"
 
+#include "RingCopy.h"
+
 // An AbstractFifo of capacity n holds n - 1 items; one more slot gives the
 // promised number of frames.
 LiveBounceWriter::LiveBounceWriter (std::unique_ptr<juce::AudioFormatWriter> w, int frames,
@@ -18,23 +20,14 @@ LiveBounceWriter::~LiveBounceWriter()
 
 bool LiveBounceWriter::push (const float* left, const float* right, int n) noexcept
 {
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    fifo.prepareToWrite (n, start1, size1, start2, size2);
+    RingCopy::Parts parts;
+    fifo.prepareToWrite (n, parts.start1, parts.size1, parts.start2, parts.size2);
 
-    if (size1 + size2 < n)
+    if (parts.total() < n)
         return false;
 
     const float* sources[] = { left, right };
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* dest = fifoFrames.getWritePointer (ch);
-        juce::FloatVectorOperations::copy (dest + start1, sources[ch], size1);
-
-        if (size2 > 0)
-            juce::FloatVectorOperations::copy (dest + start2, sources[ch] + size1, size2);
-    }
-
+    RingCopy::into (fifoFrames, parts, sources, 2);
     fifo.finishedWrite (n);
     return true;
 }

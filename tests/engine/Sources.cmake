@@ -22,6 +22,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/MusicalTypingTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/ProjectAddressesTest.cpp
+    engine/RingCopyTest.cpp
     engine/SlotRackTest.cpp
     engine/SlotRack_CallbackTest.cpp
     engine/SoundVoiceTest.cpp

@@ -3,4 +3,7 @@ target_sources (tamberlo_tests PRIVATE
     lounge/LoungeFeedTest.cpp
     lounge/LoungeNetworkThreadTest.cpp
     lounge/LoungePlayerTest.cpp
-    lounge/LoungeSettingsTest.cpp)
+    lounge/LoungeRequestTest.cpp
+    lounge/LoungeServiceTest.cpp
+    lounge/LoungeSettingsTest.cpp
+    lounge/PostWhileAliveTest.cpp)
