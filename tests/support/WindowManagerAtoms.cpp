@@ -1,7 +1,9 @@
 #include "WindowManagerAtoms.h"
 
+#include <cstdint>
 #include <initializer_list>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 WindowManagerAtoms::WindowManagerAtoms()
@@ -29,4 +31,19 @@ WindowManagerAtoms::~WindowManagerAtoms()
 void ignoreXErrorsAsTheAppDoes()
 {
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+}
+
+void announceFrameExtents (void* nativeWindow, int left, int right, int top, int bottom)
+{
+    auto* x = XOpenDisplay (nullptr);
+
+    if (x == nullptr)
+        return;
+
+    const long extents[] = { left, right, top, bottom };
+    XChangeProperty (x, (Window) reinterpret_cast<std::uintptr_t> (nativeWindow),
+                     XInternAtom (x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (extents), 4);
+    XSync (x, False);
+    XCloseDisplay (x);
 }
