@@ -1,5 +1,6 @@
 #include "ModernLookAndFeel.h"
 
+#include "AlertParts.h"
 #include "ColourContrast.h"
 #include "MachineFonts.h"
 #include "reels/SettingsWriter.h"
@@ -255,7 +256,7 @@ void ModernLookAndFeel::applyThemeColours()
     setColour (PopupMenu::textColourId, cDark);
     setColour (PopupMenu::headerTextColourId, cDark.withAlpha ((uint8) 0x80));
     setColour (PopupMenu::highlightedBackgroundColourId, cAccent);
-    setColour (PopupMenu::highlightedTextColourId, Colours::white);
+    setColour (PopupMenu::highlightedTextColourId, onText (cAccent));
     setColour (ComboBox::backgroundColourId, a);
     setColour (ComboBox::textColourId, cDark);
     setColour (ComboBox::outlineColourId, b);
@@ -316,6 +317,30 @@ void ModernLookAndFeel::drawFittedOnFill (juce::Graphics& g, const juce::String&
                                                  juce::PathStrokeType::rounded));
     g.setColour (colour);
     g.fillPath (letters);
+}
+
+juce::Colour ModernLookAndFeel::onText (juce::Colour fill) noexcept
+{
+    return ColourContrast::nearestReadable (juce::Colours::white, { fill });
+}
+
+void ModernLookAndFeel::drawMenuBarBackground (juce::Graphics& g, int width, int height,
+                                               bool isMouseOverBar, juce::MenuBarComponent& bar)
+{
+    // The framework's bar is see-through over the window's light grey, which
+    // the theme's texts do not read on: the theme's own ground under it.
+    g.fillAll (cChassis1);
+    LookAndFeel_V4::drawMenuBarBackground (g, width, height, isMouseOverBar, bar);
+}
+
+void ModernLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int height, int index,
+                                         const juce::String& text, bool isMouseOverItem,
+                                         bool isMenuOpen, bool isMouseOverBar,
+                                         juce::MenuBarComponent& bar)
+{
+    // The bar's items in the colours of the menus they open.
+    LookAndFeel_V2::drawMenuBarItem (g, width, height, index, text, isMouseOverItem, isMenuOpen,
+                                     isMouseOverBar, bar);
 }
 
 juce::Colour ModernLookAndFeel::keyFace (const juce::Button& button, bool on) const noexcept
@@ -419,7 +444,7 @@ void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     if (down || button.getToggleState())
     {
         if (! (id.startsWith ("SOLO") || id == "loop_clear"))
-            text = juce::Colours::white;
+            text = onText (keyFace (button, true));
     }
     else
     {
@@ -451,10 +476,14 @@ juce::Font ModernLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHe
 
 juce::Font ModernLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
+    return fitToComboBox (box, LookAndFeel_V4::getComboBoxFont (box));
+}
+
+juce::Font ModernLookAndFeel::fitToComboBox (const juce::ComboBox& box, juce::Font font)
+{
     // The framework's text area: the box less its 30 px arrow zone and the
     // label's 5 px sides; text squeezes to its default factor before it is cut.
     constexpr int arrowZone = 30, labelSides = 10, smallest = 9;
-    auto font = LookAndFeel_V4::getComboBoxFont (box);
     const auto room = (float) (box.getWidth() - arrowZone - labelSides)
                       / juce::Font::getDefaultMinimumHorizontalScaleFactor();
     auto widest = 0.0f;
@@ -502,7 +531,7 @@ void ModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
         drawFittedOnFill (g, button.getButtonText(),
                           juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
                                                 juce::jmax (button.getHeight() - 4, 0)),
-                          sansBold (12.0f), on ? juce::Colours::white : cDark,
+                          sansBold (12.0f), on ? onText (onColour) : cDark,
                           on ? onColour : juce::Colour (darkTheme ? 0xff2a2a2a : 0xffffffff), 1);
 }
 
@@ -597,15 +626,34 @@ void ModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
         return;
     }
 
-    g.setColour (cDark);
-    textLayout.draw (g, textArea.toFloat()
-                            .withY ((float) textArea.getY() + 10.0f)
-                            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)));
+    AlertParts::drawFrameworkMessage (
+        g, alert,
+        textArea.toFloat()
+            .withY ((float) textArea.getY() + 10.0f)
+            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)),
+        textLayout);
 }
 
 juce::Font ModernLookAndFeel::getAlertWindowMessageFont()
 {
     return MachineFonts::caption (16.0f, false);
+}
+
+void ModernLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width,
+                                         int height, double progress, const juce::String& text)
+{
+    if (width == height)
+    {
+        LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, text);
+        return;
+    }
+
+    // The accent, deepened where the user's theme puts it too near the track,
+    // so that the share done stands out as a control's part must (3:1).
+    const auto track = juce::Colour (isDarkMode() ? 0xff151515 : 0xffdfe4e8);
+    AlertParts::drawProgressBar (
+        g, width, height, progress, text,
+        { track, ColourContrast::nearestReadable (cAccent, { track }, 3.0f), cDark });
 }
 
 void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

@@ -122,6 +122,8 @@ public:
                                   juce::Rectangle<int> area, const juce::Font& font,
                                   juce::Colour colour, juce::Colour fill, int maxLines,
                                   float haloRatio = ColourContrast::readableSmallText);
+    /** White, or the nearest shade of it that reads on `fill`: the text of a lit key. */
+    static juce::Colour onText (juce::Colour fill) noexcept;
     /** The face a flat key paints under its text, lit or not. */
     juce::Colour keyFace (const juce::Button& button, bool on) const noexcept;
     /** The dot colour of a flat knob by its component ID. */
@@ -131,9 +133,12 @@ public:
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-    /** The framework's font, made smaller in a box too narrow for its
-        longest item beside the arrow, so that no item is cut short. */
+    /** The framework's font, fitted to the box (fitToComboBox). */
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** `font` made smaller in a box too narrow for its longest item in the
+        framework's text area beside the arrow, so that no item is cut short
+        nor drawn into the arrow. Message thread. */
+    static juce::Font fitToComboBox (const juce::ComboBox& box, juce::Font font);
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
                            bool down) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
@@ -148,7 +153,17 @@ public:
         body as drawn and keeps it clear of the buttons. */
     juce::Font getAlertWindowMessageFont() override;
     int getAlertBoxWindowFlags() override { return 0; }
+    /** A bar in the theme: the accent fills the share done on the fader's track. */
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
+                          double progress, const juce::String& text) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** The theme's ground under the framework's see-through bar. */
+    void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
+                                juce::MenuBarComponent&) override;
+    /** An item in the colours of its menu, lit as a lit menu item when open. */
+    void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex,
+                          const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                          bool isMouseOverBar, juce::MenuBarComponent&) override;
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,
                                      int titleSpaceX, int titleSpaceW, const juce::Image* icon,
                                      bool drawTitleTextOnLeft) override;

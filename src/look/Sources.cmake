@@ -1,4 +1,5 @@
 target_sources (tamberlo_gui PRIVATE
+    look/AlertParts.cpp
     look/CachedDrawing.cpp
     look/CustomLookAndFeel.cpp
     look/DetentedSlider.cpp

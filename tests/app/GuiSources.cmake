@@ -1,6 +1,7 @@
 target_sources (tamberlo_gui_tests PRIVATE
     app/HandedFileTest.cpp
     app/MainAppMenuBarTest.cpp
+    app/MainWindowTest.cpp
     app/QuitFlowTest.cpp
     app/ReelOpeningTest.cpp
     app/SingleInstanceTest.cpp

@@ -1,7 +1,9 @@
 #include "TestDisplay.h"
 
+#include <cstdint>
 #include <initializer_list>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 TestDisplay::TestDisplay()
@@ -26,4 +28,19 @@ TestDisplay::~TestDisplay()
 {
     if (display != nullptr)
         XCloseDisplay (static_cast<Display*> (display));
+}
+
+void announceFrameExtents (void* nativeWindow, int left, int right, int top, int bottom)
+{
+    auto* x = XOpenDisplay (nullptr);
+
+    if (x == nullptr)
+        return;
+
+    const long extents[] = { left, right, top, bottom };
+    XChangeProperty (x, (Window) reinterpret_cast<std::uintptr_t> (nativeWindow),
+                     XInternAtom (x, "_NET_FRAME_EXTENTS", False), XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (extents), 4);
+    XSync (x, False);
+    XCloseDisplay (x);
 }

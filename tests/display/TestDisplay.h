@@ -27,3 +27,10 @@ public:
 private:
     void* display = nullptr;
 };
+
+/** Gives a window the frame extents a window manager announces
+    (_NET_FRAME_EXTENTS: left, right, top and bottom), as when it has framed
+    the window; the framework reads them as the window's frame. No window is
+    moved: without a window manager the test display frames nothing.
+    Message thread. */
+void announceFrameExtents (void* nativeWindow, int left, int right, int top, int bottom);
