@@ -9,8 +9,13 @@ over 20 s playing (started by a remote-control message on the app's JACK MIDI
 input, as a controller would) and 20 s stopped. Prints both shares against
 their goals, each with the busy threads' shares (by thread name), so that
 a change shows where the time went; exits 1 when the app cannot be driven,
-never on a figure."""
+never on a figure.
 
+With --load N (and --spin-load, the built tools/spin_load) the same app is
+measured again beside N busy threads, and both conditions are printed, each
+with the machine's load averages."""
+
+import argparse
 import os
 import subprocess
 import sys
@@ -19,6 +24,8 @@ import time
 
 import jack
 
+from load_condition import SyntheticLoad, add_options, conditions, load_text
+
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
 from app_harness import (JACK_CLIENT, end_process, environment, fail,  # noqa: E402
@@ -26,7 +33,9 @@ from app_harness import (JACK_CLIENT, end_process, environment, fail,  # noqa: E
                          write_device_settings)
 
 SECONDS = 20.0
-GOALS = {"playing": 20.0, "stopped": 3.0}
+# Quiet, and beside a load of 16 threads (the figure the issue of the goals measured at).
+GOALS = {"quiet": {"playing": 20.0, "stopped": 3.0},
+         "load": {"playing": 25.0, "stopped": 6.0}}
 # Our remote-control message: F0 7D 'K' 'V' 'L' command F7.
 PLAY, STOP = 1, 2
 
@@ -111,9 +120,31 @@ class Remote:
         self.client.close()
 
 
+def measure(process, remote):
+    """The shares playing and stopped, and the machine's load meanwhile."""
+    remote.send(PLAY)
+    # Past the transport's own sound, only the tape is heard.
+    time.sleep(2.0)
+    remote.peak = 0.0
+    playing = share(process.pid, SECONDS)
+    playing_load = load_text()
+    # The demo holds music: silence means it never played.
+    if remote.peak < 1.0e-2:
+        fail("the reel did not play (peak %.6f)" % remote.peak)
+    remote.send(STOP)
+    time.sleep(1.0)
+    stopped = share(process.pid, SECONDS)
+    return (("playing", playing, playing_load), ("stopped", stopped, load_text()))
+
+
 def main():
-    app = sys.argv[1]
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("app")
+    add_options(parser)
+    args = parser.parse_args()
+    app = args.app
     require_test_servers("scripts/bench")
+    measured = []
 
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
@@ -131,27 +162,25 @@ def main():
 
             # The hand-over loads half a second later; give the load time to end.
             time.sleep(5.0)
-            remote.send(PLAY)
-            # Past the transport's own sound, only the tape is heard.
-            time.sleep(2.0)
-            remote.peak = 0.0
-            playing = share(process.pid, SECONDS)
-            # The demo holds music from its start: silence means it never played.
-            if remote.peak < 1.0e-2:
-                fail("the reel did not play (peak %.6f)" % remote.peak)
-            remote.send(STOP)
-            time.sleep(1.0)
-            stopped = share(process.pid, SECONDS)
+
+            for condition, threads in conditions(args, fail):
+                with SyntheticLoad(args.spin_load, threads, fail):
+                    # The load's threads take their places first.
+                    time.sleep(2.0 if threads else 0.0)
+                    measured.append((condition, threads, measure(process, remote)))
         finally:
             if remote is not None:
                 remote.close()
             end_process(process)
 
-    for name, (value, threads) in (("playing", playing), ("stopped", stopped)):
-        print("cpu share, 8-track demo reel, %s: %.1f %% of one core (goal at most %.0f %%)"
-              % (name, value, GOALS[name]), flush=True)
-        busy = sorted(((v, n) for n, v in threads.items() if v >= 0.1), reverse=True)
-        print("    by thread: " + ", ".join("%s %.1f" % (n, v) for v, n in busy), flush=True)
+    for condition, threads, figures in measured:
+        goals = GOALS["load" if threads else "quiet"]
+        for name, (value, per_thread), load in figures:
+            print("cpu share, 8-track demo reel, %s, %s: %.1f %% of one core (goal at most %.0f %%)"
+                  % (name, condition, value, goals[name]), flush=True)
+            busy = sorted(((v, n) for n, v in per_thread.items() if v >= 0.1), reverse=True)
+            print("    by thread: " + ", ".join("%s %.1f" % (n, v) for v, n in busy), flush=True)
+            print("    " + load, flush=True)
 
 
 if __name__ == "__main__":

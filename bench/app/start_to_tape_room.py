@@ -1,15 +1,24 @@
 #!/usr/bin/python3
-"""Process start to the first drawn tape room, with a library of 20 reels.
+"""Process start to a drawn tape room that answers input, with a library of 20 reels.
 
 Starts the built application on the X display and JACK server that
 scripts/bench provides (HOME in a temporary folder whose library holds 20
 reels with their settings files), and polls the app's main window from the
 moment the process is started until its pixels are no longer all of one
-colour: the first frame that shows the tape room. Runs a few starts and prints
-each time, their best and median against the goal, and the machine's load
-averages beside them, since a busy machine stretches every figure. Exits 1
-when the app cannot be driven, never on a figure."""
+colour: the first frame that shows the tape room. From then on it moves the
+pointer (through the XTEST extension, as a real mouse would) over the tape
+room's NEW TAPE button, a pixel at a time, until the button is drawn lit: the
+app took an input event and drew what it answered. That moment is the start's
+figure; the first frame is printed beside it.
 
+Runs a few starts and prints each time, their best and median against the
+goal, and the machine's load averages beside them, since a busy machine
+stretches every figure. With --load N (and --spin-load, the built
+tools/spin_load) the starts are run again beside N busy threads, and both
+conditions are printed. Exits 1 when the app cannot be driven, never on a
+figure."""
+
+import argparse
 import os
 import statistics
 import subprocess
@@ -18,6 +27,9 @@ import tempfile
 import time
 
 from Xlib import X, display
+from Xlib.ext import xtest
+
+from load_condition import SyntheticLoad, add_options, conditions, load_text
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
@@ -25,9 +37,19 @@ from app_harness import (APP_TITLE, end_process, environment, fail,  # noqa: E40
                          find_window, require_test_servers, use_library, wait_for,
                          write_device_settings)
 
-GOAL_SECONDS = 1.0
+GOALS = {"quiet": 1.0, "load": 1.5}  # seconds; the loaded goal is for 16 threads
 REELS = 20
 STARTS = 5
+
+# The tape room's NEW TAPE button (TapeRoomComponent::resized: 25, 75, 270 x 42)
+# in the window's pixels, and a point inside it clear of its caption. Its fill
+# is ConsoleBrowserLook::lightAccent, lightened under the pointer.
+NEW_BUTTON_CENTRE = (160, 96)
+NEW_BUTTON_PLAIN = (0xe2, 0xe5, 0xe7)
+NEW_BUTTON_LIT = tuple(int(255.0 - (255.0 - c) * (1.0 / 1.1)) for c in NEW_BUTTON_PLAIN)
+PROBE = (35, 96)
+# Where the pointer waits while the app starts: the tape room's empty wall.
+PARKED = (1100, 700)
 
 
 def make_library(library):
@@ -63,33 +85,70 @@ def drawn(dpy, window):
     return any(data[i:i + 4] != first for i in range(0, len(data), 4 * 7))
 
 
+def pixel(window, x, y):
+    """The window's pixel as (red, green, blue), or None while it cannot be read."""
+    try:
+        data = window.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+    except Exception:
+        return None
+    return (data[2], data[1], data[0])  # 32-bit TrueColor, blue first
+
+
+def move_pointer(dpy, window, x, y):
+    """Moves the pointer to the window's point (x, y) as a mouse would."""
+    try:
+        origin = window.translate_coords(dpy.screen().root, 0, 0)
+        xtest.fake_input(dpy, X.MotionNotify, x=x - origin.x, y=y - origin.y)
+        dpy.sync()
+    except Exception:
+        pass
+
+
 def one_start(app, home, dpy, settled=None):
-    """Seconds from the process's start to its drawn window; with `settled`,
-    the app is ended only once that predicate holds."""
+    """Seconds from the process's start to its first drawn frame and to the
+    frame that answers the pointer; with `settled`, the app is ended only once
+    that predicate holds."""
     env = environment(home)
+    xtest.fake_input(dpy, X.MotionNotify, x=PARKED[0], y=PARKED[1])
+    dpy.sync()
     started = time.monotonic()
     process = subprocess.Popen([app], env=env)
     try:
         deadline = started + 60.0
+        first_frame = None
+        nudge = 0
         while time.monotonic() < deadline:
             window = find_window(dpy, APP_TITLE, process.pid, prefix=True)
-            if window is not None and drawn(dpy, window):
-                seconds = time.monotonic() - started
-                if settled is not None and not wait_for(settled, 180):
-                    fail("the first start did not install the demo reel")
-                return seconds
+            if window is not None and first_frame is None and drawn(dpy, window):
+                first_frame = time.monotonic() - started
+            if first_frame is not None:
+                if pixel(window, *PROBE) == NEW_BUTTON_LIT:
+                    ready = time.monotonic() - started
+                    if settled is not None and not wait_for(settled, 180):
+                        fail("the first start did not install the demo reel")
+                    return first_frame, ready
+                # A new event each time: a button that appears under a still
+                # pointer is not lit until the pointer moves.
+                nudge = 1 - nudge
+                move_pointer(dpy, window, NEW_BUTTON_CENTRE[0] + nudge, NEW_BUTTON_CENTRE[1])
             if process.poll() is not None:
                 fail("the application ended at start")
             time.sleep(0.01)
-        fail("no drawn tape room within 60 s")
+        fail("no tape room answering the pointer within 60 s (first frame %s)" % first_frame)
     finally:
         end_process(process)
 
 
 def main():
-    app = sys.argv[1]
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("app")
+    add_options(parser)
+    args = parser.parse_args()
     require_test_servers("scripts/bench")
     dpy = display.Display()
+    if not dpy.has_extension("XTEST"):
+        fail("the X display has no XTEST extension to move the pointer with")
+    results = []
 
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
@@ -99,16 +158,24 @@ def main():
         # The first start installs the demo and the presets: not a start of the
         # figure. It ends once the demo is there.
         installed = os.path.join(library, "Demo", ".installed_ok")
-        one_start(app, home, dpy, lambda: os.path.exists(installed))
-        times = [one_start(app, home, dpy) for _ in range(STARTS)]
+        one_start(args.app, home, dpy, lambda: os.path.exists(installed))
 
-    load = os.getloadavg()
-    for i, t in enumerate(times):
-        print("start %d: %.3f s" % (i + 1, t))
-    print("start to the drawn tape room (%d reels): best %.3f s, median %.3f s, goal under %.1f s"
-          % (REELS, min(times), statistics.median(times), GOAL_SECONDS))
-    print("machine load: %.2f %.2f %.2f (1, 5, 15 min) on %d cores"
-          % (load[0], load[1], load[2], os.cpu_count()))
+        for condition, threads in conditions(args, fail):
+            with SyntheticLoad(args.spin_load, threads, fail):
+                time.sleep(2.0 if threads else 0.0)
+                times = [one_start(args.app, home, dpy) for _ in range(STARTS)]
+                results.append((condition, threads, times, load_text()))
+
+    for condition, threads, times, load in results:
+        goal = GOALS["load" if threads else "quiet"]
+        for i, (frame, ready) in enumerate(times):
+            print("start %d, %s: first frame %.3f s, answers input %.3f s"
+                  % (i + 1, condition, frame, ready))
+        ready = [r for _, r in times]
+        print("start to a drawn tape room answering input (%d reels), %s: best %.3f s, "
+              "median %.3f s, goal under %.1f s" % (REELS, condition, min(ready),
+                                                     statistics.median(ready), goal))
+        print("    " + load, flush=True)
 
 
 if __name__ == "__main__":

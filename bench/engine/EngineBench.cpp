@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,25 @@ void BM_EngineBlock (benchmark::State& state)
         benchmark::Counter (blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+/** What the tracks of a TrackRig do. */
+enum class Tracks
+{
+    play,
+    record,
+    stand // the tape stands over the tone, every input silent
+};
+
+/** For the rig's key (see caseRig). */
+std::ostream& operator<< (std::ostream& out, Tracks what)
+{
+    return out << (int) what;
+}
+
 // A reel of `tracks` tracks on a stereo device, every track playing its tape
-// through TAPE monitoring or recording its input.
+// through TAPE monitoring, recording its input, or standing still.
 struct TrackRig
 {
-    TrackRig (int tracks, double rate, int blockSize, bool record)
+    TrackRig (int tracks, double rate, int blockSize, Tracks what)
         : engine (
             { benchFolder ("tamberlo-bench-appdata"), benchFolder ("tamberlo-bench-library") }),
           buffer (2, blockSize)
@@ -67,11 +82,13 @@ struct TrackRig
         set ("DISABLE_SFX", 1.0f);
         engine.createTapeTracks (tracks);
 
+        const auto record = what == Tracks::record;
+
         for (int t = 0; t < tracks; ++t)
         {
             set ("MON_" + juce::String (t + 1), record ? 0.0f : 1.0f);
             set ("PAN_" + juce::String (t + 1), (float) (t % 3) * 0.5f - 0.5f);
-            engine.getConsole().inputSource[(size_t) t] = t % 2;
+            engine.getConsole().inputSource[(size_t) t] = what == Tracks::stand ? -1 : t % 2;
         }
 
         engine.setPlayConfigDetails (2, 2, rate, blockSize);
@@ -94,8 +111,9 @@ struct TrackRig
                 track->setArmed (true);
         }
 
-        engine.setTransportState (record ? BrevoxaAudioProcessor::recording
-                                         : BrevoxaAudioProcessor::playing);
+        if (what != Tracks::stand)
+            engine.setTransportState (record ? BrevoxaAudioProcessor::recording
+                                             : BrevoxaAudioProcessor::playing);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < blockSize; ++i)
@@ -109,6 +127,20 @@ struct TrackRig
     {
         for (int t = 0; t < engine.getNumTapeTracks(); ++t)
             engine.getTapeTrack (t)->setPositionSeconds (0.0);
+    }
+
+    /** The heads stand a minute into the tone, where they have stood for ten
+        seconds: the tape model's filters have rung out. */
+    void standInTheTone()
+    {
+        for (int t = 0; t < engine.getNumTapeTracks(); ++t)
+            engine.getTapeTrack (t)->setPositionSeconds (60.0);
+
+        input.assign (input.size(), 0.0f);
+        const auto blocks = (int) (10.0 * engine.getSampleRate() / buffer.getNumSamples());
+
+        for (int b = 0; b < blocks; ++b)
+            processBlock();
     }
 
     void processBlock()
@@ -127,14 +159,18 @@ struct TrackRig
     std::vector<float> input;
 };
 
-void runTracks (benchmark::State& state, bool record)
+void runTracks (benchmark::State& state, Tracks what)
 {
     const auto tracks = (int) state.range (0);
     const auto rate = (double) state.range (1);
     const auto blockSize = (int) state.range (2);
 
-    auto& rig = caseRig<TrackRig> (tracks, rate, blockSize, record);
-    rig.startFromTop();
+    auto& rig = caseRig<TrackRig> (tracks, rate, blockSize, what);
+
+    if (what == Tracks::stand)
+        rig.standInTheTone();
+    else
+        rig.startFromTop();
 
     for (auto _ : state)
     {
@@ -149,13 +185,20 @@ void runTracks (benchmark::State& state, bool record)
 // Goal: at least 40 times real time on one core while 24 tracks play.
 void BM_EnginePlayTracks (benchmark::State& state)
 {
-    runTracks (state, false);
+    runTracks (state, Tracks::play);
 }
 
 // 24 tracks recording their inputs while monitoring them.
 void BM_EngineRecordTracks (benchmark::State& state)
 {
-    runTracks (state, true);
+    runTracks (state, Tracks::record);
+}
+
+// The machine stopped over music, nothing at its inputs: the tape model stands.
+// Goal: at least ten times the real-time factor of the same tracks playing.
+void BM_EngineStoppedTracks (benchmark::State& state)
+{
+    runTracks (state, Tracks::stand);
 }
 juce::int64 residentBytes()
 {
@@ -224,6 +267,10 @@ BENCHMARK (BM_EnginePlayTracks)
     ->Args ({ 24, 48000, 64 })
     ->Args ({ 24, 48000, 256 })
     ->Args ({ 24, 48000, 1024 })
+    ->UseRealTime();
+BENCHMARK (BM_EngineStoppedTracks)
+    ->Args ({ 8, 48000, 256 })
+    ->Args ({ 24, 48000, 256 })
     ->UseRealTime();
 BENCHMARK (BM_EngineRecordTracks)
     ->Args ({ 24, 48000, 64 })

@@ -17,12 +17,26 @@ struct TapeUnit
         passInput
     };
 
+    /** Whether the unit's tape model runs this sample. A tape that stands
+        still (speed and flutter offset 0) under silent inputs soon leaves its
+        state where it is: the first such sample of a block is run and checked,
+        and when nothing but what runs on at a standstill moved, the unit stands
+        for the rest of the block (see TapeModel::stand). */
+    enum Rest : std::int8_t
+    {
+        running,  // runs every sample
+        checking, // runs, and is checked at its first standing sample
+        standing  // stands: only what runs on at a standstill moves
+    };
+
     TapeLaneGroup* laneGroup = nullptr;
     std::int16_t slot = 0;  // first lane of the unit within its group
     std::int16_t first = 0; // first lane of the unit within the bank: its place in the rows
     Kind kind = lane;
     std::int16_t bounceSource = -1; // a lane fed by another lane's output, or -1
     float bounceGain = 0.0f;
+    Rest rest = running;
+    std::uint16_t settled = 0; // lanes found at rest by the check, bit l for lane first + l
 };
 
 /** What the tape model shares between the lanes of one sample: the transport's
@@ -44,6 +58,8 @@ struct TapeRun
     int numUnits = 0;
     TapeLaneGroup* groups = nullptr;
     TapeSampleContext context;
+    TapeLaneGroup* kept = nullptr; // a unit's lanes as they were before its check
+    bool moved = false;            // some sample of the block moved the tape
 };
 
 /** The tape model compiled once per instruction set; the build compiles the

@@ -7,6 +7,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 class TapeTrack;
@@ -127,6 +128,17 @@ struct TapeUnitFlags
     {
         return anyShift != other.anyShift || lossBusy != other.lossBusy || anyFade != other.anyFade
                || anyThump != other.anyThump;
+    }
+
+    /** Every flag alike. */
+    bool isSameAs (const TapeUnitFlags& o) const noexcept
+    {
+        return idleFilters == o.idleFilters && plainFilters == o.plainFilters
+               && movingRamps == o.movingRamps && anyPreEq == o.anyPreEq && anyPostEq == o.anyPostEq
+               && anyWriting == o.anyWriting && anyPrinting == o.anyPrinting && anyLoop == o.anyLoop
+               && anyFade == o.anyFade && anyThump == o.anyThump && lossBusy == o.lossBusy
+               && anyShift == o.anyShift && anyTapeOnly == o.anyTapeOnly && anyDuck == o.anyDuck
+               && anyNominalSpeed == o.anyNominalSpeed;
     }
 };
 
@@ -300,6 +312,52 @@ struct alignas (64) TapeLaneGroup
             tapWeights[slot][tap] = 0.0f;
 
         flags[slot] = {};
+    }
+
+    /** Copies the state of lanes from .. from + width - 1, and the flags of
+        the unit that starts at `from`, into `copy`. Audio thread. */
+    void keepLanes (TapeLaneGroup& copy, int from, int width) const noexcept
+    {
+        forEachField (
+            [from, width] (auto& to, const auto& field)
+            {
+                for (int k = from; k < from + width; ++k)
+                    to[k] = field[k];
+            },
+            copy, *this);
+
+        copy.flags[from] = flags[from];
+    }
+
+    /** The lanes of from .. from + width - 1 (bit l for lane from + l) whose
+        state is bit for bit what `kept` holds, leaving out what runs on while
+        a tape stands (the random generator, the weave and the flutter clock)
+        and the cell under the head, which every block looks up again; none
+        when the unit's flags changed. Audio thread. */
+    unsigned unchangedLanes (const TapeLaneGroup& kept, int from, int width) const noexcept
+    {
+        if (! flags[from].isSameAs (kept.flags[from]))
+            return 0;
+
+        auto same = (1u << width) - 1u;
+        const void* const runningOn[] = {
+            &seed, &wobble, &flutterClock, &cell, &cellFrom, &cellTo
+        };
+
+        forEachField (
+            [&] (const auto& now, const auto& before)
+            {
+                for (const auto* field : runningOn)
+                    if (field == static_cast<const void*> (&now))
+                        return;
+
+                for (int l = 0; l < width; ++l)
+                    if (std::memcmp (&now[from + l], &before[from + l], sizeof (now[0])) != 0)
+                        same &= ~(1u << l);
+            },
+            *this, kept);
+
+        return same;
     }
 
 private:

@@ -507,6 +507,43 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
 //==============================================================================
 // The play head.
 
+/** The flutter clock of the heads in the lanes of `readingWide`: it runs
+    while a head lies on the tape, moving or not. */
+template <typename L, typename Mask>
+TAMBERLO_LANE void advanceFlutterClock (G& g, int s, Mask readingWide) noexcept
+{
+    auto clock = L::load (g.flutterClock, s) + L::load (g.secondsPerSample, s);
+    clock = select (above (clock, 1000.0), clock - 1000.0, clock);
+    L::store (g.flutterClock, s, select (readingWide, clock, L::load (g.flutterClock, s)));
+}
+
+/** The tape's weave in the lanes of `reading`: a slow random walk. */
+template <typename L, typename Mask>
+TAMBERLO_LANE void weave (G& g, int s, Mask reading) noexcept
+{
+    const auto oldWobble = L::load (g.wobble, s);
+    auto wobble = ((nextRandom<L> (g, s, reading) - 0.5f) * 0.002f + oldWobble) * 0.999f;
+    wobble = limit (L::splat (-1.0f), L::splat (1.0f), wobble);
+    L::store (g.wobble, s, select (reading, wobble, oldWobble));
+}
+
+/** Where the play head lies: `gapSamples` behind the record head at
+    `position` in the direction of travel v, moved by the flutter offset. */
+template <typename L>
+TAMBERLO_LANE typename L::D playPoint (typename L::D position, typename L::D gapSamples,
+                                       typename L::D v, double readOffset) noexcept
+{
+    return position - gapSamples * select (atLeast (v, 0.0), L::splat (1.0), L::splat (-1.0))
+           + readOffset;
+}
+
+/** The lanes whose play head at p lies on their tape. */
+template <typename L>
+TAMBERLO_LANE auto headsOnTape (const G& g, int s, typename L::D p) noexcept
+{
+    return maskAnd (atLeast (p, 0.0), below (p, L::load (g.length, s)));
+}
+
 /** The eight calibration band-passes of the play head in the lanes of
     `bandsOn`, each losing level to the defects under the head, summed. */
 template <typename L, typename Mask>
@@ -568,12 +605,7 @@ TAMBERLO_STAGE typename L::F playHead (G& g, int s, TapeUnitFlags& fl, typename 
     using D = typename L::D;
     using I = typename L::I;
     const auto readingWide = L::widen (reading);
-
-    {
-        auto clock = L::load (g.flutterClock, s) + L::load (g.secondsPerSample, s);
-        clock = select (above (clock, 1000.0), clock - 1000.0, clock);
-        L::store (g.flutterClock, s, select (readingWide, clock, L::load (g.flutterClock, s)));
-    }
+    advanceFlutterClock<L> (g, s, readingWide);
 
     // The defect cell under each head, worked out again only where a head
     // nears the edge of the cell it was in (a cell lasts 2.5 ms of tape) and
@@ -716,13 +748,7 @@ TAMBERLO_STAGE typename L::F playHead (G& g, int s, TapeUnitFlags& fl, typename 
         }
     }
 
-    // The tape's weave: a slow random walk.
-    {
-        const auto oldWobble = L::load (g.wobble, s);
-        auto wobble = ((nextRandom<L> (g, s, reading) - 0.5f) * 0.002f + oldWobble) * 0.999f;
-        wobble = limit (L::splat (-1.0f), L::splat (1.0f), wobble);
-        L::store (g.wobble, s, select (reading, wobble, oldWobble));
-    }
+    weave<L> (g, s, reading);
 
     // The tape sample: a linear read between the two samples around the point.
     F x = a + (b - a) * frac;
@@ -994,9 +1020,8 @@ TAMBERLO_STAGE void step (G& g, int s, const float* inputRow, float* outputRow,
     const auto rate = L::load (g.sampleRate, s);
     const D gapSamples =
         moving (G::headGapRamp) ? L::toDouble (gapMs) / 1000.0 * rate : L::load (g.gapSamples, s);
-    const D p = position - gapSamples * select (atLeast (v, 0.0), L::splat (1.0), L::splat (-1.0))
-                + context.readOffset;
-    const auto readingWide = maskAnd (atLeast (p, 0.0), below (p, L::load (g.length, s)));
+    const D p = playPoint<L> (position, gapSamples, v, context.readOffset);
+    const auto readingWide = headsOnTape<L> (g, s, p);
     const auto reading = L::narrow (readingWide);
     F t = L::splat (1.0e-15f);
 
@@ -1047,6 +1072,55 @@ TAMBERLO_STAGE void step (G& g, int s, const float* inputRow, float* outputRow,
     L::storeRow (outputRow, out);
 
     g.flags[s] = fl;
+}
+
+/** One sample for the lanes of a unit whose tape stands (speed and flutter
+    offset 0) with silent inputs, once `step` has been seen to leave its state
+    as it was (see restingLanes): of all `step` does, only what runs on at a
+    standstill moves (the flutter clock, the weave, and the hiss's draw,
+    which adds nothing with the tape at rest), and the lanes play what they
+    played. */
+template <typename L>
+TAMBERLO_STAGE void stand (G& g, int s, float* outputRow, const SampleContext& context) noexcept
+{
+    using D = typename L::D;
+    const D v = L::splat (context.speed);
+    const D position = L::load (g.position, s) + v;
+    const D p = playPoint<L> (position, L::load (g.gapSamples, s), v, context.readOffset);
+    const auto readingWide = headsOnTape<L> (g, s, p);
+    const auto reading = L::narrow (readingWide);
+
+    // In the order step draws: the weave's number, then the hiss's.
+    advanceFlutterClock<L> (g, s, readingWide);
+    weave<L> (g, s, reading);
+    nextRandom<L> (g, s, reading);
+    L::storeRow (outputRow, L::load (g.lastOutput, s));
+}
+
+/** The lanes of the unit of `width` from `s` (bit l for lane s + l) that may
+    stand from now on, after a sample of `step` with the tape at rest: those
+    of `unchanged` (whose state the sample left as it was, see
+    TapeLaneGroup::unchangedLanes) that heard no input and write nothing, and
+    for which what runs on at a standstill is heard by nothing: the weave
+    feeds the bands' losses and the printed noise, the flutter clock a
+    flutter defect's wobble. */
+inline unsigned restingLanes (const G& g, int s, int width, const float* inputRow,
+                              unsigned unchanged) noexcept
+{
+    const auto& fl = g.flags[s];
+
+    if (fl.anyWriting || fl.anyPrinting)
+        return 0;
+
+    for (int l = 0; l < width; ++l)
+    {
+        const auto k = s + l;
+
+        if (inputRow[l] != 0.0f || g.flutterOnly[k] != 0 || bandsLose (g, k))
+            unchanged &= ~(1u << l);
+    }
+
+    return unchanged;
 }
 
 /** The block's flags of a unit of `width` lanes from `s`, from the lanes'

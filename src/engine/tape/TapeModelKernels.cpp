@@ -37,20 +37,73 @@ float guardedInput (float x) noexcept
     return std::isfinite (x) ? juce::jlimit (-maximumInput, maximumInput, x) : 0.0f;
 }
 
+bool silent (const float* row, int width) noexcept
+{
+    auto any = false;
+
+    for (int l = 0; l < width; ++l)
+        any |= row[l] != 0.0f;
+
+    return ! any;
+}
+
+/** One sample of a unit of L's width from `slot`: its tape model runs, or
+    stands (see TapeUnit::Rest). */
+template <typename L>
+TAMBERLO_LANE void runUnit (TapeRun& run, TapeUnit& unit, int slot, float* inputs, float* outputs,
+                            bool tapeStands) noexcept
+{
+    auto& g = *unit.laneGroup;
+    auto& context = run.context;
+    const auto first = unit.first;
+
+    if (unit.rest == TapeUnit::standing)
+    {
+        if (tapeStands && silent (inputs + first, L::width))
+        {
+            stand<L> (g, slot, outputs + first, context);
+            return;
+        }
+
+        // The tape or an input moves: the model runs for the rest of the block.
+        unit.rest = TapeUnit::running;
+        unit.settled = 0;
+    }
+
+    // One call of the model, which inlines into this function.
+    const auto check = unit.rest == TapeUnit::checking && tapeStands;
+
+    if (check)
+        g.keepLanes (*run.kept, slot, L::width);
+
+    step<L> (g, slot, inputs + first, outputs + first, context);
+
+    if (check)
+    {
+        const auto all = (1u << L::width) - 1u;
+        const auto settled = restingLanes (g, slot, L::width, inputs + first,
+                                           g.unchangedLanes (*run.kept, slot, L::width));
+        unit.settled = (std::uint16_t) settled;
+        unit.rest = settled == all ? TapeUnit::standing : TapeUnit::running;
+    }
+}
+
 void processSample (TapeRun& run, float* inputs, float* outputs) noexcept
 {
     auto& context = run.context;
+    const auto tapeStands = context.speed == 0.0 && context.readOffset == 0.0;
+    run.moved = run.moved || ! tapeStands;
 
     for (int i = 0; i < run.numUnits; ++i)
     {
-        const auto& unit = run.units[(size_t) i];
+        auto& unit = run.units[(size_t) i];
         const auto first = unit.first;
 
         if (unit.kind == TapeUnit::sixteen)
         {
             // Sets narrower than 256 bits run eights only (see the table).
             if constexpr (TapeLanes::registerBytes >= 32)
-                step<Sixteen> (*unit.laneGroup, 0, inputs + first, outputs + first, context);
+                runUnit<Sixteen> (run, unit, 0, inputs, outputs, tapeStands);
             continue;
         }
 
@@ -58,9 +111,9 @@ void processSample (TapeRun& run, float* inputs, float* outputs) noexcept
         {
             // The slot as a constant: every field's address becomes a fixed offset.
             if (unit.slot == 0)
-                step<Eight> (*unit.laneGroup, 0, inputs + first, outputs + first, context);
+                runUnit<Eight> (run, unit, 0, inputs, outputs, tapeStands);
             else
-                step<Eight> (*unit.laneGroup, 8, inputs + first, outputs + first, context);
+                runUnit<Eight> (run, unit, 8, inputs, outputs, tapeStands);
             continue;
         }
 
@@ -74,7 +127,7 @@ void processSample (TapeRun& run, float* inputs, float* outputs) noexcept
         }
 
         if (unit.kind == TapeUnit::lane)
-            step<One> (*unit.laneGroup, unit.slot, inputs + first, outputs + first, context);
+            runUnit<One> (run, unit, unit.slot, inputs, outputs, tapeStands);
         else
             outputs[first] = guardedInput (inputs[first]);
     }

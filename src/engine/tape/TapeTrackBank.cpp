@@ -26,7 +26,9 @@ void TapeTrackBank::prepare (int lanesWanted)
     const auto groupCount = (maxLanes + TapeLanes::groupSize - 1) / TapeLanes::groupSize;
     groups = std::vector<TapeLaneGroup> ((size_t) groupCount);
     lanes.assign ((size_t) getNumLanes(), LaneControls{});
+    kept = std::make_unique<TapeLaneGroup>();
     run.groups = groups.data();
+    run.kept = kept.get();
     run.numUnits = 0;
 }
 
@@ -159,13 +161,23 @@ void TapeTrackBank::planUnits() noexcept
 {
     run.numUnits = 0;
 
+    // Lanes the last block left at rest run apart from the others; units never share a lane.
+    planUnits (false);
+    planUnits (true);
+}
+
+void TapeTrackBank::planUnits (bool atRest) noexcept
+{
     for (size_t i = 0; i < groups.size(); ++i)
     {
         auto& g = groups[i];
         const auto groupFirst = (int) i * TapeLanes::groupSize;
+        const auto ofThisPlan = [this, &g, groupFirst, atRest] (int s)
+        { return g.track[s] != nullptr && lanes[(size_t) (groupFirst + s)].atRest == atRest; };
 
-        // Whether lanes from..to are all free or prepared, and how many are prepared.
-        auto count = [&g] (int from, int to, bool& allReady)
+        // Whether lanes from..to of this plan are all prepared and none belongs
+        // to the other, and how many of this plan are prepared.
+        auto count = [&g, &ofThisPlan] (int from, int to, bool& allReady)
         {
             auto prepared = 0;
             allReady = true;
@@ -173,8 +185,9 @@ void TapeTrackBank::planUnits() noexcept
             for (int s = from; s < to; ++s)
             {
                 const auto attached = g.track[s] != nullptr;
-                prepared += attached && g.active[s] != 0 ? 1 : 0;
-                allReady = allReady && (! attached || g.active[s] != 0);
+                const auto ours = ofThisPlan (s);
+                prepared += ours && g.active[s] != 0 ? 1 : 0;
+                allReady = allReady && (! attached || (ours && g.active[s] != 0));
             }
 
             return prepared;
@@ -217,7 +230,7 @@ void TapeTrackBank::planUnits() noexcept
             }
 
             for (int s = from; s < from + half; ++s)
-                if (g.track[s] != nullptr)
+                if (ofThisPlan (s))
                     addLaneUnit (groupFirst + s);
         }
     }
@@ -253,7 +266,39 @@ void TapeTrackBank::beginBlock() noexcept
     else
         planUnits();
 
+    // Any unit may stand but a bounce's, whose lanes hear one another.
+    for (int i = 0; i < run.numUnits; ++i)
+    {
+        auto& unit = run.units[(size_t) i];
+        unit.rest =
+            anyBounce || unit.kind == TapeUnit::passInput ? TapeUnit::running : TapeUnit::checking;
+        unit.settled = 0;
+    }
+
+    run.moved = false;
     kernels->beginUnits (run);
+}
+
+void TapeTrackBank::endBlock() noexcept
+{
+    for (auto& lane : lanes)
+        lane.atRest = false;
+
+    if (run.moved)
+        return;
+
+    for (int i = 0; i < run.numUnits; ++i)
+    {
+        const auto& unit = run.units[(size_t) i];
+        const auto width = unit.kind == TapeUnit::sixteen ? 16
+                           : unit.kind == TapeUnit::eight ? 8
+                                                          : 1;
+        const auto settled = unit.rest == TapeUnit::standing ? (1u << width) - 1u : unit.settled;
+
+        for (int l = 0; l < width; ++l)
+            if (unit.kind != TapeUnit::passInput && ((settled >> l) & 1u) != 0)
+                lanes[(size_t) (unit.first + l)].atRest = true;
+    }
 }
 
 TapeSampleContext& TapeTrackBank::contextFor (double readOffset, double speed) noexcept

@@ -4,6 +4,7 @@
 #include "TapeLaneState.h"
 #include "TapeTrack.h"
 
+#include <memory>
 #include <vector>
 
 /** The tape model's state for up to maxLanes tracks, kept in groups of eight
@@ -60,8 +61,10 @@ public:
         thread, between beginBlock and endBlock. */
     void processSample (float* inputs, double readOffset, double speed, float* outputs) noexcept;
 
-    /** Audio thread. */
-    void endBlock() noexcept {}
+    /** Notes which lanes the block left at rest: the next block runs them
+        apart, so that a lane that keeps moving (a live input, a defect under
+        its head) does not keep the others of its group running. Audio thread. */
+    void endBlock() noexcept;
 
     /** One lane alone, as a block of one sample (TapeTrack::processSample).
         Audio thread, outside a block. */
@@ -95,16 +98,19 @@ private:
         TapeTrack::Controls controls;
         int bounceSource = -1;
         float bounceGain = 0.0f;
+        bool atRest = false; // the last block left it standing
     };
 
     void applyControls (int lane) noexcept;
     void planUnits() noexcept;
+    void planUnits (bool atRest) noexcept;
     void planBounceOrder() noexcept;
     void addLaneUnit (int lane) noexcept;
     TapeSampleContext& contextFor (double readOffset, double speed) noexcept;
 
     std::vector<TapeLaneGroup> groups;
     std::vector<LaneControls> lanes;
+    std::unique_ptr<TapeLaneGroup> kept; // a unit's lanes before its check
     int maxLanes = 0;
     TapeRun run;
     InstructionSet instructionSet;

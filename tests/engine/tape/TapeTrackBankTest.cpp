@@ -38,7 +38,17 @@ struct Case
     double sampleRate = rate;  // other rates put the defect cells' edges between samples
     int settingsEvery = 1;     // blocks between changes of the settings: ramps rest in between
     double startSeconds = 0.3; // past 30 s the heads run on the defect map's later passes
+    double standSeconds = 0.0; // the tape stands this long from 0.2 s on (see standsAt)
 };
+
+/** Where a Case's tape stands: speed and flutter 0, every input silent but
+    track 20's, which goes on sounding. */
+bool standsAt (const Case& c, int sample)
+{
+    return sample >= (int) (0.2 * rate) && sample < (int) ((0.2 + c.standSeconds) * rate);
+}
+
+constexpr int liveWhileStanding = 19;
 
 /** A track as the tests want it: a tape of noise or blank, armed or not,
     defects of every kind under the heads, a seeded generator. */
@@ -65,13 +75,16 @@ void setUpTrack (TapeTrack& track, const Case& c, int k)
 
     auto& channel = track.getChannel();
     channel.setParameters (2.67f, 0.0f, 18000.0f - 500.0f * (float) k, k % 3 != 1);
-    channel.regenerateDefects (k % 2 == 0 ? 0.4f : 0.0f);
+    const auto stands = c.standSeconds > 0.0;
+    channel.regenerateDefects (k % 2 == 0 && ! stands ? 0.4f : 0.0f);
 
-    // Every kind of defect under the play heads' way.
+    // Every kind of defect under the play heads' way; on a tape that stands,
+    // just past where the play head comes to rest (cell 192 + 20 k).
     const int kinds[] = { TapeChannel::flutter, TapeChannel::crinkle, TapeChannel::drag,
                           TapeChannel::splice, TapeChannel::dropout };
     for (int i = 0; i < 5; ++i)
-        channel.applyDefectStroke (60 + 70 * i + 9 * k, 12, (k + i) % 8, kinds[i], 0.7f);
+        channel.applyDefectStroke (stands ? 212 + 14 * i + 20 * k : 60 + 70 * i + 9 * k,
+                                   stands ? 6 : 12, (k + i) % 8, kinds[i], 0.7f);
 
     channel.setRandomSeed (4242 + k);
 }
@@ -199,19 +212,23 @@ void runBoth (const Case& c, int count, InstructionSet set)
         for (int i = 0; i < blockSize; ++i, ++sample)
         {
             const auto t = (double) sample / rate;
+            const auto stands = standsAt (c, sample);
             const auto speed =
-                direction * (c.wow ? 1.0 + 0.0004 * std::sin (2.0 * pi * 0.7 * t) : 1.0);
-            const auto offset = c.wow ? 0.3 * std::sin (2.0 * pi * 28.0 * t) : 0.0;
+                stands ? 0.0
+                       : direction * (c.wow ? 1.0 + 0.0004 * std::sin (2.0 * pi * 0.7 * t) : 1.0);
+            const auto offset = c.wow && ! stands ? 0.3 * std::sin (2.0 * pi * 28.0 * t) : 0.0;
+            const auto input = [stands, sample] (int k)
+            { return stands && k != liveWhileStanding ? 0.0f : inputFor (k, sample); };
 
             for (int k = 0; k < count; ++k)
-                inputs[(size_t) k] = inputFor (k, sample);
+                inputs[(size_t) k] = input (k);
 
             pair.bank.processSample (inputs.data(), offset, speed, outputs.data());
 
             for (int k = 0; k < count; ++k)
             {
                 const auto expected = pair.alone[(size_t) k]->processSample (
-                    inputFor (k, sample), offset, speed, controlsFor (c, k, block));
+                    input (k), offset, speed, controlsFor (c, k, block));
 
                 if (! sameBits (outputs[(size_t) k], expected) && ++mismatches <= 5)
                     ADD_FAILURE() << "track " << k << " sample " << sample << ": bank "
@@ -269,6 +286,11 @@ const Case cases[] = {
       22050.0, 40, 29.7 },
     { "RecordPastTheDefectMapsEnd", true, true, true, false, false, false, 1, 1, false, 1.0f, true,
       22050.0, 1, 29.9 },
+    // The heads come to rest over sound, blank tape and defects, and move on:
+    // what runs on meanwhile (the noise generators, the weave, the flutter
+    // clock, the filters ringing out) is heard on the way.
+    { "StandStillThenPlayOn", false, true, true, false, false, false, 0, 2, false, 1.0f, false,
+      rate, 1000, 0.3, 0.6 },
 };
 
 /** The sets this build and processor have: the tests run each. */
@@ -313,7 +335,7 @@ TEST_P (TapeTrackBankUnits, GiveTheSameNumbersAsTheTracksAlone)
 {
     const auto [set, tracks] = GetParam();
 
-    for (const auto& c : { cases[0], cases[2], cases[3], cases[10], cases[13] })
+    for (const auto& c : { cases[0], cases[2], cases[3], cases[10], cases[13], cases[15] })
     {
         SCOPED_TRACE (c.name);
         runBoth (c, tracks, set);
