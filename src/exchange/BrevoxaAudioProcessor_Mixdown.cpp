@@ -15,6 +15,10 @@ constexpr double preRollSeconds = 0.5;
 constexpr double shortestRangeSeconds = 0.01;
 constexpr double slowestSpeed = 0.01;
 constexpr int blocksPerProgress = 50;
+
+// Doubles put a tape position a hair off a whole sample: a billionth of a
+// sample is far below anything a user can ask for, and far above the rounding.
+constexpr double sampleTolerance = 1.0e-9;
 } // namespace
 
 double BrevoxaAudioProcessor::renderRate() const noexcept
@@ -67,6 +71,12 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
     const auto savedCommand = ramp.getCommanded();
     const auto savedSpeed = ramp.getCurrent();
 
+    // The speed is fixed from the pre-roll's first sample: a motor starting
+    // from rest would kick the tension arm and put the tape a fraction of a
+    // sample off the range's start.
+    auto& mechanics = transport.getMechanics();
+    mechanics.runSteadyAt (v);
+
     tape.placeTracksAt (
         juce::jmax (0.0, v < 0.0 ? rangeEnd + preRollSeconds : rangeStart - preRollSeconds));
     tape.restartWearAndDrift();
@@ -84,6 +94,7 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
     juce::int64 written = 0;
     const auto blockLimit = 2 * total + 10 * (juce::int64) renderRate();
     const auto secondsPerSample = v / chainRate;
+    const auto tolerance = sampleTolerance / chainRate;
 
     for (juce::int64 block = 0; written < total && block < blockLimit; ++block)
     {
@@ -113,15 +124,17 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
 
         processSubBlock (output, noMidi, &pass);
 
-        // The samples whose tape lies in the range, up to the frames still due;
-        // the tape runs one way, so they follow each other.
+        // The samples whose tape, as it was before the sample, lies in the
+        // range, up to the frames still due, each placed along the block's own
+        // travel; the tape runs one way, so they follow each other.
+        const auto step = (tape.trackOnePositionSeconds() - before) / blockFrames;
         auto first = -1, count = 0;
 
         for (int i = 0; i < blockFrames && written + count < total; ++i)
         {
-            const auto p = before + i * secondsPerSample;
+            const auto p = before + i * step;
 
-            if (v < 0.0 ? p <= rangeEnd : p >= rangeStart)
+            if (v < 0.0 ? p <= rangeEnd + tolerance : p >= rangeStart - tolerance)
             {
                 if (first < 0)
                     first = i;
@@ -154,6 +167,7 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
 
     ramp.setCommanded (savedCommand);
     ramp.setCurrent (savedSpeed);
+    mechanics.runSteadyAt (savedSpeed);
     suspendProcessing (wasSuspended);
     return juce::Result::ok();
 }
