@@ -16,9 +16,19 @@ constexpr double shortestRangeSeconds = 0.01;
 constexpr double slowestSpeed = 0.01;
 constexpr int blocksPerProgress = 50;
 
-// Doubles put a tape position a hair off a whole sample: a billionth of a
-// sample is far below anything a user can ask for, and far above the rounding.
+// Doubles put a whole number of samples a hair off it (1.2 - 1.0 is
+// 0.19999999999999996 s): a billionth of a sample is far below anything a
+// user can ask for, and far above the rounding.
 constexpr double sampleTolerance = 1.0e-9;
+
+/** The whole samples in `samples`: within the tolerance of a whole number,
+    that number, else the whole samples below. */
+juce::int64 wholeSamples (double samples) noexcept
+{
+    const auto nearest = std::round (samples);
+    return (juce::int64) (std::abs (samples - nearest) <= sampleTolerance ? nearest
+                                                                          : std::floor (samples));
+}
 } // namespace
 
 double BrevoxaAudioProcessor::renderRate() const noexcept
@@ -32,7 +42,7 @@ juce::int64 BrevoxaAudioProcessor::renderLength (double start, double end,
 {
     const auto seconds = juce::jmax (shortestRangeSeconds, end - start)
                          / juce::jmax (slowestSpeed, std::abs (speed));
-    return (juce::int64) std::floor (seconds * renderRate());
+    return wholeSamples (seconds * renderRate());
 }
 
 juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,

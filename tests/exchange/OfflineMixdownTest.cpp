@@ -166,6 +166,7 @@ TEST_F (OfflineMixdown, RendersTheRangeTheSettingsGive)
         int frames;
     };
 
+    // 1.2 - 1.0 is 0.19999999999999996 in doubles: still a fifth of a second.
     const Case cases[] = {
         { "a second", 44100.0, 1.0, 2.0, 1.0f, false, "a.wav", 44100 },
         { "from the tape's start", 44100.0, 0.0, 1.0, 1.0f, false, "b.wav", 44100 },
@@ -173,6 +174,8 @@ TEST_F (OfflineMixdown, RendersTheRangeTheSettingsGive)
         { "at half speed", 44100.0, 1.0, 2.0, 0.5f, false, "d.wav", 88200 },
         { "in reverse", 44100.0, 1.0, 2.0, 1.0f, true, "e.wav", 44100 },
         { "an unknown extension", 44100.0, 1.0, 1.5, 1.0f, false, "take.xyz", 22050 },
+        { "a fifth of a second", 48000.0, 1.0, 1.2, 1.0f, false, "f.wav", 9600 },
+        { "a fifth of a second in reverse", 48000.0, 1.0, 1.2, 1.0f, true, "g.wav", 9600 },
     };
 
     for (const auto& c : cases)
