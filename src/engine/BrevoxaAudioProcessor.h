@@ -990,9 +990,10 @@ private:
         bounce, sounds or MIDI out, the lanes read into the console's options. */
     struct OfflinePass
     {
-        double speed = 1.0;  // fixed for the whole render, no motor ramp
-        bool bounce = false; // no head gap
-        bool wear = false;   // moving tape wears (stems)
+        double speed = 1.0;   // fixed for the whole render, no motor ramp
+        bool bounce = false;  // no head gap
+        bool wear = false;    // moving tape wears (stems)
+        bool winding = false; // a mixdown hears the live transport's winding (not stems)
     };
 
     /** Every step of the callback over a block of at most the prepared size;

@@ -190,6 +190,7 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
     OfflinePass pass;
     pass.bounce = bounce;
     pass.wear = false;
+    pass.winding = true;
     pass.speed =
         bounce ? 1.0 : valueOr (params.varispeed, 1.0f) * (isOn (params.reverse) ? -1.0 : 1.0);
 

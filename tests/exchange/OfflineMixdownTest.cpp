@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -151,6 +152,49 @@ TEST_F (OfflineMixdown, FollowsThePanLawAndMasterVolume)
                      *reference * 0.01);
         EXPECT_NEAR (toneIn (r, 1, 0), *reference * c.masterVolume * std::sin (angle),
                      *reference * 0.01);
+    }
+}
+
+// A mixdown started while the tape rewinds or fast-forwards hears every
+// track at a tenth of its level; any other state of the transport leaves the
+// level alone.
+TEST_F (OfflineMixdown, HearsEveryTrackAtATenthWhileTheTapeWinds)
+{
+    struct Case
+    {
+        const char* name;
+        int state;
+        double level; // of the level while stopped
+    };
+
+    const Case cases[] = {
+        { "stopped", BrevoxaAudioProcessor::stopped, 1.0 },
+        { "playing", BrevoxaAudioProcessor::playing, 1.0 },
+        { "rewinding", BrevoxaAudioProcessor::rewinding, 0.1 },
+        { "fast forwarding", BrevoxaAudioProcessor::fastForwarding, 0.1 },
+        { "moved by hand", BrevoxaAudioProcessor::hand, 1.0 },
+    };
+
+    const int tracks[] = { 0, 4 };
+    std::optional<std::array<double, 2>> stopped;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReel (44100.0);
+        engine->setTransportState (c.state);
+        ASSERT_EQ (engine->getTransportState(), c.state);
+
+        const auto r = render (root / "wind.wav", 1.0, 2.0);
+        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        const std::array<double, 2> levels{ toneIn (r, 0, tracks[0]), toneIn (r, 0, tracks[1]) };
+
+        if (! stopped)
+            stopped = levels;
+
+        for (size_t k = 0; k < levels.size(); ++k)
+            EXPECT_NEAR (levels[k] / (*stopped)[k], c.level, c.level * 0.01)
+                << "track " << tracks[k] + 1;
     }
 }
 
