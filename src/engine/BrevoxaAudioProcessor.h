@@ -14,6 +14,7 @@
 #include "MusicalTyping.h"
 #include "PendingReelLoad.h"
 #include "ReelDeviceSwitch.h"
+#include "RenderHolds.h"
 #include "SlotRack.h"
 #include "SoundVoice.h"
 #include "TapeSection.h"
@@ -83,7 +84,8 @@ public:
     explicit BrevoxaAudioProcessor (EngineFolders folders = EngineFolders::standard());
     BrevoxaAudioProcessor (EngineFolders folders, EngineStartup startup);
 
-    /** Stops the engine's threads (the auto-saver and imports to their end,
+    /** Stops the engine's threads (offline renders, the auto-saver and
+        imports to their end,
         the first-run job up to 4000 ms, then left to finish alone), deletes
         session.lock, ends a live bounce and makes every weak reference to the
         engine empty before anything is destroyed. Message thread. */
@@ -754,6 +756,13 @@ public:
                               RenderProgress progress, juce::Array<int> tracks, bool writeAux1,
                               bool writeAux2);
 
+    /** What a render on a thread of its caller's (an export thread) holds
+        while it may use the engine: taken before that thread starts, let go
+        after the render returned. The destructor asks every render to stop
+        (it ends at its next block, as a cancel does) and waits for every
+        hold first. Empty once the engine is going. Message thread. */
+    RenderHolds::Hold holdForRender() { return renderHolds.take(); }
+
     /** The stem file name of track `index` (0-based): "01_Track_1", then "_"
         and the track's name with the characters no file name may hold turned
         to "_", then ".wav". Message thread or the render's. */
@@ -1172,6 +1181,8 @@ private:
     static std::unique_ptr<juce::Thread> makeAutoSaver (BrevoxaAudioProcessor& engine);
     std::unique_ptr<juce::Thread> autoSaver;
     std::unique_ptr<EngineJob> firstRunJob;
+    /** The renders that run on their callers' threads. */
+    RenderHolds renderHolds;
     /** launchJob's jobs; the ended ones go at the next launch. */
     std::vector<std::unique_ptr<EngineJob>> jobs;
 

@@ -108,6 +108,13 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
 
     for (juce::int64 block = 0; written < total && block < blockLimit; ++block)
     {
+        // The engine is going: stop as a cancel does, keeping what is written.
+        if (renderHolds.shouldStop())
+        {
+            cancelled = true;
+            break;
+        }
+
         const auto before = tape.trackOnePositionSeconds();
         const auto counter = before - zero;
 

@@ -15,7 +15,8 @@ OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudi
                                           const juce::File& targetFile, double startSeconds,
                                           double endSeconds, juce::Array<int> trackList)
     : juce::ThreadWithProgressWindow (title, true, true), engine (e), target (targetFile),
-      start (startSeconds), end (endSeconds), tracks (std::move (trackList))
+      start (startSeconds), end (endSeconds), tracks (std::move (trackList)),
+      hold (e.holdForRender())
 {
     getAlertWindow()->getProperties().set ("bodyText", " ");
 }
@@ -34,7 +35,11 @@ juce::Result OfflineExportThread::render()
 
 void OfflineExportThread::run()
 {
-    result = render();
+    // Nothing here touches the engine once the hold is let go.
+    result = hold ? render()
+                  : juce::Result::fail ("The machine closed before " + target.getFullPathName()
+                                        + " could be written.");
+    hold.release();
 }
 
 void OfflineExportThread::threadComplete (bool userPressedCancel)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/RenderHolds.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -11,7 +13,9 @@ class BrevoxaAudioProcessor;
     function gets the target and the render's result on the message thread,
     unless the user cancelled (the cancelled file keeps what was written); then
     the thread deletes itself. Created on the heap and started with
-    launchThread(); its creator keeps no pointer. */
+    launchThread(); its creator keeps no pointer. It holds the engine for its
+    render (the engine, going, stops the render and waits for it), so it may
+    outlive the engine but never use a gone one. */
 class OfflineExportThread : public juce::ThreadWithProgressWindow
 {
 public:
@@ -48,6 +52,7 @@ protected:
     juce::Array<int> tracks;
 
 private:
+    RenderHolds::Hold hold; // taken before the thread starts
     bool bounce = false;
     Completion completion;
     juce::Result result = juce::Result::ok();

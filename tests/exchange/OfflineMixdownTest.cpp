@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -346,6 +348,45 @@ TEST_F (OfflineMixdown, AFailedFileLeavesTheOldOneAndNoTemporaryFile)
                                                  | juce::File::ignoreHiddenFiles),
                root.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories));
     EXPECT_FALSE (engine->isSuspended());
+}
+
+// An engine that goes while a render runs on another thread asks the render
+// to stop and waits for it: the render never meets a gone engine (the
+// sanitizers would see it), and its file keeps what it wrote.
+TEST_F (OfflineMixdown, AnEngineThatGoesStopsARenderAndWaitsForIt)
+{
+    auto hold = engine->holdForRender();
+    ASSERT_TRUE (hold);
+    const auto file = root / "long.wav";
+    juce::WaitableEvent rendering;
+    std::atomic<bool> returned{ false };
+    auto result = juce::Result::fail ("not rendered");
+
+    std::thread renderer (
+        [&, e = engine.get(), h = std::move (hold)]() mutable
+        {
+            result = e->renderOfflineMixdown (
+                file, 0.0, 8.0,
+                [&rendering] (float)
+                {
+                    rendering.signal();
+                    return true;
+                },
+                {}, false);
+            returned = true;
+            h.release();
+        });
+
+    ASSERT_TRUE (rendering.wait (60000));
+    destroyEngine();
+    EXPECT_TRUE (returned) << "the engine waited for the render";
+    renderer.join();
+
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    const auto r = readBack (file);
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    EXPECT_GT (r.audio.getNumSamples(), 0);
+    EXPECT_LT (r.audio.getNumSamples(), 8 * 44100) << "stopped before its end";
 }
 
 // The range's first sample is the one the tape plays as it passes the start:

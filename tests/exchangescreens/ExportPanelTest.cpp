@@ -1,6 +1,7 @@
 #include "exchangescreens/ExportPanel.h"
 #include "editor/EditorFixture.h"
 #include "exchange/ImportFiles.h"
+#include "exchangescreens/OfflineExportThread.h"
 #include "look/ColourContrast.h"
 #include "look/FlatDefaultLook.h"
 #include "look/ModernLookAndFeel.h"
@@ -56,6 +57,27 @@ protected:
     ExportPanel::Chooser savedChooser;
     juce::String chooserTitle;
     juce::File chooserStart, chosen;
+};
+
+/** An export of the whole mix that signals when its render begins. */
+class SignallingExport : public OfflineExportThread
+{
+public:
+    SignallingExport (BrevoxaAudioProcessor& e, const juce::File& file, double end,
+                      juce::WaitableEvent& renderBegins)
+        : OfflineExportThread (e, file, 0.0, end, {}, false), begins (renderBegins)
+    {
+    }
+
+protected:
+    juce::Result render() override
+    {
+        begins.signal();
+        return OfflineExportThread::render();
+    }
+
+private:
+    juce::WaitableEvent& begins;
 };
 
 double contrast (juce::Colour a, juce::Colour b)
@@ -328,4 +350,29 @@ TEST_F (ExportPanelTest, BounceToTapePutsTheOthersMixOnTwoTracksAtTheBusLevel)
                    (int) rate, toneHz, rate),
                1.0e-4)
         << "the track beyond the pair is left alone";
+}
+
+// A quit while an export renders: the engine, going, stops the export's render
+// and waits for it, so the export's thread never meets a gone engine (the
+// sanitizers would see it); the export's window then closes on its own.
+TEST_F (ExportPanelTest, AnEngineThatGoesStopsARunningExportFirst)
+{
+    engine->createTapeTracks (2);
+    prepareShortTracks (48000.0, 30.0);
+    const auto file = root / "long.wav";
+    juce::WaitableEvent begins;
+    auto completed = false;
+
+    auto* thread = new SignallingExport (*engine, file, 30.0, begins);
+    thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result&)
+                                   { completed = true; });
+    thread->launchThread();
+    ASSERT_TRUE (begins.wait (60000));
+    destroyEngine();
+
+    for (int i = 0; i < 500 && ! completed; ++i)
+        runMessageLoop (20);
+
+    EXPECT_TRUE (completed);
+    EXPECT_TRUE (file.existsAsFile());
 }
