@@ -648,9 +648,10 @@ public:
 
     /** Records the output into a 24-bit stereo WAV file at the engine's rate,
         written by a background thread beside the file and renamed over it at
-        the stop; a running bounce is finished first. Fails (and stays off),
-        saying why, when the file cannot be written. Message thread. */
-    juce::Result startLiveBounce (const juce::File& file);
+        the stop; a running bounce is finished first, and its end told as a
+        stop tells it. Fails (and stays off), saying why, when the file cannot
+        be written. Message thread. */
+    ConsoleMix::LiveBounceStart startLiveBounce (const juce::File& file);
     /** Finishes the live bounce, if one runs, and says how it ended (the
         file's fate, the audio lost to a busy writer). Message thread. */
     ConsoleMix::LiveBounceEnd stopLiveBounce() { return console.stopLiveBounce(); }

@@ -98,6 +98,21 @@ juce::File ExportPanel::defaultStemsFolder (const juce::File& library, const juc
     return library.getChildFile (name).getChildFile ("Stems_" + name);
 }
 
+ExportPanel::Notice ExportPanel::liveBounceEndNotice (const ConsoleMix::LiveBounceEnd& end)
+{
+    if (end.result.failed())
+        return { "Mixdown Failed", end.result.getErrorMessage(), true };
+
+    auto text = "Live mixdown saved to:\n" + end.file.getFullPathName();
+
+    if (end.droppedSamples > 0 && end.sampleRate > 0.0)
+        text << "\n\n"
+             << juce::String ((double) end.droppedSamples / end.sampleRate, 2)
+             << " s of audio were lost: the computer was too busy to write them.";
+
+    return { "Mixdown Complete", text, false };
+}
+
 juce::StringArray ExportPanel::bounceDestinations (const juce::StringArray& names)
 {
     const auto label = [&names] (int i)
@@ -300,11 +315,18 @@ void ExportPanel::startMixExport (const juce::File& chosen, bool live)
 
     if (live)
     {
-        // A bounce that cannot start says so now, not when it is stopped.
+        // A bounce that cannot start says so now, not when it is stopped; one
+        // still running is finished first and told as a stop tells it.
         const auto started = engine.startLiveBounce (file);
 
-        if (started.failed())
-            exportNotice ("Live Bounce Failed", started.getErrorMessage(), true);
+        if (started.ended.wasRunning)
+        {
+            const auto ended = liveBounceEndNotice (started.ended);
+            exportNotice (ended.title, ended.text, ended.failed);
+        }
+
+        if (started.result.failed())
+            exportNotice ("Live Bounce Failed", started.result.getErrorMessage(), true);
     }
     else
     {
