@@ -5,6 +5,7 @@
 #include "OfflineStemExportThread.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/SafeAlertWindow.h"
+#include "reels/ReelName.h"
 
 #include <cmath>
 #include <memory>
@@ -36,6 +37,13 @@ void reportExport (const juce::Result& result, const juce::String& title, const 
         exportNotice (title, text, false);
     else
         exportNotice (failedTitle, result.getErrorMessage(), true);
+}
+
+/** What a cancelled render left: "no audio", or the first seconds of the range. */
+juce::String keptText (double secondsKept)
+{
+    return secondsKept > 0.0 ? "the first " + juce::String (secondsKept, 1) + " s of the range"
+                             : juce::String ("no audio");
 }
 
 /** The mixdown's gain before the fixed mix gain and the master volume, which
@@ -295,6 +303,13 @@ void ExportPanel::chooseMixFile (bool live)
     auto file = defaultMixFile (engine.getLibraryFolder(), engine.getCurrentReelName());
     file.getParentDirectory().createDirectory();
 
+    // A live bounce is a new take: offered under a free name, as Save As
+    // offers a reel's, it asks no overwrite question at once.
+    if (live && file.exists())
+        file = file.getSiblingFile (ReelName::freeCopyName (file.getParentDirectory(),
+                                                            file.getFileNameWithoutExtension(),
+                                                            file.getFileExtension()));
+
     chooser() (live ? "Live Bounce Output" : "Export Mix", file, false,
                [self = juce::WeakReference<ExportPanel> (this), live] (juce::File chosen)
                {
@@ -339,6 +354,14 @@ void ExportPanel::startMixExport (const juce::File& chosen, bool live)
                               "Mixdown successfully saved to:\n" + target.getFullPathName(),
                               "Export Failed");
             });
+        thread->setCancelCallback (
+            [] (const juce::File& target, double kept)
+            {
+                exportNotice ("Export Cancelled",
+                              "The export was cancelled.\n" + target.getFullPathName() + " holds "
+                                  + keptText (kept) + ".",
+                              false);
+            });
         thread->launchThread();
     }
 
@@ -374,6 +397,14 @@ void ExportPanel::startStemExport (const juce::File& folder)
                               "All tracks and auxes have been exported to:\n"
                                   + target.getFullPathName(),
                               "Stem Export Failed");
+            });
+        thread->setCancelCallback (
+            [] (const juce::File& target, double kept)
+            {
+                exportNotice ("Export Cancelled",
+                              "The stem export was cancelled.\nEach stem in "
+                                  + target.getFullPathName() + " holds " + keptText (kept) + ".",
+                              false);
             });
         thread->launchThread();
     }
@@ -465,6 +496,16 @@ void ExportPanel::startBounceToTape (int result, int item)
                     exportNotice ("Bounce Failed", "Nothing was printed: " + printed.problem + ".",
                                   true);
             }
+
+            if (panel != nullptr)
+                panel->close();
+        });
+    // The temporary file goes with the callbacks.
+    thread->setCancelCallback (
+        [panel = juce::WeakReference<ExportPanel> (this)] (const juce::File&, double)
+        {
+            exportNotice ("Bounce Cancelled", "The bounce was cancelled: nothing was printed.",
+                          false);
 
             if (panel != nullptr)
                 panel->close();

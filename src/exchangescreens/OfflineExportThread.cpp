@@ -24,6 +24,7 @@ OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudi
 bool OfflineExportThread::progressCallback (float fraction)
 {
     setProgress (fraction);
+    writtenFraction = fraction;
     return ! threadShouldExit();
 }
 
@@ -45,10 +46,21 @@ void OfflineExportThread::run()
 void OfflineExportThread::threadComplete (bool userPressedCancel)
 {
     auto callback = std::move (completion);
+    auto cancelled = std::move (cancellation);
     const auto file = target;
     const auto outcome = result;
+    // A cancel stops at a progress call, which was told what was written.
+    const auto kept = (double) writtenFraction.load() * juce::jmax (0.0, end - start);
     delete this;
 
-    if (! userPressedCancel && callback != nullptr)
+    // A render that failed says so, cancelled or not.
+    if (userPressedCancel && outcome.wasOk())
+    {
+        if (cancelled != nullptr)
+            cancelled (file, kept);
+    }
+    else if (callback != nullptr)
+    {
         callback (file, outcome);
+    }
 }
