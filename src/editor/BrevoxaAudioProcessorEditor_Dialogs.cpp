@@ -89,8 +89,8 @@ void BrevoxaAudioProcessorEditor::askImportAudio()
 void BrevoxaAudioProcessorEditor::askSaveAs()
 {
     Self self (this);
-    const auto proposal = freeCopyName (engine.getLibraryFolder(),
-                                        ReelName::folderNameOf (engine.getCurrentReelName()));
+    const auto proposal = ReelName::freeCopyName (
+        engine.getLibraryFolder(), ReelName::folderNameOf (engine.getCurrentReelName()));
     EditorAlert::ask (
         "Save As...", "Enter a name for the new reel:", Icon::NoIcon, nullptr,
         { { "Save", 1, returnKey }, { "Cancel", 0, escapeKey } },

@@ -104,6 +104,10 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 {
+    // An export's render uses every part of the engine from its own thread:
+    // it ends at its next block and is waited for before anything goes.
+    renderHolds.closeAndWait();
+
     // The first-run job ends between two of its files (up to 4000 ms): a
     // process that ends under it would pull its data from beneath it.
     firstRunJob.reset();

@@ -213,6 +213,13 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
 
         if (offline->bounce)
             tapeBlock.headGapMs = 0.0f;
+
+        // A mixdown started while the tape rewinds or fast-forwards hears
+        // every track at a tenth, as the lifted tape gives it.
+        const auto state = getTransportState();
+
+        if (offline->winding && (state == rewinding || state == fastForwarding))
+            tapeBlock.renderWindingGain = 0.1f;
     }
 
     // 5.4 Strip values, read once through the cached pointers, into the tracks.

@@ -76,7 +76,7 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     tape.disarmAll();
 }
 
-juce::Result BrevoxaAudioProcessor::startLiveBounce (const juce::File& file)
+ConsoleMix::LiveBounceStart BrevoxaAudioProcessor::startLiveBounce (const juce::File& file)
 {
     const double rate = preparedSampleRate;
     return console.startLiveBounce (file, rate > 0.0 ? rate : 44100.0);

@@ -4,12 +4,11 @@
 
 // An AbstractFifo of capacity n holds n - 1 items; one more slot gives the
 // promised number of frames.
-LiveBounceWriter::LiveBounceWriter (std::unique_ptr<juce::AudioFormatWriter> w, int frames,
-                                    int periodMs, juce::FileOutputStream* f)
-    : juce::Thread ("Live Bounce Writer"), writer (std::move (w)), file (f),
-      fifoFrames (2, frames + 1), fifo (frames + 1), drainPeriodMs (periodMs)
+LiveBounceWriter::LiveBounceWriter (std::unique_ptr<RenderFile> f, int frames, int periodMs)
+    : juce::Thread ("Live Bounce Writer"), file (std::move (f)), fifoFrames (2, frames + 1),
+      fifo (frames + 1), drainPeriodMs (periodMs)
 {
-    jassert (writer != nullptr); // the owner checks that the file opened
+    jassert (file != nullptr); // the owner checks that the file opened
     startThread();
 }
 
@@ -32,10 +31,10 @@ bool LiveBounceWriter::push (const float* left, const float* right, int n) noexc
     return true;
 }
 
-bool LiveBounceWriter::finish()
+juce::Result LiveBounceWriter::finish()
 {
     if (finished)
-        return written;
+        return outcome;
 
     finished = true;
     signalThreadShouldExit();
@@ -45,19 +44,8 @@ bool LiveBounceWriter::finish()
     // The thread has stopped, so the message thread is now the only consumer.
     drain();
 
-    // The header, then the stream's buffer and a sync: a full disk shows here
-    // if it did not show in a write.
-    auto ok = ! writeFailed.load() && writer != nullptr && writer->flush();
-
-    if (file != nullptr)
-    {
-        file->flush();
-        ok = ok && file->getStatus().wasOk();
-    }
-
-    writer.reset(); // completes the header and closes the file
-    written = ok;
-    return written;
+    outcome = file->finish();
+    return outcome;
 }
 
 void LiveBounceWriter::run()
@@ -71,9 +59,6 @@ void LiveBounceWriter::run()
 
 void LiveBounceWriter::drain()
 {
-    if (writer == nullptr)
-        return;
-
     const auto ready = fifo.getNumReady();
 
     if (ready == 0)
@@ -88,8 +73,7 @@ void LiveBounceWriter::drain()
         {
             const float* channels[] = { fifoFrames.getReadPointer (0, start),
                                         fifoFrames.getReadPointer (1, start) };
-            if (! writer->writeFromFloatArrays (channels, 2, size))
-                writeFailed = true;
+            file->write (channels, size); // a failure stays with the file
         }
     }
 

@@ -17,6 +17,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/ConsoleMixTest.cpp
     engine/EnginePostBoxTest.cpp
     engine/LiveBounceWriterTest.cpp
+    engine/RenderFileTest.cpp
     engine/MidiClockOutTest.cpp
     engine/MidiLearnTest.cpp
     engine/MusicalTypingTest.cpp
