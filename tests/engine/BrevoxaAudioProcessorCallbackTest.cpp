@@ -341,7 +341,7 @@ protected:
         ASSERT_EQ (engine->isReadOnlyReel(), c.reelRate > 0.0);
         engine->seedRandomGenerators (20261215);
         engine->setLoopPoints (0.0, 2.0, true);
-        ASSERT_TRUE (engine->startLiveBounce (root / "bounce.wav").wasOk());
+        ASSERT_TRUE (engine->startLiveBounce (root / "bounce.wav").result.wasOk());
         engine->getTapeTrack (0)->setArmed (true);
         engine->setTransportState (Transport::recording);
         engine->startLoopbackMeasurement();
