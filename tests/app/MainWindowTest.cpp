@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "TestDisplay.h"
 #include "app/MainAppMenuBar.h"
 #include "console/StudioConsoleComponent.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
@@ -6,7 +7,6 @@
 #include "support/EngineFixture.h"
 #include "support/Screenshots.h"
 #include "support/WindowFocus.h"
-#include "TestDisplay.h"
 
 namespace
 {

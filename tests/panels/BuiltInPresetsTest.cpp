@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <functional>
+#include <vector>
 
 namespace
 {
