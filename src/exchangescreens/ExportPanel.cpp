@@ -308,7 +308,8 @@ void ExportPanel::chooseMixFile (bool live)
     if (live && file.exists())
         file = file.getSiblingFile (ReelName::freeCopyName (file.getParentDirectory(),
                                                             file.getFileNameWithoutExtension(),
-                                                            file.getFileExtension()));
+                                                            file.getFileExtension())
+                                    + file.getFileExtension());
 
     chooser() (live ? "Live Bounce Output" : "Export Mix", file, false,
                [self = juce::WeakReference<ExportPanel> (this), live] (juce::File chosen)

@@ -6,8 +6,12 @@
 namespace AlertParts
 {
 void drawFrameworkMessage (juce::Graphics& g, const juce::AlertWindow& alert,
-                           juce::Rectangle<float> area, const juce::TextLayout& layout)
+                           juce::Rectangle<int> textArea, const juce::TextLayout& layout)
 {
+    const auto area = textArea.toFloat()
+                          .translated (0.0f, 10.0f)
+                          .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f));
+
     // The framework lays out the title, two line breaks and the message as
     // one text: everything above the message's first line is the title's,
     // the smoothed edges below its line bounds included.
@@ -30,9 +34,16 @@ void drawFrameworkMessage (juce::Graphics& g, const juce::AlertWindow& alert,
     layout.draw (g, area);
 }
 
-void drawProgressBar (juce::Graphics& g, int width, int height, double progress,
-                      const juce::String& text, const ProgressColours& colours)
+void drawProgressBar (juce::LookAndFeel_V4& look, juce::Graphics& g, juce::ProgressBar& progressBar,
+                      int width, int height, double progress, const juce::String& text,
+                      const ProgressColours& colours)
 {
+    if (width == height)
+    {
+        look.LookAndFeel_V4::drawProgressBar (g, progressBar, width, height, progress, text);
+        return;
+    }
+
     const auto bar = juce::Rectangle<int> (width, height).toFloat();
     const auto corner = (float) height * 0.5f;
     juce::Path track;

@@ -7,11 +7,12 @@
     progress bars of progress windows in the look's colours. Message thread. */
 namespace AlertParts
 {
-/** The framework's text layout of `alert` in `area` (where the look moved
-    it), without its first paragraph, the alert's title, which the look has
-    drawn centred in its band already. */
+/** The framework's text layout of `alert`, moved 10 px down from the
+    framework's `textArea` to clear the looks' title bands, without its first
+    paragraph, the alert's title, which the look has drawn centred in its band
+    already. */
 void drawFrameworkMessage (juce::Graphics&, const juce::AlertWindow& alert,
-                           juce::Rectangle<float> area, const juce::TextLayout& layout);
+                           juce::Rectangle<int> textArea, const juce::TextLayout& layout);
 
 /** The colours a look gives its progress bars. */
 struct ProgressColours
@@ -19,10 +20,12 @@ struct ProgressColours
     juce::Colour track, fill, text;
 };
 
-/** A linear progress bar of `width` x `height`: the track, the share done in
+/** A linear progress bar of `width` x `height` (a square one is the
+    framework's spinner, drawn by `look`'s base): the track, the share done in
     the fill (moving stripes while the progress is unknown, below 0 or above
     1) and `text` centred over both, in the nearest shade of the text colour
     that reads on the part of the bar behind it. */
-void drawProgressBar (juce::Graphics&, int width, int height, double progress,
-                      const juce::String& text, const ProgressColours& colours);
+void drawProgressBar (juce::LookAndFeel_V4& look, juce::Graphics&, juce::ProgressBar&, int width,
+                      int height, double progress, const juce::String& text,
+                      const ProgressColours& colours);
 } // namespace AlertParts

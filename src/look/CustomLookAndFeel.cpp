@@ -611,25 +611,14 @@ void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
         return;
     }
 
-    AlertParts::drawFrameworkMessage (
-        g, alert,
-        textArea.toFloat()
-            .translated (0.0f, 10.0f)
-            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)),
-        textLayout);
+    AlertParts::drawFrameworkMessage (g, alert, textArea, textLayout);
 }
 
 void CustomLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width,
                                          int height, double progress, const juce::String& text)
 {
-    if (width == height)
-    {
-        LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, text);
-        return;
-    }
-
     AlertParts::drawProgressBar (
-        g, width, height, progress, text,
+        *this, g, bar, width, height, progress, text,
         { juce::Colour (0xff151515), juce::Colour (keyFace), juce::Colours::white });
 }
 

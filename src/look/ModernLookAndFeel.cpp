@@ -602,12 +602,7 @@ void ModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
         return;
     }
 
-    AlertParts::drawFrameworkMessage (
-        g, alert,
-        textArea.toFloat()
-            .withY ((float) textArea.getY() + 10.0f)
-            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)),
-        textLayout);
+    AlertParts::drawFrameworkMessage (g, alert, textArea, textLayout);
 }
 
 juce::Font ModernLookAndFeel::getAlertWindowMessageFont()
@@ -618,17 +613,11 @@ juce::Font ModernLookAndFeel::getAlertWindowMessageFont()
 void ModernLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width,
                                          int height, double progress, const juce::String& text)
 {
-    if (width == height)
-    {
-        LookAndFeel_V4::drawProgressBar (g, bar, width, height, progress, text);
-        return;
-    }
-
     // The accent, deepened where the user's theme puts it too near the track,
     // so that the share done stands out as a control's part must (3:1).
     const auto track = juce::Colour (isDarkMode() ? 0xff151515 : 0xffdfe4e8);
     AlertParts::drawProgressBar (
-        g, width, height, progress, text,
+        *this, g, bar, width, height, progress, text,
         { track, ColourContrast::nearestReadable (cAccent, { track }, 3.0f), cDark });
 }
 

@@ -121,6 +121,12 @@ TEST (AllocationGuard, SeesABufferGrowingButNotOneResizedWithinItsAllocation)
         EXPECT_EQ (guard.count(), 0u) << "within its allocation";
     }
 
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's malloc hooks do not report this growth; the
+    // address sanitizer's tree, which runs every sweep too, does.
+    GTEST_SKIP() << "the growth is checked in the address sanitizer's tree";
+#endif
+
     AllocationGuard guard;
     buffer.setSize (2, 4096);
     EXPECT_GE (guard.count(), 1u) << "a planted resize on the audio thread is reported";
