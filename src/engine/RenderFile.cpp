@@ -1,6 +1,6 @@
 #include "RenderFile.h"
 
-#include <cmath>
+#include "devices/NumericGuards.h"
 
 namespace
 {
@@ -152,7 +152,7 @@ bool RenderFile::write (const float* const* channels, int count)
             auto* out = cleaned.getWritePointer (ch);
 
             for (int i = 0; i < n; ++i)
-                out[i] = std::isfinite (in[i]) ? juce::jlimit (-1.0f, 1.0f, in[i]) : 0.0f;
+                out[i] = juce::jlimit (-1.0f, 1.0f, finiteOrZero (in[i]));
         }
 
         if (! writer->writeFromFloatArrays (cleaned.getArrayOfReadPointers(), 2, n)
