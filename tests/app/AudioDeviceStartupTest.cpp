@@ -88,6 +88,7 @@ TEST (AudioDeviceStartup, WithoutSettingsOrWithThemCutShortOpensTheDefaultDevice
 
         auto* device = deviceManager.getCurrentAudioDevice();
         ASSERT_NE (device, nullptr);
+        JackTestDevice::waitForActiveChannels (*device, 0, 2);
         EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
         EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
     }
@@ -105,6 +106,7 @@ TEST (AudioDeviceStartup, AForeignSettingsFileOpensTheDefaultDeviceWithTwoInputs
 
     auto* device = deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
+    JackTestDevice::waitForActiveChannels (*device, 2, 2);
     EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
 }
 
