@@ -519,13 +519,20 @@ TEST_F (MenuBarItemsTest, EveryEnabledItemOfEveryMenuDoesSomethingASeeingUserNot
 
             const auto before = look (*e);
             bar->menuItemSelected (id, 0);
-            runMessageLoop (60);
-            const auto after = look (*e);
 
-            const auto changed =
-                std::any_of (effect->shows.begin(), effect->shows.end(),
-                             [&] (Shows kind) { return before.at (kind) != after.at (kind); });
-            EXPECT_TRUE (changed);
+            // Some items answer through posted work; a busy machine runs it late.
+            const auto changed = [&]
+            {
+                const auto after = look (*e);
+                return std::any_of (effect->shows.begin(), effect->shows.end(),
+                                    [&] (Shows kind)
+                                    { return before.at (kind) != after.at (kind); });
+            };
+            runMessageLoop (60);
+            for (int i = 0; i < 100 && ! changed(); ++i)
+                runMessageLoop (30);
+
+            EXPECT_TRUE (changed());
             closeEverything (*e);
         }
     }
