@@ -860,3 +860,26 @@ TEST (CoreLayering, EnginePartsIncludeOneAnotherWithoutALoop)
     EXPECT_TRUE (loop.empty()) << "the engine's parts include one another in a loop: " << loop;
 }
 } // namespace
+
+//==============================================================================
+// Threads of our own start as plain threads (EngineJob, or a detached one): the
+// framework's one-shot launch deletes its thread object on the new thread while
+// the start may still hold that object's lock (ThreadSanitizer: "destroy of a
+// locked mutex").
+
+TEST (SourceRules, NoThreadStartsThroughTheFrameworksOneShotLaunch)
+{
+    auto files = coreSources();
+    const auto gui = guiSources();
+    files.insert (files.end(), gui.begin(), gui.end());
+    std::vector<std::string> found;
+
+    for (const auto& f : files)
+        for (const auto& line : linesOf (f))
+            if (line.code.find ("Thread::launch") != std::string::npos)
+                found.push_back (f.path + ":" + std::to_string (line.number) + ": " + line.text);
+
+    // An empty scan (a moved folder, a wrong path) would pass anything.
+    EXPECT_GT (files.size(), 100u);
+    EXPECT_TRUE (found.empty()) << joined (found);
+}

@@ -7,8 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -91,6 +94,64 @@ struct ImportRig
 
     BrevoxaAudioProcessor engine;
     juce::File file;
+};
+
+/** A device that runs the engine's callback every block period on a thread of
+    its own, as the framework's player does: under the engine's callback lock,
+    a silent block while processing is suspended. It keeps the longest run of
+    silent blocks: the pause a listener hears. */
+class PlayingDevice
+{
+public:
+    static constexpr int blockSize = 128;
+
+    explicit PlayingDevice (BrevoxaAudioProcessor& e) : engine (e)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+
+    ~PlayingDevice()
+    {
+        running = false;
+        thread.join();
+    }
+
+    static double blockMs() { return 1000.0 * blockSize / reelRate; }
+    int longestSilentRun() const { return longest.load(); }
+    int blocksPlayed() const { return played.load(); }
+
+private:
+    void run()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto period = std::chrono::duration<double, std::milli> (blockMs());
+        auto next = std::chrono::steady_clock::now();
+        auto silentRun = 0;
+
+        while (running)
+        {
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+            const juce::ScopedLock callback (engine.getCallbackLock());
+
+            if (engine.isSuspended())
+            {
+                longest = juce::jmax (longest.load(), ++silentRun);
+                continue;
+            }
+
+            silentRun = 0;
+            buffer.clear();
+            engine.processBlock (buffer, midi);
+            ++played;
+        }
+    }
+
+    BrevoxaAudioProcessor& engine;
+    std::atomic<bool> running{ true };
+    std::atomic<int> longest{ 0 }, played{ 0 };
+    std::thread thread;
 };
 
 void reportAudioSeconds (benchmark::State& state, double seconds)
@@ -191,6 +252,41 @@ void BM_RecordPathAlone (benchmark::State& state)
 }
 BENCHMARK (BM_RecordPathAlone)
     ->Args ({ 600, 44100 })
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations (2);
+
+// The pause a print causes while the tape plays: the longest run of silent
+// blocks on a device running the engine, for the import's split print of a
+// 600 s 48 kHz file onto a 44.1 kHz reel. Goal: only the write onto the
+// tracks pauses playback, well under the file's decode and resampling.
+void BM_PrintPauseWhilePlaying (benchmark::State& state)
+{
+    const auto seconds = (double) state.range (0), fileRate = (double) state.range (1);
+    auto& rig = caseRig<ImportRig> (seconds, fileRate, seconds + 10.0);
+    rig.engine.setPlayConfigDetails (2, 2, reelRate, PlayingDevice::blockSize);
+    rig.engine.prepareToPlay (reelRate, PlayingDevice::blockSize);
+    rig.engine.setTransportState (BrevoxaAudioProcessor::playing);
+    auto longest = 0;
+
+    for (auto _ : state)
+    {
+        PlayingDevice device (rig.engine);
+
+        // A print starts into playback that runs.
+        while (device.blocksPlayed() < 10)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        benchmark::DoNotOptimize (rig.print());
+        longest = juce::jmax (longest, device.longestSilentRun());
+    }
+
+    rig.engine.setTransportState (BrevoxaAudioProcessor::stopped);
+    state.counters["pause_ms"] = longest * PlayingDevice::blockMs();
+    state.counters["silent_blocks"] = longest;
+}
+BENCHMARK (BM_PrintPauseWhilePlaying)
+    ->Args ({ 600, 48000 })
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations (2);

@@ -1,4 +1,5 @@
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/tape/TapePages.h"
 #include "panels/BuiltInEffectEditor.h"
 #include "panels/BuiltInInstrumentEditor.h"
 #include "panels/BuiltInKeyboardEditor.h"
@@ -17,13 +18,16 @@
 
 namespace
 {
-/** An engine in temporary folders, prepared at 48 kHz. */
+/** An engine in temporary folders, prepared at 48 kHz, its tapes mapped. */
 struct PanelRig
 {
     PanelRig()
     {
         engine.setPlayConfigDetails (2, 2, 48000.0, 256);
         engine.prepareToPlay (48000.0, 256);
+        // The tapes' pages are mapped on a background pass: seconds of one
+        // core, which would be timed as the panel's own wall time.
+        TapePages::waitUntilTouched();
     }
 
     ~PanelRig() { root.deleteRecursively(); }

@@ -1,5 +1,7 @@
 #include "AudioDeviceStartup.h"
 
+#include "reels/XmlReadGate.h"
+
 namespace
 {
 void enableEveryInputChannel (juce::AudioDeviceManager& deviceManager)
@@ -30,7 +32,7 @@ juce::String openStartupAudioDevice (juce::AudioDeviceManager& deviceManager,
     std::unique_ptr<juce::XmlElement> saved;
 
     if (settingsFile.existsAsFile())
-        saved = juce::parseXML (settingsFile);
+        saved = XmlReadGate::parseFile (settingsFile, XmlReadGate::appSettings);
 
     const auto error = saved != nullptr ? deviceManager.initialise (2, 2, saved.get(), true)
                                         : deviceManager.initialise (0, 2, nullptr, true);

@@ -9,6 +9,7 @@
 #include "ReelInWindow.h"
 #include "SingleInstance.h"
 #include "UpdateCheck.h"
+#include "X11EventPump.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/ReelOpenQuestion.h"
 #include "engine/BrevoxaAudioProcessor.h"
@@ -74,6 +75,10 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
         return;
     }
 #endif
+
+    // Input that comes while the start keeps the message thread busy is
+    // heard once it is free.
+    eventPump = std::make_unique<X11EventPump>();
 
     // The machine's pictures take the longest of what the editor makes, and
     // the tape room drawn first shows none of them: they are decoded while the
@@ -259,6 +264,7 @@ void BrevoxaApp::shutdown()
     engine.reset();
 
     deviceManager.closeAudioDevice();
+    eventPump.reset();
     singleInstance.reset();
 }
 

@@ -10,6 +10,7 @@ class MainWindow;
 class MainAppMenuBar;
 class QuitFlow;
 class SingleInstance;
+class X11EventPump;
 
 /** The application object: owns the device manager, the player, the engine and
     the main window, and brings them up and down in a fixed order.
@@ -71,6 +72,7 @@ private:
     std::unique_ptr<MainAppMenuBar> menuBar;
     std::unique_ptr<QuitFlow> quitFlow;
     std::unique_ptr<SingleInstance> singleInstance;
+    std::unique_ptr<X11EventPump> eventPump;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     juce::MidiOutput* playerMidiOutput = nullptr;
 

@@ -8,6 +8,7 @@
 #include "engine/ProjectAddresses.h"
 #include "look/SafeAlertWindow.h"
 #include "pluginscreens/PluginManagerWindow.h"
+#include "reels/XmlReadGate.h"
 
 namespace
 {
@@ -218,11 +219,12 @@ juce::PopupMenu MainAppMenuBar::viewMenu()
     if (e != nullptr)
     {
         modern = e->isModernUI();
-        coverShown = e->getDustCover() != nullptr && e->getDustCover()->isVisible();
+        coverShown = e->getDustCover() != nullptr && e->getDustCover()->isOn();
         background = e->getFlatLook().getThemeColour (ModernLookAndFeel::bg);
     }
-    else if (auto theme =
-                 juce::parseXML (engine->getFolders().appData.getChildFile ("modern_theme.xml")))
+    else if (auto theme = XmlReadGate::parseFile (
+                 engine->getFolders().appData.getChildFile ("modern_theme.xml"),
+                 XmlReadGate::appSettings))
     {
         modern = theme->getBoolAttribute ("useModernUI", false);
         background = juce::Colour (

@@ -5,6 +5,8 @@
 
 namespace
 {
+constexpr int pollIntervalMs = 300;
+
 bool isOtherTopLevelWindow (const juce::Component* window, const juce::Component* mainWindow)
 {
     return window != nullptr && window != mainWindow;
@@ -31,12 +33,55 @@ MainWindow::MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine
 
     fillMainDisplayWorkArea();
     setVisible (true);
+    startTimer (pollIntervalMs);
+}
+
+juce::Rectangle<int> MainWindow::boundsInside (juce::Rectangle<int> workArea,
+                                               juce::BorderSize<int> frame) noexcept
+{
+    return frame.subtractedFrom (workArea);
+}
+
+juce::BorderSize<int> MainWindow::currentFrame() const
+{
+    // Unknown until the window manager has framed the window.
+    if (auto* peer = getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            return *frame;
+
+    return {};
 }
 
 void MainWindow::fillMainDisplayWorkArea()
 {
-    if (auto* display = findMainDisplay())
-        setBounds (display->userArea);
+    auto* display = findMainDisplay();
+
+    if (display == nullptr)
+        return;
+
+    fittedArea = display->userArea;
+    fittedFrame = currentFrame();
+    setBounds (boundsInside (fittedArea, fittedFrame));
+}
+
+void MainWindow::timerCallback()
+{
+    // A window the user maximised or minimised is the window manager's to place.
+    if (isFullScreen() || isMinimised())
+        return;
+
+    if (auto* display = findMainDisplay();
+        display != nullptr && (display->userArea != fittedArea || currentFrame() != fittedFrame))
+        fillMainDisplayWorkArea();
+}
+
+void MainWindow::lookAndFeelChanged()
+{
+    DocumentWindow::lookAndFeelChanged();
+
+    if (auto* display = findMainDisplay();
+        display != nullptr && ! display->userArea.contains (currentFrame().addedTo (getBounds())))
+        fillMainDisplayWorkArea();
 }
 
 void MainWindow::closeButtonPressed()

@@ -5,8 +5,12 @@
 class BrevoxaAudioProcessor;
 
 /** The application's one document window: native title bar, resizable, filling
-    the main display's work area, holding the engine's editor. Message thread. */
-class MainWindow : public juce::DocumentWindow
+    the main display's work area, holding the engine's editor. The window
+    manager's frame (title bar and borders) counts inside the work area; the
+    frame is known only once the window manager has framed the window, and the
+    work area changes with the displays, so a 300 ms poll fills the area again
+    when either changes. Message thread. */
+class MainWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
     MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine);
@@ -19,9 +23,26 @@ public:
     bool keyPressed (const juce::KeyPress& key) override;
     bool keyStateChanged (bool isKeyDown) override;
 
-    /** Sets the window over the main display's work area. */
+    /** Sets the window, with its frame, over the main display's work area. */
     void fillMainDisplayWorkArea();
 
+    /** The bounds that put a window and its `frame` over `workArea`. Any thread. */
+    static juce::Rectangle<int> boundsInside (juce::Rectangle<int> workArea,
+                                              juce::BorderSize<int> frame) noexcept;
+
+    /** A look switch keeps the window, with its frame, inside the work area. */
+    void lookAndFeelChanged() override;
+
+    /** Runs one poll now, as the timer would. */
+    void pollWorkArea() { timerCallback(); }
+
 private:
+    void timerCallback() override;
+    juce::BorderSize<int> currentFrame() const;
+
+    // The work area and frame the window was last fitted to.
+    juce::Rectangle<int> fittedArea;
+    juce::BorderSize<int> fittedFrame;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

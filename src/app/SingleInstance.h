@@ -3,11 +3,14 @@
 #include <juce_events/juce_events.h>
 
 /** One running Tamberlo per user. The first start holds a lock file and
-    listens on a pipe in a private folder ($XDG_RUNTIME_DIR/tamberlo, else the
-    application-data folder, mode 0700); a later start sends its command line
-    there as one message and waits for the answer. The lock is the kernel's, so
-    a crashed instance leaves nothing that blocks the next start; its pipe files
-    are reused. Message thread. */
+    listens on a local socket in a private folder ($XDG_RUNTIME_DIR/tamberlo,
+    else the application-data folder, mode 0700); a later start connects, sends
+    its command line and waits for the answer on its own connection. The
+    running app answers from a thread of its own as soon as the line has
+    arrived, so a busy message thread (a reel loading) does not cost the
+    hand-over; the line is opened once that thread is free. The lock is the
+    kernel's, so a crashed instance leaves nothing that blocks the next start;
+    its socket file is replaced. Message thread. */
 class SingleInstance
 {
 public:
@@ -31,20 +34,23 @@ public:
                     std::function<void (const juce::String&)> onCommandLine);
     ~SingleInstance();
 
-    /** Takes the lock and listens, or hands `commandLine` to the holder. */
+    /** Takes the lock and listens, or hands `commandLine` to the holder; a
+        start that is not first returns within answerTimeoutMs. */
     Role start (const juce::String& commandLine);
 
     /** Why a start that was not first could not hand over. */
     const juce::String& getProblem() const noexcept { return problem; }
 
+    /** The socket the first start listens on. */
+    juce::File getSocketFile() const { return folder.getChildFile ("instance.socket"); }
+
 private:
     class Listener;
-    class Sender;
 
-    bool listen();
+    Role handOver (const juce::String& commandLine);
 
     juce::File folder;
-    std::function<void (const juce::String&)> onCommandLine;
+    std::shared_ptr<std::function<void (const juce::String&)>> onCommandLine;
     int lockDescriptor = -1;
     std::unique_ptr<Listener> listener;
     juce::String problem;

@@ -6,6 +6,7 @@
 #include "look/MachineFonts.h"
 #include "look/SafeAlertWindow.h"
 #include "look/ValueText.h"
+#include "reels/XmlReadGate.h"
 
 namespace
 {
@@ -128,7 +129,7 @@ BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
 void BrevoxaAudioProcessorEditor::loadTheme()
 {
     using Look = ModernLookAndFeel;
-    auto xml = juce::parseXML (flatLook.getThemeFile());
+    auto xml = XmlReadGate::parseFile (flatLook.getThemeFile(), XmlReadGate::appSettings);
 
     if (xml == nullptr)
     {
@@ -206,7 +207,7 @@ void BrevoxaAudioProcessorEditor::buildMachine()
     machinePanel.addAndMakeVisible (*dustCover);
     dustCover->setBounds (0, 0, EditorLayout::designWidth, EditorLayout::designHeight);
 
-    if (auto xml = juce::parseXML (flatLook.getThemeFile()))
+    if (auto xml = XmlReadGate::parseFile (flatLook.getThemeFile(), XmlReadGate::appSettings))
         if (! xml->getBoolAttribute ("showDustCover", true))
             dustCover->setVisible (false);
 

@@ -240,9 +240,6 @@ public:
     void openChooser (ChooserRequest request);
 
     void askImportAudio();
-    /** The first "<base> Copy", "<base> Copy 2", ... that no folder of
-        `library` has. */
-    static juce::String freeCopyName (const juce::File& library, const juce::String& base);
     void askSaveAs();
     /** Checks a typed "Save As..." name; the reel is saved only when it passes. */
     void saveAsNamed (const juce::String& typedName);

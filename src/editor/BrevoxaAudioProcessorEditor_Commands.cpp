@@ -310,7 +310,8 @@ void BrevoxaAudioProcessorEditor::toggleDustCover()
     if (dustCover == nullptr || useModernUI)
         return;
 
-    const auto putOn = ! dustCover->isVisible();
+    // A cover that is being lifted is off already: the toggle puts it back.
+    const auto putOn = ! dustCover->isOn();
 
     if (putOn)
         dustCover->showCover();
@@ -329,9 +330,10 @@ void BrevoxaAudioProcessorEditor::switchUserInterface()
     setLookAndFeel (&look);
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
 
-    // Back on the normal machine the cover is always on.
+    // Back on the normal machine the cover is always on, also after a lift
+    // that faded it out; the flat machine has none.
     if (dustCover != nullptr)
-        dustCover->setVisible (! useModernUI);
+        dustCover->setOnAtOnce (! useModernUI);
 
     sendLookAndFeelChange();
     backgroundCache = {};

@@ -89,8 +89,8 @@ void BrevoxaAudioProcessorEditor::askImportAudio()
 void BrevoxaAudioProcessorEditor::askSaveAs()
 {
     Self self (this);
-    const auto proposal = freeCopyName (engine.getLibraryFolder(),
-                                        ReelName::folderNameOf (engine.getCurrentReelName()));
+    const auto proposal = ReelName::freeCopyName (
+        engine.getLibraryFolder(), ReelName::folderNameOf (engine.getCurrentReelName()));
     EditorAlert::ask (
         "Save As...", "Enter a name for the new reel:", Icon::NoIcon, nullptr,
         { { "Save", 1, returnKey }, { "Cancel", 0, escapeKey } },
@@ -354,7 +354,6 @@ void BrevoxaAudioProcessorEditor::createGroupWithName()
         return;
     }
 
-    engine.markReelChanged();
     Self self (this);
     EditorAlert::ask (
         "Create Group", "New Group created! Enter a name:", Icon::InfoIcon, nullptr,
@@ -364,9 +363,11 @@ void BrevoxaAudioProcessorEditor::createGroupWithName()
             if (self == nullptr)
                 return;
 
+            // The reel changes with the answer: a cancelled group was never there.
             if (result == 1)
             {
                 self->engine.setGroupName (group, EditorAlert::fieldText (window, "grpName"));
+                self->engine.markReelChanged();
                 self->refreshConsole();
                 return;
             }

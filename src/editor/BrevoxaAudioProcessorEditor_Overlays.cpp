@@ -18,23 +18,8 @@ void BrevoxaAudioProcessorEditor::showExportPanel()
         return;
     }
 
-    const auto file = engine.getLiveBounceFile();
-    const auto end = engine.stopLiveBounce();
-
-    if (end.result.failed())
-    {
-        showNotice ("Mixdown Failed", end.result.getErrorMessage());
-        return;
-    }
-
-    auto text = "Live mixdown saved to:\n" + file.getFullPathName();
-
-    if (end.droppedSamples > 0 && end.sampleRate > 0.0)
-        text << "\n\n"
-             << juce::String ((double) end.droppedSamples / end.sampleRate, 2)
-             << " s of audio were lost: the computer was too busy to write them.";
-
-    showNotice ("Mixdown Complete", text);
+    const auto notice = ExportPanel::liveBounceEndNotice (engine.stopLiveBounce());
+    showNotice (notice.title, notice.text);
 }
 
 void BrevoxaAudioProcessorEditor::openExportPanel()

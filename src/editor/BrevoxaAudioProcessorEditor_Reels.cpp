@@ -29,17 +29,6 @@ bool isUnnamed (const juce::String& name)
 
 } // namespace
 
-juce::String BrevoxaAudioProcessorEditor::freeCopyName (const juce::File& library,
-                                                        const juce::String& base)
-{
-    juce::String name = base + " Copy";
-
-    for (int n = 2; library.getChildFile (name).exists(); ++n)
-        name = base + " Copy " + juce::String (n);
-
-    return name;
-}
-
 void BrevoxaAudioProcessorEditor::connectReelControls()
 {
     const auto addresses = ProjectAddresses::current();
@@ -294,7 +283,7 @@ void BrevoxaAudioProcessorEditor::saveReelButtonClicked()
                               self->saveReelWithProgress (base, BrevoxaAudioProcessor::mainSlot);
                           else if (result == 2)
                               self->saveReelWithProgress (
-                                  freeCopyName (self->engine.getLibraryFolder(), base),
+                                  ReelName::freeCopyName (self->engine.getLibraryFolder(), base),
                                   BrevoxaAudioProcessor::mainSlot);
                       });
 }

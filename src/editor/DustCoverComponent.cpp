@@ -35,6 +35,23 @@ void DustCoverComponent::showCover()
     startTimer (tickMs);
 }
 
+void DustCoverComponent::setOnAtOnce (bool on)
+{
+    stopTimer();
+    lifting = ! on;
+    alpha.setCurrentAndTargetValue (on ? 1.0f : 0.0f);
+    lift.setCurrentAndTargetValue (on ? 0.0f : liftDistance);
+    shownAlpha = alpha.getCurrentValue();
+    shownLift = lift.getCurrentValue();
+    setVisible (on);
+    repaint();
+}
+
+bool DustCoverComponent::isOn() const noexcept
+{
+    return isVisible() && ! lifting;
+}
+
 bool DustCoverComponent::hitTest (int x, int y)
 {
     return deckWindow().contains ((float) x, (float) y);

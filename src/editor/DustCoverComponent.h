@@ -23,6 +23,14 @@ public:
     void liftCover();
     void showCover();
 
+    /** Puts the cover on (opaque, in place) or takes it away at once, without
+        the fade and without a report: the look switch does it. */
+    void setOnAtOnce (bool on);
+
+    /** On the deck or being put on; a cover being lifted is already off. The
+        menu's tick and its toggle follow this. */
+    bool isOn() const noexcept;
+
     /** Only the deck window (in the machine panel's units) takes clicks. */
     bool hitTest (int x, int y) override;
     void mouseDown (const juce::MouseEvent& event) override;

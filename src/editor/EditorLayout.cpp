@@ -9,9 +9,11 @@ struct Placement
     int fx, fy, fw, fh; // flat
 };
 
+// The flat console ends at 1120, inside the 1133 high design, so that its
+// masking-tape row below the faders is on screen.
 // clang-format off
 constexpr Placement placements[] = {
-    { "console",        122,  85, 760, 1020,   30,   30, 960, 1110 },
+    { "console",        122,  85, 760, 1020,   30,   30, 960, 1090 },
     { "masterFader",    249, 145,  44,  150,  175,   90,  54,  150 },
     { "masterFx",       125, 300, 180,   24,   33,  260, 174,   28 },
     { "pageTracks",     125, 330, 180,   24,   33,  295, 174,   28 },

@@ -1,6 +1,7 @@
 #include "ShortcutTable.h"
 
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 const juce::StringArray& ShortcutTable::actionNames()
 {
@@ -38,7 +39,7 @@ juce::Result ShortcutTable::load (const juce::File& file)
     std::unique_ptr<juce::XmlElement> xml;
 
     if (file.existsAsFile())
-        xml = juce::parseXML (file);
+        xml = XmlReadGate::parseFile (file, XmlReadGate::appSettings);
 
     if (xml == nullptr || ! xml->hasTagName ("SHORTCUTS"))
     {

@@ -4,6 +4,7 @@
 #include "reels/DemoReelInstall.h"
 #include "reels/ReelLibrary.h"
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 #include <algorithm>
 #include <thread>
@@ -69,7 +70,6 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 
     // 14-15.
     pluginCatalogue.readKnownPluginList();
-    pluginCatalogue.readCustomPluginFolders();
     readGlobalSettings();
 
     // 16. Routing defaults are ConsoleMix's; eight tracks; no lane in a group.
@@ -104,6 +104,10 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 {
+    // An export's render uses every part of the engine from its own thread:
+    // it ends at its next block and is waited for before anything goes.
+    renderHolds.closeAndWait();
+
     // The first-run job ends between two of its files (up to 4000 ms): a
     // process that ends under it would pull its data from beneath it.
     firstRunJob.reset();
@@ -271,7 +275,7 @@ std::unique_ptr<juce::XmlElement> BrevoxaAudioProcessor::parseGlobalSettings() c
     if (folders.appData == juce::File() || ! file.existsAsFile())
         return {};
 
-    return juce::parseXML (file);
+    return XmlReadGate::parseFile (file, XmlReadGate::appSettings);
 }
 
 void BrevoxaAudioProcessor::readGlobalSettings()
@@ -282,8 +286,7 @@ void BrevoxaAudioProcessor::readGlobalSettings()
         return;
 
     pluginHostingEnabled.store (xml->getBoolAttribute ("enable3rdPartyPlugins", false));
-    pluginCatalogue.customFolder1 = xml->getStringAttribute ("customFolder1");
-    pluginCatalogue.customFolder2 = xml->getStringAttribute ("customFolder2");
+    pluginCatalogue.readCustomPluginFolders (*xml);
     setParameterFlag (parameters, "MIDI_CLOCK", xml->getBoolAttribute ("midiClockOut", false));
     applyMachineHabits (*xml);
 }

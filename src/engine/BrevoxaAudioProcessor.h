@@ -14,6 +14,7 @@
 #include "MusicalTyping.h"
 #include "PendingReelLoad.h"
 #include "ReelDeviceSwitch.h"
+#include "RenderHolds.h"
 #include "SlotRack.h"
 #include "SoundVoice.h"
 #include "TapeSection.h"
@@ -83,7 +84,8 @@ public:
     explicit BrevoxaAudioProcessor (EngineFolders folders = EngineFolders::standard());
     BrevoxaAudioProcessor (EngineFolders folders, EngineStartup startup);
 
-    /** Stops the engine's threads (the auto-saver and imports to their end,
+    /** Stops the engine's threads (offline renders, the auto-saver and
+        imports to their end,
         the first-run job up to 4000 ms, then left to finish alone), deletes
         session.lock, ends a live bounce and makes every weak reference to the
         engine empty before anything is destroyed. Message thread. */
@@ -646,9 +648,10 @@ public:
 
     /** Records the output into a 24-bit stereo WAV file at the engine's rate,
         written by a background thread beside the file and renamed over it at
-        the stop; a running bounce is finished first. Fails (and stays off),
-        saying why, when the file cannot be written. Message thread. */
-    juce::Result startLiveBounce (const juce::File& file);
+        the stop; a running bounce is finished first, and its end told as a
+        stop tells it. Fails (and stays off), saying why, when the file cannot
+        be written. Message thread. */
+    ConsoleMix::LiveBounceStart startLiveBounce (const juce::File& file);
     /** Finishes the live bounce, if one runs, and says how it ended (the
         file's fate, the audio lost to a busy writer). Message thread. */
     ConsoleMix::LiveBounceEnd stopLiveBounce() { return console.stopLiveBounce(); }
@@ -713,7 +716,9 @@ public:
         panned hard left and right) and, with `autoName`, are named after the
         file on the message thread. Reads only what lands on the tape; a file
         that cannot be read, or a print that lands nowhere, changes nothing and
-        says why. Holds the save lock and suspends processing while it writes.
+        says why. Reads, resamples and records the file while the tape plays
+        on; holds the save lock and suspends processing only while it writes
+        onto the tracks (a reel that changed meanwhile is not printed on).
         `shouldStop` is asked between the blocks it reads; once it says yes
         the print ends with nothing written and the problem "stopped".
         Any thread but the audio thread (the import job's, or the message
@@ -753,6 +758,13 @@ public:
     juce::Result renderStems (const juce::File& folder, double start, double end,
                               RenderProgress progress, juce::Array<int> tracks, bool writeAux1,
                               bool writeAux2);
+
+    /** What a render on a thread of its caller's (an export thread) holds
+        while it may use the engine: taken before that thread starts, let go
+        after the render returned. The destructor asks every render to stop
+        (it ends at its next block, as a cancel does) and waits for every
+        hold first. Empty once the engine is going. Message thread. */
+    RenderHolds::Hold holdForRender() { return renderHolds.take(); }
 
     /** The stem file name of track `index` (0-based): "01_Track_1", then "_"
         and the track's name with the characters no file name may hold turned
@@ -990,9 +1002,10 @@ private:
         bounce, sounds or MIDI out, the lanes read into the console's options. */
     struct OfflinePass
     {
-        double speed = 1.0;  // fixed for the whole render, no motor ramp
-        bool bounce = false; // no head gap
-        bool wear = false;   // moving tape wears (stems)
+        double speed = 1.0;   // fixed for the whole render, no motor ramp
+        bool bounce = false;  // no head gap
+        bool wear = false;    // moving tape wears (stems)
+        bool winding = false; // a mixdown hears the live transport's winding (not stems)
     };
 
     /** Every step of the callback over a block of at most the prepared size;
@@ -1006,6 +1019,11 @@ private:
     bool processInSubBlocks (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) noexcept;
     /** Step 2: fader groups and the automation lanes, for the block's position. */
     void runFaderGroupsAndAutomation (int numSamples) noexcept;
+    /** Empties the device block's MIDI buffer for the engine's own MIDI out. A
+        buffer without the room that out may take (the framework's player never
+        reserves any) swaps storage with midiOutRoom instead of growing on the
+        audio thread; the player keeps its buffer, so it swaps once. Audio thread. */
+    void clearForMidiOut (juce::MidiBuffer& midi) noexcept;
 
     // Offline renders (src/exchange/BrevoxaAudioProcessor_Mixdown.cpp).
     /** Takes the block's in-range samples [first, first + count) from the
@@ -1099,6 +1117,13 @@ private:
     // allocate past 32 channels) and its MIDI in and out.
     juce::AudioBuffer<float> subBlockAudio;
     juce::MidiBuffer subBlockMidi, subBlockMidiOut;
+    // The MIDI of a long device block and of each of its sub-blocks, as the
+    // instruments' buffer holds it; also the room the engine's MIDI out takes.
+    static constexpr int reservedMidiBytes = 32768;
+    // Storage of reservedMidiBytes, sized by prepareToPlay, for a device block's
+    // MIDI buffer that has no room of its own (clearForMidiOut), and where it is.
+    juce::MidiBuffer midiOutRoom;
+    const juce::uint8* midiOutRoomStorage = nullptr;
 
     EditorFactory editorFactory;
 
@@ -1171,6 +1196,8 @@ private:
     static std::unique_ptr<juce::Thread> makeAutoSaver (BrevoxaAudioProcessor& engine);
     std::unique_ptr<juce::Thread> autoSaver;
     std::unique_ptr<EngineJob> firstRunJob;
+    /** The renders that run on their callers' threads. */
+    RenderHolds renderHolds;
     /** launchJob's jobs; the ended ones go at the next launch. */
     std::vector<std::unique_ptr<EngineJob>> jobs;
 

@@ -132,12 +132,27 @@ bool BrevoxaAudioProcessor::processInSubBlocks (juce::AudioBuffer<float>& buffer
             subBlockMidiOut.addEvent (meta.data, meta.numBytes, meta.samplePosition + start);
     }
 
-    midi.clear();
+    clearForMidiOut (midi);
 
     for (const auto meta : subBlockMidiOut)
         midi.addEvent (meta.data, meta.numBytes, meta.samplePosition);
 
     return rendered;
+}
+
+void BrevoxaAudioProcessor::clearForMidiOut (juce::MidiBuffer& midi) noexcept
+{
+    // The framework's arrays tell no capacity: the room is known by its
+    // address. A sub-block's buffer has its own; a device block's that lacks
+    // it takes the room while the room is still the engine's.
+    const auto* room = midiOutRoomStorage;
+
+    if (&midi != &subBlockMidi && midi.data.getRawDataPointer() != room
+        && midiOutRoom.data.getRawDataPointer() == room)
+        midi.swapWith (midiOutRoom);
+
+    midi.clear();
+    midiOutRoom.clear();
 }
 
 bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
@@ -198,6 +213,13 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
 
         if (offline->bounce)
             tapeBlock.headGapMs = 0.0f;
+
+        // A mixdown started while the tape rewinds or fast-forwards hears
+        // every track at a tenth, as the lifted tape gives it.
+        const auto state = getTransportState();
+
+        if (offline->winding && (state == rewinding || state == fastForwarding))
+            tapeBlock.renderWindingGain = 0.1f;
     }
 
     // 5.4 Strip values, read once through the cached pointers, into the tracks.
@@ -305,7 +327,7 @@ bool BrevoxaAudioProcessor::processSubBlock (juce::AudioBuffer<float>& buffer,
     console.routeMasterToDevice (buffer, n);
 
     // 24. The engine's own MIDI goes out.
-    midi.clear();
+    clearForMidiOut (midi);
     midiClock.sendTapePositionMessage (midi, getCounterSeconds());
     const auto state = getTransportState();
     midiClock.run (midi, n,

@@ -9,10 +9,6 @@ namespace
 // TAPE_LENGTH choices, in seconds.
 constexpr double tapeLengthChoices[] = { 300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0 };
 
-// The MIDI of a long device block and of each of its sub-blocks, as the
-// instruments' buffer holds it.
-constexpr int subBlockMidiBytes = 32768;
-
 using EngineValues::valueOr;
 } // namespace
 
@@ -69,8 +65,10 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     // A device block longer than this one runs in sub-blocks through these.
     subBlockAudio.setSize (juce::jmax (getTotalNumInputChannels(), getTotalNumOutputChannels()),
                            maxBlock);
-    subBlockMidi.ensureSize (subBlockMidiBytes);
-    subBlockMidiOut.ensureSize (subBlockMidiBytes);
+    subBlockMidi.ensureSize (reservedMidiBytes);
+    subBlockMidiOut.ensureSize (reservedMidiBytes);
+    midiOutRoom.ensureSize (reservedMidiBytes); // again after a block took it
+    midiOutRoomStorage = midiOutRoom.data.getRawDataPointer();
     tape.resetDefectRefresh();
     prepareClickTrack(); // at the new rate, once the tracks have their length
 
@@ -78,7 +76,7 @@ void BrevoxaAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     tape.disarmAll();
 }
 
-juce::Result BrevoxaAudioProcessor::startLiveBounce (const juce::File& file)
+ConsoleMix::LiveBounceStart BrevoxaAudioProcessor::startLiveBounce (const juce::File& file)
 {
     const double rate = preparedSampleRate;
     return console.startLiveBounce (file, rate > 0.0 ? rate : 44100.0);

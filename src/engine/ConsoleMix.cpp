@@ -17,6 +17,8 @@ constexpr int latencyNoiseSamples = 4000;
 constexpr int latencyGiveUpSamples = 72000;
 constexpr float latencyThreshold = 0.1f;
 constexpr int latencyFloorSamples = -2000;
+// The live bounce's writer thread cleans its samples in pieces of this many frames.
+constexpr int liveBounceCleanFrames = 8192;
 
 using EngineValues::isOn;
 using EngineValues::valueOr;
@@ -229,52 +231,33 @@ void ConsoleMix::runLatencyMeasurement (int i, int trackCount, juce::Random& noi
     }
 }
 
-juce::Result ConsoleMix::startLiveBounce (const juce::File& file, double rate)
+ConsoleMix::LiveBounceStart ConsoleMix::startLiveBounce (const juce::File& file, double rate)
 {
-    stopLiveBounce();
+    LiveBounceStart start;
+    start.ended = stopLiveBounce();
     liveBounceFile = file;
 
     // The chosen file stays as it is until the new one is whole.
-    auto temporary =
-        std::make_unique<juce::TemporaryFile> (file, juce::TemporaryFile::useHiddenFile);
-    auto cannotWrite = [&file] (const juce::String& reason)
-    { return juce::Result::fail ("Cannot write " + file.getFullPathName() + ": " + reason); };
-
-    if (file.isDirectory())
-        return cannotWrite ("it is a folder");
-
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary->getFile(), 16384);
-
-    if (! stream->openedOk())
-        return cannotWrite (stream->getStatus().getErrorMessage());
-
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), rate, 2, 24, {}, 0));
+    auto out = std::make_unique<RenderFile> (wav, file, rate, liveBounceCleanFrames);
 
-    if (writer == nullptr)
+    if (out->getResult().failed())
     {
-        stream.reset();
-        temporary->getFile().deleteFile();
-        return cannotWrite ("the WAV writer refused 24-bit stereo at " + juce::String (rate)
-                            + " Hz");
+        start.result = out->getResult();
+        return start;
     }
 
-    auto* fileStream = stream.release(); // the writer owns it now
-    auto fifoWriter =
-        std::make_unique<LiveBounceWriter> (std::move (writer), LiveBounceWriter::defaultFifoFrames,
-                                            LiveBounceWriter::defaultDrainPeriodMs, fileStream);
+    auto fifoWriter = std::make_unique<LiveBounceWriter> (std::move (out));
 
     {
         const juce::ScopedLock sl (bounceLock);
         liveBounceWriter = std::move (fifoWriter);
     }
 
-    liveBounceTemporary = std::move (temporary);
     liveBounceRate = rate;
     liveBounceDropped = 0;
     liveBounceActive = true;
-    return juce::Result::ok();
+    return start;
 }
 
 ConsoleMix::LiveBounceEnd ConsoleMix::stopLiveBounce()
@@ -292,25 +275,14 @@ ConsoleMix::LiveBounceEnd ConsoleMix::stopLiveBounce()
     }
 
     // Draining and closing the file happens outside the lock, so that the
-    // callback's try-lock is never held off for a disk write.
-    const auto written = old == nullptr || old->finish();
-    old.reset();
-
+    // callback's try-lock is never held off for a disk write. A short file
+    // never replaces the old one.
     end.wasRunning = true;
+    end.file = liveBounceFile;
+    end.result = old != nullptr ? old->finish() : juce::Result::ok();
+    old.reset();
     end.droppedSamples = liveBounceDropped.load();
     end.sampleRate = liveBounceRate;
-
-    // A short file never replaces the old one (the temporary goes with its holder).
-    if (! written)
-        end.result = juce::Result::fail ("Cannot write " + liveBounceFile.getFullPathName()
-                                         + ": the disk did not take the whole mixdown, so the "
-                                           "file was left as it was");
-    else if (liveBounceTemporary != nullptr
-             && ! liveBounceTemporary->overwriteTargetFileWithTemporary())
-        end.result = juce::Result::fail ("Cannot replace " + liveBounceFile.getFullPathName()
-                                         + " with the new mixdown");
-
-    liveBounceTemporary.reset();
     return end;
 }
 

@@ -128,17 +128,29 @@ public:
     struct LiveBounceEnd
     {
         bool wasRunning = false;
+        juce::File file;                          // the file it recorded into
         juce::Result result = juce::Result::ok(); // why the file is not there
         juce::int64 droppedSamples = 0;           // blocks lost to a busy lock or a full buffer
         double sampleRate = 0.0;
     };
 
+    /** How a start went, and how the bounce it finished first ended. */
+    struct LiveBounceStart
+    {
+        juce::Result result = juce::Result::ok(); // why it could not start
+        LiveBounceEnd ended;                      // the bounce that ran before, if any
+
+        /** Whether the new bounce runs. */
+        explicit operator bool() const noexcept { return result.wasOk(); }
+    };
+
     /** Records the device's output (the master pair, or its left channel twice
         for a mono device) into a 24-bit stereo WAV file at `rate`, written by its
         own thread into a temporary file beside `file` that stop renames
-        over it. A running bounce is finished first. Fails (and stays off), naming
-        the file and the reason, when the file cannot be written. Message thread. */
-    juce::Result startLiveBounce (const juce::File& file, double rate);
+        over it. A running bounce is finished first, and its end told as a stop
+        tells it. Fails (and stays off), naming the file and the reason, when
+        the file cannot be written. Message thread. */
+    LiveBounceStart startLiveBounce (const juce::File& file, double rate);
     /** Finishes the live bounce, if one runs: its file complete and in place,
         and how much audio it lost. Message thread. */
     LiveBounceEnd stopLiveBounce();
@@ -282,7 +294,6 @@ private:
     std::atomic<bool> liveBounceActive{ false };
     std::atomic<juce::int64> liveBounceDropped{ 0 };
     juce::File liveBounceFile;
-    std::unique_ptr<juce::TemporaryFile> liveBounceTemporary; // renamed over the file at stop
     double liveBounceRate = 0.0;
 
     static_assert (std::atomic<float>::is_always_lock_free, "meters are read lock-free");

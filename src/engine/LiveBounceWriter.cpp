@@ -1,13 +1,14 @@
 #include "LiveBounceWriter.h"
 
+#include "RingCopy.h"
+
 // An AbstractFifo of capacity n holds n - 1 items; one more slot gives the
 // promised number of frames.
-LiveBounceWriter::LiveBounceWriter (std::unique_ptr<juce::AudioFormatWriter> w, int frames,
-                                    int periodMs, juce::FileOutputStream* f)
-    : juce::Thread ("Live Bounce Writer"), writer (std::move (w)), file (f),
-      fifoFrames (2, frames + 1), fifo (frames + 1), drainPeriodMs (periodMs)
+LiveBounceWriter::LiveBounceWriter (std::unique_ptr<RenderFile> f, int frames, int periodMs)
+    : juce::Thread ("Live Bounce Writer"), file (std::move (f)), fifoFrames (2, frames + 1),
+      fifo (frames + 1), drainPeriodMs (periodMs)
 {
-    jassert (writer != nullptr); // the owner checks that the file opened
+    jassert (file != nullptr); // the owner checks that the file opened
     startThread();
 }
 
@@ -18,31 +19,22 @@ LiveBounceWriter::~LiveBounceWriter()
 
 bool LiveBounceWriter::push (const float* left, const float* right, int n) noexcept
 {
-    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-    fifo.prepareToWrite (n, start1, size1, start2, size2);
+    RingCopy::Parts parts;
+    fifo.prepareToWrite (n, parts.start1, parts.size1, parts.start2, parts.size2);
 
-    if (size1 + size2 < n)
+    if (parts.total() < n)
         return false;
 
     const float* sources[] = { left, right };
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto* dest = fifoFrames.getWritePointer (ch);
-        juce::FloatVectorOperations::copy (dest + start1, sources[ch], size1);
-
-        if (size2 > 0)
-            juce::FloatVectorOperations::copy (dest + start2, sources[ch] + size1, size2);
-    }
-
+    RingCopy::into (fifoFrames, parts, sources, 2);
     fifo.finishedWrite (n);
     return true;
 }
 
-bool LiveBounceWriter::finish()
+juce::Result LiveBounceWriter::finish()
 {
     if (finished)
-        return written;
+        return outcome;
 
     finished = true;
     signalThreadShouldExit();
@@ -52,19 +44,8 @@ bool LiveBounceWriter::finish()
     // The thread has stopped, so the message thread is now the only consumer.
     drain();
 
-    // The header, then the stream's buffer and a sync: a full disk shows here
-    // if it did not show in a write.
-    auto ok = ! writeFailed.load() && writer != nullptr && writer->flush();
-
-    if (file != nullptr)
-    {
-        file->flush();
-        ok = ok && file->getStatus().wasOk();
-    }
-
-    writer.reset(); // completes the header and closes the file
-    written = ok;
-    return written;
+    outcome = file->finish();
+    return outcome;
 }
 
 void LiveBounceWriter::run()
@@ -78,9 +59,6 @@ void LiveBounceWriter::run()
 
 void LiveBounceWriter::drain()
 {
-    if (writer == nullptr)
-        return;
-
     const auto ready = fifo.getNumReady();
 
     if (ready == 0)
@@ -95,8 +73,7 @@ void LiveBounceWriter::drain()
         {
             const float* channels[] = { fifoFrames.getReadPointer (0, start),
                                         fifoFrames.getReadPointer (1, start) };
-            if (! writer->writeFromFloatArrays (channels, 2, size))
-                writeFailed = true;
+            file->write (channels, size); // a failure stays with the file
         }
     }
 

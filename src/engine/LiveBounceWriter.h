@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RenderFile.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -22,14 +24,10 @@ public:
     static constexpr int defaultFifoFrames = 1 << 18;
     static constexpr int defaultDrainPeriodMs = 10;
 
-    /** Takes a stereo `writer` and starts the thread that drains into it every
-        `drainPeriodMs`. `file`, when given, is the stream the writer owns:
-        finish asks it whether every byte reached the disk. Message thread;
-        allocates the FIFO. */
-    explicit LiveBounceWriter (std::unique_ptr<juce::AudioFormatWriter> writer,
-                               int fifoFrames = defaultFifoFrames,
-                               int drainPeriodMs = defaultDrainPeriodMs,
-                               juce::FileOutputStream* file = nullptr);
+    /** Takes an opened `file` and starts the thread that drains into it every
+        `drainPeriodMs`. Message thread; allocates the FIFO. */
+    explicit LiveBounceWriter (std::unique_ptr<RenderFile> file, int fifoFrames = defaultFifoFrames,
+                               int drainPeriodMs = defaultDrainPeriodMs);
     /** Finishes the file when finish() was not called. Message thread. */
     ~LiveBounceWriter() override;
 
@@ -38,21 +36,20 @@ public:
         Audio thread; lock-, wait- and allocation-free. */
     bool push (const float* left, const float* right, int numFrames) noexcept;
 
-    /** Stops the thread, writes what the FIFO still holds, then flushes and
-        closes the file. False when any write failed (a full disk): the file
-        is then short. No push may follow. Message thread. */
-    bool finish();
+    /** Stops the thread, writes what the FIFO still holds, then finishes the
+        file: closed, checked and renamed over its target. Fails, naming the
+        file and the reason, when any of it did not reach the disk (a full
+        disk): the target then stays as it was. No push may follow. Message thread. */
+    juce::Result finish();
 
 private:
     void run() override;
     /** Writes everything the FIFO holds now. The consumer's thread. */
     void drain();
 
-    std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::FileOutputStream* file; // owned by the writer
-    std::atomic<bool> writeFailed{ false };
-    bool written = true;                 // finish's answer, message thread's
-    juce::AudioBuffer<float> fifoFrames; // the FIFO's storage, two channels
+    std::unique_ptr<RenderFile> file;          // remembers a failed write for finish
+    juce::Result outcome = juce::Result::ok(); // finish's answer, message thread's
+    juce::AudioBuffer<float> fifoFrames;       // the FIFO's storage, two channels
     juce::AbstractFifo fifo;
     const int drainPeriodMs;
     bool finished = false; // message thread's

@@ -25,6 +25,9 @@ target_sources (tamberlo_core PRIVATE
     engine/MidiLearn.cpp
     engine/MusicalTyping.cpp
     engine/PendingReelLoad.cpp
+    engine/RenderFile.cpp
+    engine/RenderHolds.cpp
+    engine/RingCopy.cpp
     engine/TypedNotes.cpp
     engine/PluginStateRestore.cpp
     engine/ProjectAddresses.cpp

@@ -509,11 +509,12 @@ void TapeSection::runSamples (const BlockSettings& block, int n, double sampleRa
             advanceWear (block.age, block.degradeOn, block.degradeRate, speed, sampleRate);
 
         // Tape monitoring follows the transport: rolling plays up to nominal
-        // level, winding lets a little of the tape through the lifters.
+        // level, winding lets a little of the tape through the lifters. A
+        // render rolls; one started while the tape winds hears that winding.
         auto tapeMonitorGain = 1.0f;
 
         if (block.rolling)
-            tapeMonitorGain = (float) juce::jmin (1.0, absSpeed);
+            tapeMonitorGain = (float) juce::jmin (1.0, absSpeed) * block.renderWindingGain;
         else if (! block.byHand)
             tapeMonitorGain = absSpeed < 1.0 ? (float) absSpeed * 0.3f : 0.3f;
 

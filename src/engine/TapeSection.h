@@ -210,6 +210,8 @@ public:
         // and returns), no click on the master pair, no latency burst.
         bool offline = false;
         bool wear = true; // moving tape wears (a mixdown leaves the tape as it is)
+        // Every track's tape of a render: a tenth while the live transport winds.
+        float renderWindingGain = 1.0f;
     };
 
     /** Each track's output gain, strip gains and EQ from this block's strips,

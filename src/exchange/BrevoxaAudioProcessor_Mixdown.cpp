@@ -3,7 +3,7 @@
 
 #include "engine/BrevoxaAudioProcessor.h"
 
-#include "RenderFile.h"
+#include "engine/RenderFile.h"
 
 #include <cmath>
 
@@ -15,6 +15,20 @@ constexpr double preRollSeconds = 0.5;
 constexpr double shortestRangeSeconds = 0.01;
 constexpr double slowestSpeed = 0.01;
 constexpr int blocksPerProgress = 50;
+
+// Doubles put a whole number of samples a hair off it (1.2 - 1.0 is
+// 0.19999999999999996 s): a billionth of a sample is far below anything a
+// user can ask for, and far above the rounding.
+constexpr double sampleTolerance = 1.0e-9;
+
+/** The whole samples in `samples`: within the tolerance of a whole number,
+    that number, else the whole samples below. */
+juce::int64 wholeSamples (double samples) noexcept
+{
+    const auto nearest = std::round (samples);
+    return (juce::int64) (std::abs (samples - nearest) <= sampleTolerance ? nearest
+                                                                          : std::floor (samples));
+}
 } // namespace
 
 double BrevoxaAudioProcessor::renderRate() const noexcept
@@ -28,7 +42,7 @@ juce::int64 BrevoxaAudioProcessor::renderLength (double start, double end,
 {
     const auto seconds = juce::jmax (shortestRangeSeconds, end - start)
                          / juce::jmax (slowestSpeed, std::abs (speed));
-    return (juce::int64) std::floor (seconds * renderRate());
+    return wholeSamples (seconds * renderRate());
 }
 
 juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
@@ -67,6 +81,12 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
     const auto savedCommand = ramp.getCommanded();
     const auto savedSpeed = ramp.getCurrent();
 
+    // The speed is fixed from the pre-roll's first sample: a motor starting
+    // from rest would kick the tension arm and put the tape a fraction of a
+    // sample off the range's start.
+    auto& mechanics = transport.getMechanics();
+    mechanics.runSteadyAt (v);
+
     tape.placeTracksAt (
         juce::jmax (0.0, v < 0.0 ? rangeEnd + preRollSeconds : rangeStart - preRollSeconds));
     tape.restartWearAndDrift();
@@ -84,9 +104,17 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
     juce::int64 written = 0;
     const auto blockLimit = 2 * total + 10 * (juce::int64) renderRate();
     const auto secondsPerSample = v / chainRate;
+    const auto tolerance = sampleTolerance / chainRate;
 
     for (juce::int64 block = 0; written < total && block < blockLimit; ++block)
     {
+        // The engine is going: stop as a cancel does, keeping what is written.
+        if (renderHolds.shouldStop())
+        {
+            cancelled = true;
+            break;
+        }
+
         const auto before = tape.trackOnePositionSeconds();
         const auto counter = before - zero;
 
@@ -113,15 +141,17 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
 
         processSubBlock (output, noMidi, &pass);
 
-        // The samples whose tape lies in the range, up to the frames still due;
-        // the tape runs one way, so they follow each other.
+        // The samples whose tape, as it was before the sample, lies in the
+        // range, up to the frames still due, each placed along the block's own
+        // travel; the tape runs one way, so they follow each other.
+        const auto step = (tape.trackOnePositionSeconds() - before) / blockFrames;
         auto first = -1, count = 0;
 
         for (int i = 0; i < blockFrames && written + count < total; ++i)
         {
-            const auto p = before + i * secondsPerSample;
+            const auto p = before + i * step;
 
-            if (v < 0.0 ? p <= rangeEnd : p >= rangeStart)
+            if (v < 0.0 ? p <= rangeEnd + tolerance : p >= rangeStart - tolerance)
             {
                 if (first < 0)
                     first = i;
@@ -154,6 +184,7 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
 
     ramp.setCommanded (savedCommand);
     ramp.setCurrent (savedSpeed);
+    mechanics.runSteadyAt (savedSpeed);
     suspendProcessing (wasSuspended);
     return juce::Result::ok();
 }
@@ -166,6 +197,7 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
     OfflinePass pass;
     pass.bounce = bounce;
     pass.wear = false;
+    pass.winding = true;
     pass.speed =
         bounce ? 1.0 : valueOr (params.varispeed, 1.0f) * (isOn (params.reverse) ? -1.0 : 1.0);
 

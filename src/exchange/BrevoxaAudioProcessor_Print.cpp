@@ -2,11 +2,13 @@
 // and the bounce's way onto tape. Beside the engine, in the exchange layer.
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/tape/TapePages.h"
 
 #include "ImportSource.h"
 #include "TapePrinter.h"
 #include "TrackNameMessage.h"
 
+#include <array>
 #include <cmath>
 
 using namespace EngineValues;
@@ -27,6 +29,15 @@ void setPlainValue (juce::AudioProcessorValueTreeState& tree, const juce::String
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
+/** A print's buffers are hundreds of megabytes, written through once: a
+    fault per large page rather than per page when they are first written. */
+void preferLargePages (juce::AudioBuffer<float>& buffer) noexcept
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        TapePages::preferLargePages (buffer.getWritePointer (c),
+                                     (size_t) buffer.getNumSamples() * sizeof (float));
+}
+
 ImportSource::Pick pickFor (int mode, bool split) noexcept
 {
     if (split)
@@ -40,6 +51,23 @@ ImportSource::Pick pickFor (int mode, bool split) noexcept
 
     return ImportSource::Pick::mix;
 }
+
+/** Where a print lands: the tracks' tapes as they were when it began. Their
+    buffers change only under the save lock, so a snapshot taken under it and
+    compared under it again tells whether the reel changed meanwhile. */
+struct Landing
+{
+    int numTracks = 0;
+    std::array<const float*, 2> tapes{};
+    std::array<int, 2> lengths{};
+    std::array<double, 2> rates{};
+
+    bool operator== (const Landing& other) const noexcept
+    {
+        return numTracks == other.numTracks && tapes == other.tapes && lengths == other.lengths
+               && rates == other.rates;
+    }
+};
 } // namespace
 
 BrevoxaAudioProcessor::PrintResult
@@ -67,25 +95,46 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
 
     result.channels = source.getNumChannels();
 
-    // A save must not copy the tracks half-printed, and the callback must not
-    // play or record them meanwhile.
-    const auto saving = tape.holdSaveLock();
-    const auto wasSuspended = isSuspended();
-    suspendProcessing (true);
+    // The file is read, resampled and run through the tape model while the
+    // tape plays on; only the landing below suspends playback. What it lands
+    // on is taken under the save lock, as a reel's reader replaces it.
+    const auto landingNow = [this, trackIndex] (int signals)
+    {
+        Landing landing;
+        landing.numTracks = getNumTapeTracks();
+
+        for (int position = 0; position < signals; ++position)
+        {
+            if (const auto* track = getTapeTrack (trackIndex + position))
+            {
+                const auto& tapeBuffer = track->getTapeBuffer();
+                landing.tapes[(size_t) position] =
+                    tapeBuffer.getNumChannels() > 0 ? tapeBuffer.getReadPointer (0) : nullptr;
+                landing.lengths[(size_t) position] = tapeBuffer.getNumSamples();
+                landing.rates[(size_t) position] = track->getSampleRate();
+            }
+        }
+
+        return landing;
+    };
 
     const auto numTracks = getNumTapeTracks();
-    auto& destination = *getTapeTrack (trackIndex);
-    auto rate = destination.getSampleRate();
-
-    if (! (rate > 0.0))
-        rate = slotSampleRate();
-
-    const auto tapeLength = (juce::int64) destination.getTapeBuffer().getNumSamples();
-    const auto insertSample =
-        (juce::int64) std::floor (juce::jmax (0.0, insertTime + getZeroOffset()) * rate);
     const auto split =
         mode == printSplitStereo && result.channels > 1 && trackIndex < numTracks - 1;
     result.split = split;
+    const auto pick = pickFor (mode, split);
+    const auto signals = ImportSource::signalsFor (pick);
+    Landing before;
+    double rate = 0.0;
+    {
+        const auto saving = tape.holdSaveLock();
+        before = landingNow (signals);
+        rate = before.rates[0] > 0.0 ? before.rates[0] : slotSampleRate();
+    }
+
+    const auto tapeLength = (juce::int64) before.lengths[0];
+    const auto insertSample =
+        (juce::int64) std::floor (juce::jmax (0.0, insertTime + getZeroOffset()) * rate);
 
     const auto speed = bounce ? 1.0 : (double) valueOr (params.varispeed, 1.0f);
     const auto ratio = source.getSampleRate() / rate / juce::jmax (0.01, std::abs (speed));
@@ -100,7 +149,6 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     if (stretch == 0 || tapeLength == 0)
     {
         result.problem = printLength == 0 ? "it holds no audio" : "it starts past the tape's end";
-        suspendProcessing (wasSuspended);
         return result;
     }
 
@@ -125,26 +173,29 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     settings.tapePhysics = printTapePhysics;
     TapePrinter printer (settings);
 
-    const auto pick = pickFor (mode, split);
-    const auto signals = ImportSource::signalsFor (pick);
-    // The read head may look a little past the printed stretch.
+    // The read head may look a little past the printed stretch, which the
+    // render fills whole.
     juce::AudioBuffer<float> printed (signals, (int) stretch + 4096);
-    printed.clear();
+    preferLargePages (printed);
+    printed.clear ((int) stretch, 4096);
     juce::String error;
 
     if (source.render (pick, ratio, printed, stretch, error, shouldStop) < 0)
     {
         result.problem = shouldStop != nullptr && shouldStop() ? "stopped" : "damaged: " + error;
-        suspendProcessing (wasSuspended);
         return result;
     }
 
+    // Each signal through the tape model onto a stretch of tape of its own,
+    // then back into its channel in tape order: what the landing copies.
+    // Without the transport a forward stretch is in tape order as recorded.
+    const auto inTapeOrder = ! printTapePhysics && ! reverse;
+    juce::AudioBuffer<float> stretchTape (inTapeOrder ? 0 : 1, inTapeOrder ? 0 : (int) stretch);
+    preferLargePages (stretchTape);
+
     for (int position = 0; position < signals; ++position)
     {
-        const auto track = trackIndex + position;
-        const auto t = (size_t) track;
-        auto& tapeTrack = *getTapeTrack (track);
-
+        const auto t = (size_t) (trackIndex + position);
         TapePrinter::Strip strip;
 
         if (printGainAndEq)
@@ -158,21 +209,64 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
         }
 
         printer.record (printed.getWritePointer (position), (int) stretch, strip);
+
+        if (inTapeOrder)
+            continue;
+
         juce::AudioBuffer<float> recorded (printed.getArrayOfWritePointers() + position, 1,
                                            printed.getNumSamples());
-        const auto written =
-            printer.write (recorded, (int) stretch, tapeTrack.getTapeBuffer(), insertSample);
+        printer.write (recorded, (int) stretch, stretchTape, reverse ? stretch - 1 : 0);
+        juce::FloatVectorOperations::copy (printed.getWritePointer (position),
+                                           stretchTape.getReadPointer (0), (int) stretch);
+    }
 
-        if (! written.isEmpty())
-        {
-            const auto reached = reverse ? insertSample : insertSample + stretch;
-            tapeTrack.setRecordedExtent (
-                juce::jmax (tapeTrack.getRecordedExtent(), (int) juce::jmin (tapeLength, reached)));
+    // The stretch's first sample lands here; the part of it past either end
+    // of the tape is dropped.
+    const auto base = reverse ? insertSample - (stretch - 1) : insertSample;
+    const auto first = juce::jmax ((juce::int64) 0, base);
+    const auto end = juce::jmin (tapeLength, base + stretch);
+    const auto reached = reverse ? insertSample : insertSample + stretch;
+
+    // A save must not copy the tracks half-printed, and the callback must not
+    // play or record them meanwhile.
+    const auto saving = tape.holdSaveLock();
+
+    if (! (landingNow (signals) == before))
+    {
+        result.problem = "the reel changed while the file was read";
+        return result;
+    }
+
+    const auto wasSuspended = isSuspended();
+    suspendProcessing (true);
+
+    for (int position = 0; position < signals && end > first; ++position)
+    {
+        auto& tapeTrack = *getTapeTrack (trackIndex + position);
+        auto& tapeBuffer = tapeTrack.getTapeBuffer();
+        juce::FloatVectorOperations::copy (tapeBuffer.getWritePointer (0) + first,
+                                           printed.getReadPointer (position) + (first - base),
+                                           (int) (end - first));
+        tapeTrack.setRecordedExtent (
+            juce::jmax (tapeTrack.getRecordedExtent(), (int) juce::jmin (tapeLength, reached)));
+
+        // Only the bins over the landed stretch are read again.
+        auto& peaks = tapeTrack.getPeaks();
+
+        if (peaks.getNumSamples() == tapeLength)
+            peaks.fold (tapeBuffer.getReadPointer (0), tapeLength, first, end - 1);
+        else
             tapeTrack.refreshPeaks();
-            tapeTrack.setDirty (true);
-            result.printed = true;
-        }
 
+        tapeTrack.setDirty (true);
+        result.printed = true;
+    }
+
+    suspendProcessing (wasSuspended);
+
+    for (int position = 0; position < signals; ++position)
+    {
+        const auto track = trackIndex + position;
         const auto number = juce::String (track + 1);
         setPlainValue (parameters, "MON_" + number, 1.0f);
 
@@ -190,6 +284,5 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     }
 
     result.repairs = source.getRepairs();
-    suspendProcessing (wasSuspended);
     return result;
 }

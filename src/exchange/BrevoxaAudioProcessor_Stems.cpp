@@ -3,7 +3,7 @@
 
 #include "engine/BrevoxaAudioProcessor.h"
 
-#include "RenderFile.h"
+#include "engine/RenderFile.h"
 
 #include <algorithm>
 #include <memory>

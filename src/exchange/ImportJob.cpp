@@ -2,6 +2,22 @@
 
 #include "StereoGroupMessage.h"
 
+namespace
+{
+/** The summary's first line: whether nothing, some or every one of the files
+    was printed (the notes below it say what changed on the way). */
+juce::String summaryHeading (int printedFiles, int files)
+{
+    if (printedFiles == 0)
+        return "Nothing was printed:";
+
+    if (printedFiles < files)
+        return "Not every file was printed:";
+
+    return "Every file was printed, with these changes:";
+}
+} // namespace
+
 ImportJob::ImportJob (BrevoxaAudioProcessor& e, Settings s)
     : engine (e), messagesTo (&e), settings (std::move (s))
 {
@@ -27,6 +43,7 @@ juce::String ImportJob::run (const EngineJob::ShouldStop& shouldStop)
     const auto batch = files.size() > 1;
     juce::StringArray notes;
     auto track = settings.firstTrack;
+    auto printedFiles = 0;
 
     progress.store (batch ? 0.0 : -1.0);
 
@@ -49,6 +66,9 @@ juce::String ImportJob::run (const EngineJob::ShouldStop& shouldStop)
 
         if (stopped())
             return {};
+
+        if (result.printed)
+            ++printedFiles;
 
         if (result.problem.isNotEmpty())
             notes.add (file.getFileName() + ": " + result.problem);
@@ -76,7 +96,8 @@ juce::String ImportJob::run (const EngineJob::ShouldStop& shouldStop)
     if (notes.isEmpty())
         return {};
 
-    const auto summary = "Not everything was printed as it is:\n\n" + notes.joinIntoString ("\n");
+    const auto summary =
+        summaryHeading (printedFiles, files.size()) + "\n\n" + notes.joinIntoString ("\n");
     engine.postNotice (summaryTitle, summary);
     return summary;
 }

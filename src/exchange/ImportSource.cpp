@@ -12,6 +12,28 @@ bool isUncompressed (const juce::AudioFormatReader& reader)
     const auto& name = reader.getFormatName();
     return name == "WAV file" || name == "AIFF file";
 }
+
+/** The frames an uncompressed file holds from where its format's own reader
+    finds the first sample to the file's end; -1 when the format cannot map it. */
+juce::int64 framesHeld (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader,
+                        const juce::File& file)
+{
+    for (auto* format : formats)
+    {
+        if (format->getFormatName() != reader.getFormatName())
+            continue;
+
+        // The mapped section ends where the file does: only addresses are
+        // reserved, nothing is read.
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (
+            format->createMemoryMappedReader (file));
+
+        if (mapped != nullptr && mapped->mapEntireFile())
+            return mapped->getMappedSection().getEnd();
+    }
+
+    return -1;
+}
 } // namespace
 
 ImportSource::ImportSource (juce::AudioFormatManager& formats, const juce::File& file)
@@ -69,13 +91,21 @@ ImportSource::ImportSource (juce::AudioFormatManager& formats, const juce::File&
     // reader would read silence for the rest. Print what is there.
     if (isUncompressed (*opened) && opened->bitsPerSample > 0)
     {
-        const auto frameBytes = (juce::int64) channels * (juce::int64) (opened->bitsPerSample / 8);
-        const auto held = frameBytes > 0 ? file.getSize() / frameBytes : length;
+        auto held = framesHeld (formats, *opened, file);
+
+        if (held < 0)
+        {
+            // The whole file as samples: a bound, should the format not say
+            // where its samples start.
+            const auto frameBytes =
+                (juce::int64) channels * (juce::int64) (opened->bitsPerSample / 8);
+            held = frameBytes > 0 ? file.getSize() / frameBytes : length;
+        }
 
         if (length > held)
         {
             truncation = "damaged: the header claims " + juce::String (length)
-                         + " frames, the file holds at most " + juce::String (held);
+                         + " frames, the file holds " + juce::String (held);
             length = held;
         }
     }
@@ -184,8 +214,12 @@ juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<flo
     if (reader == nullptr || count == 0 || destination.getNumChannels() < signals)
         return 0;
 
-    for (int c = 0; c < signals; ++c)
-        destination.clear (c, 0, (int) count);
+    // Every sample up to `count` is written once: read, or silent after what was made.
+    const auto silenceFrom = [&] (juce::int64 made)
+    {
+        for (int c = 0; c < signals; ++c)
+            destination.clear (c, (int) made, (int) (count - made));
+    };
 
     if (isCopy (ratio))
     {
@@ -204,6 +238,7 @@ juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<flo
             done += n;
         }
 
+        silenceFrom (frames);
         return count;
     }
 
@@ -251,5 +286,6 @@ juce::int64 ImportSource::render (Pick pick, double ratio, juce::AudioBuffer<flo
         made += tail;
     }
 
+    silenceFrom (made);
     return total;
 }

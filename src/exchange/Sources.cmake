@@ -5,7 +5,6 @@ target_sources (tamberlo_core PRIVATE
     exchange/ImportJob.cpp
     exchange/ImportResampler.cpp
     exchange/ImportSource.cpp
-    exchange/RenderFile.cpp
     exchange/StereoGroupMessage.cpp
     exchange/TapePrinter.cpp
     exchange/TrackNameMessage.cpp)

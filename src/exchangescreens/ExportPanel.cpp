@@ -5,6 +5,7 @@
 #include "OfflineStemExportThread.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/SafeAlertWindow.h"
+#include "reels/ReelName.h"
 
 #include <cmath>
 #include <memory>
@@ -36,6 +37,13 @@ void reportExport (const juce::Result& result, const juce::String& title, const 
         exportNotice (title, text, false);
     else
         exportNotice (failedTitle, result.getErrorMessage(), true);
+}
+
+/** What a cancelled render left: "no audio", or the first seconds of the range. */
+juce::String keptText (double secondsKept)
+{
+    return secondsKept > 0.0 ? "the first " + juce::String (secondsKept, 1) + " s of the range"
+                             : juce::String ("no audio");
 }
 
 /** The mixdown's gain before the fixed mix gain and the master volume, which
@@ -96,6 +104,21 @@ juce::File ExportPanel::defaultStemsFolder (const juce::File& library, const juc
 {
     const auto name = mixName (reelName);
     return library.getChildFile (name).getChildFile ("Stems_" + name);
+}
+
+ExportPanel::Notice ExportPanel::liveBounceEndNotice (const ConsoleMix::LiveBounceEnd& end)
+{
+    if (end.result.failed())
+        return { "Mixdown Failed", end.result.getErrorMessage(), true };
+
+    auto text = "Live mixdown saved to:\n" + end.file.getFullPathName();
+
+    if (end.droppedSamples > 0 && end.sampleRate > 0.0)
+        text << "\n\n"
+             << juce::String ((double) end.droppedSamples / end.sampleRate, 2)
+             << " s of audio were lost: the computer was too busy to write them.";
+
+    return { "Mixdown Complete", text, false };
 }
 
 juce::StringArray ExportPanel::bounceDestinations (const juce::StringArray& names)
@@ -280,6 +303,14 @@ void ExportPanel::chooseMixFile (bool live)
     auto file = defaultMixFile (engine.getLibraryFolder(), engine.getCurrentReelName());
     file.getParentDirectory().createDirectory();
 
+    // A live bounce is a new take: offered under a free name, as Save As
+    // offers a reel's, it asks no overwrite question at once.
+    if (live && file.exists())
+        file = file.getSiblingFile (ReelName::freeCopyName (file.getParentDirectory(),
+                                                            file.getFileNameWithoutExtension(),
+                                                            file.getFileExtension())
+                                    + file.getFileExtension());
+
     chooser() (live ? "Live Bounce Output" : "Export Mix", file, false,
                [self = juce::WeakReference<ExportPanel> (this), live] (juce::File chosen)
                {
@@ -300,11 +331,18 @@ void ExportPanel::startMixExport (const juce::File& chosen, bool live)
 
     if (live)
     {
-        // A bounce that cannot start says so now, not when it is stopped.
+        // A bounce that cannot start says so now, not when it is stopped; one
+        // still running is finished first and told as a stop tells it.
         const auto started = engine.startLiveBounce (file);
 
-        if (started.failed())
-            exportNotice ("Live Bounce Failed", started.getErrorMessage(), true);
+        if (started.ended.wasRunning)
+        {
+            const auto ended = liveBounceEndNotice (started.ended);
+            exportNotice (ended.title, ended.text, ended.failed);
+        }
+
+        if (started.result.failed())
+            exportNotice ("Live Bounce Failed", started.result.getErrorMessage(), true);
     }
     else
     {
@@ -316,6 +354,14 @@ void ExportPanel::startMixExport (const juce::File& chosen, bool live)
                 reportExport (result, "Export Complete",
                               "Mixdown successfully saved to:\n" + target.getFullPathName(),
                               "Export Failed");
+            });
+        thread->setCancelCallback (
+            [] (const juce::File& target, double kept)
+            {
+                exportNotice ("Export Cancelled",
+                              "The export was cancelled.\n" + target.getFullPathName() + " holds "
+                                  + keptText (kept) + ".",
+                              false);
             });
         thread->launchThread();
     }
@@ -352,6 +398,14 @@ void ExportPanel::startStemExport (const juce::File& folder)
                               "All tracks and auxes have been exported to:\n"
                                   + target.getFullPathName(),
                               "Stem Export Failed");
+            });
+        thread->setCancelCallback (
+            [] (const juce::File& target, double kept)
+            {
+                exportNotice ("Export Cancelled",
+                              "The stem export was cancelled.\nEach stem in "
+                                  + target.getFullPathName() + " holds " + keptText (kept) + ".",
+                              false);
             });
         thread->launchThread();
     }
@@ -443,6 +497,16 @@ void ExportPanel::startBounceToTape (int result, int item)
                     exportNotice ("Bounce Failed", "Nothing was printed: " + printed.problem + ".",
                                   true);
             }
+
+            if (panel != nullptr)
+                panel->close();
+        });
+    // The temporary file goes with the callbacks.
+    thread->setCancelCallback (
+        [panel = juce::WeakReference<ExportPanel> (this)] (const juce::File&, double)
+        {
+            exportNotice ("Bounce Cancelled", "The bounce was cancelled: nothing was printed.",
+                          false);
 
             if (panel != nullptr)
                 panel->close();

@@ -47,6 +47,16 @@ public:
         k goes onto track k / 2 (0-based), a pair when k is odd. */
     static juce::StringArray bounceDestinations (const juce::StringArray& names);
 
+    /** What a finished live bounce tells its user. */
+    struct Notice
+    {
+        juce::String title, text;
+        bool failed = false;
+    };
+    /** How a live bounce ended, said to the user: its file, or why the file
+        is not there, and the audio it lost to a busy computer. */
+    static Notice liveBounceEndNotice (const ConsoleMix::LiveBounceEnd& end);
+
     /** The start and end last used, and the default end they were set
         against, for the whole run of the application. */
     struct RememberedTimes

@@ -15,7 +15,8 @@ OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudi
                                           const juce::File& targetFile, double startSeconds,
                                           double endSeconds, juce::Array<int> trackList)
     : juce::ThreadWithProgressWindow (title, true, true), engine (e), target (targetFile),
-      start (startSeconds), end (endSeconds), tracks (std::move (trackList))
+      start (startSeconds), end (endSeconds), tracks (std::move (trackList)),
+      hold (e.holdForRender())
 {
     getAlertWindow()->getProperties().set ("bodyText", " ");
 }
@@ -23,6 +24,7 @@ OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudi
 bool OfflineExportThread::progressCallback (float fraction)
 {
     setProgress (fraction);
+    writtenFraction = fraction;
     return ! threadShouldExit();
 }
 
@@ -34,16 +36,31 @@ juce::Result OfflineExportThread::render()
 
 void OfflineExportThread::run()
 {
-    result = render();
+    // Nothing here touches the engine once the hold is let go.
+    result = hold ? render()
+                  : juce::Result::fail ("The machine closed before " + target.getFullPathName()
+                                        + " could be written.");
+    hold.release();
 }
 
 void OfflineExportThread::threadComplete (bool userPressedCancel)
 {
     auto callback = std::move (completion);
+    auto cancelled = std::move (cancellation);
     const auto file = target;
     const auto outcome = result;
+    // A cancel stops at a progress call, which was told what was written.
+    const auto kept = (double) writtenFraction.load() * juce::jmax (0.0, end - start);
     delete this;
 
-    if (! userPressedCancel && callback != nullptr)
+    // A render that failed says so, cancelled or not.
+    if (userPressedCancel && outcome.wasOk())
+    {
+        if (cancelled != nullptr)
+            cancelled (file, kept);
+    }
+    else if (callback != nullptr)
+    {
         callback (file, outcome);
+    }
 }

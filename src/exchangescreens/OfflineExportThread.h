@@ -1,17 +1,22 @@
 #pragma once
 
+#include "engine/RenderHolds.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 
 class BrevoxaAudioProcessor;
 
 /** Renders the mix offline (a mixdown, or a bounce's master bus) behind an
     "Exporting Tape..." progress window with a cancel button. The completion
-    function gets the target and the render's result on the message thread,
-    unless the user cancelled (the cancelled file keeps what was written); then
-    the thread deletes itself. Created on the heap and started with
-    launchThread(); its creator keeps no pointer. */
+    function gets the target and the render's result on the message thread;
+    when the user cancelled, the cancel function gets what the target holds
+    (a cancelled file keeps what was written); then the thread deletes itself. Created on the heap
+   and started with launchThread(); its creator keeps no pointer. It holds the engine for its render
+   (the engine, going, stops the render and waits for it), so it may outlive the engine but never
+   use a gone one. */
 class OfflineExportThread : public juce::ThreadWithProgressWindow
 {
 public:
@@ -21,8 +26,14 @@ public:
     OfflineExportThread (BrevoxaAudioProcessor& engine, const juce::File& outputFile, double start,
                          double end, juce::Array<int> excludedTracks, bool bounce);
 
+    /** What a cancelled export tells: the target and the seconds of the
+        range, from its start, that it holds. */
+    using Cancellation = std::function<void (const juce::File& target, double secondsKept)>;
+
     /** Message thread, before the launch. */
     void setCompletionCallback (Completion callback) { completion = std::move (callback); }
+    /** Message thread, before the launch. */
+    void setCancelCallback (Cancellation callback) { cancellation = std::move (callback); }
 
     /** The render's progress: shows the fraction, and says stop once the
         cancel button was pressed. The render's thread. */
@@ -30,7 +41,7 @@ public:
 
     /** The render's thread. */
     void run() override;
-    /** Message thread: reports, unless cancelled, and deletes this. */
+    /** Message thread: reports the result or the cancel, and deletes this. */
     void threadComplete (bool userPressedCancel) override;
 
 protected:
@@ -48,8 +59,11 @@ protected:
     juce::Array<int> tracks;
 
 private:
+    RenderHolds::Hold hold; // taken before the thread starts
     bool bounce = false;
     Completion completion;
+    Cancellation cancellation;
+    std::atomic<float> writtenFraction{ 0.0f }; // as last told by the render
     juce::Result result = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineExportThread)

@@ -1,5 +1,6 @@
 #include "CustomLookAndFeel.h"
 
+#include "AlertParts.h"
 #include "ColourContrast.h"
 #include "ColourSteps.h"
 #include "MachineFonts.h"
@@ -610,10 +611,15 @@ void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
         return;
     }
 
-    g.setColour (juce::Colours::white);
-    textLayout.draw (g, textArea.toFloat()
-                            .translated (0.0f, 10.0f)
-                            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)));
+    AlertParts::drawFrameworkMessage (g, alert, textArea, textLayout);
+}
+
+void CustomLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width,
+                                         int height, double progress, const juce::String& text)
+{
+    AlertParts::drawProgressBar (
+        *this, g, bar, width, height, progress, text,
+        { juce::Colour (0xff151515), juce::Colour (keyFace), juce::Colours::white });
 }
 
 juce::Font CustomLookAndFeel::getAlertWindowMessageFont()
@@ -629,15 +635,10 @@ juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)
     return label.getFont();
 }
 
-void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
-    label.setBounds (box.getLocalBounds().reduced (1));
-    label.setFont (getComboBoxFont (box));
-}
-
-juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox&)
-{
-    return MachineFonts::font (MachineFonts::Role::monoBold, 11.5f);
+    return ModernLookAndFeel::fitToComboBox (
+        box, MachineFonts::font (MachineFonts::Role::monoBold, 11.5f));
 }
 
 juce::Font CustomLookAndFeel::getSliderPopupFont (juce::Slider&)

@@ -75,9 +75,14 @@ public:
     /** The body's own font, so that the framework sizes the alert for the
         body as drawn and keeps it clear of the buttons. */
     juce::Font getAlertWindowMessageFont() override;
+    /** A dark track that the key colour fills as the work is done. */
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
+                          double progress, const juce::String& text) override;
     int getAlertBoxWindowFlags() override { return 0; }
     juce::Font getLabelFont (juce::Label&) override;
-    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    /** The mono face, fitted to the box (ModernLookAndFeel::fitToComboBox); the
+        framework places the item beside the arrow, where a label over the
+        whole box let a centred item run into the arrow. */
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     juce::Font getSliderPopupFont (juce::Slider&) override;
     juce::Button* createDocumentWindowButton (int buttonType) override;

@@ -1,8 +1,10 @@
 #include "ModernLookAndFeel.h"
 
+#include "AlertParts.h"
 #include "ColourContrast.h"
 #include "MachineFonts.h"
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 namespace
 {
@@ -162,7 +164,7 @@ void ModernLookAndFeel::loadTheme()
     if (themeFile == juce::File())
         return;
 
-    if (auto xml = juce::parseXML (themeFile))
+    if (auto xml = XmlReadGate::parseFile (themeFile, XmlReadGate::appSettings))
         for (int i = 0; i < numThemeColours; ++i)
             if (xml->hasAttribute (colourAttributes[i]))
                 setThemeColour ((ThemeColour) i,
@@ -450,10 +452,14 @@ juce::Font ModernLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHe
 
 juce::Font ModernLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
+    return fitToComboBox (box, LookAndFeel_V4::getComboBoxFont (box));
+}
+
+juce::Font ModernLookAndFeel::fitToComboBox (const juce::ComboBox& box, juce::Font font)
+{
     // The framework's text area: the box less its 30 px arrow zone and the
     // label's 5 px sides; text squeezes to its default factor before it is cut.
     constexpr int arrowZone = 30, labelSides = 10, smallest = 9;
-    auto font = LookAndFeel_V4::getComboBoxFont (box);
     const auto room = (float) (box.getWidth() - arrowZone - labelSides)
                       / juce::Font::getDefaultMinimumHorizontalScaleFactor();
     auto widest = 0.0f;
@@ -596,15 +602,23 @@ void ModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
         return;
     }
 
-    g.setColour (cDark);
-    textLayout.draw (g, textArea.toFloat()
-                            .withY ((float) textArea.getY() + 10.0f)
-                            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)));
+    AlertParts::drawFrameworkMessage (g, alert, textArea, textLayout);
 }
 
 juce::Font ModernLookAndFeel::getAlertWindowMessageFont()
 {
     return MachineFonts::caption (16.0f, false);
+}
+
+void ModernLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width,
+                                         int height, double progress, const juce::String& text)
+{
+    // The accent, deepened where the user's theme puts it too near the track,
+    // so that the share done stands out as a control's part must (3:1).
+    const auto track = juce::Colour (isDarkMode() ? 0xff151515 : 0xffdfe4e8);
+    AlertParts::drawProgressBar (
+        *this, g, bar, width, height, progress, text,
+        { track, ColourContrast::nearestReadable (cAccent, { track }, 3.0f), cDark });
 }
 
 void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)

@@ -131,9 +131,12 @@ public:
                                bool highlighted, bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
-    /** The framework's font, made smaller in a box too narrow for its
-        longest item beside the arrow, so that no item is cut short. */
+    /** The framework's font, fitted to the box (fitToComboBox). */
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** `font` made smaller in a box too narrow for its longest item in the
+        framework's text area beside the arrow, so that no item is cut short
+        nor drawn into the arrow. Message thread. */
+    static juce::Font fitToComboBox (const juce::ComboBox& box, juce::Font font);
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
                            bool down) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,
@@ -148,6 +151,9 @@ public:
         body as drawn and keeps it clear of the buttons. */
     juce::Font getAlertWindowMessageFont() override;
     int getAlertBoxWindowFlags() override { return 0; }
+    /** A bar in the theme: the accent fills the share done on the fader's track. */
+    void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
+                          double progress, const juce::String& text) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,
                                      int titleSpaceX, int titleSpaceW, const juce::Image* icon,

@@ -24,9 +24,17 @@ void ScaledPicture::draw (juce::Graphics& g, juce::Rectangle<int> area)
         ++rescales;
     }
 
+    drawAtDevicePixels (g, scaled, area);
+}
+
+void ScaledPicture::drawAtDevicePixels (juce::Graphics& g, const juce::Image& image,
+                                        juce::Rectangle<int> area)
+{
+    const auto width = image.getWidth(), height = image.getHeight();
+
     if (width == area.getWidth() && height == area.getHeight())
     {
-        g.drawImageAt (scaled, area.getX(), area.getY());
+        g.drawImageAt (image, area.getX(), area.getY());
         return;
     }
 
@@ -36,7 +44,7 @@ void ScaledPicture::draw (juce::Graphics& g, juce::Rectangle<int> area)
     // The low quality only lets a fractional offset round to the nearest pixel.
     const juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (scaled,
+    g.drawImageTransformed (image,
                             juce::AffineTransform::scale ((float) area.getWidth() / (float) width,
                                                           (float) area.getHeight() / (float) height)
                                 .translated ((float) area.getX(), (float) area.getY()));

@@ -18,6 +18,12 @@ public:
     void draw (juce::Graphics& g, juce::Rectangle<int> area);
 
     bool isValid() const noexcept { return source.isValid(); }
+
+    /** Draws `image`, made at `area`'s size in device pixels, over `area`
+        pixel for pixel: under a scaling transform the scale is undone for it,
+        so that the renderer copies where a stretch would resample. */
+    static void drawAtDevicePixels (juce::Graphics& g, const juce::Image& image,
+                                    juce::Rectangle<int> area);
     /** How often a copy was made; tests see that paints reuse it. */
     int getRescaleCount() const noexcept { return rescales; }
 

@@ -1,4 +1,6 @@
 target_sources (tamberlo_gui PRIVATE
+    look/AlertParts.cpp
+    look/CachedDrawing.cpp
     look/CustomLookAndFeel.cpp
     look/DetentedSlider.cpp
     look/FocusLockButton.cpp

@@ -21,13 +21,33 @@ juce::File temporaryBeside (const juce::File& target)
                                   + juce::Uuid().toString() + ".temp");
 }
 
-/** `body` becomes `target` (replacing it), or is deleted. */
-bool moveInto (const juce::File& body, const juce::File& target)
+/** Fetches `address` within `limits` into a temporary file beside `target`,
+    flushed and closed; when the reply succeeded with more than `minBytes` and
+    `accepts` takes the file, moves it over `target`. Otherwise, or when the
+    move fails, the temporary file is removed and `target` is left as it was.
+    True once `target` holds the reply. */
+bool downloadInto (LoungeRequest& request, const juce::String& address, const juce::File& target,
+                   const LoungeService::ReplyLimits& limits, juce::int64 minBytes,
+                   const std::function<bool (const juce::File&)>& accepts)
 {
-    if (body.moveFileTo (target))
+    const auto temporary = temporaryBeside (target);
+    bool ok = false;
+    {
+        juce::FileOutputStream out (temporary);
+
+        if (! out.openedOk())
+            return false;
+
+        const auto result = request.get (address, out, limits);
+        out.flush();
+        ok = result.succeeded() && result.bytes > minBytes && out.getStatus().wasOk();
+    }
+
+    // Checked once closed, so that the reader sees every byte.
+    if (ok && accepts (temporary) && temporary.moveFileTo (target))
         return true;
 
-    body.deleteFile();
+    temporary.deleteFile();
     return false;
 }
 } // namespace
@@ -40,7 +60,7 @@ LoungeCache::LoungeCache (const juce::File& cacheFolder, juce::AudioFormatManage
 
 LoungeCache::~LoungeCache()
 {
-    alive->store (false);
+    messages.revoke();
     {
         const juce::ScopedLock sl (requestsLock);
         for (const auto& r : requests)
@@ -94,7 +114,7 @@ juce::File LoungeCache::fetchTape (const juce::String& tapeAddress,
         [this, tapeAddress, target] (LoungeRequest& request)
         {
             const auto ok = download (tapeAddress, target, request);
-            post (
+            messages.post (
                 [this, tapeAddress, file = ok ? target : juce::File()]
                 {
                     auto callbacks = std::move (waiting[tapeAddress]);
@@ -109,37 +129,16 @@ juce::File LoungeCache::fetchTape (const juce::String& tapeAddress,
 }
 
 bool LoungeCache::download (const juce::String& tapeAddress, const juce::File& target,
-                            LoungeRequest& request) const
+                            LoungeRequest& request, const LoungeService::ReplyLimits& limits) const
 {
-    const auto temporary = temporaryBeside (target);
-    bool ok = false;
-
-    {
-        juce::FileOutputStream out (temporary);
-
-        if (! out.openedOk())
-            return false;
-
-        const auto result = request.get (tapeAddress.replace (" ", "%20"), out,
-                                         LoungeService::maxTapeBytes, LoungeService::tapeTimeoutMs);
-        out.flush();
-        ok = result.succeeded() && result.bytes > minDownloadedTapeBytes && out.getStatus().wasOk();
-    }
-
-    if (ok)
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            formats.createReaderFor (temporary.createInputStream()));
-        ok = reader != nullptr;
-    }
-
-    if (! ok)
-    {
-        temporary.deleteFile();
-        return false;
-    }
-
-    return moveInto (temporary, target);
+    return downloadInto (request, tapeAddress.replace (" ", "%20"), target, limits,
+                         minDownloadedTapeBytes,
+                         [this] (const juce::File& file)
+                         {
+                             return std::unique_ptr<juce::AudioFormatReader> (
+                                        formats.createReaderFor (file.createInputStream()))
+                                    != nullptr;
+                         });
 }
 
 void LoungeCache::fetchLibrary (const juce::String& base,
@@ -149,7 +148,7 @@ void LoungeCache::fetchLibrary (const juce::String& base,
         [this, base, done] (LoungeRequest& request)
         {
             auto tapes = LoungeFeed::fetchLoungeLibrary (base, request);
-            post ([done, tapes = std::move (tapes)] { done (tapes); });
+            messages.post ([done, tapes = std::move (tapes)] { done (tapes); });
         });
 }
 
@@ -161,7 +160,7 @@ void LoungeCache::fetchBackground (const juce::String& base, std::function<void 
             const auto picture = loadBackground (base, request);
 
             if (picture.isValid())
-                post ([done, picture] { done (picture); });
+                messages.post ([done, picture] { done (picture); });
         });
 }
 
@@ -183,28 +182,14 @@ juce::Image LoungeCache::loadBackground (const juce::String& base, LoungeRequest
     if (address.isEmpty())
         return {};
 
-    const auto temporary = temporaryBeside (target);
-    LoungeRequest::Result result;
-    {
-        juce::FileOutputStream out (temporary);
-
-        if (! out.openedOk())
-            return {};
-
-        result = request.get (address, out, LoungeService::maxPictureBytes,
-                              LoungeService::pictureTimeoutMs);
-        out.flush();
-    }
-
-    auto picture = result.succeeded() ? decode (temporary) : juce::Image();
-
-    if (! picture.isValid() || ! moveInto (temporary, target))
-    {
-        temporary.deleteFile();
-        return {};
-    }
-
-    return picture;
+    juce::Image picture;
+    const auto fetched = downloadInto (request, address, target, LoungeService::pictureLimits, 0,
+                                       [&] (const juce::File& file)
+                                       {
+                                           picture = decode (file);
+                                           return picture.isValid();
+                                       });
+    return fetched ? picture : juce::Image();
 }
 
 void LoungeCache::launch (std::function<void (LoungeRequest&)> work)
@@ -221,15 +206,5 @@ void LoungeCache::launch (std::function<void (LoungeRequest&)> work)
             work (*request);
             const juce::ScopedLock sl (requestsLock);
             requests.erase (request);
-        });
-}
-
-void LoungeCache::post (std::function<void()> then)
-{
-    juce::MessageManager::callAsync (
-        [flag = alive, then = std::move (then)]
-        {
-            if (flag->load())
-                then();
         });
 }

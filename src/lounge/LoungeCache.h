@@ -1,6 +1,8 @@
 #pragma once
 
+#include "LoungeService.h"
 #include "LoungeTape.h"
+#include "PostWhileAlive.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -66,15 +68,15 @@ public:
     }
 
     /** The whole download of one tape into `target` through a temporary file
-        of its own; true once `target` holds a tape that plays. Background thread. */
+        of its own, within `limits`; true once `target` holds a tape that
+        plays. A download cut short leaves no file behind. Background thread. */
     bool download (const juce::String& tapeAddress, const juce::File& target,
-                   LoungeRequest& request) const;
+                   LoungeRequest& request,
+                   const LoungeService::ReplyLimits& limits = LoungeService::tapeLimits) const;
 
 private:
     /** Runs `work` on the pool with a request that the destructor cancels. */
     void launch (std::function<void (LoungeRequest&)> work);
-    /** Runs `then` on the message thread while this cache exists. Any thread. */
-    void post (std::function<void()> then);
     juce::Image loadBackground (const juce::String& base, LoungeRequest& request) const;
 
     const juce::File folder;
@@ -87,7 +89,7 @@ private:
     // Message thread: who waits for each download in flight.
     std::map<juce::String, std::vector<std::function<void (juce::File)>>> waiting;
 
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    PostWhileAlive messages; // results reach the message thread while the cache exists
 
     JUCE_DECLARE_NON_COPYABLE (LoungeCache)
 };

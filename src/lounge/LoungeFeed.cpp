@@ -37,8 +37,7 @@ std::vector<LoungeTape> fetchLoungeLibrary (const juce::String& base, LoungeRequ
         return {};
 
     juce::MemoryOutputStream body;
-    const auto result = request.get (address, body, LoungeService::maxLibraryBytes,
-                                     LoungeService::libraryTimeoutMs);
+    const auto result = request.get (address, body, LoungeService::libraryLimits);
 
     if (! result.succeeded())
         return {};

@@ -17,7 +17,7 @@ LoungeNetworkThread::~LoungeNetworkThread()
 
 bool LoungeNetworkThread::stop (int timeoutMs)
 {
-    alive->store (false);
+    messages.revoke();
     signalThreadShouldExit();
     wakeEvent.signal();
     {
@@ -134,21 +134,22 @@ std::shared_ptr<LoungeRequest> LoungeNetworkThread::beginRequest()
 
 void LoungeNetworkThread::reportPresence()
 {
-    juce::URL form (LoungeService::resolve (serviceBase, LoungeService::presencePath));
+    LoungeRequest::Form form;
     {
         const juce::ScopedLock sl (lock);
 
         if (! std::exchange (presencePending, false))
             return;
 
-        form = form.withParameter ("user_id", presenceUserId)
-                   .withParameter ("user_name", presenceUserName)
-                   .withParameter ("platform", presencePlatform);
+        form.fields.set ("user_id", presenceUserId);
+        form.fields.set ("user_name", presenceUserName);
+        form.fields.set ("platform", presencePlatform);
     }
 
     juce::MemoryOutputStream body;
-    const auto result = beginRequest()->post (form, body, LoungeService::maxReplyBytes,
-                                              LoungeService::reportTimeoutMs);
+    const auto result =
+        beginRequest()->post (LoungeService::resolve (serviceBase, LoungeService::presencePath),
+                              form, body, LoungeService::reportLimits);
 
     if (! result.succeeded())
         return;
@@ -166,7 +167,7 @@ void LoungeNetworkThread::reportPresence()
 
 void LoungeNetworkThread::upload()
 {
-    juce::URL form (LoungeService::resolve (serviceBase, LoungeService::uploadPath));
+    LoungeRequest::Form form;
     UploadResult done;
     juce::File file;
     {
@@ -176,11 +177,13 @@ void LoungeNetworkThread::upload()
             return;
 
         file = juce::File (uploadFile);
-        form = form.withParameter ("user_id", uploadUserId)
-                   .withParameter ("artist", uploadArtist)
-                   .withParameter ("title", uploadTitle)
-                   .withParameter ("duration_seconds", juce::String (uploadDurationSeconds))
-                   .withFileToUpload ("tape", file, "audio/ogg");
+        form.fields.set ("user_id", uploadUserId);
+        form.fields.set ("artist", uploadArtist);
+        form.fields.set ("title", uploadTitle);
+        form.fields.set ("duration_seconds", juce::String (uploadDurationSeconds));
+        form.fileField = "tape";
+        form.file = file;
+        form.fileMimeType = "audio/ogg";
         done = std::move (onUploadResult);
     }
 
@@ -194,8 +197,9 @@ void LoungeNetworkThread::upload()
     else
     {
         juce::MemoryOutputStream body;
-        const auto result = beginRequest()->post (form, body, LoungeService::maxReplyBytes,
-                                                  LoungeService::reportTimeoutMs);
+        const auto result =
+            beginRequest()->post (LoungeService::resolve (serviceBase, LoungeService::uploadPath),
+                                  form, body, LoungeService::uploadLimits);
         success = result.succeeded();
         message = juce::JSON::parse (body.toUTF8())["message"].toString();
 
@@ -203,10 +207,6 @@ void LoungeNetworkThread::upload()
             message = success ? "Your tape is now in the listening room." : result.error;
     }
 
-    juce::MessageManager::callAsync (
-        [flag = alive, done = std::move (done), success, message]
-        {
-            if (flag->load() && done != nullptr)
-                done (success, message);
-        });
+    if (done != nullptr)
+        messages.post ([done = std::move (done), success, message] { done (success, message); });
 }

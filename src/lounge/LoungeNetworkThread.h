@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PostWhileAlive.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
@@ -84,5 +86,5 @@ private:
     UploadResult onUploadResult;
     std::shared_ptr<LoungeRequest> active;
 
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    PostWhileAlive messages;
 };

@@ -1,5 +1,7 @@
 #include "LoungePlayer.h"
 
+#include "engine/RingCopy.h"
+
 #include <cmath>
 
 namespace
@@ -64,16 +66,23 @@ private:
 };
 
 LoungePlayer::LoungePlayer (const juce::AudioProcessor& processor)
-    : engine (processor), mixBuffer (2, minPreparedBlock),
-      resampleBuffer (maxChannels, resampleFrames), readAhead (std::make_unique<ReadAhead> (*this))
+    : engine (processor), resampleBuffer (maxChannels, resampleFrames),
+      readAhead (std::make_unique<ReadAhead> (*this))
 {
-    mixBuffer.clear();
+    prepare (engine.getBlockSize());
     readAhead->startThread();
+}
+
+void LoungePlayer::prepare (int maxBlockSize)
+{
+    preparedBlockSize = juce::jmax (maxBlockSize, minPreparedBlock);
+    mixBuffer.setSize (maxChannels, preparedBlockSize);
+    mixBuffer.clear();
 }
 
 LoungePlayer::~LoungePlayer()
 {
-    alive->store (false);
+    messages.revoke();
     readAhead->stopThread (2000);
     delete pendingTape.exchange (nullptr);
 }
@@ -87,7 +96,6 @@ bool LoungePlayer::playFile (const juce::File& file, juce::AudioFormatManager& f
 bool LoungePlayer::playReader (std::unique_ptr<juce::AudioFormatReader> reader)
 {
     running.store (false);
-    playing.store (false);
     tapeLengthSeconds = tapeRate = 0.0;
     tapeLengthFrames = 0;
 
@@ -109,7 +117,6 @@ bool LoungePlayer::playReader (std::unique_ptr<juce::AudioFormatReader> reader)
     readAhead->notify();
 
     running.store (true);
-    playing.store (true);
     return true;
 }
 
@@ -119,8 +126,31 @@ void LoungePlayer::requestPosition (juce::int64 frame) noexcept
     seekGeneration.fetch_add (1);
 }
 
+juce::int64 LoungePlayer::currentRun() const noexcept
+{
+    return ((juce::int64) wantedTape.load() << 32) | (juce::uint32) seekGeneration.load();
+}
+
+bool LoungePlayer::isPlaying() const noexcept
+{
+    return running.load() && endedRun.load() != currentRun();
+}
+
+bool LoungePlayer::settleEnd (juce::int64 run)
+{
+    if (run == noRun || run != currentRun() || endedRun.load() != run)
+        return false;
+
+    running.store (false);
+    requestPosition (0);
+    readAhead->notify();
+    return true;
+}
+
 void LoungePlayer::returnToStart()
 {
+    settleEnd (endedRun.load());
+
     if (tapeRate > 0.0)
     {
         requestPosition (0);
@@ -130,6 +160,8 @@ void LoungePlayer::returnToStart()
 
 void LoungePlayer::skipBack()
 {
+    settleEnd (endedRun.load());
+
     if (tapeRate > 0.0)
     {
         requestPosition (
@@ -140,6 +172,8 @@ void LoungePlayer::skipBack()
 
 void LoungePlayer::skipForward()
 {
+    settleEnd (endedRun.load());
+
     if (tapeRate > 0.0)
     {
         requestPosition ((juce::int64) ((getPositionSeconds() + skipSeconds) * tapeRate));
@@ -149,23 +183,25 @@ void LoungePlayer::skipForward()
 
 void LoungePlayer::stop()
 {
+    settleEnd (endedRun.load());
     running.store (false);
-    playing.store (false);
 }
 
 void LoungePlayer::play()
 {
+    // A tape at its end starts again from the beginning.
+    settleEnd (endedRun.load());
+
     if (tapeLengthFrames > 0)
     {
         running.store (true);
-        playing.store (true);
         readAhead->notify();
     }
 }
 
 double LoungePlayer::getPositionSeconds() const noexcept
 {
-    if (tapeRate <= 0.0)
+    if (tapeRate <= 0.0 || endedRun.load() == currentRun())
         return 0.0;
 
     const auto frame = seekGeneration.load() != appliedSeekGeneration.load()
@@ -177,13 +213,11 @@ double LoungePlayer::getPositionSeconds() const noexcept
 //==============================================================================
 void LoungePlayer::addPlaybackToBuffer (juce::AudioBuffer<float>& output)
 {
-    const auto rate = engine.getSampleRate();
-    const auto block = engine.getBlockSize();
-
-    if (rate > 0.0 && (std::abs (rate - preparedSampleRate) > 1.0 || preparedBlockSize < block))
+    // A new rate restarts the resampling; the buffers are the prepared ones.
+    if (const auto rate = engine.getSampleRate();
+        rate > 0.0 && std::abs (rate - preparedSampleRate) > 1.0)
     {
         preparedSampleRate = rate;
-        preparedBlockSize = juce::jmax (block, minPreparedBlock);
 
         for (auto& i : interpolators)
             i.reset();
@@ -196,55 +230,38 @@ void LoungePlayer::addPlaybackToBuffer (juce::AudioBuffer<float>& output)
 
     auto* tape = current.get();
 
-    if (! running.load())
-    {
-        if (playing.load() && tape != nullptr && tape->finished)
-        {
-            requestPosition (0);
-            playing.store (false);
-            endPending.store (true);
-        }
-        return;
-    }
-
-    if (tape == nullptr || tape->id != wantedTape.load()
-        || tape->seekGeneration != seekGeneration.load())
+    if (! running.load() || tape == nullptr || tape->id != wantedTape.load()
+        || tape->seekGeneration != seekGeneration.load() || tape->finished)
         return;
 
     const auto m = output.getNumSamples();
 
-    if (mixBuffer.getNumSamples() < m || mixBuffer.getNumChannels() < output.getNumChannels())
-        mixBuffer.setSize (juce::jmax (2, output.getNumChannels()),
-                           juce::jmax (m, minPreparedBlock), false, false, true);
+    for (int start = 0; start < m && ! tape->finished; start += preparedBlockSize)
+        addPiece (*tape, output, start, juce::jmin (preparedBlockSize, m - start));
 
-    mixBuffer.clear (0, m);
-    render (*tape, m);
-
+    // Only marked here: the message thread stops and rewinds, if this run
+    // is still the one it wants.
     if (tape->finished)
-        running.store (false);
+        endedRun.store (((juce::int64) tape->id << 32) | (juce::uint32) tape->seekGeneration);
+}
 
-    const auto channels = juce::jmin (output.getNumChannels(), mixBuffer.getNumChannels());
+void LoungePlayer::addPiece (Tape& tape, juce::AudioBuffer<float>& output, int start,
+                             int n) noexcept
+{
+    mixBuffer.clear (0, n);
+    render (tape, n);
+
+    const auto channels = juce::jmin (output.getNumChannels(), juce::jmax (2, tape.numChannels));
 
     for (int ch = 0; ch < channels; ++ch)
-        output.addFrom (ch, 0, mixBuffer, ch, 0, m, playbackGain);
+        output.addFrom (ch, start, mixBuffer, ch, 0, n, playbackGain);
 }
 
 void LoungePlayer::copyFromRing (Tape& tape, int frames, float* const* destination,
                                  int offset) noexcept
 {
     const auto scope = tape.fifo.read (frames);
-
-    for (int ch = 0; ch < tape.numChannels; ++ch)
-    {
-        if (scope.blockSize1 > 0)
-            juce::FloatVectorOperations::copy (destination[ch] + offset,
-                                               tape.ring.getReadPointer (ch, scope.startIndex1),
-                                               scope.blockSize1);
-        if (scope.blockSize2 > 0)
-            juce::FloatVectorOperations::copy (destination[ch] + offset + scope.blockSize1,
-                                               tape.ring.getReadPointer (ch, scope.startIndex2),
-                                               scope.blockSize2);
-    }
+    RingCopy::outOf (tape.ring, RingCopy::partsOf (scope), destination, tape.numChannels, offset);
 }
 
 void LoungePlayer::render (Tape& tape, int m) noexcept
@@ -299,33 +316,25 @@ void LoungePlayer::render (Tape& tape, int m) noexcept
                 if (wantOut <= 0)
                     break; // the read-ahead thread is behind: a short block
             }
-            else if (available <= 2)
+            else if (available == 0)
             {
                 tape.finished = true;
-                copyFromRing (tape, available, scratch, 0);
-                consumed += available;
                 break;
             }
             else
             {
+                // The tape's last frames, however few: enough output samples
+                // to take them all (the interpolators read silence past them),
+                // so the end comes at any ratio.
                 needIn = available;
-                wantOut = juce::jmin (wantOut, (int) (available / ratio));
+                wantOut = juce::jmin (m - done, (int) std::ceil (available / ratio));
             }
         }
 
         // Copy the frames out, then give back only those the interpolators used.
-        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
-        tape.fifo.prepareToRead (needIn, start1, size1, start2, size2);
-
-        for (int ch = 0; ch < tape.numChannels; ++ch)
-        {
-            if (size1 > 0)
-                juce::FloatVectorOperations::copy (scratch[ch],
-                                                   tape.ring.getReadPointer (ch, start1), size1);
-            if (size2 > 0)
-                juce::FloatVectorOperations::copy (scratch[ch] + size1,
-                                                   tape.ring.getReadPointer (ch, start2), size2);
-        }
+        RingCopy::Parts parts;
+        tape.fifo.prepareToRead (needIn, parts.start1, parts.size1, parts.start2, parts.size2);
+        RingCopy::outOf (tape.ring, parts, scratch, tape.numChannels);
 
         int used = 0;
 
@@ -402,16 +411,10 @@ bool LoungePlayer::decodeSome()
     if (seekGeneration.load() != tape->seekGeneration)
         return true;
 
-    const auto scope = tape->fifo.write (frames);
-
-    for (int ch = 0; ch < tape->numChannels; ++ch)
     {
-        if (scope.blockSize1 > 0)
-            tape->ring.copyFrom (ch, scope.startIndex1, tape->decodeBuffer, ch, 0,
-                                 scope.blockSize1);
-        if (scope.blockSize2 > 0)
-            tape->ring.copyFrom (ch, scope.startIndex2, tape->decodeBuffer, ch, scope.blockSize1,
-                                 scope.blockSize2);
+        const auto scope = tape->fifo.write (frames);
+        RingCopy::into (tape->ring, RingCopy::partsOf (scope),
+                        tape->decodeBuffer.getArrayOfReadPointers(), tape->numChannels);
     }
 
     tape->readPosition += frames;
@@ -425,11 +428,14 @@ void LoungePlayer::deliverEnd()
                                     && tape->seekGeneration == seekGeneration.load())
         tape->decodedToEnd.store (true);
 
-    if (endPending.exchange (false))
-        juce::MessageManager::callAsync (
-            [this, flag = alive]
+    if (const auto ended = endedRun.load(); ended != deliveredEnd)
+    {
+        deliveredEnd = ended;
+        messages.post (
+            [this, ended]
             {
-                if (flag->load() && onTapeEnded != nullptr)
+                if (settleEnd (ended) && onTapeEnded != nullptr)
                     onTapeEnded();
             });
+    }
 }

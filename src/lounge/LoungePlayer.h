@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PostWhileAlive.h"
 #include "engine/ConsoleMix.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -18,9 +19,13 @@
     read-ahead thread decodes outside every lock into a lock-free ring and
     takes the player's lock only to swap tapes or apply a position; the
     callback only try-locks it, and a busy lock, a tape not yet swapped in or
-    a position not yet applied add nothing to that block. The end of a tape
-    is noticed by the callback and handed to the message thread by the
-    read-ahead thread, so the callback neither allocates nor posts. */
+    a position not yet applied add nothing to that block. Each field has one
+    writer: the message thread owns running, the tape wanted and the position
+    asked for; the callback only marks the run (a tape and a position) that
+    played to its end, and the read-ahead thread hands that mark to the
+    message thread, which stops and rewinds only if that run is still the
+    current one. So the callback neither allocates nor posts, and a late end
+    never touches a tape started since. */
 class LoungePlayer : public ConsoleMix::ListeningRoom
 {
 public:
@@ -30,12 +35,19 @@ public:
     static constexpr int maxChannels = 8;
     static constexpr double skipSeconds = 5.0;
 
-    /** `engine` tells the rate and block size the callback runs at. Starts
-        the read-ahead thread. Message thread. */
+    /** `engine` tells the rate the callback runs at; the player is prepared
+        for the block size it has now. Starts the read-ahead thread. Message
+        thread. */
     explicit LoungePlayer (const juce::AudioProcessor& engine);
     /** The engine must have detached the player. Stops the read-ahead
         thread, waiting up to 2000 ms. Message thread. */
     ~LoungePlayer() override;
+
+    /** Sizes the player for blocks of up to `maxBlockSize` samples (at least
+        2048); a longer block is then added in pieces of that size, so the
+        callback never allocates. Message thread, while the engine does not
+        call the player. */
+    void prepare (int maxBlockSize);
 
     /** Replaces the loaded tape with `file` and starts it; false (and nothing
         loaded, stopped) when no format of `formats` reads it, whatever its
@@ -55,19 +67,19 @@ public:
     double getPositionSeconds() const noexcept;
     /** The loaded tape's length; 0 before the first tape. Message thread. */
     double getTapeLengthSeconds() const noexcept { return tapeLengthSeconds; }
-    /** Playing, as the keys show it. Any thread. */
-    bool isPlaying() const noexcept { return playing.load(); }
+    /** Playing, as the keys show it: started and not yet at its end. Any thread. */
+    bool isPlaying() const noexcept;
 
     /** Runs on the message thread after a tape played to its end (the player
         is then stopped at 0). Message thread. */
     std::function<void()> onTapeEnded;
 
     /** Adds the playing tape at 0.8 into `output`'s channels that the tape
-        has (a mono tape feeds two). Audio thread. */
+        has (a mono tape feeds two), any number of samples. Audio thread. */
     void addPlaybackToBuffer (juce::AudioBuffer<float>& output) override;
 
-    /** The rate and block size the player last prepared for. Audio thread
-        (or a test's thread that runs the blocks). */
+    /** The rate the player last prepared for (audio thread, or a test's
+        thread that runs the blocks) and the size of the pieces it adds. */
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
 
@@ -76,7 +88,16 @@ private:
     class ReadAhead;
 
     void requestPosition (juce::int64 frame) noexcept;
-    /** The frames of one block into `mixBuffer`; marks the tape finished
+    /** The current run: the tape wanted and the position asked for last. Any thread. */
+    juce::int64 currentRun() const noexcept;
+    /** Stops and rewinds when `run`, which played to its end, is still the
+        current run; true if it did. Message thread. */
+    bool settleEnd (juce::int64 run);
+    /** Adds one piece of at most `preparedBlockSize` samples. Audio thread,
+        under the lock. */
+    void addPiece (Tape& tape, juce::AudioBuffer<float>& output, int start,
+                   int numSamples) noexcept;
+    /** The frames of one piece into `mixBuffer`; marks the tape finished
         when it has run out. Audio thread, under the lock. */
     void render (Tape& tape, int numSamples) noexcept;
     void copyFromRing (Tape& tape, int frames, float* const* destination, int offset) noexcept;
@@ -88,13 +109,18 @@ private:
 
     const juce::AudioProcessor& engine;
 
-    // Requests from the message thread (and the end of a tape from the callback).
+    // Requests: the message thread writes them.
     std::atomic<Tape*> pendingTape{ nullptr };
     std::atomic<int> wantedTape{ 0 };
     std::atomic<int> seekGeneration{ 0 }, appliedSeekGeneration{ 0 };
     std::atomic<juce::int64> seekTarget{ 0 };
-    std::atomic<bool> running{ false }, playing{ false }, endPending{ false };
+    std::atomic<bool> running{ false };
     std::atomic<juce::int64> positionFrames{ 0 };
+
+    // The run that played to its end: the callback writes it.
+    static constexpr juce::int64 noRun = -1;
+    std::atomic<juce::int64> endedRun{ noRun };
+    juce::int64 deliveredEnd = noRun; // read-ahead thread
 
     // Message thread.
     int lastTapeId = 0;
@@ -106,13 +132,14 @@ private:
     juce::CriticalSection lock;
     std::unique_ptr<Tape> current;
 
-    // Audio thread.
+    // Audio thread; `preparedBlockSize` and the buffers' sizes are set by
+    // `prepare` while the callback stays out.
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 0;
     juce::AudioBuffer<float> mixBuffer, resampleBuffer;
     std::array<juce::LagrangeInterpolator, maxChannels> interpolators;
 
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    PostWhileAlive messages;
     std::unique_ptr<ReadAhead> readAhead;
 
     JUCE_DECLARE_NON_COPYABLE (LoungePlayer)

@@ -1,42 +1,67 @@
 #include "LoungeService.h"
 
+#include <curl/curl.h>
+
+#include <memory>
+
 namespace LoungeService
 {
 namespace
 {
-struct Parts
+struct UrlDeleter
 {
-    juce::String scheme, host, port, path;
+    void operator() (CURLU* url) const noexcept { curl_url_cleanup (url); }
 };
 
-Parts splitAddress (const juce::String& address)
+using Url = std::unique_ptr<CURLU, UrlDeleter>;
+
+/** `address` read by the transport's own URL reader; null when it reads no URL. */
+Url readUrl (const juce::String& address)
 {
-    Parts p;
-    const auto trimmed = address.trim();
-    p.scheme = trimmed.upToFirstOccurrenceOf ("://", false, false).toLowerCase();
-    const auto rest = trimmed.fromFirstOccurrenceOf ("://", false, false);
-    const auto authority = rest.upToFirstOccurrenceOf ("/", false, false)
-                               .upToFirstOccurrenceOf ("?", false, false)
-                               .fromLastOccurrenceOf ("@", false, false);
-    p.path = rest.substring (authority.length());
+    Url url (curl_url());
 
-    if (authority.startsWithChar ('['))
-    {
-        p.host = authority.upToFirstOccurrenceOf ("]", true, false).toLowerCase();
-        p.port = authority.fromFirstOccurrenceOf ("]:", false, false);
-    }
-    else
-    {
-        p.host = authority.upToFirstOccurrenceOf (":", false, false).toLowerCase();
-        p.port = authority.fromFirstOccurrenceOf (":", false, false);
-    }
+    if (url == nullptr
+        || curl_url_set (url.get(), CURLUPART_URL, address.trim().toRawUTF8(), 0) != CURLUE_OK)
+        return {};
 
-    if (p.port.isEmpty())
-        p.port = p.scheme == "https" ? "443" : p.scheme == "http" ? "80" : "";
+    return url;
+}
 
-    return p;
+juce::String partOf (CURLU* url, CURLUPart part, unsigned int flags = 0)
+{
+    char* text = nullptr;
+
+    if (curl_url_get (url, part, &text, flags) != CURLUE_OK || text == nullptr)
+        return {};
+
+    const auto result = juce::String::fromUTF8 (text);
+    curl_free (text);
+    return result;
+}
+
+juce::String wholeUrlOf (CURLU* url)
+{
+    // The fragment stays with the reader: it is never sent.
+    curl_url_set (url, CURLUPART_FRAGMENT, nullptr, 0);
+    return partOf (url, CURLUPART_URL);
 }
 } // namespace
+
+std::optional<Address> read (const juce::String& address)
+{
+    const auto url = readUrl (address);
+
+    if (url == nullptr)
+        return std::nullopt;
+
+    Address a;
+    a.scheme = partOf (url.get(), CURLUPART_SCHEME).toLowerCase();
+    a.host = partOf (url.get(), CURLUPART_HOST).toLowerCase();
+    a.port = partOf (url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    a.path = partOf (url.get(), CURLUPART_PATH);
+    a.url = wholeUrlOf (url.get());
+    return a;
+}
 
 juce::String resolve (const juce::String& base, const juce::String& path)
 {
@@ -50,46 +75,37 @@ juce::String resolve (const juce::String& base, const juce::String& path)
 
 bool isAllowedAddress (const juce::String& address)
 {
-    const auto p = splitAddress (address);
+    const auto a = read (address);
 
-    if (p.host.isEmpty() || ! p.port.containsOnly ("0123456789"))
+    if (! a.has_value() || a->host.isEmpty() || a->url.isEmpty())
         return false;
 
-    if (p.scheme == "https")
+    if (a->scheme == "https")
         return true;
 
-    return p.scheme == "http"
-           && (p.host == "127.0.0.1" || p.host == "localhost" || p.host == "[::1]");
+    return a->scheme == "http"
+           && (a->host == "127.0.0.1" || a->host == "localhost" || a->host == "[::1]");
 }
 
 juce::String originOf (const juce::String& address)
 {
-    const auto p = splitAddress (address);
-    return p.scheme + "://" + p.host + ":" + p.port;
+    const auto a = read (address);
+    return a.has_value() ? a->scheme + "://" + a->host + ":" + a->port : juce::String();
 }
 
 juce::String redirectTarget (const juce::String& from, const juce::String& location)
 {
-    const auto target = location.trim();
+    const auto url = readUrl (from);
 
-    if (target.contains ("://"))
-        return target;
+    // A relative reference is resolved against the address it came from,
+    // whose fragment plays no part (the transport would keep it in the path).
+    if (url != nullptr)
+        curl_url_set (url.get(), CURLUPART_FRAGMENT, nullptr, 0);
 
-    const auto p = splitAddress (from);
-    const auto authority = from.trim()
-                               .fromFirstOccurrenceOf ("://", false, false)
-                               .upToFirstOccurrenceOf ("/", false, false)
-                               .upToFirstOccurrenceOf ("?", false, false);
-    const auto root = p.scheme + "://" + authority;
+    if (url == nullptr
+        || curl_url_set (url.get(), CURLUPART_URL, location.trim().toRawUTF8(), 0) != CURLUE_OK)
+        return {};
 
-    if (target.startsWith ("//"))
-        return p.scheme + ":" + target;
-
-    if (target.startsWithChar ('/'))
-        return root + target;
-
-    const auto folder =
-        p.path.upToFirstOccurrenceOf ("?", false, false).upToLastOccurrenceOf ("/", true, false);
-    return root + (folder.isEmpty() ? "/" : folder) + target;
+    return partOf (url.get(), CURLUPART_URL);
 }
 } // namespace LoungeService

@@ -1,5 +1,8 @@
 #include "LoungeSettings.h"
 
+#include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
+
 namespace
 {
 juce::PropertiesFile::Options optionsFor()
@@ -11,9 +14,26 @@ juce::PropertiesFile::Options optionsFor()
     options.millisecondsBeforeSaving = -1; // written when asked, never by a timer
     return options;
 }
+
+// The framework's properties-file layout, which the file has always had.
+constexpr const char* rootTag = "PROPERTIES";
+constexpr const char* valueTag = "VALUE";
+
+// Made at most once per run: an unwritable file must not give every room a new identity.
+juce::String& identifierOfThisRun()
+{
+    static juce::String id;
+    return id;
+}
 } // namespace
 
-LoungeSettings::LoungeSettings (const juce::File& file) : properties (file, optionsFor()) {}
+LoungeSettings::LoungeSettings (const juce::File& file) : properties (file, optionsFor())
+{
+    // The framework's own read takes a file cut short inside a tag for a whole
+    // one; a file cut short holds no settings, as one that is not XML.
+    if (file.existsAsFile() && XmlReadGate::parseFile (file, XmlReadGate::appSettings) == nullptr)
+        properties.clear();
+}
 
 juce::File LoungeSettings::roomFolder()
 {
@@ -26,11 +46,9 @@ juce::String LoungeSettings::getUserName() const
     return properties.getValue ("lounge_username");
 }
 
-bool LoungeSettings::setUserName (const juce::String& name)
+juce::Result LoungeSettings::setUserName (const juce::String& name)
 {
-    properties.setValue ("lounge_username", name);
-    properties.getFile().getParentDirectory().createDirectory();
-    return properties.save();
+    return store ("lounge_username", name);
 }
 
 juce::String LoungeSettings::getInstallId()
@@ -39,13 +57,35 @@ juce::String LoungeSettings::getInstallId()
 
     if (id.isEmpty())
     {
-        id = juce::Uuid().toDashedString();
-        properties.setValue ("lounge_install_id", id);
-        properties.getFile().getParentDirectory().createDirectory();
-        properties.save();
+        auto& made = identifierOfThisRun();
+        if (made.isEmpty())
+            made = juce::Uuid().toDashedString();
+        id = made;
+        // Unwritable, the identifier still holds for this run.
+        store ("lounge_install_id", id);
     }
 
     return id;
+}
+
+juce::Result LoungeSettings::store (const juce::String& key, const juce::String& value)
+{
+    properties.setValue (key, value);
+    // The framework would write the file again on its own when it goes.
+    properties.setNeedsToBeSaved (false);
+
+    return SettingsWriter::update (properties.getFile(), rootTag,
+                                   [&key, &value] (juce::XmlElement& xml)
+                                   {
+                                       auto* entry = xml.getChildByAttribute ("name", key);
+                                       if (entry == nullptr || ! entry->hasTagName (valueTag))
+                                       {
+                                           entry = xml.createNewChildElement (valueTag);
+                                           entry->setAttribute ("name", key);
+                                       }
+                                       entry->deleteAllChildElements();
+                                       entry->setAttribute ("val", value);
+                                   });
 }
 
 juce::String LoungeSettings::userIdFor (const juce::String& accountId)

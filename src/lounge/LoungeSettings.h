@@ -19,10 +19,14 @@ public:
     static juce::File defaultFile() { return roomFolder().getChildFile ("KVL_Lounge.settings"); }
 
     juce::String getUserName() const;
-    /** Stores the name; false when the file cannot be written. Message thread. */
-    bool setUserName (const juce::String& name);
+    /** Stores the name; the result names the file and the reason when it
+        cannot be written (the name is then kept for this run only). Message
+        thread. */
+    juce::Result setUserName (const juce::String& name);
 
-    /** This installation's identifier, made and stored on first use. Message thread. */
+    /** This installation's identifier, made and stored on first use; when
+        the file cannot be written, the one made earlier in this run. Message
+        thread. */
     juce::String getInstallId();
 
     /** What the service is told: the account identifier, else this
@@ -34,5 +38,8 @@ public:
     static juce::String artistFor (const juce::String& typedName);
 
 private:
+    /** Sets `key` and writes the file whole, keeping what else it holds. */
+    juce::Result store (const juce::String& key, const juce::String& value);
+
     juce::PropertiesFile properties;
 };

@@ -5,4 +5,5 @@ target_sources (tamberlo_core PRIVATE
     lounge/LoungePlayer.cpp
     lounge/LoungeRequest.cpp
     lounge/LoungeService.cpp
-    lounge/LoungeSettings.cpp)
+    lounge/LoungeSettings.cpp
+    lounge/PostWhileAlive.cpp)

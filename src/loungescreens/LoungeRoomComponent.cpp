@@ -90,6 +90,11 @@ juce::File LoungeRoomComponent::defaultFolder()
 
 void LoungeRoomComponent::attachToEngine()
 {
+    if (attached)
+        return;
+
+    // Sized while the callback stays out; a larger block later comes in pieces.
+    player.prepare (engine.getBlockSize());
     engine.getConsole().setListeningRoom (&player);
     attached = true;
 }
@@ -113,19 +118,22 @@ void LoungeRoomComponent::playTape (const juce::String& tapeAddress)
 {
     player.stop();
     busy = true;
+    wantedTape = tapeAddress;
     showTransportState();
 
-    const auto cached = cache.fetchTape (
-        tapeAddress,
-        [safe = juce::Component::SafePointer<LoungeRoomComponent> (this)] (juce::File file)
-        {
-            if (safe == nullptr)
-                return;
-            safe->busy = false;
-            if (file != juce::File())
-                safe->playFile (file);
-            safe->repaint();
-        });
+    const auto cached =
+        cache.fetchTape (tapeAddress,
+                         [safe = juce::Component::SafePointer<LoungeRoomComponent> (this),
+                          tapeAddress] (juce::File file)
+                         {
+                             // A tape clicked since is the one the user wants now.
+                             if (safe == nullptr || safe->wantedTape != tapeAddress)
+                                 return;
+                             safe->busy = false;
+                             if (file != juce::File())
+                                 safe->playFile (file);
+                             safe->repaint();
+                         });
 
     if (cached != juce::File())
     {
@@ -176,9 +184,27 @@ void LoungeRoomComponent::uploadFinished (bool success, const juce::String& mess
 
 void LoungeRoomComponent::saveUserName()
 {
+    // Taking the focus away below commits the name again through onFocusLost.
+    if (committingName)
+        return;
+    const juce::ScopedValueSetter<bool> committing (committingName, true);
+
     const auto name = nameEditor.getText();
-    settings.setUserName (name); // an unwritable file keeps the name for this run only
-    networkThread.setUserName (name);
+    networkThread.setUserName (name); // an unwritable file keeps the name for this run only
+
+    if (const auto saved = settings.setUserName (name); saved.failed() && name != unsavedName)
+    {
+        // Said once per name: Return and the lost focus both commit it.
+        unsavedName = name;
+        SafeAlertWindow::showNotice ("Name Not Saved",
+                                     saved.getErrorMessage()
+                                         + "\nThe name is used until the room closes.");
+    }
+    else if (saved.wasOk())
+    {
+        unsavedName.clear();
+    }
+
     nameEditor.giveAwayKeyboardFocus();
 }
 

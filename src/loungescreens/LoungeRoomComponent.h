@@ -40,7 +40,8 @@ public:
 
     /** Reads the library again; the answer replaces the list whole. */
     void refreshLibrary();
-    /** Plays the tape at `tapeAddress` from the cache, or downloads it first. */
+    /** Plays the tape at `tapeAddress` from the cache, or downloads it first;
+        a download that ends after another tape was clicked only stays cached. */
     void playTape (const juce::String& tapeAddress);
     /** Loads `file` and starts it; the keys show the outcome. */
     void playFile (const juce::File& file);
@@ -111,6 +112,9 @@ private:
     bool attached = false;
 
     std::vector<LoungeTape> tapes;
+    juce::String wantedTape;  // the address of the tape clicked last
+    juce::String unsavedName; // the name last reported as not saved
+    bool committingName = false;
     bool busy = false;
     float reelSpeed = 0.0f, armSwing = 0.0f, reelAngle = 0.0f;
     juce::Image backgroundImage;

@@ -86,6 +86,8 @@ public:
         void comboBoxChanged (juce::ComboBox*) override;
         void timerCallback() override;
         bool isSynced (SlotRack::InsertPlugin::Bool* field, const char* parameterId) const;
+        bool echoSynced() const;
+        bool modulatorSynced() const;
         int modulatorMode() const;
         void layOutRow (const EffectPanelGeometry::Inner& inner);
         void paintMeter (juce::Graphics&, const EffectPanelGeometry::Inner& inner, bool flat);

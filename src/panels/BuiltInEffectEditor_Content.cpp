@@ -195,14 +195,18 @@ void Layer::buildSlider (size_t index, const SliderSpec& spec)
             true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
     }
 
-    // After the attachment, which brings the parameter's own text.
+    // After the attachment, which brings the parameter's own texts. A typed
+    // text is read as the box shows it: a bare number in a percent box is a
+    // percentage, not a fraction.
     switch (spec.text)
     {
     case TextKind::percent:
         slider.textFromValueFunction = EffectPanelText::percent;
+        slider.valueFromTextFunction = EffectPanelText::percentFromText;
         break;
     case TextKind::pan:
         slider.textFromValueFunction = EffectPanelText::pan;
+        slider.valueFromTextFunction = EffectPanelText::panFromText;
         break;
     case TextKind::decibel:
         slider.textFromValueFunction = EffectPanelText::decibel;
@@ -218,17 +222,16 @@ void Layer::buildSlider (size_t index, const SliderSpec& spec)
         break;
     case TextKind::echoTime:
         slider.textFromValueFunction = [this] (double x)
-        {
-            return EffectPanelText::echoTime (
-                x, isSynced (slot != nullptr ? &slot->echoSync : nullptr, echoSyncId));
-        };
+        { return EffectPanelText::echoTime (x, echoSynced()); };
+        slider.valueFromTextFunction = [this] (const juce::String& text)
+        { return EffectPanelText::echoTimeFromText (text, echoSynced()); };
         break;
     case TextKind::modulatorSpeed:
         slider.textFromValueFunction = [this] (double x)
-        {
-            return EffectPanelText::modulatorSpeed (
-                x, modulatorMode(),
-                isSynced (slot != nullptr ? &slot->mfxSync : nullptr, modulatorSyncId));
+        { return EffectPanelText::modulatorSpeed (x, modulatorMode(), modulatorSynced()); };
+        slider.valueFromTextFunction = [this] (const juce::String& text) {
+            return EffectPanelText::modulatorSpeedFromText (text, modulatorMode(),
+                                                            modulatorSynced());
         };
         break;
     }
@@ -338,6 +341,16 @@ bool Layer::isSynced (Slot::Bool* field, const char* parameterId) const
         return value->load() > 0.5f;
 
     return false;
+}
+
+bool Layer::echoSynced() const
+{
+    return isSynced (slot != nullptr ? &slot->echoSync : nullptr, echoSyncId);
+}
+
+bool Layer::modulatorSynced() const
+{
+    return isSynced (slot != nullptr ? &slot->mfxSync : nullptr, modulatorSyncId);
 }
 
 int Layer::modulatorMode() const

@@ -3,6 +3,7 @@
 #include "devices/FactoryPresets.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 namespace BuiltInPresets
 {
@@ -109,13 +110,7 @@ void PresetMenuCallback::operator() (int result) const
 
     if (result == deleteId)
     {
-        // A reel's preset name is outside input: only a plain name's own file goes.
-        const auto current = *target.currentName;
-
-        if (nameRefusal (current).isEmpty())
-            presetFileIn (target.folder, current).deleteFile();
-
-        target.rename (defaultName);
+        deleteCurrent (target);
         return;
     }
 
@@ -142,16 +137,12 @@ void PresetMenuCallback::operator() (int result) const
         return;
     }
 
-    juce::XmlDocument document (file);
-    const auto element = document.getDocumentElement();
+    std::unique_ptr<juce::XmlElement> element;
 
-    if (element == nullptr)
+    if (const auto read = XmlReadGate::read (file, XmlReadGate::preset, element); read.failed())
     {
-        const auto reason = document.getLastParseError().isNotEmpty()
-                                ? document.getLastParseError()
-                                : juce::String ("The file could not be read.");
-        tell (loadTitle, "The preset \"" + names[index] + "\" cannot be loaded:\n"
-                             + file.getFullPathName() + "\n" + reason);
+        tell (loadTitle,
+              "The preset \"" + names[index] + "\" cannot be loaded:\n" + read.getErrorMessage());
         return;
     }
 
@@ -224,6 +215,43 @@ juce::AlertWindow* showSaveDialog (const Target& target, MakePresetElement make)
                                  SavePresetDialogCallback (*dialog, target, std::move (make))),
                              false);
     return dialog;
+}
+juce::AlertWindow* deleteCurrent (const Target& target)
+{
+    // A reel's preset name is outside input: only a plain name's own file goes.
+    const auto name = *target.currentName;
+    const auto file = presetFileIn (target.folder, name);
+
+    if (nameRefusal (name).isNotEmpty() || ! file.existsAsFile())
+    {
+        target.rename (defaultName);
+        return nullptr;
+    }
+
+    const auto message = "Delete the preset \"" + name + "\"?\nIts file is removed:\n"
+                         + file.getFullPathName() + "\nThis cannot be undone.";
+    auto* question =
+        new SafeAlertWindow (deleteTitle, message, juce::MessageBoxIconType::WarningIcon);
+    question->getProperties().set ("bodyText", message);
+    // Nothing can undo this: Return answers Cancel, only a click deletes.
+    question->addButton ("Delete", 1);
+    question->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::returnKey),
+                         juce::KeyPress (juce::KeyPress::escapeKey));
+    question->enterModalState (true,
+                               juce::ModalCallbackFunction::create (
+                                   [target, name, file] (int answer)
+                                   {
+                                       // A closed panel takes its question's answer with it.
+                                       if (answer != 1 || target.presetButton == nullptr)
+                                           return;
+
+                                       file.deleteFile();
+
+                                       if (*target.currentName == name)
+                                           target.rename (defaultName);
+                                   }),
+                               true);
+    return question;
 }
 } // namespace BuiltInPresets
 

@@ -109,6 +109,16 @@ bool save (const Target& target, const juce::String& typedName, const juce::XmlE
 /** Opens the save dialog, modal, with the proposal in its "name" field;
     returns it (it deletes itself when answered). */
 juce::AlertWindow* showSaveDialog (const Target& target, MakePresetElement make);
+
+/** "Delete Current Preset": a user's file goes only after a question, since
+    nothing brings it back. A current name whose file is there asks "Delete
+    Preset" first ("Delete", or "Cancel" on Return and Escape) and returns the
+    question, which deletes itself when answered; "Delete" removes the file
+    and sets the name to "Default", anything else keeps both. A name without
+    a file of its own in the folder (gone, or a reel's name that is no plain
+    file name) loses nothing: it becomes "Default" at once and null is
+    returned. */
+juce::AlertWindow* deleteCurrent (const Target& target);
 } // namespace BuiltInPresets
 
 /** Opens the preset menu at the panel's preset button for the category

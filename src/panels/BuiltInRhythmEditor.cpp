@@ -297,7 +297,26 @@ void BuiltInRhythmEditor::resized()
 }
 
 //==============================================================================
+juce::uint64 BuiltInRhythmEditor::faceKey() const
+{
+    if (auto* flat = RhythmLooks::defaultFlat())
+        return CachedDrawing::mix (
+            CachedDrawing::mix (CachedDrawing::mix (CachedDrawing::emptyKey, flat->cBg),
+                                flat->cChassis1),
+            flat->cDark);
+
+    return CachedDrawing::mix (CachedDrawing::emptyKey, (juce::uint64) 1);
+}
+
 void BuiltInRhythmEditor::paint (juce::Graphics& g)
+{
+    // The face is a picture, a score of rounded boxes and text over the whole
+    // panel, and changes only with the look and the size: drawn once at the
+    // pixels shown, then copied, the keys and knobs drawn over it.
+    face.draw (g, getLocalBounds(), faceKey(), [this] (juce::Graphics& fg) { paintFace (fg); });
+}
+
+void BuiltInRhythmEditor::paintFace (juce::Graphics& g)
 {
     using namespace RhythmPanelGeometry;
     auto* flat = RhythmLooks::defaultFlat();

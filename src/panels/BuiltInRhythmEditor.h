@@ -5,6 +5,7 @@
 #include "RhythmPanelGeometry.h"
 #include "RhythmStepGrid.h"
 #include "engine/SlotRack.h"
+#include "look/CachedDrawing.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/RhythmButtonLook.h"
 #include "look/RhythmLCDLook.h"
@@ -88,6 +89,9 @@ public:
     const RhythmPanelGeometry::PanelAreas& getAreas() const noexcept { return areas; }
     PanelLearnMode* getLearnMode() noexcept { return learn.get(); }
     RhythmStepGrid* getStepGrid() noexcept { return grid.get(); }
+    /** The picture, section boxes and captions, kept at the size shown until
+        the look or the size changes; tests see that paints reuse it. */
+    const CachedDrawing& getFace() const noexcept { return face; }
     juce::Component* getSequencerWindow() const;
     juce::Component* getDrumPadsWindow() const;
 
@@ -130,6 +134,9 @@ private:
     void openSequencer();
     void openDrumPads();
     void applyLookColours();
+    /** What the face depends on besides its size. */
+    juce::uint64 faceKey() const;
+    void paintFace (juce::Graphics&);
     void setPlayButton (bool on);
 
     CustomLookAndFeel vintageLook;
@@ -138,6 +145,7 @@ private:
     BrevoxaAudioProcessor& engine;
     std::shared_ptr<SlotRack::InstrumentPlugin> instrumentSlot;
     ScaledPicture backgroundImage{ "instrument_panel.png" };
+    CachedDrawing face;
     std::unique_ptr<PanelLearnMode> learn;
     std::unique_ptr<RhythmStepGrid> grid;
     juce::Component::SafePointer<juce::Component> drumPadsWindow, sequencerWindow;

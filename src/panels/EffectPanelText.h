@@ -25,6 +25,17 @@ juce::String echoTime (double x, bool synced);
     mode, a note division while synced, else its rate in Hz. */
 juce::String modulatorSpeed (double x, int mode, bool synced);
 
+/** Typed text back to a knob's value, each the reading of the text above, so
+    that a number means what the box shows: "30", "30 %" and "30%" are 30 %
+    (0.3), "0.3" is 0.3 %; "L 50" is -0.5. The division texts read as their
+    names (any case, blanks ignored) and give the middle of their span;
+    otherwise a number is in the unit shown (ms or Hz). Text without a number
+    gives 0, the framework's own reading. */
+double percentFromText (const juce::String& text);
+double panFromText (const juce::String& text);
+double echoTimeFromText (const juce::String& text, bool synced);
+double modulatorSpeedFromText (const juce::String& text, int mode, bool synced);
+
 /** The multi-modulator's modes, by index; stored in reels: never renumber. */
 inline constexpr int distortMode = 4, adtMode = 3, numModulatorModes = 7;
 inline constexpr const char* modulatorModes[numModulatorModes] = { "PHASER", "FLANGER", "CHORUS",

@@ -185,7 +185,59 @@ void InteractiveEQDisplay::mouseMagnify (const juce::MouseEvent& event, float sc
 }
 
 //==============================================================================
+bool InteractiveEQDisplay::hasCurves() const noexcept
+{
+    return slot != nullptr && slot->equalizer != nullptr;
+}
+
+juce::uint64 InteractiveEQDisplay::faceKey() const
+{
+    auto key = CachedDrawing::emptyKey;
+
+    if (auto* flat = flatLookOfEq())
+        key = CachedDrawing::mix (CachedDrawing::mix (key, flat->cChassis1), flat->cDark);
+    else
+        key = CachedDrawing::mix (key, (juce::uint64) 1);
+
+    if (hasCurves())
+    {
+        key = CachedDrawing::mix (key, (float) slot->equalizer->getSampleRate());
+
+        for (size_t b = 0; b < numBands; ++b)
+            key = CachedDrawing::mix (
+                CachedDrawing::mix (CachedDrawing::mix (key, slot->eqFreq[b].load()),
+                                    slot->eqGain[b].load()),
+                slot->eqQ[b].load());
+    }
+
+    return key;
+}
+
 void InteractiveEQDisplay::paint (juce::Graphics& g)
+{
+    // The face (background, grid, band areas and sum curve) is hundreds of
+    // path points and a gradient over the whole display, and changes only
+    // with the band values: drawn once at the pixels shown, then copied.
+    face.draw (g, getLocalBounds(), faceKey(), [this] (juce::Graphics& fg) { paintFace (fg); });
+
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto area = getLocalBounds().toFloat();
+    auto* flat = flatLookOfEq();
+    const auto ink = flat != nullptr ? flat->cDark : juce::Colours::white;
+
+    if (hasCurves())
+        drawNodesAndQ (g, w, h, ink, flat != nullptr);
+
+    if (flat == nullptr)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
+        g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 8.0f, 1.5f);
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
+        g.drawRoundedRectangle (area, 8.0f, 2.0f);
+    }
+}
+
+void InteractiveEQDisplay::paintFace (juce::Graphics& g) const
 {
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto area = getLocalBounds().toFloat();
@@ -220,16 +272,8 @@ void InteractiveEQDisplay::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.15f));
     g.fillRect (0.0f, h / 2.0f, w, 1.0f);
 
-    if (slot != nullptr && slot->equalizer != nullptr)
+    if (hasCurves())
         drawCurves (g, w, h, ink, flat != nullptr);
-
-    if (flat == nullptr)
-    {
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x0d));
-        g.drawRoundedRectangle (1.0f, 1.0f, w - 2.0f, h - 2.0f, 8.0f, 1.5f);
-        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
-        g.drawRoundedRectangle (area, 8.0f, 2.0f);
-    }
 }
 
 void InteractiveEQDisplay::drawCurves (juce::Graphics& g, float w, float h, juce::Colour ink,
@@ -238,15 +282,10 @@ void InteractiveEQDisplay::drawCurves (juce::Graphics& g, float w, float h, juce
     // Band copies of the stored values: the live equalizer belongs to the callback.
     const auto rate = slot->equalizer->getSampleRate();
     std::array<EqBand, numBands> bands;
-    float freq[numBands], gain[numBands], q[numBands];
 
     for (size_t b = 0; b < numBands; ++b)
-    {
-        freq[b] = slot->eqFreq[b].load();
-        gain[b] = slot->eqGain[b].load();
-        q[b] = slot->eqQ[b].load();
-        bands[b].setParameters (rate, freq[b], q[b], gain[b], bandType ((int) b));
-    }
+        bands[b].setParameters (rate, slot->eqFreq[b].load(), slot->eqQ[b].load(),
+                                slot->eqGain[b].load(), bandType ((int) b));
 
     const auto zeroY = h / 2.0f;
 
@@ -293,6 +332,19 @@ void InteractiveEQDisplay::drawCurves (juce::Graphics& g, float w, float h, juce
         g.strokePath (sum, juce::PathStrokeType (4.0f));
         g.setColour (juce::Colours::white);
         g.strokePath (sum, juce::PathStrokeType (1.5f));
+    }
+}
+
+void InteractiveEQDisplay::drawNodesAndQ (juce::Graphics& g, float w, float h, juce::Colour ink,
+                                          bool flat) const
+{
+    float freq[numBands], gain[numBands], q[numBands];
+
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        freq[b] = slot->eqFreq[b].load();
+        gain[b] = slot->eqGain[b].load();
+        q[b] = slot->eqQ[b].load();
     }
 
     const auto nodes = nodePositions();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SlotRack.h"
+#include "look/CachedDrawing.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -62,11 +63,21 @@ public:
     /** The band type the equalizer gives band `band`. */
     static int bandType (int band) noexcept;
 
+    /** The background, grid and curves, kept at the size shown until a band
+        value, the look or the size changes; tests see that paints reuse it. */
+    const CachedDrawing& getFace() const noexcept { return face; }
+
 private:
     std::array<juce::Point<float>, numBands> nodePositions() const;
+    bool hasCurves() const noexcept;
+    /** What the face depends on besides its size. */
+    juce::uint64 faceKey() const;
+    void paintFace (juce::Graphics&) const;
     void drawCurves (juce::Graphics&, float w, float h, juce::Colour ink, bool flat) const;
+    void drawNodesAndQ (juce::Graphics&, float w, float h, juce::Colour ink, bool flat) const;
 
     std::shared_ptr<SlotRack::InsertPlugin> slot;
+    CachedDrawing face;
     int dragBand = -1, selectedBand = 2;
     bool draggingQ = false;
 

@@ -3,6 +3,7 @@
 #include "BlockedPluginsFile.h"
 #include "ScanProtocol.h"
 #include "reels/SettingsWriter.h"
+#include "reels/XmlReadGate.h"
 
 #include <cstring>
 #include <dirent.h>
@@ -21,7 +22,7 @@ void PluginCatalogue::readKnownPluginList()
     if (! file.existsAsFile())
         return;
 
-    if (auto xml = juce::parseXML (file))
+    if (auto xml = XmlReadGate::parseFile (file, XmlReadGate::knownPlugins))
         knownPluginList.recreateFromXml (*xml);
 }
 
@@ -35,19 +36,28 @@ juce::Result PluginCatalogue::saveKnownPluginList() const
     return SettingsWriter::write (appData.getChildFile (knownListFileName), *xml);
 }
 
-void PluginCatalogue::readCustomPluginFolders()
+juce::String PluginCatalogue::getCustomFolder (int index) const
 {
-    if (auto xml = juce::parseXML (appData.getChildFile (settingsFileName)))
-    {
-        customFolder1 = xml->getStringAttribute ("customFolder1");
-        customFolder2 = xml->getStringAttribute ("customFolder2");
-    }
+    const juce::SpinLock::ScopedLockType lock (folderLock);
+    return index == 1 ? customFolder1 : customFolder2;
+}
+
+void PluginCatalogue::setCustomFolder (int index, const juce::String& path)
+{
+    const juce::SpinLock::ScopedLockType lock (folderLock);
+    (index == 1 ? customFolder1 : customFolder2) = path;
+}
+
+void PluginCatalogue::readCustomPluginFolders (const juce::XmlElement& settings)
+{
+    setCustomFolder (1, settings.getStringAttribute ("customFolder1"));
+    setCustomFolder (2, settings.getStringAttribute ("customFolder2"));
 }
 
 juce::StringArray
 PluginCatalogue::findAllPluginFiles (juce::AudioPluginFormatManager& formats) const
 {
-    return findPluginFiles (formats, { customFolder1, customFolder2 });
+    return findPluginFiles (formats, { getCustomFolder (1), getCustomFolder (2) });
 }
 
 namespace
@@ -124,7 +134,34 @@ void findVst3Bundles (const juce::String& folder, juce::StringArray& found)
 juce::StringArray PluginCatalogue::findPluginFiles (juce::AudioPluginFormatManager& formats,
                                                     const juce::StringArray& customFolders)
 {
-    juce::StringArray found;
+    const auto isAbsolute = [] (const juce::String& p)
+    { return p.startsWithChar ('/') || p.startsWithChar ('\\') || p[1] == ':'; };
+
+    juce::StringArray result;
+    // A set, not a search of the result per file: thousands of files would
+    // cost a quadratic pass.
+    std::unordered_set<juce::String> seen;
+
+    // What a location gives is kept unless it lies inside a bundle below that
+    // location: the location's own path may hold ".vst3/" (the user's folder
+    // on Linux is ~/.vst3) without anything in it being inside a bundle.
+    const auto keep = [&] (const juce::StringArray& found, const juce::String& location)
+    {
+        const auto prefix = juce::File::addTrailingSeparator (location);
+
+        for (const auto& entry : found)
+        {
+            const auto below =
+                entry.startsWith (prefix) ? entry.substring (prefix.length()) : entry;
+
+            if ((! isAbsolute (entry) && entry.containsIgnoreCase ("appl"))
+                || below.containsIgnoreCase (".vst3/") || below.containsIgnoreCase (".component/")
+                || ! seen.insert (entry).second)
+                continue;
+
+            result.add (entry);
+        }
+    };
 
     for (auto* format : formats.getFormats())
     {
@@ -135,32 +172,20 @@ juce::StringArray PluginCatalogue::findPluginFiles (juce::AudioPluginFormatManag
                 && juce::File (folder).isDirectory())
                 locations.add (juce::File (folder));
 
-        if (dynamic_cast<juce::VST3PluginFormat*> (format) == nullptr)
-        {
-            found.addArray (format->searchPathsForPlugins (locations, true, true));
-            continue;
-        }
+        const auto isVst3 = dynamic_cast<juce::VST3PluginFormat*> (format) != nullptr;
 
         for (int i = 0; i < locations.getNumPaths(); ++i)
-            findVst3Bundles (locations[i].getFullPathName(), found);
-    }
+        {
+            const auto location = locations[i].getFullPathName();
+            juce::StringArray found;
 
-    const auto isAbsolute = [] (const juce::String& p)
-    { return p.startsWithChar ('/') || p.startsWithChar ('\\') || p[1] == ':'; };
+            if (isVst3)
+                findVst3Bundles (location, found);
+            else
+                found = format->searchPathsForPlugins (juce::FileSearchPath (location), true, true);
 
-    juce::StringArray result;
-    // A set, not a search of the result per file: thousands of files would
-    // cost a quadratic pass.
-    std::unordered_set<juce::String> seen;
-
-    for (const auto& entry : found)
-    {
-        if ((! isAbsolute (entry) && entry.containsIgnoreCase ("appl"))
-            || entry.containsIgnoreCase (".vst3/") || entry.containsIgnoreCase (".component/")
-            || ! seen.insert (entry).second)
-            continue;
-
-        result.add (entry);
+            keep (found, location);
+        }
     }
 
     return result;
@@ -171,14 +196,15 @@ juce::Result PluginCatalogue::saveCustomPluginFolders() const
     return SettingsWriter::update (appData.getChildFile (settingsFileName), "SETTINGS",
                                    [this] (juce::XmlElement& xml)
                                    {
-                                       xml.setAttribute ("customFolder1", customFolder1);
-                                       xml.setAttribute ("customFolder2", customFolder2);
+                                       xml.setAttribute ("customFolder1", getCustomFolder (1));
+                                       xml.setAttribute ("customFolder2", getCustomFolder (2));
                                    });
 }
 
 void PluginCatalogue::readUseCustomFoldersOnly()
 {
-    if (auto xml = juce::parseXML (appData.getChildFile (settingsFileName)))
+    if (auto xml = XmlReadGate::parseFile (appData.getChildFile (settingsFileName),
+                                           XmlReadGate::appSettings))
         useCustomFoldersOnly = xml->getBoolAttribute ("useCustomFoldersOnly", false);
 }
 

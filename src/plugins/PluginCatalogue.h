@@ -21,9 +21,11 @@ public:
         workers add to it while the message thread reads it. */
     juce::KnownPluginList knownPluginList;
 
-    /** Full paths of the custom folders, empty when not set. Written on the
-        message thread; the disk search reads them without a lock. */
-    juce::String customFolder1, customFolder2;
+    /** Custom folder 1 or 2: a full path, empty when not set. Read and
+        written under the folders' lock, so that a search on another thread
+        reads a whole path while the manager sets one. Any thread. */
+    juce::String getCustomFolder (int index) const;
+    void setCustomFolder (int index, const juce::String& path);
 
     /** Whether the manager's disk search skips the default locations. */
     std::atomic<bool> useCustomFoldersOnly{ false };
@@ -37,9 +39,10 @@ public:
         list gives no XML. Any thread. */
     juce::Result saveKnownPluginList() const;
 
-    /** Reads "customFolder1" and "customFolder2" from `global_settings.xml`
-        (any root tag); missing ones leave the folders empty. Message thread. */
-    void readCustomPluginFolders();
+    /** The one reader of the custom folders: "customFolder1" and
+        "customFolder2" of the settings' root element (`global_settings.xml`,
+        any root tag); a missing one leaves its folder empty. Any thread. */
+    void readCustomPluginFolders (const juce::XmlElement& settings);
 
     /** Plug-in files under every format's default locations and the custom
         folders that exist, searched recursively; no repeats, nothing inside
@@ -80,4 +83,6 @@ public:
 
 private:
     juce::File appData;
+    mutable juce::SpinLock folderLock; // held only to copy a path
+    juce::String customFolder1, customFolder2;
 };

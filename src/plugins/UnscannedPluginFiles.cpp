@@ -9,8 +9,8 @@ Snapshot snapshot (const PluginCatalogue& catalogue)
 {
     Snapshot s;
 
-    for (const auto& folder : { catalogue.customFolder1, catalogue.customFolder2 })
-        if (folder.isNotEmpty())
+    for (const auto index : { 1, 2 })
+        if (const auto folder = catalogue.getCustomFolder (index); folder.isNotEmpty())
             s.customFolders.add (folder);
 
     s.customFoldersOnly = catalogue.useCustomFoldersOnly.load();

@@ -1,5 +1,6 @@
 #include "PluginManagerWindow.h"
 
+#include "engine/EngineJob.h"
 #include "look/SafeAlertWindow.h"
 #include "plugins/BlockedPluginsFile.h"
 #include "plugins/PluginCatalogue.h"
@@ -128,8 +129,8 @@ PluginManagerWindow::PluginManagerWindow (PluginCatalogue& c, ApplyAction action
 
     folder1 = std::make_unique<FolderButton>();
     folder2 = std::make_unique<FolderButton>();
-    setupFolderButton (*folder1, catalogue.customFolder1, 1);
-    setupFolderButton (*folder2, catalogue.customFolder2, 2);
+    setupFolderButton (*folder1, catalogue.getCustomFolder (1), 1);
+    setupFolderButton (*folder2, catalogue.getCustomFolder (2), 2);
 
     catalogue.readUseCustomFoldersOnly();
     customOnly.setToggleState (catalogue.useCustomFoldersOnly.load(), juce::dontSendNotification);
@@ -144,6 +145,7 @@ PluginManagerWindow::~PluginManagerWindow()
 {
     // A search still running ends without its alert: nothing is left modal.
     delete searchAlert.getComponent();
+    leaveSearch();
     viewport->setViewedComponent (nullptr, false);
     rows.clear();
     clearContentComponent();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class EngineJob;
 class PluginCatalogue;
 
 /** "Plugin Manager": every plug-in the application knows and every plug-in
@@ -130,6 +131,8 @@ private:
     void setupFolderButton (FolderButton& button, const juce::String& folder, int index);
     void showFolder (int index, const juce::String& folder);
     void searchFinished (const std::vector<PluginManagerEntry>& found);
+    /** Lets go of the last search's thread without waiting for it. */
+    void leaveSearch();
     void tellIfFailed (const juce::Result& saved);
 
     PluginCatalogue& catalogue;
@@ -150,6 +153,7 @@ private:
     juce::Component listBody;
     juce::OwnedArray<PluginListRow> rows;
     juce::Component::SafePointer<juce::AlertWindow> searchAlert;
+    std::unique_ptr<EngineJob> searchJob;
     ApplyAction onApply;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginManagerWindow)

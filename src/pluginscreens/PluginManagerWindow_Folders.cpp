@@ -1,5 +1,6 @@
 #include "PluginManagerWindow.h"
 
+#include "engine/EngineJob.h"
 #include "look/SafeAlertWindow.h"
 #include "plugins/PluginCatalogue.h"
 #include "plugins/UnscannedPluginFiles.h"
@@ -45,7 +46,7 @@ void PluginManagerWindow::folderButtonClicked (int index, const juce::ModifierKe
 {
     if (mods.isRightButtonDown())
     {
-        (index == 1 ? catalogue.customFolder1 : catalogue.customFolder2) = {};
+        catalogue.setCustomFolder (index, {});
         tellIfFailed (catalogue.saveCustomPluginFolders());
         showFolder (index, {});
         return;
@@ -70,7 +71,7 @@ void PluginManagerWindow::folderChosen (int index, const juce::File& result)
     if (result == juce::File() || ! result.isDirectory())
         return;
 
-    (index == 1 ? catalogue.customFolder1 : catalogue.customFolder2) = result.getFullPathName();
+    catalogue.setCustomFolder (index, result.getFullPathName());
     tellIfFailed (catalogue.saveCustomPluginFolders());
     showFolder (index, result.getFullPathName());
 }
@@ -84,8 +85,8 @@ void PluginManagerWindow::useCustomFoldersOnlyClicked()
 
 void PluginManagerWindow::clearCustomFolders()
 {
-    catalogue.customFolder1 = {};
-    catalogue.customFolder2 = {};
+    catalogue.setCustomFolder (1, {});
+    catalogue.setCustomFolder (2, {});
     catalogue.useCustomFoldersOnly = false;
     customOnly.setToggleState (false, juce::dontSendNotification);
 
@@ -108,10 +109,14 @@ void PluginManagerWindow::searchDiskForPlugins()
 
     // Everything the search needs is copied here: the thread never reads the
     // catalogue, which the engine may take with it before the search ends.
-    juce::Thread::launch (
+    // The project's own thread start: the framework's one-shot launch deletes
+    // its thread object while the start may still hold that object's lock.
+    leaveSearch();
+    searchJob = std::make_unique<EngineJob> (
         [self = juce::Component::SafePointer<PluginManagerWindow> (this),
          safeAlert = juce::Component::SafePointer<juce::AlertWindow> (alert), progress,
-         snapshot = UnscannedPluginFiles::snapshot (catalogue)]() mutable
+         snapshot =
+             UnscannedPluginFiles::snapshot (catalogue)] (const EngineJob::ShouldStop&) mutable
         {
             auto found = UnscannedPluginFiles::findUnscannedPluginFiles (snapshot);
 
@@ -129,6 +134,16 @@ void PluginManagerWindow::searchDiskForPlugins()
                         window->searchFinished (found);
                 });
         });
+}
+
+void PluginManagerWindow::leaveSearch()
+{
+    // A search that has ended is joined; one still running holds only its
+    // copies and may finish alone, its result reaching no window that went.
+    if (searchJob != nullptr)
+        searchJob->stopAndWait (0);
+
+    searchJob.reset();
 }
 
 void PluginManagerWindow::searchFinished (const std::vector<PluginManagerEntry>& found)

@@ -20,10 +20,6 @@
 #include <system_error>
 #include <thread>
 
-#if JUCE_LINUX
-#include <sys/mman.h>
-#endif
-
 #if JUCE_LINUX || JUCE_MAC || JUCE_BSD
 #include <cerrno>
 #include <cstdio>
@@ -504,22 +500,12 @@ juce::Result checkSettingsShape (const juce::XmlElement& root)
     return juce::Result::ok();
 }
 
-/** Asks the kernel to back a new tape with huge pages before it is first
-    touched: a tape is hundreds of megabytes read front to back, and a fault per
-    2 MB instead of per 4 KB makes filling it several times faster. */
+/** A tape is hundreds of megabytes read front to back: large pages make
+    filling it several times faster. Before it is first touched. */
 void adviseHugePages (const juce::AudioBuffer<float>& tape) noexcept
 {
-#if JUCE_LINUX && defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t hugePage = 2u << 20;
-    const auto begin = reinterpret_cast<std::uintptr_t> (tape.getReadPointer (0));
-    const auto end = begin + (std::uintptr_t) tape.getNumSamples() * sizeof (float);
-    const auto first = (begin + hugePage - 1) & ~(hugePage - 1), last = end & ~(hugePage - 1);
-
-    if (last > first)
-        madvise (reinterpret_cast<void*> (first), last - first, MADV_HUGEPAGE);
-#else
-    juce::ignoreUnused (tape);
-#endif
+    TapePages::preferLargePages (const_cast<float*> (tape.getReadPointer (0)),
+                                 (size_t) tape.getNumSamples() * sizeof (float));
 }
 
 /** Gives the list `count` tracks prepared for the reel. A tape of the right

@@ -68,6 +68,17 @@ bool ReelName::isReserved (const juce::String& name)
     return name == untitled || name.endsWith ("(Recovered)");
 }
 
+juce::String ReelName::freeCopyName (const juce::File& folder, const juce::String& base,
+                                     const juce::String& extension)
+{
+    juce::String name = base + " Copy";
+
+    for (int n = 2; folder.getChildFile (name + extension).exists(); ++n)
+        name = base + " Copy " + juce::String (n);
+
+    return name;
+}
+
 juce::String ReelName::folderNameOf (const juce::String& engineReelName)
 {
     return engineReelName.endsWith (recoveredSuffix)

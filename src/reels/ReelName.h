@@ -36,6 +36,13 @@ public:
     /** The folder name for the engine's reel name: " (Recovered)" removed. */
     static juce::String folderNameOf (const juce::String& engineReelName);
 
+    /** The first "<base> Copy", "<base> Copy 2", ... that, followed by
+        `extension` (".wav", or nothing for a reel's folder), names nothing in
+        `folder`: the name proposed for a copy, so that no overwrite question
+        comes at once. */
+    static juce::String freeCopyName (const juce::File& folder, const juce::String& base,
+                                      const juce::String& extension = {});
+
     /** Sets `folder` to `<library>/<name>` and returns ok when check() accepts
         the name; otherwise leaves `folder` alone and returns check()'s failure. */
     static juce::Result folderIn (const juce::File& library, const juce::String& name,

@@ -1,13 +1,14 @@
 #include "SettingsWriter.h"
 
 #include "SafeFileWrite.h"
+#include "XmlReadGate.h"
 
 std::unique_ptr<juce::XmlElement> SettingsWriter::readForUpdate (const juce::File& file,
                                                                  const juce::String& rootTag)
 {
     if (file.existsAsFile())
     {
-        if (auto xml = juce::parseXML (file))
+        if (auto xml = XmlReadGate::parseFile (file, XmlReadGate::appSettings))
             return xml;
 
         // A copy, not a move: should the new file fail to be written, the

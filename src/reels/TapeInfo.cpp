@@ -42,13 +42,14 @@ std::unique_ptr<juce::XmlElement> readSettingsRoot (const juce::File& file)
     const auto text = head.toString();
     const auto whole = in.isExhausted();
 
-    // Reels come from backups and other machines: the head passes the reader's
-    // gate first (no document type, whose entities the parser expands without bound).
-    if (XmlReadGate::check (text, XmlReadGate::reelSettings).failed())
-        return {};
-
+    // Reels come from backups and other machines: the text passes the reader's
+    // gate first (no document type, whose entities the parser expands without
+    // bound; a whole file must end where a document does).
     if (whole)
-        return juce::XmlDocument (text).getDocumentElement();
+        return XmlReadGate::parseText (text, XmlReadGate::reelSettings);
+
+    if (XmlReadGate::check (text, XmlReadGate::reelSettings, XmlReadGate::Extent::head).failed())
+        return {};
 
     // The outer element alone is parsed from the head: no recursion into what follows.
     auto root = juce::XmlDocument (text).getDocumentElement (true);

@@ -7,12 +7,12 @@ namespace XmlReadGate
 {
 namespace
 {
-/** Moves past `end`, or to the end of the text when it never comes. */
+/** Moves past `end`; nullptr when it never comes. */
 const char* skipPast (const char* p, const char* last, std::string_view end)
 {
     const std::string_view rest (p, (size_t) (last - p));
     const auto at = rest.find (end);
-    return at == std::string_view::npos ? last : p + at + end.size();
+    return at == std::string_view::npos ? nullptr : p + at + end.size();
 }
 
 bool startsWith (const char* p, const char* last, std::string_view prefix)
@@ -35,19 +35,35 @@ bool textFollowsInstructions (const char* p, const char* last)
             ++p;
         else
             return *p != '<';
+
+        // Cut short there: the scan of the whole says so.
+        if (p == nullptr)
+            return false;
     }
 
     return false;
 }
 } // namespace
 
-juce::Result check (const juce::String& text, const Limits& limits)
+juce::Result check (const juce::String& text, const Limits& limits, Extent extent)
 {
     // The markup is ASCII and UTF-8 never puts an ASCII byte inside a longer
     // character, so the bytes can be scanned as they are, with memchr for speed.
     const char* p = text.toRawUTF8();
     const char* const last = p + text.getNumBytesAsUTF8();
     int depth = 0, elements = 0;
+    bool rootOpened = false, rootTagWhole = false;
+
+    // The framework's parser takes a document that ends inside its root's
+    // first tag for a whole element, and one that ends inside a closing tag
+    // for a closed one: a file cut short is no document. A head may end
+    // anywhere past its root's first tag.
+    const auto endsInside = [&] (const char* what)
+    {
+        return extent == Extent::head && rootTagWhole
+                   ? juce::Result::ok()
+                   : juce::Result::fail ("it ends inside " + juce::String (what));
+    };
 
     // Inside an element the parser skips an instruction, then rolls back to it
     // for the text that follows and never gets past it. Where the parser sees
@@ -63,11 +79,20 @@ juce::Result check (const juce::String& text, const Limits& limits)
     while ((p = static_cast<const char*> (std::memchr (p, '<', (size_t) (last - p)))) != nullptr)
     {
         if (startsWith (p, last, "<!--"))
-            p = skipPast (p + 4, last, "-->");
+        {
+            if ((p = skipPast (p + 4, last, "-->")) == nullptr)
+                return endsInside ("a comment");
+        }
         else if (startsWith (p, last, "<![CDATA["))
-            p = skipPast (p + 9, last, "]]>");
+        {
+            if ((p = skipPast (p + 9, last, "]]>")) == nullptr)
+                return endsInside ("a CDATA section");
+        }
         else if (startsWith (p, last, "<?"))
-            p = skipPast (p + 2, last, "?>");
+        {
+            if ((p = skipPast (p + 2, last, "?>")) == nullptr)
+                return endsInside ("a processing instruction");
+        }
         else if (startsWith (p, last, "<!"))
         {
             // The parser expands the entities a document type declares without
@@ -77,8 +102,10 @@ juce::Result check (const juce::String& text, const Limits& limits)
         }
         else if (startsWith (p, last, "</"))
         {
+            if ((p = skipPast (p, last, ">")) == nullptr)
+                return endsInside ("a closing tag");
+
             depth = juce::jmax (0, depth - 1);
-            p = skipPast (p, last, ">");
         }
         else
         {
@@ -92,12 +119,21 @@ juce::Result check (const juce::String& text, const Limits& limits)
                 return juce::Result::fail ("elements nested more than "
                                            + juce::String (limits.maximumDepth) + " deep");
 
-            for (++p; p < last; ++p)
+            rootOpened = true;
+
+            for (++p;; ++p)
             {
+                if (p >= last)
+                    return endsInside ("a tag");
+
                 if (*p == '"' || *p == '\'')
                 {
                     const auto* close = std::memchr (p + 1, *p, (size_t) (last - p - 1));
-                    p = close != nullptr ? static_cast<const char*> (close) : last - 1;
+
+                    if (close == nullptr)
+                        return endsInside ("an attribute value");
+
+                    p = static_cast<const char*> (close);
                 }
                 else if (*p == '>')
                 {
@@ -107,13 +143,35 @@ juce::Result check (const juce::String& text, const Limits& limits)
                     break;
                 }
             }
+
+            rootTagWhole = true;
+            ++p;
         }
 
-        if (p >= last)
-            break;
+        // The parser reads the root element and nothing after it.
+        if (rootOpened && depth == 0)
+            return juce::Result::ok();
     }
 
-    return juce::Result::ok();
+    if (! rootOpened)
+        return juce::Result::fail ("it holds no element");
+
+    return endsInside ("its root element");
+}
+
+std::unique_ptr<juce::XmlElement> parseText (const juce::String& text, const Limits& limits)
+{
+    if (check (text, limits).failed())
+        return {};
+
+    return juce::XmlDocument (text).getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits)
+{
+    std::unique_ptr<juce::XmlElement> root;
+    read (file, limits, root);
+    return root;
 }
 
 juce::Result read (const juce::File& file, const Limits& limits,

@@ -1,5 +1,6 @@
 #include "ConsoleBrowserLook.h"
 
+#include "look/AlertParts.h"
 #include "look/MachineFonts.h"
 
 namespace
@@ -123,8 +124,13 @@ void ConsoleBrowserLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
     }
 
     // The framework's message, moved clear of the title band.
-    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
-    textLayout.draw (g, textArea.toFloat()
-                            .translated (0.0f, 10.0f)
-                            .withHeight (juce::jmax (0.0f, (float) textArea.getHeight() - 10.0f)));
+    AlertParts::drawFrameworkMessage (g, alert, textArea, textLayout);
+}
+
+void ConsoleBrowserLook::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width,
+                                          int height, double progress, const juce::String& text)
+{
+    AlertParts::drawProgressBar (
+        *this, g, bar, width, height, progress, text,
+        { juce::Colour (0xff1a1a1a), juce::Colour (0xffd0c0b0), juce::Colours::white });
 }

@@ -1,5 +1,6 @@
 #include "app/AudioDeviceStartup.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/CutShortXml.h"
 #include "support/JackTestDevice.h"
 #include "support/TempFolder.h"
 
@@ -7,6 +8,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -60,18 +62,36 @@ TEST (AudioDeviceStartup, PlaysTheEngineOnTheJackDeviceAtItsRate)
     player.setProcessor (nullptr);
 }
 
-TEST (AudioDeviceStartup, WithoutSettingsOpensTheDefaultDeviceWithOutputsOnly)
+TEST (AudioDeviceStartup, WithoutSettingsOrWithThemCutShortOpensTheDefaultDeviceWithOutputsOnly)
 {
     ASSERT_TRUE (jackServerNamed()) << "run through scripts/test, which starts a JACK server";
 
     TempFolder root;
-    juce::AudioDeviceManager deviceManager;
-    EXPECT_EQ (openStartupAudioDevice (deviceManager, root.get()), "");
+    JackTestDevice::writeDeviceSettings (root.get(), 48000.0, 256);
+    const auto file = root / "audio_device_settings.xml";
 
-    auto* device = deviceManager.getCurrentAudioDevice();
-    ASSERT_NE (device, nullptr);
-    EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
-    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    // A file cut short is no settings file, however much of it was written.
+    std::vector<CutShortXml::Form> cases = { { "no file", {} } };
+    for (const auto& form : CutShortXml::formsOf (file.loadFileAsString()))
+        cases.push_back (form);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.text.isEmpty())
+            ASSERT_TRUE (file.deleteFile());
+        else
+            ASSERT_TRUE (file.replaceWithText (c.text));
+
+        juce::AudioDeviceManager deviceManager;
+        EXPECT_EQ (openStartupAudioDevice (deviceManager, root.get()), "");
+
+        auto* device = deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr);
+        JackTestDevice::waitForActiveChannels (*device, 0, 2);
+        EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 0);
+        EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    }
 }
 
 TEST (AudioDeviceStartup, AForeignSettingsFileOpensTheDefaultDeviceWithTwoInputs)
@@ -86,6 +106,7 @@ TEST (AudioDeviceStartup, AForeignSettingsFileOpensTheDefaultDeviceWithTwoInputs
 
     auto* device = deviceManager.getCurrentAudioDevice();
     ASSERT_NE (device, nullptr);
+    JackTestDevice::waitForActiveChannels (*device, 2, 2);
     EXPECT_EQ (device->getActiveInputChannels().countNumberOfSetBits(), 2);
 }
 

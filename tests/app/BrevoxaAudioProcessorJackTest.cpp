@@ -31,6 +31,7 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     juce::AudioDeviceManager deviceManager;
     ASSERT_EQ (openStartupAudioDevice (deviceManager, root / "appdata"), "");
     ASSERT_NE (deviceManager.getCurrentAudioDevice(), nullptr);
+    JackTestDevice::waitForActiveChannels (*deviceManager.getCurrentAudioDevice(), 2, 2);
     ASSERT_GE (
         deviceManager.getCurrentAudioDevice()->getActiveInputChannels().countNumberOfSetBits(), 1);
 
@@ -67,11 +68,14 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     waitWhileRunning (500); // past the fade-in
 
     auto* track = engine.getTapeTrack (0);
+    auto* device = deviceManager.getCurrentAudioDevice();
     track->setArmed (true);
+    const auto xrunsBeforeRecording = device->getXRunCount();
     engine.setTransportState (BrevoxaAudioProcessor::recording);
     waitWhileRunning (2000);
     engine.setTransportState (BrevoxaAudioProcessor::stopped);
     waitWhileRunning (300);
+    const auto recordedWithoutXruns = device->getXRunCount() == xrunsBeforeRecording;
 
     {
         // The callback goes on running while stopped; with the slot lock held
@@ -81,24 +85,53 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
         EXPECT_GT (recorded, 48000) << "about two seconds of tape are recorded";
         ASSERT_GT (recorded, 0);
         const auto& tape = track->getTapeBuffer();
-        EXPECT_GT (tape.getRMSLevel (0, recorded / 2, juce::jmin (24000, recorded / 2)), 0.01f)
-            << "what came back through the server is on the tape";
+
+        // A cycle the client finishes late reaches the server as silence, so on
+        // a busy machine only some blocks come back: the loudest one shows the
+        // loop, and without dropped cycles the whole middle of the take does.
+        auto loudestBlock = 0.0f;
+        for (int start = 0; start + 256 <= recorded; start += 256)
+            loudestBlock = juce::jmax (loudestBlock, tape.getRMSLevel (0, start, 256));
+        EXPECT_GT (loudestBlock, 0.01f) << "what came back through the server is on the tape";
+
+        if (recordedWithoutXruns)
+        {
+            EXPECT_GT (tape.getRMSLevel (0, recorded / 2, juce::jmin (24000, recorded / 2)), 0.01f)
+                << "every cycle came back, so the middle of the take holds the note";
+        }
         EXPECT_TRUE (track->isDirty());
     }
 
-    // The loopback measurement hears its burst come back through the server.
-    setParameter (engine, "REC_OFFSET", 4999.0f);
-    engine.startLoopbackMeasurement();
+    // The loopback measurement hears its burst come back through the server. A
+    // dropped cycle lengthens the loop it hears, so the loop's length is checked
+    // on a measurement the server ran without one; a busy machine gets a few tries.
+    auto measuredWithoutXruns = false;
+    for (int attempt = 0; attempt < 5 && ! measuredWithoutXruns; ++attempt)
+    {
+        setParameter (engine, "REC_OFFSET", 4999.0f);
+        const auto xrunsBeforeMeasuring = device->getXRunCount();
+        engine.startLoopbackMeasurement();
 
-    for (int i = 0; i < 60 && engine.getConsole().latencyMeasureActive.load(); ++i)
-        waitWhileRunning (50);
+        for (int i = 0; i < 60 && engine.getConsole().latencyMeasureActive.load(); ++i)
+            waitWhileRunning (50);
 
-    EXPECT_FALSE (engine.getConsole().latencyMeasureActive.load());
-    const auto measured = engine.parameters.getRawParameterValue ("REC_OFFSET")->load();
-    const auto loopSamples = measured + (float) engine.getDeviceLatencySamples();
-    EXPECT_NE (measured, 4999.0f) << "a result was posted";
-    EXPECT_GT (loopSamples, 0.0f);
-    EXPECT_LT (loopSamples, 4.0f * 256.0f) << "JACK loops a block back within a few periods";
+        ASSERT_FALSE (engine.getConsole().latencyMeasureActive.load());
+        const auto measured = engine.parameters.getRawParameterValue ("REC_OFFSET")->load();
+        measuredWithoutXruns = device->getXRunCount() == xrunsBeforeMeasuring;
+
+        if (! measuredWithoutXruns && measured == 4999.0f)
+            continue; // the burst itself was dropped
+
+        const auto loopSamples = measured + (float) engine.getDeviceLatencySamples();
+        EXPECT_NE (measured, 4999.0f) << "a result was posted";
+        EXPECT_GT (loopSamples, 0.0f);
+
+        if (measuredWithoutXruns)
+        {
+            EXPECT_LT (loopSamples, 4.0f * 256.0f)
+                << "JACK loops a block back within a few periods";
+        }
+    }
 
     deviceManager.removeAudioCallback (&player);
     player.setProcessor (nullptr);

@@ -1,7 +1,9 @@
 target_sources (tamberlo_gui_tests PRIVATE
     app/HandedFileTest.cpp
     app/MainAppMenuBarTest.cpp
+    app/MainWindowTest.cpp
     app/QuitFlowTest.cpp
     app/ReelOpeningTest.cpp
     app/SingleInstanceTest.cpp
-    app/UpdateCheckTest.cpp)
+    app/UpdateCheckTest.cpp
+    app/X11EventPumpTest.cpp)

@@ -3,8 +3,12 @@
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
 #include "pluginscreens/PluginManagerWindow.h"
+#include "reels/DemoReelInstall.h"
 #include "support/AlertWindows.h"
+#include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
+
+#include <DemoReelArchive.h>
 
 namespace
 {
@@ -135,6 +139,85 @@ TEST_F (MainAppMenuBarTest, TicksFollowTheEngine)
     EXPECT_TRUE (itemsOf (menu ("Transport")).at (54).isTicked);
     setParameter (*engine, "DISABLE_NOISE", 1.0f);
     EXPECT_FALSE (itemsOf (menu ("Transport")).at (54).isTicked);
+}
+
+// The tick says whether a cover lies on the deck: off as soon as a lift starts
+// (by the menu or a click on the deck), on again when it is put back or the
+// normal machine returns, and then drawn.
+TEST_F (MainAppMenuBarTest, TheDustCoverTickFollowsTheCover)
+{
+    engine->setCurrentReelName ("Session");
+    auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    editor->showMachine();
+    auto* cover = editor->getDustCover();
+    ASSERT_NE (cover, nullptr);
+
+    const auto ticked = [this] { return itemsOf (menu ("View")).at (21).isTicked; };
+    const auto finishMoving = [cover]
+    {
+        for (int i = 0; i < DustCoverComponent::steps && cover->isMoving(); ++i)
+            cover->step();
+    };
+    const auto drawn = [cover] { return cover->isVisible() && cover->getShownAlpha() > 0.0f; };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> act;
+        bool on;
+    };
+
+    const Case cases[] = {
+        { "as the machine starts", [] {}, true },
+        { "lifted by the menu", [this] { bar->menuItemSelected (21, 0); }, false },
+        { "put back by the menu", [this] { bar->menuItemSelected (21, 0); }, true },
+        { "lifted by a click on the deck", [cover] { cover->liftCover(); }, false },
+        { "after the flat machine and back",
+          [this]
+          {
+              bar->menuItemSelected (26, 0);
+              bar->menuItemSelected (26, 0);
+          },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.act();
+        EXPECT_EQ (ticked(), c.on) << "while it moves";
+        finishMoving();
+        EXPECT_EQ (ticked(), c.on);
+        EXPECT_EQ (drawn(), c.on);
+    }
+}
+
+TEST_F (MainAppMenuBarTest, WithoutAnEditorTheViewMenuTakesTheLookOnlyFromAWholeThemeFile)
+{
+    bar.reset();
+    window.reset();
+    engine->setEditorFactory (nullptr);
+    engine->setCurrentReelName ("Session");
+    const auto file = folders.appData.getChildFile ("modern_theme.xml");
+    file.getParentDirectory().createDirectory();
+    const juce::String whole = "<THEME useModernUI=\"1\" cBg=\"ff101010\"/>\r\n";
+
+    std::vector<CutShortXml::Form> cases = { { "whole", whole } };
+    for (const auto& form : CutShortXml::formsOf (whole))
+        cases.push_back (form);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (file.replaceWithText (c.text));
+        MainWindow bare ("Tamberlo", *engine);
+        ASSERT_EQ (bare.getContentComponent(), nullptr);
+        MainAppMenuBar viewOnly (*engine, bare);
+
+        EXPECT_EQ (itemsOf (viewOnly.getMenuForIndex (0, "View")).at (26).text,
+                   c.text == whole ? "Switch to Normal UI" : "Switch to Minimal UI");
+    }
 }
 
 TEST_F (MainAppMenuBarTest, TheTitleNamesTheReelItsSlotAndUnsavedWork)
@@ -436,14 +519,174 @@ TEST_F (MenuBarItemsTest, EveryEnabledItemOfEveryMenuDoesSomethingASeeingUserNot
 
             const auto before = look (*e);
             bar->menuItemSelected (id, 0);
-            runMessageLoop (60);
-            const auto after = look (*e);
 
-            const auto changed =
-                std::any_of (effect->shows.begin(), effect->shows.end(),
-                             [&] (Shows kind) { return before.at (kind) != after.at (kind); });
-            EXPECT_TRUE (changed);
+            // Some items answer through posted work; a busy machine runs it late.
+            const auto changed = [&]
+            {
+                const auto after = look (*e);
+                return std::any_of (effect->shows.begin(), effect->shows.end(),
+                                    [&] (Shows kind)
+                                    { return before.at (kind) != after.at (kind); });
+            };
+            runMessageLoop (60);
+            for (int i = 0; i < 100 && ! changed(); ++i)
+                runMessageLoop (30);
+
+            EXPECT_TRUE (changed());
             closeEverything (*e);
         }
+    }
+}
+
+/** The demo reel as the first start installs it, opened from the tape room of
+    the window's editor as a user opens it. */
+class LoadedReelTest : public MainAppMenuBarTest
+{
+protected:
+    void SetUp() override
+    {
+        MainAppMenuBarTest::SetUp();
+        ASSERT_TRUE (DemoReelInstall::install (folders.library, "Demo", DemoReelArchive::getData(),
+                                               DemoReelArchive::getSize())
+                         .wasOk());
+        prepare(); // the demo's rate
+    }
+
+    void TearDown() override
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        runMessageLoop (30);
+        MainAppMenuBarTest::TearDown();
+    }
+
+    BrevoxaAudioProcessorEditor& openDemo()
+    {
+        window->clearContentComponent();
+        engine->setCurrentReelName ("Untitled");
+        window->setContentOwned (engine->createEditor(), false);
+        auto& e = *dynamic_cast<BrevoxaAudioProcessorEditor*> (window->getContentComponent());
+        e.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        e.showTapeRoom();
+        e.openReelFromTapeRoom ("Demo");
+
+        for (int i = 0; i < 200 && (e.isLoadingReel() || e.isTapeRoomShowing()); ++i)
+            runMessageLoop (50);
+
+        // The tape and the screens settle: a second of audio, the timers' ticks.
+        playFor (1.0);
+        return e;
+    }
+
+    /** The engine runs `seconds` of audio while the message thread's timers tick. */
+    void playFor (double seconds)
+    {
+        for (int i = 0; i < (int) (seconds * 10.0); ++i)
+        {
+            run ((int) (shape.sampleRate / 10.0));
+            runMessageLoop (10);
+        }
+
+        bar->tick();
+    }
+};
+
+TEST_F (LoadedReelTest, TransportKeysAndEscapedDialogsLeaveTheReelUnchanged)
+{
+    using Editor = BrevoxaAudioProcessorEditor;
+    using Act = std::function<void (Editor&)>;
+
+    struct Case
+    {
+        const char* name;
+        Act act;
+    };
+
+    const auto press = [this] (juce::TextButton Editor::*button)
+    {
+        return [this, button] (Editor& e)
+        {
+            (e.*button).triggerClick();
+            playFor (1.0);
+        };
+    };
+
+    const auto then = [] (Act first, Act second)
+    {
+        return [first, second] (Editor& e)
+        {
+            first (e);
+            second (e);
+        };
+    };
+
+    const auto item = [this] (int id)
+    {
+        return [this, id] (Editor&)
+        {
+            bar->menuItemSelected (id, 0);
+            playFor (0.5);
+        };
+    };
+
+    const auto escape = [] (const char* title)
+    { return [title] (Editor&) { pressOnAlert (title, juce::KeyPress::escapeKey); }; };
+
+    const auto closeSettings = [this] (Editor& e)
+    {
+        auto* panel = e.getMachinePanel().findChildWithID ("settings_panel");
+        ASSERT_NE (panel, nullptr);
+        auto* close = findButton (*panel, "CLOSE SETTINGS");
+        ASSERT_NE (close, nullptr);
+        close->triggerClick();
+        playFor (0.5);
+    };
+
+    const Case cases[] = {
+        { "PLAY", press (&Editor::playButton) },
+        { "PLAY, then STOP", then (press (&Editor::playButton), press (&Editor::stopButton)) },
+        { "REC, then STOP", then (press (&Editor::recButton), press (&Editor::stopButton)) },
+        { "REW", press (&Editor::rewButton) },
+        { "FF", press (&Editor::ffButton) },
+        { "RTZ", press (&Editor::rtzButton) },
+        { "Erase Audio from Track..., escaped", then (item (5001), escape ("Erase Audio")) },
+        { "Erase Track 1?, escaped",
+          then (then (item (5001),
+                      [] (Editor&) { pressOnAlert ("Erase Audio", juce::KeyPress::returnKey); }),
+                escape ("Erase Track 1?")) },
+        { "Clear Automation from Track..., escaped",
+          then (item (5002), escape ("Clear Automation")) },
+        { "Create New Group..., escaped", then (item (32), escape ("Create Group")) },
+        { "Rename Groups..., cancelled",
+          then (item (33), [] (Editor&) { answerAlert ("Rename Groups", "Cancel"); }) },
+        { "Save As..., escaped", then (item (5), escape ("Save As...")) },
+        { "Spoolmar..., escaped", then (item (8888), escape ("Spoolmar")) },
+        { "Settings..., closed", then (item (25), closeSettings) },
+        { "Metronome Settings..., closed", then (item (45), closeSettings) },
+        { "Auto-Punch Settings..., closed",
+          then (item (56), [] (Editor& e) { e.closeAllSecondaryWindows(); }) },
+    };
+
+    // One load serves the cases in a row while the reel stays unchanged; a case
+    // that changed it gets the next one a fresh load, so each starts from the
+    // reel as loaded, stopped.
+    Editor* e = nullptr;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        if (e == nullptr || engine->hasUnsavedChanges())
+            e = &openDemo();
+
+        engine->setTransportState (BrevoxaAudioProcessor::stopped);
+        playFor (0.2);
+        ASSERT_EQ (engine->getCurrentReelName(), "Demo");
+        ASSERT_FALSE (engine->hasUnsavedChanges()) << "before the case";
+
+        c.act (*e);
+        playFor (0.5);
+
+        EXPECT_FALSE (engine->hasUnsavedChanges());
+        EXPECT_EQ (window->getName(), "KVL Tamberlo - Demo");
     }
 }

@@ -4,24 +4,23 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <fcntl.h>
+#include <array>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
 namespace
 {
-/** A first instance listening in a temporary folder, and later starts run on
-    their own thread while this (the message) thread delivers the first one's
-    messages, as two processes would. */
+/** A first instance listening in a folder, and later starts run on their own
+    thread while this (the message) thread delivers the first one's messages,
+    as two processes would. */
 struct Instances
 {
-    TempFolder place;
-    juce::File folder = place.get();
-    juce::StringArray received;
-    std::unique_ptr<SingleInstance> first;
-
-    Instances()
+    explicit Instances (const juce::File& where) : folder (where)
     {
+        folder.createDirectory();
         first = std::make_unique<SingleInstance> (folder, [this] (const juce::String& line)
                                                   { received.add (line); });
         EXPECT_EQ (first->start ("first"), SingleInstance::Role::first);
@@ -47,71 +46,153 @@ struct Instances
         return role;
     }
 
-    juce::File pipeFile (const char* end) const
+    /** Runs the message loop until `count` lines arrived (or a few seconds passed). */
+    void receive (int count)
     {
-        return folder.getChildFile (juce::String ("instance") + end);
+        for (int i = 0; i < 300 && received.size() < count; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     }
+
+    juce::File folder;
+    juce::StringArray received;
+    std::unique_ptr<SingleInstance> first;
 };
 
-void writeAll (const juce::File& fifo, const void* data, size_t size)
+/** A raw connection to the first instance's socket, as a foreign or broken
+    client would make it; -1 when it cannot connect. */
+int connectRaw (const SingleInstance& instance)
 {
-    const auto fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-    ASSERT_GE (fd, 0) << fifo.getFullPathName();
-    EXPECT_EQ (::write (fd, data, size), (ssize_t) size);
-    ::close (fd);
+    const auto path = instance.getSocketFile().getFullPathName();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+
+    if ((size_t) path.getNumBytesAsUTF8() >= sizeof (address.sun_path))
+        return -1;
+
+    std::memcpy (address.sun_path, path.toRawUTF8(), path.getNumBytesAsUTF8());
+    const auto fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    if (fd >= 0
+        && ::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        ::close (fd);
+        return -1;
+    }
+
+    return fd;
 }
 } // namespace
 
 TEST (SingleInstance, StartsInARowAreEachHandedOver)
 {
-    Instances instances;
+    TempFolder place;
 
-    for (int i = 0; i < 12; ++i)
-        ASSERT_EQ (instances.startAnother ("reel " + juce::String (i)),
-                   SingleInstance::Role::handedOver)
-            << "start " << i;
+    // The kernel takes at most 107 bytes of a socket's path; a private folder
+    // deep in a long home folder is still reached.
+    for (const auto& folder :
+         { place.get(), place.get().getChildFile (juce::String::repeatedString ("deep", 30)) })
+    {
+        SCOPED_TRACE (folder.getFullPathName());
+        Instances instances (folder);
 
-    ASSERT_EQ (instances.received.size(), 12);
-    EXPECT_EQ (instances.received[11], "reel 11");
+        for (int i = 0; i < 12; ++i)
+            ASSERT_EQ (instances.startAnother ("reel " + juce::String (i)),
+                       SingleInstance::Role::handedOver)
+                << "start " << i;
+
+        ASSERT_EQ (instances.received.size(), 12);
+        EXPECT_EQ (instances.received[11], "reel 11");
+    }
 }
 
-// A start that ended in a hurry can leave a byte in the answer pipe (the
-// framework's pipe writes one to wake its own reader as it closes); the next
-// start must still read its answer.
-TEST (SingleInstance, AByteLeftInTheAnswerPipeDoesNotCostTheNextStart)
+// The running app's message thread may be busy for longer than a start waits
+// (a reel loading on a loaded machine): the start is still handed over, and
+// the command line is opened once the thread is free.
+TEST (SingleInstance, AStartIsHandedOverWhileTheMessageThreadIsBusy)
 {
-    Instances instances;
+    TempFolder place;
+    Instances instances (place.get());
+    auto role = SingleInstance::Role::first;
+
+    // This thread delivers no message until the start has its answer.
+    std::thread ([&] { role = SingleInstance (instances.folder, {}).start ("busy"); }).join();
+
+    EXPECT_EQ (role, SingleInstance::Role::handedOver);
+    instances.receive (1);
+    EXPECT_EQ (instances.received, juce::StringArray ({ "busy" }));
+}
+
+// Files opened together (several chosen in a file manager) start the program
+// side by side: each start gets its own answer, and every line arrives.
+TEST (SingleInstance, StartsSideBySideAreEachHandedOver)
+{
+    TempFolder place;
+    Instances instances (place.get());
+    constexpr int starts = 8;
+    std::array<std::atomic<SingleInstance::Role>, starts> roles{};
+    std::atomic<int> done{ 0 };
+    std::vector<std::thread> later;
+
+    for (int i = 0; i < starts; ++i)
+        later.emplace_back (
+            [&, i]
+            {
+                roles[(size_t) i] = SingleInstance (instances.folder, {}).start (juce::String (i));
+                ++done;
+            });
+
+    while (done < starts)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+    for (auto& t : later)
+        t.join();
+
+    instances.receive (starts);
+
+    for (int i = 0; i < starts; ++i)
+        EXPECT_EQ (roles[(size_t) i].load(), SingleInstance::Role::handedOver) << "start " << i;
+
+    instances.received.sort (true);
+    EXPECT_EQ (instances.received, juce::StringArray ({ "0", "1", "2", "3", "4", "5", "6", "7" }));
+}
+
+// A connection that is not one of our starts (another program's bytes, or a
+// start stalled before it sent anything) neither reaches the app nor keeps
+// the next start from being handed over.
+TEST (SingleInstance, AStrayConnectionDoesNotCostTheNextStart)
+{
+    TempFolder place;
+    Instances instances (place.get());
     ASSERT_EQ (instances.startAnother ("one"), SingleInstance::Role::handedOver);
 
-    // Held open, as a slow listener or another start would, so the byte stays.
-    const auto holder =
-        ::open (instances.pipeFile ("_out").getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
-    ASSERT_GE (holder, 0);
-    const char stale = 0;
-    ASSERT_EQ (::write (holder, &stale, 1), 1);
+    const auto stray = connectRaw (*instances.first);
+    const auto silent = connectRaw (*instances.first);
+    ASSERT_GE (stray, 0);
+    ASSERT_GE (silent, 0);
+    const char junk[] = "\x01\x02 not a command line";
+    ASSERT_EQ (::send (stray, junk, sizeof (junk), MSG_NOSIGNAL), (ssize_t) sizeof (junk));
+    ::shutdown (stray, SHUT_WR);
 
     EXPECT_EQ (instances.startAnother ("two"), SingleInstance::Role::handedOver);
-    ::close (holder);
+    ::close (stray);
+    ::close (silent);
     EXPECT_EQ (instances.received, juce::StringArray ({ "one", "two" }));
 }
 
-// A start that gave up (its five seconds passed while the app was busy) is
-// gone when the answer is due: the running app must not wait for a reader
-// of its answer that never comes.
+// A start that gave up (its five seconds passed) is gone when the answer is
+// due: the running app drops the answer and takes the next start.
 TEST (SingleInstance, AStartThatLeftBeforeItsAnswerDoesNotHoldTheRunningApp)
 {
-    Instances instances;
+    TempFolder place;
+    Instances instances (place.get());
+    const auto gone = connectRaw (*instances.first);
+    ASSERT_GE (gone, 0);
     const juce::String text ("open:gone");
-    const juce::uint32 header[2] = { juce::ByteOrder::swapIfBigEndian ((juce::uint32) 0x54424c31),
-                                     juce::ByteOrder::swapIfBigEndian (
-                                         (juce::uint32) text.getNumBytesAsUTF8()) };
-    juce::MemoryBlock message (header, sizeof (header));
-    message.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    writeAll (instances.pipeFile ("_in"), message.getData(), message.getSize());
+    ASSERT_EQ (::send (gone, text.toRawUTF8(), text.getNumBytesAsUTF8(), MSG_NOSIGNAL),
+               (ssize_t) text.getNumBytesAsUTF8());
+    ::close (gone);
 
-    for (int i = 0; i < 200 && instances.received.isEmpty(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-
+    instances.receive (1);
     EXPECT_EQ (instances.received, juce::StringArray ({ "gone" }));
     EXPECT_EQ (instances.startAnother ("next"), SingleInstance::Role::handedOver);
     EXPECT_EQ (instances.received.size(), 2);

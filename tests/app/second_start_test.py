@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """A second start of the built application hands its command line to the
 running one and ends with status 0: a stray reel pointer brings up the
-running app's "Missing Audio Files" notice, a start without arguments only
-raises its window. A start that meets a lock holder that never answers says
-why and ends with 1. Runs on the X display and JACK server of scripts/test."""
+running app's "Missing Audio Files" notice, a start without arguments (also
+several side by side) only raises its window. A start that meets a lock
+holder that never answers says why and ends with 1. Runs on the X display
+and JACK server of scripts/test."""
 
 import fcntl
 import os
@@ -73,6 +74,13 @@ def main():
             third = subprocess.run([app], env=env, timeout=60)
             if third.returncode != 0:
                 fail("the start without arguments ended with %d" % third.returncode)
+
+            # Starts side by side (several files opened at once) each get
+            # their own answer.
+            starts = [subprocess.Popen([app], env=env) for _ in range(4)]
+            statuses = [p.wait(timeout=60) for p in starts]
+            if statuses != [0, 0, 0, 0]:
+                fail("starts side by side without arguments ended with %s" % statuses)
             time.sleep(1.0)
             if find_window(dpy, NOTICE_TITLE, process.pid) is not None:
                 fail("a start without arguments opened a notice")

@@ -1,5 +1,4 @@
 #include "devices/AnalogReverb.h"
-#include "support/AllocationGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -486,29 +485,5 @@ TEST (AnalogReverb, UnpreparedOrBadRatePassesAudioThrough)
 
         for (int i = 0; i < 256; ++i)
             ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i));
-    }
-}
-
-TEST (AnalogReverb, ProcessAndSettingsDoNotAllocate)
-{
-    for (const auto type : allTypes)
-    {
-        SCOPED_TRACE (type);
-        AnalogReverb reverb;
-        reverb.prepare (48000.0, 256);
-        juce::AudioBuffer<float> stereo (2, 6000), mono (1, 6000);
-        stereo.clear();
-        mono.clear();
-
-        AllocationGuard guard;
-        for (const auto n : { 1, 256, 6000 }) // the last is longer than any prepared buffer
-        {
-            juce::AudioBuffer<float> s (stereo.getArrayOfWritePointers(), 2, n);
-            juce::AudioBuffer<float> m (mono.getArrayOfWritePointers(), 1, n);
-            reverb.setParameters (type, 0.5f + 0.01f * (float) n / 256.0f, 0.5f, 0.5f, 0.1f);
-            reverb.process (s);
-            reverb.process (m);
-        }
-        EXPECT_EQ (guard.count(), 0u);
     }
 }

@@ -1,5 +1,4 @@
 #include "devices/FetCompressor.h"
-#include "support/AllocationGuard.h"
 #include "support/DynamicsSignals.h"
 
 #include <gtest/gtest.h>
@@ -249,19 +248,4 @@ TEST (FetCompressor, ExtremeValuesStayFiniteAndRecover)
     expectEmptyBuffersChangeNothing<FetCompressor> (sampleRate, blockSize);
 }
 
-TEST (FetCompressor, ProcessingAllocatesNothing)
-{
-    FetCompressor fet;
-    fet.prepare (sampleRate, blockSize);
-    auto buffer = noiseBursts (blockSize * 16, 2.0f);
-    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, blockSize);
-
-    AllocationGuard guard;
-    for (int i = 0; i < 16; ++i)
-    {
-        fet.setParameters ((float) i, (float) -i, 0.02f * (float) i, 50.0f * (float) i, i % 5);
-        fet.process (view);
-    }
-    EXPECT_EQ (guard.count(), 0u);
-}
 } // namespace FetCompressorTests

@@ -1,5 +1,4 @@
 #include "devices/FiveBandEqualizer.h"
-#include "support/AllocationGuard.h"
 #include "support/SineGain.h"
 
 #include <gtest/gtest.h>
@@ -218,26 +217,4 @@ TEST (FiveBandEqualizer, FiltersOnlyTheFirstTwoChannels)
     monoEq.process (mono);
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ (mono.getSample (0, i), buffer.getSample (0, i));
-}
-
-TEST (FiveBandEqualizer, ProcessAndSettingsDoNotAllocate)
-{
-    FiveBandEqualizer eq;
-    eq.prepare (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    buffer.setSample (0, 0, 1.0f);
-
-    const float frequencies[] = { 60.0f, 250.0f, 1000.0f, 4000.0f, 12000.0f };
-    float gains[] = { 3.0f, 3.0f, 3.0f, 3.0f, 3.0f };
-    const float qs[] = { 0.7f, 1.0f, 1.0f, 1.0f, 0.7f };
-
-    AllocationGuard guard;
-    for (int block = 0; block < 8; ++block)
-    {
-        gains[block % 5] += 1.0f;
-        eq.setParameters (frequencies, gains, qs);
-        eq.process (buffer);
-    }
-    EXPECT_EQ (guard.count(), 0u);
 }

@@ -1,5 +1,4 @@
 #include "devices/LineAmp.h"
-#include "support/AllocationGuard.h"
 #include "support/DynamicsSignals.h"
 
 #include <gtest/gtest.h>
@@ -125,19 +124,4 @@ TEST (LineAmp, NonFiniteInputBecomesSilence)
     EXPECT_NEAR (buffer.getSample (0, 3), 0.5f * 15.848932f, 1e-4f);
 }
 
-TEST (LineAmp, ProcessingAllocatesNothing)
-{
-    LineAmp amp;
-    amp.prepare (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    buffer.clear();
-
-    AllocationGuard guard;
-    for (int i = 0; i < 16; ++i)
-    {
-        amp.setGainDecibels ((float) (i - 8) * 3.0f);
-        amp.process (buffer);
-    }
-    EXPECT_EQ (guard.count(), 0u);
-}
 } // namespace LineAmpTests

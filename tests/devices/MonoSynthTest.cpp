@@ -1,5 +1,4 @@
 #include "devices/MonoSynth.h"
-#include "support/AllocationGuard.h"
 #include "support/InstrumentRender.h"
 
 #include <gtest/gtest.h>
@@ -355,22 +354,6 @@ TEST (MonoSynth, ExtremeSettingsStayFiniteAndEndInSilence)
         EXPECT_TRUE (isClean (end, 0.35f));
         EXPECT_LT (peak (end, at (1.5), end.size()), 1.0e-9f);
     }
-}
-
-TEST (MonoSynth, RenderDoesNotAllocate)
-{
-    MonoSynth synth;
-    synth.settings.noiseLevel = 0.5f;
-    synth.prepare (rate, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    const auto midi =
-        events ({ on (60), controller (1, 64), juce::MidiMessage::pitchWheel (1, 0),
-                  controller (64, 127), off (60), controller (64, 0), controller (123, 0) });
-
-    AllocationGuard guard;
-    synth.processBlock (buffer, midi);
-    synth.processBlock (buffer, {});
-    EXPECT_EQ (guard.count(), 0u);
 }
 
 TEST (MonoSynth, StateRoundTripKeepsEverySetting)

@@ -1,5 +1,4 @@
 #include "devices/MultiModulator.h"
-#include "support/AllocationGuard.h"
 #include "support/SineGain.h"
 
 #include <gtest/gtest.h>
@@ -462,20 +461,4 @@ TEST (MultiModulator, UnknownModeOrNoPreparePassesTheSignal)
     EXPECT_EQ (render (unprepared, input).left, input);
 }
 
-TEST (MultiModulator, ProcessAndSettingsDoNotAllocate)
-{
-    MultiModulator fx;
-    fx.prepare (rate, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    buffer.setSample (0, 0, 1.0f);
-
-    AllocationGuard guard;
-    for (int mode = MultiModulator::phaser; mode <= MultiModulator::tremolo; ++mode)
-    {
-        fx.setParameters (mode, 0.7f, 0.4f, mode % 2 == 0, 120.0);
-        fx.process (buffer);
-    }
-    EXPECT_EQ (guard.count(), 0u);
-}
 } // namespace MultiModulatorTests

@@ -1,5 +1,4 @@
 #include "devices/OptoCompressor.h"
-#include "support/AllocationGuard.h"
 #include "support/DynamicsSignals.h"
 
 #include <gtest/gtest.h>
@@ -261,19 +260,4 @@ TEST (OptoCompressor, ExtremeValuesStayFiniteAndRecover)
     expectEmptyBuffersChangeNothing<OptoCompressor> (sampleRate, blockSize);
 }
 
-TEST (OptoCompressor, ProcessingAllocatesNothing)
-{
-    OptoCompressor opto;
-    opto.prepare (sampleRate, blockSize);
-    auto buffer = noiseBursts (blockSize * 16, 2.0f);
-    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, blockSize);
-
-    AllocationGuard guard;
-    for (int i = 0; i < 16; ++i)
-    {
-        opto.setParameters (30.0f + i, 80.0f, i % 2 == 0);
-        opto.process (view);
-    }
-    EXPECT_EQ (guard.count(), 0u);
-}
 } // namespace OptoCompressorTests

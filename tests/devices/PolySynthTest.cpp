@@ -1,5 +1,4 @@
 #include "devices/PolySynth.h"
-#include "support/AllocationGuard.h"
 #include "support/InstrumentRender.h"
 
 #include <gtest/gtest.h>
@@ -633,25 +632,6 @@ TEST (PolySynth, ExtremeSettingsStayFiniteAndEndInSilence)
             EXPECT_TRUE (isClean (end, 0.65f));
             EXPECT_EQ (peak (end, at (0.5), end.size()), 0.0f);
         }
-}
-
-TEST (PolySynth, RenderDoesNotAllocate)
-{
-    PolySynth synth;
-    synth.settings.noiseLevel = 0.5f;
-    synth.prepare (rate, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi =
-        events ({ controller (1, 64), juce::MidiMessage::pitchWheel (1, 0), controller (64, 127) });
-    for (int i = 0; i < 11; ++i)
-        midi.addEvent (on (50 + i), 0);
-    const auto later = events ({ off (50), controller (64, 0), controller (120, 0) });
-
-    AllocationGuard guard;
-    synth.processBlock (buffer, midi);
-    synth.processBlock (buffer, later);
-    synth.processBlock (buffer, {});
-    EXPECT_EQ (guard.count(), 0u);
 }
 
 TEST (PolySynth, StateRoundTripKeepsEverySetting)

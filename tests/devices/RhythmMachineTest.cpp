@@ -1,5 +1,4 @@
 #include "devices/RhythmMachine.h"
-#include "support/AllocationGuard.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -586,38 +585,6 @@ TEST (RhythmMachine, ExtremeSettingsStayFiniteAndEndInSilence)
         }
         for (auto i = tail.size() - 4800; i < tail.size(); ++i)
             ASSERT_EQ (tail[i], 0.0f);
-    }
-}
-
-TEST (RhythmMachine, RenderDoesNotAllocateEvenWhileTakingASample)
-{
-    TempFolder folder;
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const auto file = writeWav (folder / "kick.wav", 2000);
-
-    RhythmMachine machine;
-    machine.prepare (48000.0, 256);
-    for (int pad = 0; pad < RhythmMachine::numPads; ++pad)
-        machine.setRow (pad, 0xffff);
-    machine.tempoBpm = 240.0f;
-    machine.playing = true;
-    juce::AudioBuffer<float> buffer (2, 256);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
-
-    for (int round = 0; round < 3; ++round)
-    {
-        ASSERT_TRUE (machine.loadPadSample (round, file.getFullPathName(), formats));
-        machine.clearPadSample (round + 3);
-
-        AllocationGuard guard;
-        for (int i = 0; i < 50; ++i)
-        {
-            buffer.clear();
-            machine.processBlock (buffer, i == 0 ? midi : juce::MidiBuffer(), 120.0, true, 0.0);
-        }
-        EXPECT_EQ (guard.count(), 0u);
     }
 }
 

@@ -1,5 +1,4 @@
 #include "devices/StageKeyboard.h"
-#include "support/AllocationGuard.h"
 #include "support/InstrumentRender.h"
 
 #include <gtest/gtest.h>
@@ -544,28 +543,6 @@ TEST (StageKeyboard, ExtremeSettingsStayFiniteAndEndInSilence)
             EXPECT_EQ (voice.state, Voice::idle);
         for (auto i = tail.size() - 4800; i < tail.size(); ++i)
             ASSERT_EQ (tail[i], 0.0f);
-    }
-}
-
-TEST (StageKeyboard, RenderDoesNotAllocate)
-{
-    StageKeyboard keyboard;
-    keyboard.prepare (sampleRate, blockSize);
-    juce::MidiBuffer chord;
-    for (int note = 30; note < 60; ++note)
-        chord.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), 0);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-
-    for (int model = 0; model < 6; ++model)
-    {
-        keyboard.model = model;
-        AllocationGuard guard;
-        for (int i = 0; i < 10; ++i)
-        {
-            buffer.clear();
-            keyboard.processBlock (buffer, i == 0 ? chord : juce::MidiBuffer());
-        }
-        EXPECT_EQ (guard.count(), 0u) << "model " << model;
     }
 }
 

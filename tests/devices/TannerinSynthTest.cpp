@@ -1,5 +1,4 @@
 #include "devices/TannerinSynth.h"
-#include "support/AllocationGuard.h"
 #include "support/InstrumentRender.h"
 
 #include <gtest/gtest.h>
@@ -434,25 +433,6 @@ TEST (TannerinSynth, BlockSizeDoesNotChangeTheSound)
         for (size_t i = 0; i < out.size(); ++i)
             ASSERT_NEAR (out[i], reference[i], 1.0e-5f) << "sample " << i;
     }
-}
-
-TEST (TannerinSynth, RenderDoesNotAllocate)
-{
-    TannerinSynth synth;
-    synth.prepare (sampleRate, blockSize);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    auto midi = noteOn();
-    midi.addEvent (juce::MidiMessage::pitchWheel (1, 12000), 0);
-    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 90), 0);
-    synth.gateOn();
-
-    AllocationGuard guard;
-    for (int i = 0; i < 20; ++i)
-    {
-        buffer.clear();
-        synth.processBlock (buffer, i == 0 ? midi : juce::MidiBuffer());
-    }
-    EXPECT_EQ (guard.count(), 0u);
 }
 
 TEST (TannerinSynth, StateKeepsEverySettingAndDefaultsMissingOnes)

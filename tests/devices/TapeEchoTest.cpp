@@ -554,27 +554,12 @@ TEST (TapeEcho, UnpreparedOrBadRatePassesAudioThrough)
     }
 }
 
-TEST (TapeEcho, ProcessAndSettingsDoNotAllocate)
+// The callback's use of the echo is swept in SlotRack_CallbackTest.
+TEST (TapeEcho, PreparingAgainAtTheSameRateKeepsItsBuffer)
 {
     TapeEcho echo;
     echo.prepare (48000.0, 512);
-    juce::AudioBuffer<float> stereo (2, 4000), mono (1, 4000);
-    stereo.clear();
-    mono.clear();
 
-    AllocationGuard guard;
-    for (const auto n : { 1, 512, 4000 })
-    {
-        juce::AudioBuffer<float> st (stereo.getArrayOfWritePointers(), 2, n);
-        juce::AudioBuffer<float> m (mono.getArrayOfWritePointers(), 1, n);
-        echo.setParameters (300.0f + (float) n, 0.5f, TapeEcho::old, 0.5f, 0.2f, n > 100, 120.0,
-                            0.5f);
-        echo.process (st);
-        echo.process (m);
-    }
-    EXPECT_EQ (guard.count(), 0u);
-
-    // Preparing again at the same rate keeps the buffer.
     AllocationGuard again;
     echo.prepare (48000.0, 512);
     EXPECT_EQ (again.count(), 0u);

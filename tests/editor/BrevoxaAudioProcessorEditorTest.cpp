@@ -119,6 +119,54 @@ TEST_F (EditorTest, ScalesTheMachineToTheWindowAndCentresIt)
     EXPECT_EQ (limits->getMinimumHeight(), 566);
 }
 
+TEST_F (EditorTest, TheWholeMachineAndConsoleLieInTheWindowWithOrWithoutTheTape)
+{
+    // The editor filling a 1920 x 1080 and a 1366 x 768 screen under a title
+    // bar and the menu bar.
+    const juce::Point<int> screens[] = { { 1920, 1080 - 30 - 24 }, { 1366, 768 - 30 - 24 } };
+
+    for (const auto look : { Look::vintage, Look::flat })
+    {
+        editor.reset();
+        writeTheme (folders.appData, look == Look::flat);
+        auto& e = makeEditor (8);
+
+        for (const auto screen : screens)
+            for (const auto tape : { false, true })
+            {
+                SCOPED_TRACE (juce::String (look == Look::flat ? "flat " : "vintage ")
+                              + juce::String (screen.x) + " x " + juce::String (screen.y)
+                              + (tape ? ", tape on" : ", tape off"));
+                e.setSize (screen.x, screen.y);
+
+                if (e.isMaskingTapeShown() != tape)
+                    e.toggleMaskingTape();
+
+                const auto window = e.getLocalBounds();
+                const auto inWindow = [&e, window] (juce::Component& c)
+                {
+                    const auto area = e.getLocalArea (&c, c.getLocalBounds());
+                    EXPECT_TRUE (window.contains (area)) << area.toString();
+                };
+
+                for (int i = 0; i < EditorLayout::numControls; ++i)
+                {
+                    SCOPED_TRACE (EditorLayout::nameOf ((Control) i));
+                    inWindow (*e.componentFor ((Control) i));
+                }
+
+                auto& desk = *e.getConsole();
+
+                for (int s = 0; s < StudioConsoleComponent::numStrips; ++s)
+                    for (auto* part : desk.getStrip (s)->getChildren())
+                        if (part->isVisible())
+                            inWindow (*part);
+
+                EXPECT_EQ (desk.getStrip (0)->nameLabel.isVisible(), tape);
+            }
+    }
+}
+
 TEST_F (EditorTest, AnOverlayPanelIsCentredAtItsOwnSize)
 {
     auto& e = makeEditor();

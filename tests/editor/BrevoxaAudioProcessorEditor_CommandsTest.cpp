@@ -126,8 +126,8 @@ TEST_F (EditorCommandsTest, EveryGlobalSettingsWriterKeepsTheOthersAttributes)
           [&]
           {
               auto& catalogue = engine->getPluginCatalogue();
-              catalogue.customFolder1 = "/a";
-              catalogue.customFolder2 = "/b";
+              catalogue.setCustomFolder (1, "/a");
+              catalogue.setCustomFolder (2, "/b");
               EXPECT_TRUE (catalogue.saveCustomPluginFolders().wasOk());
           } },
     };

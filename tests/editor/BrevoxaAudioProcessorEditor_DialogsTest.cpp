@@ -333,6 +333,7 @@ TEST_F (EditorDialogsTest, ACancelledNewGroupIsFreeAgain)
     answer ("Create Group", "Save");
     EXPECT_TRUE (engine->isGroupEnabled (2));
     EXPECT_EQ (engine->getGroupName (2), "");
+    EXPECT_TRUE (engine->isReelChanged()); // a saved group is the reel's
 }
 
 TEST_F (EditorDialogsTest, TheThirteenthGroupIsRefused)

@@ -2,6 +2,7 @@
 
 #include "look/ThemeEditorWindow.h"
 #include "support/AlertWindows.h"
+#include "support/CutShortXml.h"
 #include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -85,13 +86,26 @@ TEST_F (EditorOverlaysTest, AColourWithoutDigitsReadsAsTransparentBlack)
 
 TEST_F (EditorOverlaysTest, ABrokenThemeFileIsKeptBesideTheNewOne)
 {
-    writeThemeText ("useModernUI=1 <THEME");
-    auto& e = makeEditor();
+    std::vector<CutShortXml::Form> broken = { { "not XML", "useModernUI=1 <THEME" } };
 
-    EXPECT_FALSE (e.isModernUI());
-    EXPECT_EQ (folders.appData.getChildFile ("modern_theme.xml.bad").loadFileAsString(),
-               "useModernUI=1 <THEME");
-    EXPECT_EQ (theme().getStringAttribute ("cBg"), "ff181818");
+    // Cut short, however much of it was written: no switch of it holds.
+    for (const auto& form : CutShortXml::formsOf (R"(<THEME showDustCover="0" useModernUI="1"/>)"
+                                                  "\r\n"))
+        broken.push_back (form);
+
+    for (const auto& text : broken)
+    {
+        SCOPED_TRACE (text.name);
+        editor.reset();
+        writeThemeText (text.text);
+        auto& e = makeEditor();
+
+        EXPECT_FALSE (e.isModernUI());
+        EXPECT_TRUE (e.getDustCover()->isVisible());
+        EXPECT_EQ (folders.appData.getChildFile ("modern_theme.xml.bad").loadFileAsString(),
+                   text.text);
+        EXPECT_EQ (theme().getStringAttribute ("cBg"), "ff181818");
+    }
 }
 
 TEST_F (EditorOverlaysTest, OnTheFlatMachineTheDustCoverNeverShows)

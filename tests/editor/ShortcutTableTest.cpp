@@ -1,7 +1,10 @@
 #include "editor/ShortcutTable.h"
+#include "support/CutShortXml.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -56,19 +59,30 @@ TEST (ShortcutTable, AMissingOrForeignFileGivesTheDefaults)
     struct Case
     {
         const char* name;
-        const char* content; // nullptr: a folder of the file's name
+        juce::String content;
+        bool folder = false; // a folder of the file's name
     };
 
-    for (const auto& c :
-         { Case{ "settings root", "<SETTINGS><BINDING action=\"RTZ\" code=\"65\" "
-                                  "mods=\"0\"/></SETTINGS>" },
-           Case{ "not XML", "shortcuts" }, Case{ "empty", "" }, Case{ "folder", nullptr } })
+    std::vector<Case> cases = {
+        { "settings root",
+          "<SETTINGS><BINDING action=\"RTZ\" code=\"65\" mods=\"0\"/></SETTINGS>" },
+        { "not XML", "shortcuts" },
+        { "empty", "" },
+        { "folder", {}, true },
+    };
+
+    // Cut short, a file of our own holds no bindings however much of it was written.
+    for (const auto& form : CutShortXml::formsOf (
+             "<SHORTCUTS><BINDING action=\"RTZ\" code=\"65\" mods=\"0\"/></SHORTCUTS>\r\n"))
+        cases.push_back ({ form.name, form.text });
+
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         TempFolder root;
         const auto file = root / ShortcutTable::fileName;
 
-        if (c.content != nullptr)
+        if (! c.folder)
             ASSERT_TRUE (file.replaceWithText (c.content));
         else
             ASSERT_TRUE (file.createDirectory());
@@ -81,7 +95,7 @@ TEST (ShortcutTable, AMissingOrForeignFileGivesTheDefaults)
         EXPECT_FALSE (table.contains ("RTZ"));
         EXPECT_EQ (table.get ("Play / Stop"), juce::KeyPress (juce::KeyPress::spaceKey));
 
-        if (c.content != nullptr)
+        if (! c.folder)
         {
             EXPECT_EQ (bindingActions (file).size(), 3) << "rewritten with the defaults";
         }

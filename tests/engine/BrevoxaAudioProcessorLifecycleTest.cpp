@@ -1,3 +1,4 @@
+#include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
 
 #include <atomic>
@@ -49,13 +50,13 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheGlobalSettingsAreReadAtStart)
     struct Case
     {
         const char* name;
-        const char* file; // nullptr: no file
+        juce::String file; // empty: no file
         bool hosting, momentary, noDisarm, clock, snap;
         const char* folder1;
     };
 
-    const Case cases[] = {
-        { "no file", nullptr, false, false, false, false, false, "" },
+    std::vector<Case> cases = {
+        { "no file", {}, false, false, false, false, false, "" },
         { "not XML", "this is not a settings file", false, false, false, false, false, "" },
         { "everything on",
           "<SETTINGS enable3rdPartyPlugins=\"1\" customFolder1=\"/plugins/a\" "
@@ -71,6 +72,11 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheGlobalSettingsAreReadAtStart)
           false, false, false, false, false, "" },
     };
 
+    // A file cut short is read as one that is not XML, however much it holds.
+    for (const auto& form : CutShortXml::formsOf (
+             "<SETTINGS customFolder1=\"/plugins/a\" enable3rdPartyPlugins=\"1\"/>\r\n"))
+        cases.push_back ({ form.name, form.text, false, false, false, false, false, "" });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -79,7 +85,7 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheGlobalSettingsAreReadAtStart)
         const auto settings = folders.appData.getChildFile ("global_settings.xml");
         settings.deleteFile();
 
-        if (c.file != nullptr)
+        if (c.file.isNotEmpty())
         {
             ASSERT_TRUE (settings.replaceWithText (c.file));
         }
@@ -90,7 +96,7 @@ TEST_F (BrevoxaAudioProcessorLifecycle, TheGlobalSettingsAreReadAtStart)
         EXPECT_EQ (valueOf (*engine, "MOMENTARY_TRANSPORT") > 0.5f, c.momentary);
         EXPECT_EQ (valueOf (*engine, "DISABLE_AUTO_DISARM") > 0.5f, c.noDisarm);
         EXPECT_EQ (valueOf (*engine, "MIDI_CLOCK") > 0.5f, c.clock);
-        EXPECT_EQ (engine->getPluginCatalogue().customFolder1, c.folder1);
+        EXPECT_EQ (engine->getPluginCatalogue().getCustomFolder (1), c.folder1);
     }
 }
 

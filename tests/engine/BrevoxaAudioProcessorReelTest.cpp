@@ -1,3 +1,4 @@
+#include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
 
 #include <cstdio>
@@ -789,17 +790,32 @@ TEST_F (EngineReelLifeCycle, ADamagedReelIsToldOnlyAsUnreadableAndChangesNothing
 {
     // Song is a 48 kHz reel and the device runs at 48 kHz; its settings file
     // is cut short after its first tag, or damaged at its start.
+    using Damage = std::function<juce::String (const juce::String& whole)>;
+    const Damage afterFirstTag = [] (const juce::String& text)
+    {
+        const auto head = text.upToFirstOccurrenceOf (">", true, false);
+        const auto firstTag =
+            text.substring (head.length()).upToFirstOccurrenceOf (">", true, false);
+        return head + firstTag + "\n<PARAM id";
+    };
+    const auto cutShort = [] (size_t form) -> Damage {
+        return [form] (const juce::String& text) { return CutShortXml::formsOf (text)[form].text; };
+    };
+
     struct Case
     {
         const char* name;
-        bool cutAfterFirstTag;
+        Damage damage;
         bool readOnlyBefore;
     };
 
     const Case cases[] = {
-        { "cut after the first tag", true, false },
-        { "cut after the first tag, read-only before", true, true },
-        { "not XML at all", false, false },
+        { "cut after the first tag", afterFirstTag, false },
+        { "cut after the first tag, read-only before", afterFirstTag, true },
+        { "not XML at all", [] (const juce::String&) { return juce::String ("garbage"); }, false },
+        { "cut inside the first tag", cutShort (0), false },
+        { "cut inside an attribute value", cutShort (1), false },
+        { "cut after the root opens", cutShort (2), false },
     };
 
     for (const auto& c : cases)
@@ -811,12 +827,7 @@ TEST_F (EngineReelLifeCycle, ADamagedReelIsToldOnlyAsUnreadableAndChangesNothing
         makeLibrary (true);
 
         const auto file = folders.library.getChildFile ("Song/settings.xml");
-        const auto text = file.loadFileAsString();
-        const auto head = text.upToFirstOccurrenceOf (">", true, false);
-        const auto firstTag =
-            text.substring (head.length()).upToFirstOccurrenceOf (">", true, false);
-        ASSERT_TRUE (file.replaceWithText (c.cutAfterFirstTag ? head + firstTag + "\n<PARAM id"
-                                                              : juce::String ("garbage")));
+        ASSERT_TRUE (file.replaceWithText (c.damage (file.loadFileAsString())));
 
         FakeDevice device ([this] (double rate) { prepare ({ rate, 256, 2, 2 }); }, 48000.0, true);
         NoticeRecorder notices;

@@ -1,6 +1,8 @@
 #include "support/AllocationGuard.h"
 
 #include "engine/LiveBounceWriter.h"
+#include "support/FileSizeLimit.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +11,23 @@
 
 namespace
 {
-/** A 32-bit float WAV in memory, so every frame reads back exactly. */
-struct MemoryWav
+/** The 24-bit WAV file a writer renders into; every frame of a stream is a
+    multiple of 2^-20, so it reads back exactly. */
+struct TempWav
 {
-    juce::MemoryBlock data;
+    TempFolder folder;
+    juce::File file = folder / "bounce.wav";
 
-    std::unique_ptr<juce::AudioFormatWriter> makeWriter()
+    std::unique_ptr<RenderFile> open() const
     {
-        auto stream = std::make_unique<juce::MemoryOutputStream> (data, false);
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 32, {}, 0));
-
-        if (writer != nullptr)
-            stream.release();
-
-        return writer;
+        juce::WavAudioFormat wav;
+        return std::make_unique<RenderFile> (wav, file, 48000.0, 512);
     }
 
     juce::AudioBuffer<float> readBack() const
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
-            new juce::MemoryInputStream (data, false), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
         juce::AudioBuffer<float> audio;
 
         if (reader != nullptr)
@@ -86,12 +84,12 @@ TEST (LiveBounceWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
 {
     // The drain waits an hour, so only finish empties the FIFO.
     constexpr int fifoFrames = 1000, block = 300;
-    MemoryWav wav;
+    TempWav wav;
     const Stream stream (2000);
     std::vector<int> expected;
 
     {
-        LiveBounceWriter writer (wav.makeWriter(), fifoFrames, 3600 * 1000);
+        LiveBounceWriter writer (wav.open(), fifoFrames, 3600 * 1000);
         AllocationGuard guard;
 
         for (int b = 0; b < 3; ++b)
@@ -102,7 +100,7 @@ TEST (LiveBounceWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
         EXPECT_FALSE (stream.pushTo (writer, 5 * block, 1)) << "full";
         EXPECT_EQ (guard.count(), 0u) << "the audio thread's side allocates nothing";
 
-        EXPECT_TRUE (writer.finish());
+        EXPECT_TRUE (writer.finish().wasOk());
     }
 
     for (int i = 0; i < 3 * block; ++i)
@@ -113,33 +111,63 @@ TEST (LiveBounceWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
     expectFrames (wav.readBack(), expected);
 }
 
-TEST (LiveBounceWriter, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrder)
+namespace
 {
-    // A small FIFO wraps many times; a refused block is offered again once
-    // the writer's thread has made room, so every frame must arrive.
+/** Blocks the callback pushes: a fixed size, or seeded random sizes of 1-512 (0). */
+struct PushCase
+{
+    const char* name;
+    int blockFrames;
+};
+
+void PrintTo (const PushCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LiveBounceWriterPush : public ::testing::TestWithParam<PushCase>
+{
+};
+} // namespace
+
+TEST_P (LiveBounceWriterPush, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrder)
+{
+    // A FIFO of a few blocks wraps many times; a refused block is offered
+    // again once the writer's thread has made room, so every frame must
+    // arrive. The producer stands for the audio thread: none of its pushes
+    // may allocate, whatever the block size the device hands over.
+    const auto& c = GetParam();
     constexpr int frames = 200000;
-    MemoryWav wav;
+    TempWav wav;
     const Stream stream (frames);
     juce::Random sizes (20261215);
+    std::size_t allocations = 0;
 
     {
-        LiveBounceWriter writer (wav.makeWriter(), 4096, 1);
+        LiveBounceWriter writer (wav.open(), juce::jmax (4096, c.blockFrames * 5 / 2), 1);
         std::thread producer (
             [&]
             {
+                AllocationGuard guard;
+
                 for (int start = 0; start < frames;)
                 {
-                    const auto n = juce::jmin (1 + sizes.nextInt (512), frames - start);
+                    const auto size = c.blockFrames > 0 ? c.blockFrames : 1 + sizes.nextInt (512);
+                    const auto n = juce::jmin (size, frames - start);
 
                     while (! stream.pushTo (writer, start, n))
                         std::this_thread::yield();
 
                     start += n;
                 }
+
+                allocations = guard.count();
             });
         producer.join();
         // Destroying the writer finishes the file.
     }
+
+    EXPECT_EQ (allocations, 0u) << "the audio thread's side allocated";
 
     std::vector<int> expected;
     for (int i = 0; i < frames; ++i)
@@ -148,28 +176,37 @@ TEST (LiveBounceWriter, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrde
     expectFrames (wav.readBack(), expected);
 }
 
+INSTANTIATE_TEST_SUITE_P (BlockSizes, LiveBounceWriterPush,
+                          ::testing::Values (PushCase{ "one", 1 }, PushCase{ "b64", 64 },
+                                             PushCase{ "b511", 511 }, PushCase{ "b2048", 2048 },
+                                             PushCase{ "b4096", 4096 }, PushCase{ "b8192", 8192 },
+                                             PushCase{ "random", 0 }),
+                          [] (const ::testing::TestParamInfo<PushCase>& row)
+                          { return std::string (row.param.name); });
+
 TEST (LiveBounceWriter, AFullDiskIsToldByFinish)
 {
-    // A device that refuses every write with "no space left".
-    const juce::File full ("/dev/full");
-
-    if (! full.exists())
-        GTEST_SKIP() << "no /dev/full here";
-
-    auto stream = std::make_unique<juce::FileOutputStream> (full, 16384);
-    ASSERT_TRUE (stream->openedOk());
-    auto* file = stream.get();
-    std::unique_ptr<juce::AudioFormatWriter> wav (
-        juce::WavAudioFormat().createWriterFor (stream.get(), 48000.0, 2, 24, {}, 0));
-    ASSERT_NE (wav, nullptr);
-    stream.release();
-
-    LiveBounceWriter writer (std::move (wav), 1 << 16, 3600 * 1000, file);
+    TempWav wav;
+    ASSERT_TRUE (wav.file.replaceWithText ("an earlier bounce"));
     const Stream frames (48000);
+    juce::Result finished = juce::Result::ok(), again = juce::Result::ok();
 
-    for (int b = 0; b < 10; ++b)
-        ASSERT_TRUE (frames.pushTo (writer, b * 4800, 4800));
+    {
+        // A second of 24-bit stereo is 288000 bytes: the disk is full long before.
+        const FileSizeLimit fullDisk (65536);
+        LiveBounceWriter writer (wav.open(), 1 << 16, 3600 * 1000);
 
-    EXPECT_FALSE (writer.finish());
-    EXPECT_FALSE (writer.finish()) << "asked again, the same answer";
+        for (int b = 0; b < 10; ++b)
+            ASSERT_TRUE (frames.pushTo (writer, b * 4800, 4800));
+
+        finished = writer.finish();
+        again = writer.finish();
+    }
+
+    EXPECT_TRUE (finished.failed());
+    EXPECT_TRUE (finished.getErrorMessage().contains (wav.file.getFullPathName()))
+        << finished.getErrorMessage();
+    EXPECT_EQ (again.getErrorMessage(), finished.getErrorMessage())
+        << "asked again, the same answer";
+    EXPECT_EQ (wav.file.loadFileAsString(), "an earlier bounce") << "a short file replaces nothing";
 }

@@ -1,3 +1,4 @@
+#include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
 
 namespace
@@ -141,11 +142,11 @@ TEST_F (MidiLearnTest, AcceptsOnlyItsOwnRootAndReadsEveryChild)
     struct Case
     {
         const char* name;
-        const char* text;
+        juce::String text;
         std::vector<std::pair<int, juce::String>> expected;
     };
 
-    const Case cases[]{
+    std::vector<Case> cases{
         { "foreign root",
           "<OTHER_MAP><BINDING cc=\"5\" id=\"VOL_1\"/></OTHER_MAP>",
           { { 9, "old" } } },
@@ -159,6 +160,11 @@ TEST_F (MidiLearnTest, AcceptsOnlyItsOwnRootAndReadsEveryChild)
           "<BINDING cc=\"2\" id=\"a\"/></GLOBAL_MIDI_MAP>",
           { { 1, "z" }, { 2, "b" }, { 2, "a" } } },
     };
+
+    // A map cut short is no map, however much of it was written.
+    for (const auto& form : CutShortXml::formsOf (
+             "<GLOBAL_MIDI_MAP><BINDING cc=\"5\" id=\"VOL_1\"/></GLOBAL_MIDI_MAP>\r\n"))
+        cases.push_back ({ form.name, form.text, { { 9, "old" } } });
 
     for (const auto& c : cases)
     {

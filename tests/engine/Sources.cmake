@@ -17,12 +17,15 @@ target_sources (tamberlo_tests PRIVATE
     engine/ConsoleMixTest.cpp
     engine/EnginePostBoxTest.cpp
     engine/LiveBounceWriterTest.cpp
+    engine/RenderFileTest.cpp
     engine/MidiClockOutTest.cpp
     engine/MidiLearnTest.cpp
     engine/MusicalTypingTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/ProjectAddressesTest.cpp
+    engine/RingCopyTest.cpp
     engine/SlotRackTest.cpp
+    engine/SlotRack_CallbackTest.cpp
     engine/SoundVoiceTest.cpp
     engine/SpeedRampTest.cpp
     engine/TapeSectionTest.cpp

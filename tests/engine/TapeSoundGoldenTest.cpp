@@ -6,6 +6,7 @@
 #include "support/EngineFixture.h"
 #include "support/GoldenAudio.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -67,6 +68,75 @@ protected:
     {
         for (int t = 0; t < engine->getNumTapeTracks(); ++t)
             engine->getTapeTrack (t)->setPositionSeconds (seconds);
+    }
+
+    /** Four tracks play from 2 s, stand for 8 s, are held by hand a quarter
+        second, then play and record on track 2, with hiss, wow and flutter;
+        track t hears input `inputs[t]` (-1 for silence), and with `defects`
+        defects lie just past the play heads' resting place. Checks the end of
+        the stop, the hold and the play against `name`, and track 2's take
+        against `name`_take. */
+    void playAndRecordAfterALongStop (const juce::String& name, std::array<int, 4> inputs,
+                                      bool defects)
+    {
+        makeReel (4, 12.0, { rate, 256, 2, 2 });
+        setParameter (*engine, "NOISE", 1.0f);
+        setParameter (*engine, "WOW", 1.0f);
+        setParameter (*engine, "FLUTTER", 0.6f);
+        setParameter (*engine, "MON_1", 1.0f);
+        setParameter (*engine, "MON_2", 1.0f);
+
+        for (size_t t = 0; t < inputs.size(); ++t)
+            engine->getConsole().inputSource[t] = inputs[t];
+
+        engine->getTapeTrack (1)->setArmed (true);
+
+        // The play head comes to rest near 2.7 s of tape, 200 ms behind the record head.
+        const int kinds[] = { TapeChannel::flutter, TapeChannel::dropout, TapeChannel::crinkle };
+
+        for (int k = 0; k < 3 && defects; ++k)
+            engine->paintTapeDefect ((float) ((2.95 + 0.2 * k) / 30.0), 2 + k, kinds[k], 0.04f,
+                                     0.6f);
+
+        place (2.0);
+        engine->setTransportState (BrevoxaAudioProcessor::playing);
+        render (1.0);
+        engine->setTransportState (BrevoxaAudioProcessor::stopped);
+        const auto stopped = render (8.0);
+        const auto heldAt = engine->getTapeTrack (0)->getPositionSeconds();
+
+        auto& transport = engine->getTransport();
+        transport.shuttleSpeed = 0.0f;
+        transport.handOnReel = true;
+        engine->setTransportState (BrevoxaAudioProcessor::hand);
+        const auto held = render (0.25);
+        transport.handOnReel = false;
+        engine->setTransportState (BrevoxaAudioProcessor::stopped);
+        ASSERT_EQ (engine->getTapeTrack (0)->getPositionSeconds(), heldAt) << "the tape stood";
+
+        engine->recordButtonPressed();
+        engine->setTransportState (BrevoxaAudioProcessor::playing);
+        const auto played = render (1.25);
+        ASSERT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::recording);
+
+        // The last quarter second of the stop, the hold, then play and record.
+        const auto tail = (int) (0.25 * rate);
+        juce::AudioBuffer<float> out (2, tail + held.getNumSamples() + played.getNumSamples());
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            out.copyFrom (ch, 0, stopped, ch, stopped.getNumSamples() - tail, tail);
+            out.copyFrom (ch, tail, held, ch, 0, held.getNumSamples());
+            out.copyFrom (ch, tail + held.getNumSamples(), played, ch, 0, played.getNumSamples());
+        }
+
+        GoldenAudio::expectMatches (name, out, rate);
+
+        // The new take on track 2, from where its record head stood.
+        juce::AudioBuffer<float> take (1, (int) (1.4 * rate));
+        take.copyFrom (0, 0, engine->getTapeTrack (1)->getTapeBuffer(), 0, (int) (heldAt * rate),
+                       take.getNumSamples());
+        GoldenAudio::expectMatches (name + "_take", take, rate);
     }
 
     /** Every device output of `seconds` of running, with the test input. */
@@ -261,66 +331,18 @@ TEST_F (TapeSoundGolden, PlayingAndRecordingAfterALongStop)
     // hand, before the tape plays and records again. What runs on while the
     // tape stands (the hiss's generator, the tape's weave, the flutter clock,
     // the filters ringing out) is heard once it moves: over the defects just
-    // past the heads and in the noise printed with the new take.
-    makeReel (4, 12.0, { rate, 256, 2, 2 });
-    setParameter (*engine, "NOISE", 1.0f);
-    setParameter (*engine, "WOW", 1.0f);
-    setParameter (*engine, "FLUTTER", 0.6f);
-    setParameter (*engine, "MON_1", 1.0f);
-    setParameter (*engine, "MON_2", 1.0f);
+    // past the heads and in the noise printed with the new take. Track 2
+    // records input 2; track 4 monitors input 1, which must go on sounding
+    // while the tape stands.
+    playAndRecordAfterALongStop ("play_after_long_stop", { -1, 1, -1, 0 }, true);
+}
 
-    // Tracks 1 and 3 hear silence; track 2 records input 2; track 4 monitors
-    // input 1, which must go on sounding while the tape stands.
-    auto& console = engine->getConsole();
-    console.inputSource[0] = -1;
-    console.inputSource[1] = 1;
-    console.inputSource[2] = -1;
-    console.inputSource[3] = 0;
-    engine->getTapeTrack (1)->setArmed (true);
-
-    // The play head comes to rest near 2.7 s of tape, 200 ms behind the record head.
-    const int kinds[] = { TapeChannel::flutter, TapeChannel::dropout, TapeChannel::crinkle };
-
-    for (int k = 0; k < 3; ++k)
-        engine->paintTapeDefect ((float) ((2.95 + 0.2 * k) / 30.0), 2 + k, kinds[k], 0.04f, 0.6f);
-
-    place (2.0);
-    engine->setTransportState (BrevoxaAudioProcessor::playing);
-    render (1.0);
-    engine->setTransportState (BrevoxaAudioProcessor::stopped);
-    const auto stopped = render (8.0);
-    const auto heldAt = engine->getTapeTrack (0)->getPositionSeconds();
-
-    auto& transport = engine->getTransport();
-    transport.shuttleSpeed = 0.0f;
-    transport.handOnReel = true;
-    engine->setTransportState (BrevoxaAudioProcessor::hand);
-    const auto held = render (0.25);
-    transport.handOnReel = false;
-    engine->setTransportState (BrevoxaAudioProcessor::stopped);
-    ASSERT_EQ (engine->getTapeTrack (0)->getPositionSeconds(), heldAt) << "the tape stood";
-
-    engine->recordButtonPressed();
-    engine->setTransportState (BrevoxaAudioProcessor::playing);
-    const auto played = render (1.25);
-    ASSERT_EQ (engine->getTransportState(), BrevoxaAudioProcessor::recording);
-
-    // The last quarter second of the stop, the hold, then play and record.
-    const auto tail = (int) (0.25 * rate);
-    juce::AudioBuffer<float> out (2, tail + held.getNumSamples() + played.getNumSamples());
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        out.copyFrom (ch, 0, stopped, ch, stopped.getNumSamples() - tail, tail);
-        out.copyFrom (ch, tail, held, ch, 0, held.getNumSamples());
-        out.copyFrom (ch, tail + held.getNumSamples(), played, ch, 0, played.getNumSamples());
-    }
-
-    GoldenAudio::expectMatches ("play_after_long_stop", out, rate);
-
-    // The new take on track 2, from where its record head stood.
-    juce::AudioBuffer<float> take (1, (int) (1.4 * rate));
-    take.copyFrom (0, 0, engine->getTapeTrack (1)->getTapeBuffer(), 0, (int) (heldAt * rate),
-                   take.getNumSamples());
-    GoldenAudio::expectMatches ("play_after_long_stop_take", take, rate);
+TEST_F (TapeSoundGolden, PlayingAndRecordingAfterALongStopOnCleanTape)
+{
+    // With no defect near the heads and silence at tracks 1 to 3 (track 2
+    // records it), their models come to rest while the tape stands; the
+    // monitored input goes on sounding. Their generators, weave and flutter
+    // clock must still be where running every sample would have left them:
+    // the hiss, the wow and the noise printed with the silent take are heard.
+    playAndRecordAfterALongStop ("play_after_long_stop_clean", { -1, -1, -1, 0 }, false);
 }

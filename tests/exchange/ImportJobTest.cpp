@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -304,6 +305,7 @@ TEST_F (ImportJobOnReel, RefusesDamagedFiles)
         std::function<void (const juce::File&)> make;
         bool prints;       // repaired and printed, or refused
         const char* named; // in the summary
+        int frames = -1;   // the frames printed, when known
     };
 
     juce::Random random (7);
@@ -325,7 +327,9 @@ TEST_F (ImportJobOnReel, RefusesDamagedFiles)
 
     const Case cases[] = {
         { "truncated", "short.wav", crafted (craftedWav (1, 1, 48000, 16, 96000, pcm16 (1000))),
-          true, "damaged" },
+          true, "damaged", 1000 },
+        { "stereo cut short", "half.wav",
+          crafted (craftedWav (1, 2, 48000, 16, 48000, pcm16 (2 * 6000))), true, "damaged", 6000 },
         { "2^31 frames", "huge.wav",
           crafted (craftedWav (1, 1, 48000, 8, 0x80000000u, pcm16 (500))), true, "damaged" },
         { "no channels", "none.wav", crafted (craftedWav (1, 0, 48000, 16, 2000, pcm16 (1000))),
@@ -364,9 +368,15 @@ TEST_F (ImportJobOnReel, RefusesDamagedFiles)
         ImportJob::Settings settings;
         settings.files.add (f);
         settings.insertTime = 0.1;
+        settings.mode = BrevoxaAudioProcessor::printMonoSum;
         const auto summary = runJob (settings);
 
         EXPECT_TRUE (summary.contains (c.fileName)) << summary;
+        if (c.frames >= 0)
+        {
+            // From 0.1 s, followed by a copy's 4 silent samples.
+            EXPECT_EQ (engine->getTapeTrack (0)->getRecordedExtent(), 4800 + c.frames + 4);
+        }
         EXPECT_TRUE (summary.contains (c.named)) << summary;
         ASSERT_EQ (notices.texts.size(), 1);
         EXPECT_EQ (notices.texts[0], summary);
@@ -453,4 +463,73 @@ TEST_F (ImportJobOnReel, FillsPairsGroupsThemAndListsWhatFoundNoTrack)
         }
         engine->setNotices (nullptr);
     }
+}
+
+TEST_F (ImportJobOnReel, TheSummarySaysWhetherNothingSomeOrEverythingWasPrinted)
+{
+    prepareTracks (4, 1.0, DeviceShape{ 48000.0, 256, 2, 2 });
+
+    const auto noise = root / "noise.mp3";
+    ASSERT_TRUE (noise.replaceWithText ("not audio at all"));
+    const auto cut = root / "cut.wav";
+    const auto cutBytes = craftedWav (1, 1, 48000, 16, 96000, pcm16 (1000));
+    ASSERT_TRUE (cut.replaceWithData (cutBytes.getData(), cutBytes.getSize()));
+
+    struct Case
+    {
+        const char* name;
+        juce::Array<juce::File> files;
+        const char* heading;
+    };
+    const Case cases[] = {
+        { "nothing", { noise }, "Nothing was printed:" },
+        { "some", { stereoFile ("whole.wav"), noise }, "Not every file was printed:" },
+        { "all, one mended",
+          { stereoFile ("whole.wav"), cut },
+          "Every file was printed, with these changes:" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ImportJob::Settings settings;
+        settings.files = c.files;
+        settings.mode = BrevoxaAudioProcessor::printMonoSum;
+        settings.insertTime = 0.1;
+        const auto summary = runJob (settings);
+
+        EXPECT_TRUE (summary.startsWith (juce::String (c.heading) + "\n\n")) << summary;
+        EXPECT_TRUE (summary.contains (c.files.getLast().getFileName())) << summary;
+    }
+}
+
+TEST_F (ImportJobOnReel, APrintReadsItsFileWhilePlaybackRunsAndWritesOnlyOntoTheReelItRead)
+{
+    prepareTracks (2, 1.0, DeviceShape{ 48000.0, 256, 2, 2 });
+    EndlessFormat::Probe probe;
+    const auto file = endlessFile (probe);
+    std::atomic<int> readsSuspended{ 0 };
+    probe.onRead = [&] (int) { readsSuspended += engine->isSuspended() ? 1 : 0; };
+
+    const auto result =
+        engine->printFileToTrack (file, 0, 0.0, 0, 1.0f, 1.0f, false, false, false, false);
+    EXPECT_TRUE (result.printed) << result.problem;
+    EXPECT_GT (probe.reads.load(), 1);
+    EXPECT_EQ (readsSuspended.load(), 0);
+    EXPECT_FALSE (engine->isSuspended());
+
+    // A reel whose tape changes while the file is read is not printed on.
+    engine->eraseTrack (0);
+    auto prepared = false;
+    probe.onRead = [&] (int)
+    {
+        if (! std::exchange (prepared, true))
+            engine->getTapeTrack (0)->prepare (48000.0, 2.0);
+    };
+    const auto changed =
+        engine->printFileToTrack (file, 0, 0.0, 0, 1.0f, 1.0f, false, false, false, false);
+    EXPECT_FALSE (changed.printed);
+    EXPECT_TRUE (changed.problem.contains ("changed")) << changed.problem;
+    EXPECT_FALSE (holdsAudio (0));
+    EXPECT_FALSE (engine->isSuspended());
 }

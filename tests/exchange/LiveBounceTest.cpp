@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -43,11 +45,15 @@ TEST_F (LiveBounce, ASecondStartFinishesTheFirstFile)
     prepare();
     const auto first = root / "first.wav", second = root / "second.wav";
     ASSERT_TRUE (first.replaceWithText ("an earlier bounce"));
-    ASSERT_TRUE (engine->startLiveBounce (first).wasOk());
+    ASSERT_TRUE (engine->startLiveBounce (first).result.wasOk());
     play();
     EXPECT_EQ (first.loadFileAsString(), "an earlier bounce") << "replaced only when whole";
 
-    ASSERT_TRUE (engine->startLiveBounce (second).wasOk());
+    const auto started = engine->startLiveBounce (second);
+    ASSERT_TRUE (started.result.wasOk());
+    EXPECT_TRUE (started.ended.wasRunning) << "the first one's end is told, as a stop tells it";
+    EXPECT_EQ (started.ended.file, first);
+    EXPECT_TRUE (started.ended.result.wasOk());
     EXPECT_EQ (readBack (first).getNumSamples(), 48000);
     play();
     const auto end = engine->stopLiveBounce();
@@ -63,7 +69,7 @@ TEST_F (LiveBounce, AMonoOutputFillsBothChannels)
 {
     prepare (DeviceShape{ 48000.0, 256, 2, 1 });
     const auto file = root / "mono.wav";
-    ASSERT_TRUE (engine->startLiveBounce (file).wasOk());
+    ASSERT_TRUE (engine->startLiveBounce (file).result.wasOk());
     play();
     engine->stopLiveBounce();
 
@@ -79,27 +85,44 @@ TEST_F (LiveBounce, AMonoOutputFillsBothChannels)
 TEST_F (LiveBounce, ABlockMetByAHeldLockIsCountedAsDropped)
 {
     prepare();
-    ASSERT_TRUE (engine->startLiveBounce (root / "gap.wav").wasOk());
 
+    // A stop tells the loss, and so does a new start that finishes the bounce.
+    const std::pair<const char*, std::function<ConsoleMix::LiveBounceEnd()>> endings[] = {
+        { "a stop", [this] { return engine->stopLiveBounce(); } },
+        { "a new start",
+          [this]
+          {
+              const auto ended = engine->startLiveBounce (root / "next.wav").ended;
+              engine->stopLiveBounce();
+              return ended;
+          } },
+    };
+
+    for (const auto& [name, end] : endings)
     {
-        // Held by another thread, as a start or stop on the message thread would.
-        juce::WaitableEvent taken, release;
-        std::thread holder (
-            [&]
-            {
-                const auto held = engine->getConsole().holdBounceLock();
-                taken.signal();
-                release.wait();
-            });
-        taken.wait();
-        run (shape.blockSize);
-        release.signal();
-        holder.join();
-    }
+        SCOPED_TRACE (name);
+        ASSERT_TRUE (engine->startLiveBounce (root / "gap.wav").result.wasOk());
 
-    run (shape.blockSize);
-    EXPECT_EQ (engine->getLiveBounceDroppedSamples(), shape.blockSize);
-    EXPECT_EQ (engine->stopLiveBounce().droppedSamples, shape.blockSize);
+        {
+            // Held by another thread, as a start or stop on the message thread would.
+            juce::WaitableEvent taken, release;
+            std::thread holder (
+                [&]
+                {
+                    const auto held = engine->getConsole().holdBounceLock();
+                    taken.signal();
+                    release.wait();
+                });
+            taken.wait();
+            run (shape.blockSize);
+            release.signal();
+            holder.join();
+        }
+
+        run (shape.blockSize);
+        EXPECT_EQ (engine->getLiveBounceDroppedSamples(), shape.blockSize);
+        EXPECT_EQ (end().droppedSamples, shape.blockSize);
+    }
 }
 
 TEST_F (LiveBounce, AnUnwritablePathFailsAtTheStartAndLeavesTheEngineIdle)
@@ -112,8 +135,8 @@ TEST_F (LiveBounce, AnUnwritablePathFailsAtTheStartAndLeavesTheEngineIdle)
     {
         SCOPED_TRACE (file.getFullPathName());
         const auto started = engine->startLiveBounce (file);
-        EXPECT_TRUE (started.failed());
-        EXPECT_TRUE (started.getErrorMessage().contains (file.getFullPathName()));
+        EXPECT_TRUE (started.result.failed());
+        EXPECT_TRUE (started.result.getErrorMessage().contains (file.getFullPathName()));
         EXPECT_FALSE (engine->isLiveBouncing());
     }
 }
@@ -122,7 +145,7 @@ TEST_F (LiveBounce, TheEnginesDestructorCompletesTheFile)
 {
     prepare();
     const auto file = root / "last.wav";
-    ASSERT_TRUE (engine->startLiveBounce (file).wasOk());
+    ASSERT_TRUE (engine->startLiveBounce (file).result.wasOk());
     play();
     destroyEngine();
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -154,31 +157,77 @@ TEST_F (OfflineMixdown, FollowsThePanLawAndMasterVolume)
     }
 }
 
+// A mixdown started while the tape rewinds or fast-forwards hears every
+// track at a tenth of its level; any other state of the transport leaves the
+// level alone.
+TEST_F (OfflineMixdown, HearsEveryTrackAtATenthWhileTheTapeWinds)
+{
+    struct Case
+    {
+        const char* name;
+        int state;
+        double level; // of the level while stopped
+    };
+
+    const Case cases[] = {
+        { "stopped", BrevoxaAudioProcessor::stopped, 1.0 },
+        { "playing", BrevoxaAudioProcessor::playing, 1.0 },
+        { "rewinding", BrevoxaAudioProcessor::rewinding, 0.1 },
+        { "fast forwarding", BrevoxaAudioProcessor::fastForwarding, 0.1 },
+        { "moved by hand", BrevoxaAudioProcessor::hand, 1.0 },
+    };
+
+    const int tracks[] = { 0, 4 };
+    std::optional<std::array<double, 2>> stopped;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReel (44100.0);
+        engine->setTransportState (c.state);
+        ASSERT_EQ (engine->getTransportState(), c.state);
+
+        const auto r = render (root / "wind.wav", 1.0, 2.0);
+        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        const std::array<double, 2> levels{ toneIn (r, 0, tracks[0]), toneIn (r, 0, tracks[1]) };
+
+        if (! stopped)
+            stopped = levels;
+
+        for (size_t k = 0; k < levels.size(); ++k)
+            EXPECT_NEAR (levels[k] / (*stopped)[k], c.level, c.level * 0.01)
+                << "track " << tracks[k] + 1;
+    }
+}
+
 TEST_F (OfflineMixdown, RendersTheRangeTheSettingsGive)
 {
     struct Case
     {
         const char* name;
-        double start, end;
+        double rate, start, end;
         float varispeed;
         bool reverse;
         const char* fileName;
         int frames;
     };
 
+    // 1.2 - 1.0 is 0.19999999999999996 in doubles: still a fifth of a second.
     const Case cases[] = {
-        { "a second", 1.0, 2.0, 1.0f, false, "a.wav", 44100 },
-        { "from the tape's start", 0.0, 1.0, 1.0f, false, "b.wav", 44100 },
-        { "shorter than the least", 1.0, 1.0, 1.0f, false, "c.wav", 441 },
-        { "at half speed", 1.0, 2.0, 0.5f, false, "d.wav", 88200 },
-        { "in reverse", 1.0, 2.0, 1.0f, true, "e.wav", 44100 },
-        { "an unknown extension", 1.0, 1.5, 1.0f, false, "take.xyz", 22050 },
+        { "a second", 44100.0, 1.0, 2.0, 1.0f, false, "a.wav", 44100 },
+        { "from the tape's start", 44100.0, 0.0, 1.0, 1.0f, false, "b.wav", 44100 },
+        { "shorter than the least", 44100.0, 1.0, 1.0, 1.0f, false, "c.wav", 441 },
+        { "at half speed", 44100.0, 1.0, 2.0, 0.5f, false, "d.wav", 88200 },
+        { "in reverse", 44100.0, 1.0, 2.0, 1.0f, true, "e.wav", 44100 },
+        { "an unknown extension", 44100.0, 1.0, 1.5, 1.0f, false, "take.xyz", 22050 },
+        { "a fifth of a second", 48000.0, 1.0, 1.2, 1.0f, false, "f.wav", 9600 },
+        { "a fifth of a second in reverse", 48000.0, 1.0, 1.2, 1.0f, true, "g.wav", 9600 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        makeReel (44100.0);
+        makeReel (c.rate);
         setParameter (*engine, "VARISPEED", c.varispeed);
         setParameter (*engine, "REVERSE", c.reverse ? 1.0f : 0.0f);
 
@@ -226,19 +275,44 @@ TEST_F (OfflineMixdown, PlaysAReadLaneAndLeavesTheEngineAsItWas)
     EXPECT_FALSE (engine->isSuspended());
 }
 
-TEST_F (OfflineMixdown, StopsAtTheNextCheckWhenCancelledAndKeepsWhatItWrote)
+// A second at 48 kHz in blocks of 512: the pre-roll's half second is 24000
+// samples, so the 50th block ends 1600 samples into the range and the 100th
+// 27200. A cancel keeps exactly what was written by then.
+TEST_F (OfflineMixdown, ReportsProgressEvery50BlocksAndACancelKeepsWhatItWrote)
 {
-    auto calls = 0;
-    const auto r = render (root / "cancel.wav", 0.0, 3.0, {}, false,
-                           [&calls] (float)
-                           {
-                               ++calls;
-                               return false;
-                           });
-    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
-    EXPECT_EQ (calls, 1);
-    EXPECT_GT (r.audio.getNumSamples(), 0);
-    EXPECT_LT (r.audio.getNumSamples(), 3 * 44100);
+    struct Case
+    {
+        const char* name;
+        int stopAtCall; // 0: never
+        std::vector<int> reported;
+        int frames;
+    };
+
+    const Case cases[] = {
+        { "to the end", 0, { 1600, 27200 }, 48000 },
+        { "cancelled at the first check", 1, { 1600 }, 1600 },
+        { "cancelled at the second check", 2, { 1600, 27200 }, 27200 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeReel (48000.0);
+        std::vector<float> fractions;
+        const auto r = render (root / "progress.wav", 1.0, 2.0, {}, false,
+                               [&fractions, &c] (float fraction)
+                               {
+                                   fractions.push_back (fraction);
+                                   return (int) fractions.size() != c.stopAtCall;
+                               });
+        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        ASSERT_EQ (fractions.size(), c.reported.size());
+
+        for (size_t k = 0; k < fractions.size(); ++k)
+            EXPECT_NEAR (fractions[k] * 48000.0, c.reported[k], 0.01) << "report " << k;
+
+        EXPECT_EQ (r.audio.getNumSamples(), c.frames);
+    }
 }
 
 TEST_F (OfflineMixdown, AFailedFileLeavesTheOldOneAndNoTemporaryFile)
@@ -276,35 +350,80 @@ TEST_F (OfflineMixdown, AFailedFileLeavesTheOldOneAndNoTemporaryFile)
     EXPECT_FALSE (engine->isSuspended());
 }
 
-// The same stretch of the same reel, played through the callback at speed with
-// silent inputs and rendered offline, gives the same master samples. The tape
-// runs at play speed in both once the motor has settled; what is allowed to
-// differ is the file's 24-bit rounding and the last sway of the tension arm,
-// which the live run still carries from its start: 1e-4 (-80 dB full scale).
+// An engine that goes while a render runs on another thread asks the render
+// to stop and waits for it: the render never meets a gone engine (the
+// sanitizers would see it), and its file keeps what it wrote.
+TEST_F (OfflineMixdown, AnEngineThatGoesStopsARenderAndWaitsForIt)
+{
+    auto hold = engine->holdForRender();
+    ASSERT_TRUE (hold);
+    const auto file = root / "long.wav";
+    juce::WaitableEvent rendering;
+    std::atomic<bool> returned{ false };
+    auto result = juce::Result::fail ("not rendered");
+
+    std::thread renderer (
+        [&, e = engine.get(), h = std::move (hold)]() mutable
+        {
+            result = e->renderOfflineMixdown (
+                file, 0.0, 8.0,
+                [&rendering] (float)
+                {
+                    rendering.signal();
+                    return true;
+                },
+                {}, false);
+            returned = true;
+            h.release();
+        });
+
+    ASSERT_TRUE (rendering.wait (60000));
+    destroyEngine();
+    EXPECT_TRUE (returned) << "the engine waited for the render";
+    renderer.join();
+
+    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+    const auto r = readBack (file);
+    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+    EXPECT_GT (r.audio.getNumSamples(), 0);
+    EXPECT_LT (r.audio.getNumSamples(), 8 * 44100) << "stopped before its end";
+}
+
+// The range's first sample is the one the tape plays as it passes the start:
+// the render of [S, E] equals, sample for sample, a live run whose tape is
+// placed at S once the motor runs steadily, from the live run's first sample.
+// Each is aligned to that rule alone, so a render one sample early or late
+// fails (a 1151 Hz tone moves by about 6e-3 in a sample). What may differ is
+// the file's 24-bit rounding: 1e-4 (-80 dB full scale).
 TEST_F (OfflineMixdown, EqualsLivePlayback)
 {
-    constexpr double start = 5.0, end = 5.5;
-    constexpr int blockSize = 512;
+    constexpr double rate = 48000.0, start = 1.0, end = 1.5;
+    makeReel (rate);
     setParameter (*engine, "PAN_2", -0.6f);
     setParameter (*engine, "VOL_3", 0.4f);
     setParameter (*engine, "MUTE_4", 1.0f);
     setParameter (*engine, "MASTER_VOL", 0.7f);
 
-    // Live: play until the motor and the tension arm are at rest at play speed,
-    // then place the heads where the render starts its pre-roll, clear of the
-    // last two seconds, where the reels slow down.
-    engine->placeTapeAt (0.0);
-    engine->setTransportState (BrevoxaAudioProcessor::playing);
-    run ((int) (3.5 * reelRate));
-    engine->placeTapeAt (start - 0.5);
-
-    const auto preRoll = (int) (0.5 * reelRate);
-    const auto frames = (int) ((end - start) * reelRate);
-    const auto live = run (preRoll + frames + blockSize);
-
+    // Rendered from a machine that has not played yet.
+    const auto frames = (int) ((end - start) * rate);
     const auto r = render (root / "same.wav", start, end);
     ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
     ASSERT_EQ (r.audio.getNumSamples(), frames);
+
+    // Live: play until the motor and the tension arm rest at play speed, clear
+    // of the last two seconds, where the reels slow down. A whole second before
+    // S the tape is placed on a whole sample, so that it reaches S on the
+    // sample and the tape model's state runs on from that stretch of tape, as
+    // the render's does.
+    engine->placeTapeAt (0.0);
+    engine->setTransportState (BrevoxaAudioProcessor::playing);
+    run ((int) (3.5 * rate));
+    engine->placeTapeAt (start - 1.0);
+    run ((int) rate);
+    ASSERT_NEAR (engine->getTapeTrack (0)->getPositionSamples(), start * rate, 1.0e-6)
+        << "the tape runs steadily at play speed";
+    engine->placeTapeAt (start);
+    const auto live = run (frames);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -313,7 +432,7 @@ TEST_F (OfflineMixdown, EqualsLivePlayback)
 
         for (int i = 0; i < frames; ++i)
         {
-            const auto d = std::abs (r.audio.getSample (ch, i) - live.getSample (ch, preRoll + i));
+            const auto d = std::abs (r.audio.getSample (ch, i) - live.getSample (ch, i));
 
             if (d > worst)
             {
@@ -324,6 +443,6 @@ TEST_F (OfflineMixdown, EqualsLivePlayback)
 
         EXPECT_LT (worst, 1.0e-4f)
             << "channel " << ch << " first differs most at frame " << at << ": offline "
-            << r.audio.getSample (ch, at) << ", live " << live.getSample (ch, preRoll + at);
+            << r.audio.getSample (ch, at) << ", live " << live.getSample (ch, at);
     }
 }

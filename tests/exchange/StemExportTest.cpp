@@ -141,13 +141,19 @@ TEST_F (StemExport, NamesTheStemsThatFailAndWritesTheOthers)
     // A folder where track 2's stem would go.
     ASSERT_TRUE (folder.getChildFile (engine->stemFileName (1)).createDirectory());
 
-    const auto result = engine->renderStems (folder, 1.0, 1.5, {}, { 0, 1, 2 }, false, false);
+    // A fifth of a second, which doubles make 0.19999999999999996 s.
+    const auto result = engine->renderStems (folder, 1.0, 1.2, {}, { 0, 1, 2 }, false, false);
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains (engine->stemFileName (1)))
         << result.getErrorMessage();
     EXPECT_FALSE (result.getErrorMessage().contains (engine->stemFileName (0)));
-    EXPECT_TRUE (readBack (folder.getChildFile (engine->stemFileName (0))).result.wasOk());
-    EXPECT_TRUE (readBack (folder.getChildFile (engine->stemFileName (2))).result.wasOk());
+
+    for (auto t : { 0, 2 })
+    {
+        const auto stem = readBack (folder.getChildFile (engine->stemFileName (t)));
+        EXPECT_TRUE (stem.result.wasOk()) << stem.result.getErrorMessage();
+        EXPECT_EQ (stem.audio.getNumSamples(), 8820) << "track " << t + 1;
+    }
 
     const auto blocked = root / "a file";
     ASSERT_TRUE (blocked.replaceWithText ("not a folder"));

@@ -1,6 +1,7 @@
 #include "exchangescreens/ExportPanel.h"
 #include "editor/EditorFixture.h"
 #include "exchange/ImportFiles.h"
+#include "exchangescreens/OfflineExportThread.h"
 #include "look/ColourContrast.h"
 #include "look/FlatDefaultLook.h"
 #include "look/ModernLookAndFeel.h"
@@ -8,6 +9,7 @@
 #include "support/Screenshots.h"
 
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -44,6 +46,14 @@ protected:
         prepare (DeviceShape{ rate, 512, 2, 2 });
     }
 
+    /** The editor's export panel, opened by its Export command. */
+    static ExportPanel* openExportPanel (BrevoxaAudioProcessorEditor& e)
+    {
+        e.mixdownButtonClicked();
+        return dynamic_cast<ExportPanel*> (
+            e.getMachinePanel().findChildWithID (BrevoxaAudioProcessorEditor::exportPanelId));
+    }
+
     /** Waits, letting messages run, until the alert titled `title` shows. */
     SafeAlertWindow* waitForAlert (const juce::String& title)
     {
@@ -56,6 +66,27 @@ protected:
     ExportPanel::Chooser savedChooser;
     juce::String chooserTitle;
     juce::File chooserStart, chosen;
+};
+
+/** An export of the whole mix that signals when its render begins. */
+class SignallingExport : public OfflineExportThread
+{
+public:
+    SignallingExport (BrevoxaAudioProcessor& e, const juce::File& file, double end,
+                      juce::WaitableEvent& renderBegins)
+        : OfflineExportThread (e, file, 0.0, end, {}, false), begins (renderBegins)
+    {
+    }
+
+protected:
+    juce::Result render() override
+    {
+        begins.signal();
+        return OfflineExportThread::render();
+    }
+
+private:
+    juce::WaitableEvent& begins;
 };
 
 double contrast (juce::Colour a, juce::Colour b)
@@ -232,6 +263,97 @@ TEST_F (ExportPanelTest, MixdownOpensThePanelAndExportsAsWav)
     EXPECT_FALSE (engine->isLiveBouncing());
 }
 
+// A cancelled export says so, and what its file holds: the notice's seconds
+// are the file's.
+TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
+{
+    auto& e = makeEditor (2);
+    prepareShortTracks (48000.0, 120.0);
+    const auto file = root / "cut.wav";
+
+    auto* panel = openExportPanel (e);
+    ASSERT_NE (panel, nullptr);
+    panel->startSlider.setValue (0.0);
+    panel->endSlider.setValue (120.0);
+    chosen = file;
+    click (panel->offlineButton);
+
+    juce::AlertWindow* progress = nullptr;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents() && progress == nullptr; ++i)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (w->getName() == "Exporting Tape...")
+                progress = w;
+
+    ASSERT_NE (progress, nullptr);
+    runMessageLoop (200);
+    auto* cancel = findButton (*progress, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+
+    auto* notice = waitForAlert ("Export Cancelled");
+    ASSERT_NE (notice, nullptr);
+    const auto text = notice->getProperties()["bodyText"].toString();
+    EXPECT_TRUE (text.contains (file.getFullPathName())) << text;
+    answerAlert ("Export Cancelled", "OK");
+    runMessageLoop (100);
+    EXPECT_EQ (findAlert ("Export Complete"), nullptr) << "no completion message";
+
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+    ASSERT_NE (reader, nullptr);
+    const auto said = text.fromFirstOccurrenceOf ("the first ", false, false).getDoubleValue();
+    EXPECT_LT (reader->lengthInSamples, 120 * 48000) << "cancelled before its end";
+    EXPECT_NEAR ((double) reader->lengthInSamples / 48000.0, said, 0.05) << text;
+}
+
+// LIVE MIX offers the first free name, so no overwrite question comes at once;
+// OFFLINE EXPORT keeps offering the mixdown's own name.
+TEST_F (ExportPanelTest, LiveMixOffersTheFirstFreeName)
+{
+    auto& e = makeEditor (2);
+    const auto mixdown =
+        ExportPanel::defaultMixFile (engine->getLibraryFolder(), engine->getCurrentReelName());
+    const auto copy = mixdown.getSiblingFile (mixdown.getFileNameWithoutExtension() + " Copy.wav");
+    const auto copy2 =
+        mixdown.getSiblingFile (mixdown.getFileNameWithoutExtension() + " Copy 2.wav");
+
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::File> existing;
+        juce::File offered;
+    };
+
+    const Case cases[] = {
+        { "no mixdown yet", {}, mixdown },
+        { "a mixdown", { mixdown }, copy },
+        { "a mixdown and its copy", { mixdown, copy }, copy2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (const auto& f : c.existing)
+            ASSERT_TRUE (f.getParentDirectory().createDirectory() && f.replaceWithText ("a take"));
+
+        auto* panel = openExportPanel (e);
+        ASSERT_NE (panel, nullptr);
+        chosen = juce::File();
+        click (panel->liveButton);
+        EXPECT_EQ (chooserStart, c.offered);
+        runMessageLoop (50);
+    }
+
+    auto* panel = openExportPanel (e);
+    ASSERT_NE (panel, nullptr);
+    chosen = juce::File();
+    click (panel->offlineButton);
+    EXPECT_EQ (chooserStart, mixdown);
+}
+
 TEST_F (ExportPanelTest, BounceToTapePrintsTheMixAndCloses)
 {
     engine->createTapeTracks (2);
@@ -328,4 +450,29 @@ TEST_F (ExportPanelTest, BounceToTapePutsTheOthersMixOnTwoTracksAtTheBusLevel)
                    (int) rate, toneHz, rate),
                1.0e-4)
         << "the track beyond the pair is left alone";
+}
+
+// A quit while an export renders: the engine, going, stops the export's render
+// and waits for it, so the export's thread never meets a gone engine (the
+// sanitizers would see it); the export's window then closes on its own.
+TEST_F (ExportPanelTest, AnEngineThatGoesStopsARunningExportFirst)
+{
+    engine->createTapeTracks (2);
+    prepareShortTracks (48000.0, 30.0);
+    const auto file = root / "long.wav";
+    juce::WaitableEvent begins;
+    auto completed = false;
+
+    auto* thread = new SignallingExport (*engine, file, 30.0, begins);
+    thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result&)
+                                   { completed = true; });
+    thread->launchThread();
+    ASSERT_TRUE (begins.wait (60000));
+    destroyEngine();
+
+    for (int i = 0; i < 500 && ! completed; ++i)
+        runMessageLoop (20);
+
+    EXPECT_TRUE (completed);
+    EXPECT_TRUE (file.existsAsFile());
 }

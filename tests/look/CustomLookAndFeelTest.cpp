@@ -6,6 +6,7 @@
 #include "look/SafeAlertWindow.h"
 #include "support/EngineFixture.h"
 #include "support/Screenshots.h"
+#include "support/TextContrast.h"
 #include "taperoom/ConsoleBrowserLook.h"
 
 #include <gtest/gtest.h>
@@ -313,5 +314,144 @@ TEST (CustomLookAndFeel, AlertsKeepTheirBodyClearOfTheirButtons)
             alert.createComponentSnapshot (alert.getLocalBounds(), true, 1.0f),
             juce::String ("alert-") + juce::String (each.name).replace (" ", "-")));
         alert.setLookAndFeel (nullptr);
+    }
+}
+
+namespace
+{
+/** The alert looks of the app: the vintage and flat machines and the tape room. */
+struct AlertLooks
+{
+    AlertLooks() { flatLight.setDarkMode (false); }
+
+    CustomLookAndFeel vintage;
+    ModernLookAndFeel flatLight, flatDark;
+    ConsoleBrowserLook tapeRoom;
+
+    struct Case
+    {
+        const char* name;
+        juce::LookAndFeel& look;
+    };
+
+    std::vector<Case> cases()
+    {
+        flatDark.setDarkMode (true);
+        return { { "vintage", vintage },
+                 { "flat light", flatLight },
+                 { "flat dark", flatDark },
+                 { "tape room", tapeRoom } };
+    }
+};
+} // namespace
+
+TEST (CustomLookAndFeel, AFrameworkQuestionShowsItsTitleOnceInItsBand)
+{
+    AlertLooks looks;
+
+    struct Question
+    {
+        const char* title;
+        const char* message;
+        juce::MessageBoxIconType icon;
+    };
+
+    // The framework's own questions carry no body of ours: the looks draw its layout.
+    const Question questions[] = {
+        { "File already exists",
+          "There's already a file called: /home/user/Take 1.wav\n\nAre you sure you want to "
+          "overwrite it?",
+          juce::MessageBoxIconType::WarningIcon },
+        { "Loading Reel...", "Reading \"Demo\" from disk...", juce::MessageBoxIconType::NoIcon },
+    };
+
+    for (const auto& each : looks.cases())
+        for (const auto& q : questions)
+        {
+            SCOPED_TRACE (juce::String (each.name) + ": " + q.title);
+            juce::AlertWindow alert (q.title, q.message, q.icon);
+            alert.setLookAndFeel (&each.look);
+            alert.addButton ("OK", 1);
+            const auto shown = snapshot (alert);
+
+            // The same alert with a body of its own: the band with the title alone.
+            alert.getProperties().set ("bodyText", " ");
+            const auto titleOnly = snapshot (alert);
+            alert.setLookAndFeel (nullptr);
+
+            const juce::Rectangle<int> band (0, 0, alert.getWidth(), 44);
+            EXPECT_EQ (meanDifference (shown, titleOnly, band), 0.0);
+
+            // The message is there below the band.
+            const juce::Rectangle<int> body (10, 50, alert.getWidth() - 20, 30);
+            EXPECT_GT (meanDifference (shown, titleOnly, body), 1.0);
+        }
+}
+
+TEST (CustomLookAndFeel, AProgressBarFillsTheShareDoneInEveryLook)
+{
+    AlertLooks looks;
+
+    for (const auto& each : looks.cases())
+    {
+        SCOPED_TRACE (each.name);
+        const auto bar = [&each] (double value)
+        {
+            auto progress = value;
+            juce::ProgressBar shown (progress);
+            shown.setLookAndFeel (&each.look);
+            shown.setSize (300, 20);
+            auto image = snapshot (shown);
+            shown.setLookAndFeel (nullptr);
+            return image;
+        };
+
+        const auto empty = bar (0.0), half = bar (0.5), full = bar (1.0);
+        // Away from the text in the middle and from the rounded ends.
+        const auto track = empty.getPixelAt (40, 10), filled = full.getPixelAt (40, 10);
+
+        // The share done stands out from the track as a part of a control must (3:1).
+        EXPECT_GE (ColourContrast::ratio (filled, track), 3.0f);
+        EXPECT_EQ (half.getPixelAt (40, 10), filled);
+        EXPECT_EQ (half.getPixelAt (260, 10), track);
+        EXPECT_EQ (full.getPixelAt (260, 10), filled);
+
+        // "50%" reads where it lies on the fill and where it lies on the track.
+        EXPECT_GE (textContrastEitherWay (half, { 120, 0, 30, 20 }), ColourContrast::readableText);
+        EXPECT_GE (textContrastEitherWay (half, { 150, 0, 30, 20 }), ColourContrast::readableText);
+        EXPECT_GE (textContrastEitherWay (full, { 120, 0, 60, 20 }), ColourContrast::readableText);
+    }
+}
+
+TEST (CustomLookAndFeel, AChoiceBoxKeepsItsItemBesideTheArrow)
+{
+    CustomLookAndFeel look;
+
+    // Items of the panels' choice boxes, centred in them as the panels do.
+    for (const auto* item : { "Sawtooth", "Square", "Plate", "Compress", "Sine", "Triangle" })
+    {
+        SCOPED_TRACE (item);
+        juce::ComboBox box;
+        box.setLookAndFeel (&look);
+        box.setJustificationType (juce::Justification::centred);
+        box.addItem (item, 1);
+        box.setSize (90, 24);
+        const auto empty = snapshot (box);
+        box.setSelectedId (1, juce::dontSendNotification);
+        const auto chosen = snapshot (box);
+
+        // The framework's arrow zone, the box's right 30 px: the item stays out of it.
+        EXPECT_EQ (meanDifference (chosen, empty, { 60, 0, 30, 24 }), 0.0);
+
+        // And the item is there whole: it fits its label, squeezed at most as
+        // far as a label squeezes text before it cuts it.
+        auto* label = dynamic_cast<juce::Label*> (box.getChildComponent (0));
+        ASSERT_NE (label, nullptr);
+        const auto room = label->getBorderSize().subtractedFrom (label->getLocalBounds());
+        EXPECT_LE (label->getFont().getStringWidthFloat (item)
+                       * juce::Font::getDefaultMinimumHorizontalScaleFactor(),
+                   (float) room.getWidth());
+        EXPECT_GT (meanDifference (chosen, empty, { 1, 0, 59, 24 }), 1.0);
+        box.setLookAndFeel (nullptr);
     }
 }

@@ -1,6 +1,7 @@
 #include "look/ModernLookAndFeel.h"
 
 #include "LookTestSupport.h"
+#include "support/CutShortXml.h"
 #include "support/TempFolder.h"
 #include "support/TextContrast.h"
 
@@ -320,6 +321,14 @@ TEST (ModernLookAndFeel, ReadsItsPlainColoursFromAFileOfAnyRoot)
     EXPECT_EQ (look.cRed, juce::Colour (0xff00ff00));
     EXPECT_EQ (look.cAccent, juce::Colour (0xff1abc9c)); // light default kept
     EXPECT_EQ (look.cChassis1, juce::Colour (0xffffffff));
+
+    // A file cut short gives no colour, however much of it was written.
+    for (const auto& form : CutShortXml::formsOf ("<THEME cBg=\"ff010203\"/>\r\n"))
+    {
+        SCOPED_TRACE (form.name);
+        file.replaceWithText (form.text);
+        EXPECT_EQ (Look (file).cBg, Look (folder / "none.xml").cBg);
+    }
 }
 
 TEST (ModernLookAndFeel, SwitchingModeTwiceRestoresTheColoursOfEachMode)

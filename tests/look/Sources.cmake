@@ -1,4 +1,5 @@
 target_sources (tamberlo_gui_tests PRIVATE
+    look/CachedDrawingTest.cpp
     look/ColourContrastTest.cpp
     look/CustomLookAndFeelTest.cpp
     look/FrameTickerTest.cpp

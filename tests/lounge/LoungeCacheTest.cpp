@@ -1,5 +1,6 @@
 #include "lounge/LoungeCache.h"
 #include "LoungeTapes.h"
+#include "lounge/LoungeRequest.h"
 #include "support/LoopbackServer.h"
 #include "support/TempFolder.h"
 
@@ -128,6 +129,25 @@ TEST_F (LoungeCacheTest, KeepsOnlyGoodDownloads)
     // Nothing half-written stays behind.
     EXPECT_TRUE (
         cache.getFolder().findChildFiles (juce::File::findFiles, false, "*.temp").isEmpty());
+}
+
+TEST_F (LoungeCacheTest, ADownloadCutShortLeavesNothingBehind)
+{
+    // A tape that drips for 20 seconds, cut after one.
+    LoopbackServer::Route drip;
+    drip.body = LoungeTapes::make (true, 1.0, 44100.0, 2);
+    drip.dripBytes = drip.body.getSize() / 200 + 1;
+    drip.dripMs = 100;
+    server.route ("/room/tapes/dripping.ogg", drip);
+    auto limits = LoungeService::tapeLimits;
+    limits.wholeReplyMs = 1000;
+
+    LoungeCache cache (root / "cache", formats);
+    LoungeRequest request;
+    const auto address = server.url() + "/room/tapes/dripping.ogg";
+    EXPECT_FALSE (cache.download (address, cache.fileFor (address), request, limits));
+    EXPECT_EQ (server.count ("/room/tapes/dripping.ogg"), 1);
+    EXPECT_TRUE (cache.getFolder().findChildFiles (juce::File::findFiles, false).isEmpty());
 }
 
 TEST_F (LoungeCacheTest, NamesTapesByTheirAddressAsWritten)

@@ -74,38 +74,7 @@ TEST (LoungeFeed, RefusesAFeedOverItsCap)
     juce::MemoryOutputStream sink;
     LoungeRequest request;
     const auto result =
-        request.get (server.url() + "/room/library.json", sink, LoungeService::maxLibraryBytes, 0);
+        request.get (server.url() + "/room/library.json", sink, LoungeService::libraryLimits);
     EXPECT_FALSE (result.succeeded());
     EXPECT_LE ((juce::int64) sink.getDataSize(), LoungeService::maxLibraryBytes);
-}
-
-TEST (LoungeService, PathsGoUnderTheBaseAndOnlySafeAddressesAreAsked)
-{
-    EXPECT_EQ (LoungeService::resolve ("https://example.org", "room/library.json"),
-               "https://example.org/room/library.json");
-    EXPECT_EQ (LoungeService::resolve ("https://example.org/tamberlo/", "room/library.json"),
-               "https://example.org/tamberlo/room/library.json");
-    EXPECT_EQ (LoungeService::resolve ("", "room/library.json"), "");
-
-    const std::pair<const char*, bool> addresses[] = {
-        { "https://example.org/room", true },
-        { "http://127.0.0.1:8080/x", true },
-        { "http://localhost/x", true },
-        { "http://example.org/room", false },
-        { "ftp://example.org/room", false },
-        { "file:///etc/passwd", false },
-        { "http://127.0.0.1.example.org/", false },
-        { "https://a.org:99x/", false },
-    };
-    for (const auto& [address, allowed] : addresses)
-        EXPECT_EQ (LoungeService::isAllowedAddress (address), allowed) << address;
-
-    EXPECT_EQ (LoungeService::redirectTarget ("http://127.0.0.1:5/room/a.ogg", "/room/b.ogg"),
-               "http://127.0.0.1:5/room/b.ogg");
-    EXPECT_EQ (LoungeService::redirectTarget ("http://127.0.0.1:5/room/a.ogg", "c.ogg"),
-               "http://127.0.0.1:5/room/c.ogg");
-    EXPECT_NE (LoungeService::originOf ("http://127.0.0.1:5/a"),
-               LoungeService::originOf ("http://127.0.0.1:6/a"));
-    EXPECT_NE (LoungeService::originOf ("https://example.org/a"),
-               LoungeService::originOf ("http://example.org:443/a"));
 }

@@ -136,20 +136,18 @@ TEST_F (LoungePlayerTest, AddsTheTapeAtEightTenthsIntoMatchingChannels)
     }
 }
 
-TEST_F (LoungePlayerTest, PreparesForANewRateOrALargerBlockOnly)
+TEST_F (LoungePlayerTest, PreparesForANewRateOnly)
 {
     struct Step
     {
         double rate;
         int block;
         double preparedRate;
-        int preparedBlock;
     };
 
     const Step steps[] = {
-        { 44100.0, 512, 44100.0, 2048 }, { 44100.5, 512, 44100.0, 2048 },
-        { 48000.0, 512, 48000.0, 2048 }, { 48000.0, 4096, 48000.0, 4096 },
-        { 48000.0, 256, 48000.0, 4096 }, { 0.0, 256, 48000.0, 4096 },
+        { 44100.0, 512, 44100.0 },  { 44100.5, 512, 44100.0 }, { 48000.0, 512, 48000.0 },
+        { 48000.0, 4096, 48000.0 }, { 48000.0, 256, 48000.0 }, { 0.0, 256, 48000.0 },
     };
 
     for (const auto& s : steps)
@@ -159,42 +157,124 @@ TEST_F (LoungePlayerTest, PreparesForANewRateOrALargerBlockOnly)
         juce::AudioBuffer<float> out (2, s.block);
         player.addPlaybackToBuffer (out);
         EXPECT_EQ (player.getPreparedSampleRate(), s.preparedRate);
-        EXPECT_EQ (player.getPreparedBlockSize(), s.preparedBlock);
+        // Sizes change off the audio thread only.
+        EXPECT_EQ (player.getPreparedBlockSize(), LoungePlayer::minPreparedBlock);
+    }
+
+    player.prepare (512);
+    EXPECT_EQ (player.getPreparedBlockSize(), LoungePlayer::minPreparedBlock);
+    player.prepare (4096);
+    EXPECT_EQ (player.getPreparedBlockSize(), 4096);
+}
+
+TEST_F (LoungePlayerTest, AddsABlockLargerThanPreparedWhole)
+{
+    // The whole tape fits the read-ahead ring, so a block finds all it needs.
+    engine.set (48000.0, 512);
+    ASSERT_TRUE (
+        player.playFile (LoungeTapes::write (root / "large.wav", false, 2.0, 48000.0, 2), formats));
+    juce::AudioBuffer<float> out (2, 512);
+    ASSERT_TRUE (runUntilSound (out));
+
+    for (const int block : { 4096, 8192, 5000 })
+    {
+        SCOPED_TRACE (block);
+        out.setSize (2, block);
+        bool whole = false;
+
+        for (int i = 0; i < 200 && ! whole; ++i)
+        {
+            out.clear();
+            player.addPlaybackToBuffer (out);
+            const auto range = out.findMinMax (1, 0, block);
+            whole = std::abs (range.getStart() - 0.2f) < 1.0e-5f
+                    && std::abs (range.getEnd() - 0.2f) < 1.0e-5f;
+            juce::Thread::sleep (2);
+        }
+
+        EXPECT_TRUE (whole);
     }
 }
 
 TEST_F (LoungePlayerTest, ATapesEndStopsItAtTheStartWithinTwoBlocks)
 {
-    engine.set (44100.0, 512); // a 48 kHz tape, resampled
-    ASSERT_TRUE (
-        player.playFile (LoungeTapes::write (root / "end.wav", false, 0.5, 48000.0, 2), formats));
+    struct Case
+    {
+        const char* name;
+        double tapeRate, seconds, engineRate;
+    };
+
+    const Case cases[] = {
+        { "48 kHz tape into 44.1 kHz", 48000.0, 0.5, 44100.0 },
+        // Its last frames are fewer than one output sample takes.
+        { "192 kHz tape of 19,200 frames into 44.1 kHz", 192000.0, 0.1, 44100.0 },
+        { "44.1 kHz tape into 192 kHz", 44100.0, 0.1, 192000.0 },
+        { "same rate", 48000.0, 0.1, 48000.0 },
+    };
+
     int ended = 0;
     player.onTapeEnded = [&ended] { ++ended; };
 
-    juce::AudioBuffer<float> out (2, 512);
-    ASSERT_TRUE (runUntilSound (out));
-
-    int lastSound = 0, block = 0;
-    for (; block < 2000 && player.isPlaying(); ++block)
+    for (const auto& c : cases)
     {
-        out.clear();
+        SCOPED_TRACE (c.name);
+        engine.set (c.engineRate, 512);
+        ASSERT_TRUE (player.playFile (
+            LoungeTapes::write (root / "end.wav", false, c.seconds, c.tapeRate, 2), formats));
+        ended = 0;
+
+        juce::AudioBuffer<float> out (2, 512);
+        ASSERT_TRUE (runUntilSound (out));
+
+        int lastSound = 0, block = 0;
+        for (; block < 2000 && player.isPlaying(); ++block)
+        {
+            out.clear();
+            player.addPlaybackToBuffer (out);
+            if (out.getMagnitude (0, 512) > 0.0f)
+                lastSound = block;
+            juce::Thread::sleep (1);
+        }
+
+        EXPECT_FALSE (player.isPlaying());
+        EXPECT_LE (block - lastSound, 2);
+        EXPECT_EQ (ended, 0); // the keys change only by the posted message
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_EQ (ended, 1);
+        EXPECT_EQ (player.getPositionSeconds(), 0.0);
+
+        player.play();
+        ASSERT_TRUE (runUntilSound (out));
+        EXPECT_LT (player.getPositionSeconds(), 0.05);
+        EXPECT_TRUE (player.isPlaying());
+    }
+}
+
+TEST_F (LoungePlayerTest, AnEndedTapeDoesNotEndTheNextOne)
+{
+    engine.set (48000.0, 512);
+    int ended = 0;
+    player.onTapeEnded = [&ended] { ++ended; };
+    ASSERT_TRUE (
+        player.playFile (LoungeTapes::write (root / "a.wav", false, 0.1, 48000.0, 2), formats));
+
+    juce::AudioBuffer<float> out (2, 512);
+    for (int block = 0; block < 2000 && player.isPlaying(); ++block)
+    {
         player.addPlaybackToBuffer (out);
-        if (out.getMagnitude (0, 512) > 0.0f)
-            lastSound = block;
         juce::Thread::sleep (1);
     }
+    ASSERT_FALSE (player.isPlaying());
 
-    EXPECT_FALSE (player.isPlaying());
-    EXPECT_LE (block - lastSound, 2);
-    EXPECT_EQ (ended, 0); // the keys change only by the posted message
+    // The first tape's end is on its way to the message thread when the
+    // next tape starts; it must not stop or announce the new one.
+    juce::Thread::sleep (50);
+    ASSERT_TRUE (
+        player.playFile (LoungeTapes::write (root / "b.wav", false, 5.0, 48000.0, 2), formats));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    EXPECT_EQ (ended, 1);
-    EXPECT_EQ (player.getPositionSeconds(), 0.0);
-
-    player.play();
-    ASSERT_TRUE (runUntilSound (out));
-    EXPECT_LT (player.getPositionSeconds(), 0.1);
+    EXPECT_EQ (ended, 0);
     EXPECT_TRUE (player.isPlaying());
+    EXPECT_TRUE (runUntilSound (out));
 }
 
 TEST_F (LoungePlayerTest, SkipsByFiveSecondsWithinTheTape)
@@ -233,18 +313,76 @@ TEST_F (LoungePlayerTest, NothingPlaysWithoutAReadableTape)
     EXPECT_EQ (player.getTapeLengthSeconds(), 0.0);
 }
 
-TEST_F (LoungePlayerTest, AddsWithoutAllocating)
+namespace
 {
-    juce::AudioBuffer<float> out;
-    startPlaying ("a.ogg", true, 3.0, 44100.0, 512, out);
+/** A tape's rate against the engine's, from 44.1 kHz into 192 kHz (0.23) to
+    192 kHz into 44.1 kHz (4.35). */
+struct SweepRates
+{
+    const char* name;
+    double tapeRate, engineRate;
+    bool ogg;
+};
 
-    for (int i = 0; i < 50; ++i)
-    {
-        AllocationGuard guard;
-        player.addPlaybackToBuffer (out);
-        ASSERT_EQ (guard.count(), 0u);
-    }
+void PrintTo (const SweepRates& rates, std::ostream* out)
+{
+    *out << rates.name;
 }
+
+const SweepRates sweepRates[] = {
+    { "0_23", 44100.0, 192000.0, false }, { "0_92_ogg", 44100.0, 48000.0, true },
+    { "1", 48000.0, 48000.0, false },     { "1_09", 48000.0, 44100.0, false },
+    { "4_35", 192000.0, 44100.0, false },
+};
+
+/** One block size and one rate ratio; the player is prepared for 2048, so
+    the larger blocks come as a host may hand them. */
+class LoungePlayerSweep : public LoungePlayerTest,
+                          public testing::WithParamInterface<std::tuple<int, SweepRates>>
+{
+};
+} // namespace
+
+TEST_P (LoungePlayerSweep, AddsWithoutAllocating)
+{
+    const auto [block, rates] = GetParam();
+    engine.set (rates.engineRate, block);
+    ASSERT_TRUE (player.playFile (
+        LoungeTapes::write (root / "sweep.tape", rates.ogg, 4.0, rates.tapeRate, 2), formats));
+    juce::AudioBuffer<float> out (2, block);
+    const auto blocksOfSound = juce::jmax (16, 32768 / block);
+    int sounding = 0;
+
+    // Guarded from the first block on: the first large one is the one that
+    // would make room.
+    for (int i = 0; i < blocksOfSound + 20000 && sounding < blocksOfSound; ++i)
+    {
+        out.clear();
+        {
+            AllocationGuard guard;
+            player.addPlaybackToBuffer (out);
+            ASSERT_EQ (guard.count(), 0u) << "block " << i;
+        }
+
+        if (sounding > 0 || out.getMagnitude (0, 0, block) > 0.0f)
+            ++sounding;
+
+        // Time for the read-ahead thread, so that whole blocks come too.
+        if (block >= 512 || i % 64 == 0)
+            juce::Thread::sleep (1);
+    }
+
+    EXPECT_EQ (sounding, blocksOfSound);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlocksAndRates, LoungePlayerSweep,
+                          testing::Combine (testing::Values (1, 64, 511, 2048, 4096, 8192),
+                                            testing::ValuesIn (sweepRates)),
+                          [] (const testing::TestParamInfo<LoungePlayerSweep::ParamType>& shape)
+                          {
+                              return "block_" + std::to_string (std::get<0> (shape.param))
+                                     + "_ratio_" + std::get<1> (shape.param).name;
+                          });
 
 TEST_F (LoungePlayerTest, TransportCallsNeverWait)
 {

@@ -168,6 +168,43 @@ TEST_F (LoungeRoomTest, TurnsTheBusyRingWhileATapeDownloads)
     EXPECT_FALSE (room->getKey (2).getToggleState());
 }
 
+TEST_F (LoungeRoomTest, ADownloadThatEndsLatePlaysOnlyIfItsTapeIsStillWanted)
+{
+    server.route ("/room/tapes/tide.ogg", 200, LoungeTapes::make (true, 5.0, 8000.0, 1));
+    LoopbackServer::Route slow;
+    slow.body = LoungeTapes::make (true, 3.0, 8000.0, 1);
+    slow.hold = true;
+    server.route ("/room/tapes/harbour.ogg", slow);
+    auto room = makeRoom();
+    const auto tide = server.url() + "/room/tapes/tide.ogg";
+
+    // Tide once, so that the cache holds it.
+    room->playTape (tide);
+    runMessagesUntil ([&room] { return room->isPlaying(); });
+    ASSERT_TRUE (room->isPlaying());
+
+    // Harbour is asked for and held; Tide, clicked meanwhile, plays at once.
+    server.answer.reset();
+    room->playTape (server.url() + "/room/tapes/harbour.ogg");
+    runMessagesUntil ([this] { return server.count ("/room/tapes/harbour.ogg") == 1; });
+    room->playTape (tide);
+    EXPECT_TRUE (room->isPlaying());
+    EXPECT_FALSE (room->isBusy());
+
+    // Harbour's download ends: it is cached, but Tide keeps playing.
+    server.answer.signal();
+    const juce::File cache =
+        (root / "lounge").getChildFile (LoungeCache::defaultFolder().getFileName());
+    runMessagesUntil (
+        [&cache]
+        { return cache.findChildFiles (juce::File::findFiles, false, "*.ogg").size() == 2; });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_EQ (cache.findChildFiles (juce::File::findFiles, false, "*.ogg").size(), 2);
+    EXPECT_NEAR (room->getPlayer().getTapeLengthSeconds(), 5.0, 0.01);
+    EXPECT_TRUE (room->isPlaying());
+    EXPECT_FALSE (room->isBusy());
+}
+
 TEST_F (LoungeRoomTest, AFailedUploadKeepsTheListAndAGoodOneRefreshesItOnceClosed)
 {
     auto room = makeRoom();
@@ -202,6 +239,29 @@ TEST_F (LoungeRoomTest, AFailedUploadKeepsTheListAndAGoodOneRefreshesItOnceClose
             EXPECT_TRUE (request.body.toString().contains ("Anonymous"));
         }
     }
+}
+
+TEST_F (LoungeRoomTest, SaysOnceWhenTheNameCannotBeSaved)
+{
+    const auto settingsFile = (root / "lounge").getChildFile ("KVL_Lounge.settings");
+    // A folder in the way of the file, not empty, so that nothing replaces it.
+    ASSERT_TRUE (settingsFile.getChildFile ("keep").create());
+    auto room = makeRoom();
+
+    room->getNameEditor().setText ("Ann", false);
+    room->saveUserName();
+    runMessagesUntil ([] { return findAlert ("Name Not Saved") != nullptr; }, 2000);
+    auto* notice = findAlert ("Name Not Saved");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (
+        notice->getProperties()["bodyText"].toString().contains (settingsFile.getFullPathName()));
+    answerAlert ("Name Not Saved", "OK");
+    EXPECT_EQ (room->getNetworkThread().getUserName(), "Ann");
+
+    // The same name again (the field losing focus, say) is not announced again.
+    room->saveUserName();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (findAlert ("Name Not Saved"), nullptr);
 }
 
 TEST_F (LoungeRoomTest, PaintsThreeTapesWithOnePlaying)

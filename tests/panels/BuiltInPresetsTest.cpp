@@ -2,9 +2,13 @@
 
 #include "reels/SettingsWriter.h"
 #include "support/AlertWindows.h"
+#include "support/CutShortXml.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace
 {
@@ -31,7 +35,8 @@ juce::StringArray closeNotices()
 {
     juce::StringArray messages;
 
-    for (const auto* title : { BuiltInPresets::saveTitle, BuiltInPresets::loadTitle })
+    for (const auto* title :
+         { BuiltInPresets::saveTitle, BuiltInPresets::loadTitle, BuiltInPresets::deleteTitle })
         while (auto* alert = findAlert (title))
         {
             messages.add (alert->getProperties()["bodyText"].toString());
@@ -67,6 +72,7 @@ protected:
     TempFolder root;
     juce::File folder = root / "Presets/PolySynth";
     juce::TextButton button{ "Default" };
+    std::unique_ptr<juce::TextButton> closing; // a panel's button that may go
     juce::String current{ "Default" };
     juce::StringArray applied;
 };
@@ -168,10 +174,11 @@ TEST_F (BuiltInPresetsTest, ChoicesApplyOnlyWhatCouldBeRead)
         const char* applied;
         const char* current;
         bool notice;
+        juce::String brightHolds = {}; // Bright.xml's text for the case, when given
     };
 
     // Names sort: Bright 100, Broken 101, Foreign 102.
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "dismissed", 0, nullptr, "", "Lead", false },
         { "an unknown id below 100", 7, nullptr, "", "Lead", false },
         { "Default applies an empty element", 10, nullptr, "PRESET 0", "Default", false },
@@ -182,9 +189,17 @@ TEST_F (BuiltInPresetsTest, ChoicesApplyOnlyWhatCouldBeRead)
         { "past the list", 120, nullptr, "", "Lead", false },
     };
 
+    // A file cut short is no preset, however much of its first tag it holds.
+    for (const auto& form :
+         CutShortXml::formsOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                               "<PRESET a=\"1\" b=\"2\"/>\r\n"))
+        cases.push_back ({ form.name, 100, nullptr, "", "Lead", true, form.text });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
+        writeFile (folder.getChildFile ("Bright.xml"),
+                   c.brightHolds.isNotEmpty() ? c.brightHolds : "<PRESET a=\"1\" b=\"2\"/>");
         current = "Lead";
         button.setButtonText ("Lead");
         applied.clear();
@@ -243,6 +258,10 @@ TEST_F (BuiltInPresetsTest, DeleteRemovesOnlyAPlainNamesFileInTheFolder)
         SCOPED_TRACE (c.name);
         current = c.current;
         choose (BuiltInPresets::deleteId);
+
+        if (findAlert (BuiltInPresets::deleteTitle) != nullptr)
+            answerAlert (BuiltInPresets::deleteTitle, "Delete");
+
         EXPECT_EQ (current, "Default");
         EXPECT_EQ (button.getButtonText(), "Default");
 
@@ -253,6 +272,71 @@ TEST_F (BuiltInPresetsTest, DeleteRemovesOnlyAPlainNamesFileInTheFolder)
     }
 
     EXPECT_FALSE (folder.getChildFile ("Lead.xml").exists());
+}
+
+TEST_F (BuiltInPresetsTest, DeleteAsksFirstAndOnlyTheDeleteButtonDeletes)
+{
+    const auto lead = folder.getChildFile ("Lead.xml");
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> answer;
+        bool deleted;
+    };
+
+    const Case cases[] = {
+        { "Cancel", [] { answerAlert (BuiltInPresets::deleteTitle, "Cancel"); }, false },
+        { "Escape", [] { pressOnAlert (BuiltInPresets::deleteTitle, juce::KeyPress::escapeKey); },
+          false },
+        { "Return", [] { pressOnAlert (BuiltInPresets::deleteTitle, juce::KeyPress::returnKey); },
+          false },
+        { "the panel closed meanwhile",
+          [this]
+          {
+              closing.reset();
+              answerAlert (BuiltInPresets::deleteTitle, "Delete");
+          },
+          false },
+        { "Delete", [] { answerAlert (BuiltInPresets::deleteTitle, "Delete"); }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        writeFile (lead, "<PRESET a=\"1\"/>");
+        closing = std::make_unique<juce::TextButton> ("Lead");
+        current = "Lead";
+        BuiltInPresets::Target t{ closing.get(), &current, folder };
+        BuiltInPresets::PresetMenuCallback (t, BuiltInPresets::listNames (folder), nullptr,
+                                            nullptr) (BuiltInPresets::deleteId);
+
+        // Nothing goes before the answer.
+        auto* question = findAlert (BuiltInPresets::deleteTitle);
+        ASSERT_NE (question, nullptr);
+        EXPECT_TRUE (
+            question->getProperties()["bodyText"].toString().contains (lead.getFullPathName()));
+        EXPECT_TRUE (lead.existsAsFile());
+        EXPECT_EQ (current, "Lead");
+
+        c.answer();
+
+        EXPECT_EQ (findAlert (BuiltInPresets::deleteTitle), nullptr);
+        EXPECT_EQ (lead.existsAsFile(), ! c.deleted);
+        EXPECT_EQ (current, c.deleted ? "Default" : "Lead");
+
+        if (closing != nullptr)
+        {
+            EXPECT_EQ (closing->getButtonText(), current);
+        }
+    }
+
+    // A name without a file loses nothing: no question, the name goes at once.
+    lead.deleteFile();
+    current = "Lead";
+    choose (BuiltInPresets::deleteId);
+    EXPECT_EQ (findAlert (BuiltInPresets::deleteTitle), nullptr);
+    EXPECT_EQ (current, "Default");
 }
 
 TEST_F (BuiltInPresetsTest, GoneButtonIgnoresEveryChoice)

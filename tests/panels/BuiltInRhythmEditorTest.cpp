@@ -2,6 +2,7 @@
 #include "SampleFiles.h"
 
 #include "engine/MidiLearn.h"
+#include "look/ModernLookAndFeel.h"
 #include "panels/BuiltInRhythmEditor.h"
 #include "panels/RhythmBreakoutComponent.h"
 #include "reels/SettingsWriter.h"
@@ -217,6 +218,34 @@ TEST_F (BuiltInRhythmEditorTest, TheStepColumnShowsOnlyWhilePlayingAndRepaintsOn
     machine().playing = false;
     panel->runTimerTick();
     EXPECT_EQ (panel->getShownStep(), -1);
+}
+
+TEST_F (BuiltInRhythmEditorTest, PaintsReuseTheFaceUntilTheLookOrTheSizeChanges)
+{
+    const auto paint = [this] (juce::Rectangle<int> area)
+    { return panel->createComponentSnapshot (area, true, 1.0f); };
+    // Inside the title line, clear of the title and the buttons.
+    const juce::Point<int> plain (panel->getAreas().x0 + 30, panel->getAreas().ty + 4);
+
+    const auto vintage = paint (panel->getLocalBounds());
+    paint (panel->getLocalBounds());
+    paint (panel->getStepGrid()->columnArea (3)); // a step's repaint
+    EXPECT_EQ (panel->getFace().getRenderCount(), 1);
+
+    ModernLookAndFeel flat;
+    {
+        const ScopedDefaultLook look (flat);
+        panel->sendLookAndFeelChange();
+        const auto shown = paint (panel->getLocalBounds());
+        EXPECT_EQ (panel->getFace().getRenderCount(), 2) << "the flat look draws its own face";
+        EXPECT_EQ (shown.getPixelAt (plain.x, plain.y), flat.cBg);
+        EXPECT_NE (vintage.getPixelAt (plain.x, plain.y), flat.cBg);
+    }
+
+    panel->sendLookAndFeelChange();
+    panel->setSize (1500, 533);
+    paint (panel->getLocalBounds());
+    EXPECT_EQ (panel->getFace().getRenderCount(), 3);
 }
 
 TEST_F (BuiltInRhythmEditorTest, EveryControlWritesItsFieldAndFollowsTheMachine)

@@ -1,4 +1,8 @@
 #include "panels/BuiltInEffectEditor.h"
+#include "panels/BuiltInInstrumentEditor.h"
+#include "panels/BuiltInKeyboardEditor.h"
+#include "panels/BuiltInPolySynthEditor.h"
+#include "panels/BuiltInTannerinEditor.h"
 #include "panels/EffectPanelGeometry.h"
 #include "panels/EffectPanelText.h"
 #include "panels/InternalEffectWindow.h"
@@ -290,6 +294,137 @@ TEST_F (EffectPanelTest, InsertControlsWriteTheirSlotAndMarkTheReel)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
         EXPECT_FLOAT_EQ (c.stored (*slot), (float) c.value);
         EXPECT_TRUE (engine->isReelChanged());
+    }
+}
+
+namespace
+{
+/** The knob of that component ID anywhere under `root`, or null. */
+juce::Slider* findKnob (juce::Component& root, const juce::String& id)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* knob = dynamic_cast<juce::Slider*> (child);
+            knob != nullptr && child->getComponentID() == id)
+            return knob;
+
+        if (auto* knob = findKnob (*child, id))
+            return knob;
+    }
+
+    return nullptr;
+}
+
+/** Types `text` into the knob's value box and commits it, as a user would. */
+void typeInto (juce::Slider& knob, const juce::String& text)
+{
+    for (auto* child : knob.getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+        {
+            box->setText (text, juce::sendNotificationSync);
+            return;
+        }
+
+    FAIL() << "no value box";
+}
+} // namespace
+
+TEST_F (EffectPanelTest, TypedValuesAreReadAsTheirBoxesShowThem)
+{
+    using Slot = SlotRack::InsertPlugin;
+    constexpr int aux = -1; // an effect of the aux returns, without slot
+
+    struct Case
+    {
+        const char* name;
+        int effect;     // an effect type; aux: the type in `instrument`
+        int instrument; // an instrument type when `effect` is 0
+        const char* id;
+        const char* typed;
+        double value;
+        const char* shows;
+        std::function<void (Slot&)> setUp = {};
+    };
+
+    using namespace EffectPanelText;
+    const Case cases[] = {
+        // A bare number in a percent box is a percentage.
+        { "reverb mix, bare", 1, 0, "INT_REV_MIX", "30", 0.3, "30 %" },
+        { "reverb mix, with %", 1, 0, "INT_REV_MIX", "30 %", 0.3, "30 %" },
+        { "reverb mix, a fraction is a fraction of a percent", 1, 0, "INT_REV_MIX", "0.3", 0.003,
+          "0 %" },
+        { "reverb decay, tight %", 1, 0, "INT_REV_DECAY", "45%", 0.45, "45 %" },
+        { "reverb damping, all", 1, 0, "INT_REV_DAMP", "100", 1.0, "100 %" },
+        { "aux reverb mix", aux, 1, "INT_REV_MIX", "30", 0.3, "30 %" },
+        { "aux reverb pan", aux, 1, "INT_REV_PAN", "L 50", -0.5, "L 50" },
+        { "echo feedback", 2, 0, "INT_ECHO_FB", "90", 0.9, "90 %" },
+        { "echo feedback past 100", 2, 0, "INT_ECHO_FB", "120", 1.2, "120 %" },
+        { "echo mix", 2, 0, "INT_ECHO_MIX", "25", 0.25, "25 %" },
+        { "aux echo feedback", aux, 2, "INT_ECHO_FB", "60", 0.6, "60 %" },
+        { "echo time", 2, 0, "INT_ECHO_TIME", "300 ms", 300.0, "300 ms" },
+        { "synced echo time by its division", 2, 0, "INT_ECHO_TIME", "1/4",
+          50.0 + 950.0 * 2.5 / 5.99, "1/4", [] (Slot& s) { s.echoSync = true; } },
+        { "modulator amount", 6, 0, "INT_MFX_P1", "40", 0.4, "40 %" },
+        { "distortion mix", 6, 0, "INT_MFX_P2", "70", 0.7, "70 %",
+          [] (Slot& s) { s.mfxType = distortMode; } },
+        { "modulator rate in Hz", 6, 0, "INT_MFX_P2", "3.1 Hz", 3.0 / 14.9, "3.1 Hz" },
+        { "synced modulator rate by its division", 6, 0, "INT_MFX_P2", "1/8", 3.5 / 5.99, "1/8",
+          [] (Slot& s) { s.mfxSync = true; } },
+        // The synthesizer panels' knobs read a number in the unit their box shows.
+        { "mono cutoff in kHz", 0, SlotRack::monoSynthType, "CUTOFF", "2 kHz", 2000.0, "2.0 kHz" },
+        { "mono glide, bare", 0, SlotRack::monoSynthType, "GLIDE", "250", 250.0, "250 ms" },
+        { "mono resonance, unitless", 0, SlotRack::monoSynthType, "RES", "0.5", 0.5, "0.5" },
+        { "poly tune in cents", 0, SlotRack::polySynthType, "TUNE", "-25 ct", -25.0, "-25 ct" },
+        { "poly octave", 0, SlotRack::polySynthType, "O1OCT", "+1", 1.0, "+1" },
+        { "slide delay in seconds", 0, SlotRack::tannerinType, "LFODELAY", "0.5 s", 500.0,
+          "500 ms" },
+        { "slide interval", 0, SlotRack::tannerinType, "TUNE2", "+7 st", 7.0, "+7 st" },
+        { "stage bass in dB", 0, SlotRack::stageKeyboardType, "BASS", "+6 dB", 0.5, "+6.0 dB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::unique_ptr<juce::Component> panel;
+
+        if (c.effect == 0)
+        {
+            engine->addBuiltInInstrument (c.instrument);
+            const auto slot = engine->getSlots().instrumentSlots.back();
+
+            switch (c.instrument)
+            {
+            case SlotRack::monoSynthType:
+                panel = std::make_unique<BuiltInInstrumentEditor> (*engine, slot);
+                break;
+            case SlotRack::polySynthType:
+                panel = std::make_unique<BuiltInPolySynthEditor> (*engine, slot);
+                break;
+            case SlotRack::tannerinType:
+                panel = std::make_unique<BuiltInTannerinEditor> (*engine, slot);
+                break;
+            default:
+                panel = std::make_unique<BuiltInKeyboardEditor> (*engine, slot);
+                break;
+            }
+        }
+        else
+        {
+            const auto type = c.effect == aux ? c.instrument : c.effect;
+            const auto slot = c.effect == aux ? nullptr : insert (type);
+
+            if (c.setUp != nullptr)
+                c.setUp (*slot);
+
+            panel = std::make_unique<BuiltInEffectEditor> (*engine, type, slot);
+        }
+
+        auto* knob = findKnob (*panel, c.id);
+        ASSERT_NE (knob, nullptr);
+        typeInto (*knob, c.typed);
+        // Within a float's step: the parameters keep floats.
+        EXPECT_NEAR (knob->getValue(), c.value, 1.0e-6);
+        EXPECT_EQ (knob->getTextFromValue (knob->getValue()), juce::String (c.shows));
     }
 }
 

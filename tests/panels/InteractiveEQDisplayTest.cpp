@@ -1,5 +1,6 @@
 #include "PanelTestSupport.h"
 
+#include "look/ModernLookAndFeel.h"
 #include "panels/InteractiveEQDisplay.h"
 #include "support/EngineFixture.h"
 
@@ -128,6 +129,40 @@ TEST (InteractiveEQDisplay, WithoutASlotOnlyTheGridShows)
     const auto node = nodeOf (*slot, 2).toInt();
     EXPECT_NE (bare.getPixelAt (node.x, node.y), drawn.getPixelAt (node.x, node.y));
     EXPECT_EQ (bare.getPixelAt (5, 5), drawn.getPixelAt (5, 5));
+}
+
+TEST (InteractiveEQDisplay, PaintsReuseTheCurvesUntilABandOrTheLookChanges)
+{
+    const auto slot = makeEqualizer();
+    InteractiveEQDisplay display (slot);
+    display.setSize (eqWidth, eqHeight);
+    const auto paint = [&display]
+    { return display.createComponentSnapshot (display.getLocalBounds(), true, 2.0f); };
+
+    const auto before = paint();
+    paint();
+    EXPECT_EQ (display.getFace().getRenderCount(), 1);
+
+    // A band's gain pulled up: its curve moves, and the next paint shows it.
+    const auto node = nodeOf (*slot, 2);
+    drag (display, node, node.translated (0.0f, -40.0f));
+    const auto after = paint();
+    EXPECT_EQ (display.getFace().getRenderCount(), 2);
+    const auto x = juce::roundToInt (node.x * 2.0f), y = juce::roundToInt ((node.y - 30.0f) * 2.0f);
+    EXPECT_NE (before.getPixelAt (x, y), after.getPixelAt (x, y));
+
+    // Selecting another band moves no curve: the nodes are drawn over the kept face.
+    display.mouseDown (panelMouseAt (display, nodeOf (*slot, 4)));
+    display.mouseUp (panelMouseAt (display, nodeOf (*slot, 4)));
+    paint();
+    EXPECT_EQ (display.getFace().getRenderCount(), 2);
+
+    ModernLookAndFeel flat;
+    {
+        const ScopedDefaultLook look (flat);
+        paint();
+        EXPECT_EQ (display.getFace().getRenderCount(), 3) << "the flat look draws its own face";
+    }
 }
 
 class InteractiveEQDisplayEngineTest : public EngineFixture

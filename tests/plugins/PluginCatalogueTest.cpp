@@ -1,10 +1,14 @@
 #include "plugins/PluginCatalogue.h"
 #include "plugins/BlockedPluginsFile.h"
+#include "support/CutShortXml.h"
+#include "support/ScopedHome.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,7 +45,7 @@ TEST (PluginCatalogue, SavingTheCustomFoldersKeepsTheOtherSettings)
         }
 
         PluginCatalogue catalogue (appData);
-        catalogue.customFolder1 = "/home/me/My Plugins";
+        catalogue.setCustomFolder (1, "/home/me/My Plugins");
         catalogue.saveCustomPluginFolders();
 
         const auto text = file.loadFileAsString();
@@ -54,8 +58,47 @@ TEST (PluginCatalogue, SavingTheCustomFoldersKeepsTheOtherSettings)
         EXPECT_TRUE (xml->hasAttribute ("customFolder2"));
 
         PluginCatalogue reread (appData);
-        reread.readCustomPluginFolders();
-        EXPECT_EQ (reread.customFolder1, catalogue.customFolder1);
+        reread.readCustomPluginFolders (*xml);
+        EXPECT_EQ (reread.getCustomFolder (1), catalogue.getCustomFolder (1));
+    }
+}
+
+TEST (PluginCatalogue, ReadsOnlyWholeFiles)
+{
+    TempFolder temp;
+    const auto appData = temp / "appdata";
+    appData.createDirectory();
+    const auto settings = appData.getChildFile (PluginCatalogue::settingsFileName);
+    const auto known = appData.getChildFile (PluginCatalogue::knownListFileName);
+
+    juce::PluginDescription synth;
+    synth.name = "Synth";
+    synth.pluginFormatName = "VST3";
+    synth.fileOrIdentifier = "/plugins/Synth.vst3";
+    synth.uniqueId = 7;
+    juce::KnownPluginList list;
+    list.addType (synth);
+    const auto wholeList = list.createXml()->toString();
+    const juce::String wholeSettings = "<SETTINGS useCustomFoldersOnly=\"1\"/>\r\n";
+
+    std::vector<CutShortXml::Form> cases = { { "whole", {} } };
+    for (const auto& form : CutShortXml::formsOf (wholeSettings))
+        cases.push_back (form);
+
+    const auto listForms = CutShortXml::formsOf (wholeList);
+
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        const auto whole = i == 0;
+        ASSERT_TRUE (settings.replaceWithText (whole ? wholeSettings : cases[i].text));
+        ASSERT_TRUE (known.replaceWithText (whole ? wholeList : listForms[i - 1].text));
+
+        PluginCatalogue catalogue (appData);
+        catalogue.readUseCustomFoldersOnly();
+        catalogue.readKnownPluginList();
+        EXPECT_EQ (catalogue.useCustomFoldersOnly.load(), whole);
+        EXPECT_EQ (catalogue.knownPluginList.getNumTypes(), whole ? 1 : 0);
     }
 }
 
@@ -69,16 +112,16 @@ TEST (PluginCatalogue, FindsEachPluginFileOnceAndSkipsMissingFolders)
     formats.addFormat (new juce::VST3PluginFormat());
 
     PluginCatalogue catalogue (temp / "appdata");
-    catalogue.customFolder1 = (temp / "custom").getFullPathName();
-    catalogue.customFolder2 = (temp / "custom").getFullPathName();
+    catalogue.setCustomFolder (1, (temp / "custom").getFullPathName());
+    catalogue.setCustomFolder (2, (temp / "custom").getFullPathName());
     const auto withBoth = catalogue.findAllPluginFiles (formats);
     EXPECT_EQ (std::count (withBoth.begin(), withBoth.end(), bundle.getFullPathName()), 1)
         << withBoth.joinIntoString ("\n");
     for (const auto& f : withBoth)
         EXPECT_FALSE (f.containsIgnoreCase (".vst3/")) << f;
 
-    catalogue.customFolder1 = (temp / "missing").getFullPathName();
-    catalogue.customFolder2 = {};
+    catalogue.setCustomFolder (1, (temp / "missing").getFullPathName());
+    catalogue.setCustomFolder (2, {});
     EXPECT_FALSE (catalogue.findAllPluginFiles (formats).contains (bundle.getFullPathName()));
 }
 
@@ -87,9 +130,12 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
     struct Case
     {
         const char* name;
-        std::vector<const char*> files;                         // under the custom folder
+        std::vector<const char*> files;                         // under the searched folder
         std::vector<std::pair<const char*, const char*>> links; // link, target under temp
         const char* expected;                                   // sorted, relative
+        // The searched folder: a custom folder, or the user's own ~/.vst3, a
+        // default location whose name ends in ".vst3" itself.
+        bool inHomeVst3 = false;
     };
 
     const Case cases[] = {
@@ -112,6 +158,11 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
           {},
           { { "J.vst3", "outside/J.vst3" }, { "K.vst3", "missing" } },
           "J.vst3" },
+        { "bundles in the user's own folder $HOME/.vst3",
+          { "L.vst3/Contents/x86_64-linux/L.so", "sub/M.vst3/x" },
+          {},
+          "L.vst3,sub/M.vst3",
+          true },
     };
 
     juce::AudioPluginFormatManager formats;
@@ -121,7 +172,8 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
     {
         SCOPED_TRACE (c.name);
         TempFolder temp;
-        const auto custom = temp / "custom";
+        const ScopedHome home (temp.get());
+        const auto custom = temp / (c.inHomeVst3 ? ".vst3" : "custom");
         custom.createDirectory();
         (temp / "outside/J.vst3/x").create();
         for (const auto* file : c.files)
@@ -137,8 +189,9 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
             reference.addIfNotAlreadyThere (f);
 
         juce::StringArray found;
-        for (const auto& f :
-             PluginCatalogue::findPluginFiles (formats, { custom.getFullPathName() }))
+        for (const auto& f : PluginCatalogue::findPluginFiles (
+                 formats,
+                 c.inHomeVst3 ? juce::StringArray() : juce::StringArray (custom.getFullPathName())))
             if (f.startsWith (prefix))
                 found.add (f);
 
@@ -151,6 +204,40 @@ TEST (PluginCatalogue, FindsBundlesByTheFrameworksRules)
         relative.sort (false);
         EXPECT_EQ (relative.joinIntoString (","), juce::String (c.expected));
     }
+}
+
+TEST (PluginCatalogue, ASearchOnAnotherThreadReadsTheFoldersWhileTheyAreSet)
+{
+    TempFolder temp;
+    const ScopedHome home (temp.get());
+    const juce::StringArray bundles{ (temp / "one/A.vst3").getFullPathName(),
+                                     (temp / "two/B.vst3").getFullPathName() };
+    for (const auto& bundle : bundles)
+        juce::File (bundle).getChildFile ("Contents/x86_64-linux/x.so").create();
+
+    PluginCatalogue catalogue (temp / "appdata");
+    std::atomic<bool> done{ false };
+    juce::StringArray strays;
+
+    std::thread search (
+        [&]
+        {
+            juce::AudioPluginFormatManager formats;
+            formats.addFormat (new juce::VST3PluginFormat());
+
+            while (! done)
+                for (const auto& file : catalogue.findAllPluginFiles (formats))
+                    if (file.startsWith (temp.get().getFullPathName()) && ! bundles.contains (file))
+                        strays.add (file);
+        });
+
+    // What the manager does on the message thread meanwhile.
+    for (int i = 0; i < 400; ++i)
+        catalogue.setCustomFolder (1, (temp / (i % 2 == 0 ? "one" : "two")).getFullPathName());
+
+    done = true;
+    search.join();
+    EXPECT_TRUE (strays.isEmpty()) << strays.joinIntoString ("\n");
 }
 
 TEST (PluginCatalogue, BlockedMeansBlockedByAScanOrByTheLoadCheck)

@@ -1,27 +1,11 @@
 #include "plugins/ScanFailureReport.h"
+#include "support/ScopedHome.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 namespace
 {
-/** Points HOME at a folder for the test's length: the framework finds the
-    home and Desktop folders from it. */
-class ScopedHome
-{
-public:
-    explicit ScopedHome (const juce::File& home) : old (std::getenv ("HOME"))
-    {
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedHome() { setenv ("HOME", old.c_str(), 1); }
-
-private:
-    std::string old;
-};
-
 TEST (ScanFailureReport, GoesToTheDesktopWhenThereIsOneElseToTheHomeFolder)
 {
     TempFolder temp;

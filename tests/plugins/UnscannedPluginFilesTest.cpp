@@ -68,8 +68,8 @@ TEST (UnscannedPluginFiles, SearchesTheCustomFoldersOnDiskFromACopy)
         (temp / path).getChildFile ("Contents/x86_64-linux/x.so").create();
 
     PluginCatalogue catalogue (temp / "appdata");
-    catalogue.customFolder1 = (temp / "mine").getFullPathName();
-    catalogue.customFolder2 = (temp / "mine-old").getFullPathName();
+    catalogue.setCustomFolder (1, (temp / "mine").getFullPathName());
+    catalogue.setCustomFolder (2, (temp / "mine-old").getFullPathName());
     catalogue.useCustomFoldersOnly = true;
 
     juce::PluginDescription knownOne;
@@ -81,7 +81,7 @@ TEST (UnscannedPluginFiles, SearchesTheCustomFoldersOnDiskFromACopy)
 
     const auto snapshot = UnscannedPluginFiles::snapshot (catalogue);
     // The search sees the copy only.
-    catalogue.customFolder1 = {};
+    catalogue.setCustomFolder (1, {});
     catalogue.knownPluginList.clear();
 
     auto found = foundNames (UnscannedPluginFiles::findUnscannedPluginFiles (snapshot));

@@ -270,7 +270,7 @@ TEST_F (PluginManagerWindowTest, FolderButtonsShowTheirFolderAndRightClickClears
     const auto one = temp / "one", two = temp / "two";
     one.createDirectory();
     two.createDirectory();
-    catalogue.customFolder1 = one.getFullPathName();
+    catalogue.setCustomFolder (1, one.getFullPathName());
     catalogue.useCustomFoldersOnly = true;
     (temp / "appdata").createDirectory();
     ASSERT_TRUE (settingsFile().replaceWithText ("<SETTINGS useCustomFoldersOnly=\"1\"/>"));
@@ -284,13 +284,13 @@ TEST_F (PluginManagerWindowTest, FolderButtonsShowTheirFolderAndRightClickClears
     EXPECT_NE (w.getButton ("+ VST Folder 2"), nullptr);
     w.folderChosen (2, two);
     ASSERT_NE (w.getButton ("two"), nullptr);
-    EXPECT_EQ (catalogue.customFolder2, two.getFullPathName());
+    EXPECT_EQ (catalogue.getCustomFolder (2), two.getFullPathName());
 
     w.folderButtonClicked (2, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     EXPECT_NE (w.getButton ("+ VST Folder 2"), nullptr);
     EXPECT_EQ (w.getButton ("+ VST Folder 2")->getTooltip(), "Click to set custom VST folder");
-    EXPECT_EQ (catalogue.customFolder1, one.getFullPathName());
-    EXPECT_TRUE (catalogue.customFolder2.isEmpty());
+    EXPECT_EQ (catalogue.getCustomFolder (1), one.getFullPathName());
+    EXPECT_TRUE (catalogue.getCustomFolder (2).isEmpty());
     EXPECT_TRUE (catalogue.useCustomFoldersOnly.load());
 
     const auto xml = juce::parseXML (settingsFile());
@@ -325,7 +325,7 @@ TEST_F (PluginManagerWindowTest, ClearFoldersWritesTheSwitchOffAndKeepsTheOtherS
             ASSERT_TRUE (settingsFile().replaceWithText (c.before));
         }
 
-        catalogue.customFolder1 = "/p/VST3";
+        catalogue.setCustomFolder (1, "/p/VST3");
         auto& w = open();
         click ("Clear Folders");
 
@@ -453,7 +453,7 @@ TEST_F (PluginManagerWindowTest, ScreenshotsOfKnownAndFoundEntries)
         const auto found = temp / "found";
         for (const auto* bundle : { "Echo Box.vst3", "Tape Saturator.vst3" })
             found.getChildFile (bundle).getChildFile ("Contents/x86_64-linux/x.so").create();
-        catalogue.customFolder1 = found.getFullPathName();
+        catalogue.setCustomFolder (1, found.getFullPathName());
         catalogue.useCustomFoldersOnly = true;
 
         auto& w = open();
@@ -480,7 +480,7 @@ TEST_F (PluginManagerWindowTest, FindsScansAndBlocksOurPluginsInACustomFolder)
         ASSERT_TRUE (juce::File (TAMBERLO_TEST_PLUGINS_DIR)
                          .getChildFile (bundle.fileName)
                          .copyDirectoryTo (custom.getChildFile (bundle.fileName)));
-    catalogue.customFolder1 = custom.getFullPathName();
+    catalogue.setCustomFolder (1, custom.getFullPathName());
 
     bool scanned = false;
     SafePluginScanner::Options options;

@@ -1,4 +1,6 @@
 #include "reels/AutomationFile.h"
+#include "reels/XmlReadGate.h"
+#include "support/CutShortXml.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -407,9 +409,10 @@ TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
     {
         const char* name;
         juce::String text;
+        bool cutShort = false; // which the framework's parser alone may take for whole
     };
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "the writer's layout", written },
         { "no children", declaration + "<AUTOMATION/>\r\n" },
         { "line feeds only", written.replace ("\r\n", "\n") },
@@ -430,6 +433,10 @@ TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
         { "no XML at all", "not a file of ours" },
     };
 
+    for (const auto& form :
+         CutShortXml::formsOf (written.replace ("<AUTOMATION>", "<AUTOMATION version=\"2\">")))
+        cases.push_back ({ form.name, form.text, true });
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -438,7 +445,16 @@ TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
         AutomationFile::LaneFaults faults;
         const auto file = folder / "automation.xml";
         file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
-        const Parsed expected (juce::parseXML (file));
+        // The parser behind the gate that keeps every file we read whole.
+        const Parsed expected (XmlReadGate::parseFile (file, XmlReadGate::automation));
+        if (c.cutShort)
+        {
+            EXPECT_FALSE (expected.parsed);
+        }
+        else
+        {
+            EXPECT_EQ (expected.parsed, juce::parseXML (file) != nullptr);
+        }
         const auto result = AutomationFile::readFile (file, lanes.curves, lanes.modes, faults);
 
         EXPECT_EQ (result.wasOk(), expected.parsed) << result.getErrorMessage();

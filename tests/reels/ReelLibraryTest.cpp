@@ -2,6 +2,7 @@
 
 #include "engine/BrevoxaAudioProcessor.h"
 
+#include "support/CutShortXml.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -251,7 +252,7 @@ TEST (ReelLibrary, ScanTakesSlotsFromTheLayoutFile)
     struct Case
     {
         const char* name;
-        const char* layout;
+        juce::String layout;
         const char* expected;
     };
     // The framework's parser recurses per level: this many levels overflow its stack.
@@ -259,7 +260,7 @@ TEST (ReelLibrary, ScanTakesSlotsFromTheLayoutFile)
     for (int i = 0; i < 40000; ++i)
         deep += "<REEL name='A' slot='2'>";
 
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "gap is filled",
           "<LAYOUT><REEL name='A' slot='0'/><REEL name='B' slot='1'/><REEL name='C' "
           "slot='3'/></LAYOUT>",
@@ -280,6 +281,10 @@ TEST (ReelLibrary, ScanTakesSlotsFromTheLayoutFile)
         { "binary file", "\x01\x02\xff\xfe", "A=0 B=1 C=2 N=3" },
         { "nested 40,000 deep, like none", deep.c_str(), "A=0 B=1 C=2 N=3" },
     };
+
+    for (const auto& form : CutShortXml::formsOf (
+             "<LAYOUT version='1'><REEL name='B' slot='0'/><REEL name='A' slot='1'/></LAYOUT>"))
+        cases.push_back ({ form.name, form.text, "A=0 B=1 C=2 N=3" });
 
     for (const auto& c : cases)
     {

@@ -1,5 +1,6 @@
 #include "reels/SettingsWriter.h"
 #include "reels/SafeFileWrite.h"
+#include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
 #include "support/TempFolder.h"
 
@@ -176,19 +177,30 @@ TEST (SettingsWriter, AnUnreadableFileIsKeptBesideTheNewOne)
     const auto file = appData.getChildFile ("global_settings.xml");
     const auto bad = appData.getChildFile ("global_settings.xml.bad");
     appData.createDirectory();
-    ASSERT_TRUE (bad.replaceWithText ("an older damaged copy"));
-    ASSERT_TRUE (file.replaceWithText ("<SETTINGS midiClockOut=\"1\" <<< torn"));
 
-    ASSERT_TRUE (
-        SettingsWriter::setAttribute (file, "SETTINGS", "momentaryTransport", true).wasOk());
+    // Torn, or cut short however much of it was written.
+    std::vector<CutShortXml::Form> unreadable = { { "torn",
+                                                    "<SETTINGS midiClockOut=\"1\" <<< torn" } };
+    for (const auto& form : CutShortXml::formsOf ("<SETTINGS midiClockOut=\"1\"/>\r\n"))
+        unreadable.push_back (form);
 
-    EXPECT_EQ (bad.loadFileAsString(), "<SETTINGS midiClockOut=\"1\" <<< torn");
-    const auto xml = juce::parseXML (file);
-    ASSERT_NE (xml, nullptr);
-    EXPECT_TRUE (xml->hasTagName ("SETTINGS"));
-    EXPECT_EQ (xml->getNumAttributes(), 1);
-    EXPECT_EQ (xml->getStringAttribute ("momentaryTransport"), "1");
-    EXPECT_TRUE (file.loadFileAsString().contains ("\r\n")); // the framework's text form
+    for (const auto& c : unreadable)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (bad.replaceWithText ("an older damaged copy"));
+        ASSERT_TRUE (file.replaceWithText (c.text));
+
+        ASSERT_TRUE (
+            SettingsWriter::setAttribute (file, "SETTINGS", "momentaryTransport", true).wasOk());
+
+        EXPECT_EQ (bad.loadFileAsString(), c.text);
+        const auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName ("SETTINGS"));
+        EXPECT_EQ (xml->getNumAttributes(), 1);
+        EXPECT_EQ (xml->getStringAttribute ("momentaryTransport"), "1");
+        EXPECT_TRUE (file.loadFileAsString().contains ("\r\n")); // the framework's text form
+    }
 
     // A missing file is simply made; a foreign root stays.
     const auto theme = appData.getChildFile ("modern_theme.xml");

@@ -65,8 +65,10 @@ TEST (TapeInfo, ListsEachReelWithItsDetailTexts)
         { "cut short after its first tag",
           "<?xml version=\"1.0\"?>\n<REEL numTracks=\"16\" sampleRate=\"48000\">\n<PARAM id=\"A\"",
           "", "", "", "" },
-        { "cut short inside its first tag", "<REEL numTracks=\"16\" sampleRate=\"480", "", "", "",
-          "" },
+        { "cut short inside an attribute value", "<REEL numTracks=\"16\" sampleRate=\"480", "", "",
+          "", "" },
+        { "cut short inside its first tag", "<PARAMETERS numTracks=\"16\"", "", "", "", "" },
+        { "cut short after its root opens", "<PARAMETERS numTracks=\"16\">\r\n", "", "", "", "" },
         // Refused as the reader refuses it: its entities are never expanded into the texts.
         { "document type", "<!DOCTYPE REEL [<!ENTITY a \"&a;\">]><REEL numTracks=\"&a;\"/>", "", "",
           "", "" },

@@ -1,104 +1,220 @@
 #include "AllocationGuard.h"
 
+#include <cerrno>
 #include <cstdlib>
-#include <new>
+#include <malloc.h>
+
+#if defined(__SANITIZE_THREAD__)
+#define TAMBERLO_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAMBERLO_THREAD_SANITIZER 1
+#endif
+#endif
+
+#if defined(__SANITIZE_ADDRESS__) || TAMBERLO_THREAD_SANITIZER
+#define TAMBERLO_ALLOCATION_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAMBERLO_ALLOCATION_HOOKS 1
+#endif
+#endif
 
 namespace
 {
+// Zero-initialised and in the program itself: touching it from inside the
+// allocator never allocates.
 thread_local std::size_t allocationsOnThisThread = 0;
+thread_local int guardsOnThisThread = 0;
 
-void* allocateOrThrow (std::size_t size)
+void countAllocation() noexcept
 {
     ++allocationsOnThisThread;
-
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-
-    throw std::bad_alloc();
-}
-
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
-{
-    ++allocationsOnThisThread;
-    const auto align = static_cast<std::size_t> (alignment);
-    const auto rounded = (size + align - 1) / align * align;
-
-    if (void* p = std::aligned_alloc (align, rounded == 0 ? align : rounded))
-        return p;
-
-    throw std::bad_alloc();
 }
 } // namespace
 
-AllocationGuard::AllocationGuard() noexcept : startCount (allocationsOnThisThread) {}
-AllocationGuard::~AllocationGuard() = default;
+AllocationGuard::AllocationGuard() noexcept : startCount (allocationsOnThisThread)
+{
+    ++guardsOnThisThread;
+}
+
+AllocationGuard::~AllocationGuard()
+{
+    --guardsOnThisThread;
+}
 
 std::size_t AllocationGuard::count() const noexcept
 {
     return allocationsOnThisThread - startCount;
 }
 
-// Replacing the global allocation functions lets every allocation be counted,
-// including those made inside the framework.
-void* operator new (std::size_t size)
+#if TAMBERLO_ALLOCATION_HOOKS
+//==============================================================================
+// The sanitizers own malloc and operator new and call these hooks for each
+// allocation, in our code or not (but see the aligned functions below).
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*mallocHook) (const volatile void*,
+                                                                              std::size_t),
+                                                          void (*freeHook) (const volatile void*));
+extern "C" void __sanitizer_print_stack_trace();
+
+namespace
 {
-    return allocateOrThrow (size);
-}
-void* operator new[] (std::size_t size)
+// TAMBERLO_ALLOCATION_TRACE=1 prints where each allocation under a guard was
+// made, to find the one a failing test reports.
+const bool traceGuardedAllocations = std::getenv ("TAMBERLO_ALLOCATION_TRACE") != nullptr;
+
+void countAndTrace() noexcept
 {
-    return allocateOrThrow (size);
+    countAllocation();
+
+    if (traceGuardedAllocations && guardsOnThisThread > 0)
+        __sanitizer_print_stack_trace();
 }
 
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+void onMalloc (const volatile void*, std::size_t) noexcept
 {
-    ++allocationsOnThisThread;
-    return std::malloc (size == 0 ? 1 : size);
+    countAndTrace();
 }
 
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+void onFree (const volatile void*) noexcept {}
+
+// Installed before main, so that no test runs uncounted.
+[[maybe_unused]] const int hooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+} // namespace
+
+#if TAMBERLO_THREAD_SANITIZER
+// ThreadSanitizer runs the hooks from its malloc, calloc, realloc and operator
+// new only, not from its aligned C functions: these stand in front of its own,
+// hand the call on, and count it when no hook did.
+extern "C"
 {
-    ++allocationsOnThisThread;
-    return std::malloc (size == 0 ? 1 : size);
+    void* __interceptor_memalign (std::size_t, std::size_t);
+    void* __interceptor_aligned_alloc (std::size_t, std::size_t);
+    int __interceptor_posix_memalign (void**, std::size_t, std::size_t);
+    void* __interceptor_valloc (std::size_t);
+    void* __interceptor_pvalloc (std::size_t);
 }
 
-void* operator new (std::size_t size, std::align_val_t a)
+namespace
 {
-    return allocateAligned (size, a);
-}
-void* operator new[] (std::size_t size, std::align_val_t a)
+template <typename Call>
+auto countedOnce (Call&& call) noexcept
 {
-    return allocateAligned (size, a);
-}
+    const auto before = allocationsOnThisThread;
+    auto result = call();
 
-void operator delete (void* p) noexcept
-{
-    std::free (p);
+    if (allocationsOnThisThread == before)
+        countAndTrace();
+
+    return result;
 }
-void operator delete[] (void* p) noexcept
+} // namespace
+
+extern "C"
 {
-    std::free (p);
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_memalign (alignment, size); });
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_aligned_alloc (alignment, size); });
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_posix_memalign (result, alignment, size); });
+    }
+
+    void* valloc (std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_valloc (size); });
+    }
+
+    void* pvalloc (std::size_t size) noexcept
+    {
+        return countedOnce ([=] { return __interceptor_pvalloc (size); });
+    }
 }
-void operator delete (void* p, std::size_t) noexcept
+#endif
+
+#else
+//==============================================================================
+// Without a sanitizer the program's own allocation functions stand in front of
+// the C library's and hand every call on to it; the library and every shared
+// library call these too. operator new comes through malloc. free stays the
+// library's: the memory is its own.
+extern "C"
 {
-    std::free (p);
+    // The C library's own allocator under its second names.
+    void* __libc_malloc (std::size_t) noexcept;
+    void* __libc_calloc (std::size_t, std::size_t) noexcept;
+    void* __libc_realloc (void*, std::size_t) noexcept;
+    void* __libc_memalign (std::size_t, std::size_t) noexcept;
+    void* __libc_valloc (std::size_t) noexcept;
+    void* __libc_pvalloc (std::size_t) noexcept;
+
+    void* malloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size) noexcept
+    {
+        // realloc (p, 0) only frees.
+        if (size != 0 || p == nullptr)
+            countAllocation();
+
+        return __libc_realloc (p, size);
+    }
+
+    void* memalign (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+
+        void* p = __libc_memalign (alignment, size);
+
+        if (p == nullptr)
+            return ENOMEM;
+
+        *result = p;
+        return 0;
+    }
+
+    void* valloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_valloc (size);
+    }
+
+    void* pvalloc (std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_pvalloc (size);
+    }
 }
-void operator delete[] (void* p, std::size_t) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free (p);
-}
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free (p);
-}
+#endif

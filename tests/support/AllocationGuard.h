@@ -3,7 +3,15 @@
 #include <cstddef>
 
 /** Counts heap allocations made on this thread while a guard is alive, so that
-    tests can prove the audio callback never allocates. */
+    tests can prove the audio callback never allocates.
+
+    Every way into the heap is seen: operator new in all its forms and malloc,
+    calloc, realloc, posix_memalign, aligned_alloc, memalign, valloc and
+    pvalloc, whoever calls them (our code, the framework's buffers and arrays,
+    the standard library, hosted plug-ins). Under the sanitizers their
+    allocator reports allocations to a hook (under ThreadSanitizer the aligned
+    C functions are counted in front of it); elsewhere the test programs put
+    their own allocation functions in front of the C library's. */
 class AllocationGuard
 {
 public:

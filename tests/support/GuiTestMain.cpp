@@ -1,4 +1,4 @@
-#include "WindowManagerAtoms.h"
+#include "TestDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,8 +8,7 @@
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
-    WindowManagerAtoms atoms;
-    ignoreXErrorsAsTheAppDoes();
+    TestDisplay display;
     juce::ScopedJuceInitialiser_GUI juce;
     // The framework makes its list of running threads at first use, and drops
     // it at exit. Made here, on this thread, it is not first written by a

@@ -16,6 +16,18 @@ void writeDeviceSettings (const juce::File& folder, double sampleRate, int buffe
     EXPECT_TRUE (setup.writeTo (folder.getChildFile ("audio_device_settings.xml")));
 }
 
+void waitForActiveChannels (juce::AudioIODevice& device, int inputs, int outputs)
+{
+    const auto shows = [&]
+    {
+        return device.getActiveInputChannels().countNumberOfSetBits() == inputs
+               && device.getActiveOutputChannels().countNumberOfSetBits() == outputs;
+    };
+
+    for (int i = 0; i < 100 && ! shows(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
 juce::String runTool (const juce::StringArray& arguments)
 {
     juce::ChildProcess tool;

@@ -1,7 +1,13 @@
 #include "LoopbackServer.h"
 
+#include <cerrno>
+#include <csignal>
+
 LoopbackServer::LoopbackServer() : juce::Thread ("loopback http")
 {
+    // A client that hangs up mid-answer makes the next write fail, not end
+    // the test program.
+    std::signal (SIGPIPE, SIG_IGN);
     answer.signal(); // open until a test closes it
 
     if (listener.createListener (0, "127.0.0.1"))
@@ -172,32 +178,43 @@ void LoopbackServer::reply (juce::StreamingSocket& client, const Request& reques
     if (threadShouldExit())
         return;
 
-    juce::String head = "HTTP/1.1 " + juce::String (r.status)
-                        + (r.status / 100 == 2   ? " OK"
-                           : r.status / 100 == 3 ? " Moved"
-                                                 : " Error")
-                        + "\r\nContent-Type: application/octet-stream\r\nContent-Length: "
-                        + juce::String ((juce::int64) r.body.getSize())
-                        + "\r\nConnection: close\r\n";
-
+    juce::String own;
     for (const auto& key : r.headers.getAllKeys())
-        head << key << ": " << r.headers[key] << "\r\n";
+        own << key << ": " << r.headers[key] << "\r\n";
 
-    head << "\r\n";
+    const auto standard = "Content-Type: application/octet-stream\r\nContent-Length: "
+                          + juce::String ((juce::int64) r.body.getSize())
+                          + "\r\nConnection: close\r\n";
+
+    const auto head = "HTTP/1.1 " + juce::String (r.status)
+                      + (r.status / 100 == 2   ? " OK\r\n"
+                         : r.status / 100 == 3 ? " Moved\r\n"
+                                               : " Error\r\n")
+                      + (r.place == OwnHeaders::first   ? own + standard
+                         : r.place == OwnHeaders::alone ? own
+                                                        : standard + own)
+                      + "\r\n";
     client.write (head.toRawUTF8(), (int) head.getNumBytesAsUTF8());
 
     const auto* data = static_cast<const char*> (r.body.getData());
-    for (size_t sent = 0; sent < r.body.getSize();)
+    const auto piece = r.dripBytes > 0 ? (size_t) r.dripBytes : (size_t) 65536;
+
+    for (size_t sent = 0; sent < r.body.getSize() && ! threadShouldExit();)
     {
         const auto n =
-            client.write (data + sent, (int) juce::jmin ((size_t) 65536, r.body.getSize() - sent));
+            client.write (data + sent, (int) juce::jmin (piece, r.body.getSize() - sent));
 
-        // The accepted socket does not block: a full send buffer waits here.
-        if (n < 0 && client.waitUntilReady (false, 4000) == 1 && ! threadShouldExit())
+        // The accepted socket does not block: a full send buffer waits here;
+        // any other failure means the client went.
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)
+            && client.waitUntilReady (false, 4000) == 1 && ! threadShouldExit())
             continue;
         if (n <= 0)
             break;
         sent += (size_t) n;
+
+        if (r.dripMs > 0)
+            wait (r.dripMs);
     }
 }
 

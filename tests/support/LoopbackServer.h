@@ -8,20 +8,31 @@
 
 /** An HTTP server on the loopback interface (127.0.0.1, a free port) that
     stands in for the project's web service. Each path may have its own
-    route (status, headers, body bytes, a delay, or a hold until `answer` is
-    signalled); other paths get the page set by `serve`. It answers one
-    connection at a time, reads request bodies (answering "Expect:
-    100-continue") and logs every request. */
+    route (status, headers and where they stand, body bytes, a delay, a
+    hold until `answer` is signalled, a body that drips); other paths get the
+    page set by `serve`. It answers one connection at a time, reads request bodies
+    (answering "Expect: 100-continue") and logs every request. */
 class LoopbackServer : private juce::Thread
 {
 public:
+    /** Where a route's own headers stand in its answer's head. */
+    enum class OwnHeaders
+    {
+        last,  // after Content-Type, Content-Length and Connection
+        first, // right after the status line
+        alone  // the only headers; the body ends when the connection closes
+    };
+
     struct Route
     {
         int status = 200;
         juce::StringPairArray headers;
+        OwnHeaders place = OwnHeaders::last;
         juce::MemoryBlock body;
         int delayMs = 0;   // before the answer
         bool hold = false; // the answer waits for `answer` (or the server's end)
+        int dripBytes = 0; // above 0: the body goes this many bytes at a time ...
+        int dripMs = 0;    // ... with this pause after each
     };
 
     struct Request

@@ -68,23 +68,22 @@ def use_library(home):
     return library
 
 
-def hand_over_demo(app, env, library, tries=3):
+def hand_over_demo(app, env, library):
     """Waits for the running app's first start to install the demo reel, then
     hands the reel over as a second start would, and returns its folder. The
     demo comes without a pointer file (its first save writes one): this writes
-    the one a save would. A busy machine may keep the running app from
-    answering in time; a refused hand-over changes nothing, so it is tried again."""
+    the one a save would. The running app answers also while it is busy, so a
+    refused hand-over is a failure."""
     demo = os.path.join(library, "Demo")
     if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
         fail("the first start did not install the demo reel")
     pointer = os.path.join(demo, "Demo.reel")
     with open(pointer, "w") as f:
         f.write("KVL Tamberlo Session Pointer\r\n")
-    for _ in range(tries):
-        if subprocess.run([app, pointer], env=env, timeout=60).returncode == 0:
-            return demo
-        time.sleep(2.0)
-    fail("the second start did not hand the reel over")
+    status = subprocess.run([app, pointer], env=env, timeout=60).returncode
+    if status != 0:
+        fail("the second start did not hand the reel over (status %d)" % status)
+    return demo
 
 
 def environment(home):

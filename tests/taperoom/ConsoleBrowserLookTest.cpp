@@ -121,18 +121,24 @@ TEST (ConsoleBrowserLook, AlertsDrawBodyTextInTheirFixedAreaElseTheMessageLower)
     EXPECT_TRUE (sameImages (withBody, drawAlert (look, "The body", {}, area)));
     EXPECT_FALSE (sameImages (withBody, drawAlert (look, {}, {}, area)));
 
-    // Without it the message is the framework's layout, ten pixels lower.
+    // Without it the message is the framework's layout, ten pixels lower; the
+    // framework's layout starts with the title, drawn in the band already,
+    // so its lines are left out.
     const auto bare = drawAlert (look, {}, {}, area);
+    const juce::String framework = "A Title\n\nFramework message";
     auto expected = bare.createCopy();
     {
         juce::AttributedString text;
-        text.append ("Framework message", juce::Font (15.0f), juce::Colours::white);
+        text.append (framework, juce::Font (15.0f), juce::Colours::white);
         juce::TextLayout layout;
         layout.createLayout (text, (float) area.getWidth());
+        const auto shifted = area.toFloat().translated (0.0f, 10.0f).withHeight (50.0f);
         juce::Graphics g (expected);
-        layout.draw (g, area.toFloat().translated (0.0f, 10.0f).withHeight (50.0f));
+        const auto messageTop = shifted.getY() + layout.getLine (2).getLineBoundsY().getStart();
+        g.excludeClipRegion ({ 400, (int) std::floor (messageTop) });
+        layout.draw (g, shifted);
     }
-    EXPECT_TRUE (sameImages (drawAlert (look, {}, "Framework message", area), expected));
+    EXPECT_TRUE (sameImages (drawAlert (look, {}, framework, area), expected));
 
     // The frame and the title band.
     EXPECT_EQ (bare.getPixelAt (200, 150).getARGB(), 0xff242424u);

@@ -70,6 +70,17 @@ void TapeTransport::setTargetSpeed (double newTargetSpeed) noexcept
         std::isnan (newTargetSpeed) ? 0.0 : juce::jlimit (-speedLimit, speedLimit, newTargetSpeed);
 }
 
+void TapeTransport::runSteadyAt (double steadySpeed) noexcept
+{
+    setTargetSpeed (steadySpeed);
+    speed = lastDrive = targetSpeed;
+    armAngle = armVelocity = 0.0;
+    brake = 0.0;
+    syncIdeal = syncActual = syncCorrection = 0.0;
+    armAngleShared.store (0.0, std::memory_order_relaxed);
+    speedShared.store (speed, std::memory_order_relaxed);
+}
+
 void TapeTransport::tick (const Controls& controls) noexcept
 {
     const auto grab = controls.grab, syncLock = controls.syncLock;

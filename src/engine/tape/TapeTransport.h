@@ -60,6 +60,14 @@ public:
         backwards); limited to +-100, NaN stops the motor. Audio thread. */
     void setTargetSpeed (double newTargetSpeed) noexcept;
 
+    /** The motor runs steadily at `steadySpeed` (limited as a target is): the
+        speed is there, the tension arm rests with no kick pending, the brake
+        is off and the sync lock has nothing to correct. Wow and flutter run
+        on. An offline render starts its fixed speed so, and leaves the drive
+        so at the speed it found. Audio thread, or a render's thread with
+        processing suspended. */
+    void runSteadyAt (double steadySpeed) noexcept;
+
     /** Advances the mechanics by one sample. Audio thread. */
     void tick (const Controls& controls) noexcept;
 

@@ -1,4 +1,5 @@
-#include "exchange/RenderFile.h"
+#include "engine/RenderFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -113,5 +114,44 @@ TEST (RenderFile, AnUnfinishedOrUnwritableFileLeavesTheOldOneAndNoTemporaryFile)
         EXPECT_EQ (old.loadFileAsString(), "an earlier mix");
         EXPECT_EQ (hiddenFiles (root.get()), 0);
         EXPECT_FALSE (blocker.getChildFile ("mix.wav").exists());
+    }
+}
+
+// A disk that fills up as the file closes (where FLAC writes its audio and
+// header, AIFF and WAV their header) is a failure in every format, and the
+// old file stays.
+TEST (RenderFile, AFullDiskAtTheCloseFailsInEveryFormat)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::AudioBuffer<float> noise (2, 2000);
+    juce::Random random (47);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < noise.getNumSamples(); ++i)
+            noise.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+
+    for (const auto* extension : { "wav", "aiff", "flac" })
+    {
+        SCOPED_TRACE (extension);
+        TempFolder root;
+        const auto target = root / (juce::String ("mix.") + extension);
+        ASSERT_TRUE (target.replaceWithText ("an earlier mix"));
+        auto finished = juce::Result::ok();
+
+        {
+            // Each write fits the stream's buffer; only the close reaches the disk.
+            const FileSizeLimit fullDisk (1000);
+            RenderFile file (formats, target, 48000.0, 512);
+            ASSERT_TRUE (file.getResult().wasOk()) << file.getResult().getErrorMessage();
+            ASSERT_TRUE (file.write (noise, 0, noise.getNumSamples()));
+            finished = file.finish();
+        }
+
+        EXPECT_TRUE (finished.failed());
+        EXPECT_TRUE (finished.getErrorMessage().contains (target.getFullPathName()))
+            << finished.getErrorMessage();
+        EXPECT_EQ (target.loadFileAsString(), "an earlier mix");
+        EXPECT_EQ (hiddenFiles (root.get()), 0);
     }
 }

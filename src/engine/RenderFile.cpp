@@ -1,0 +1,193 @@
+#include "RenderFile.h"
+
+#include "devices/NumericGuards.h"
+
+namespace
+{
+constexpr int bitsPerSample = 24;
+constexpr int streamBufferBytes = 16384;
+
+juce::AudioFormat* formatFor (juce::AudioFormatManager& formats, const juce::File& target)
+{
+    if (target.hasFileExtension ("wav") || ! target.getFileExtension().isNotEmpty())
+        return formats.findFormatForFileExtension (".wav");
+
+    if (auto* format = formats.findFormatForFileExtension (target.getFileExtension()))
+        return format;
+
+    return formats.findFormatForFileExtension (".wav");
+}
+
+/** The file's stream, noting how far the file must reach and whether any
+    write was refused: the stream's own status misses a write that the disk
+    took only in part. */
+class CheckedFileStream final : public juce::FileOutputStream
+{
+public:
+    using juce::FileOutputStream::FileOutputStream;
+
+    bool write (const void* data, size_t bytes) override
+    {
+        const auto ok = juce::FileOutputStream::write (data, bytes);
+        refused = refused || ! ok;
+        furthest = juce::jmax (furthest, getPosition());
+        return ok;
+    }
+
+    juce::int64 furthest = 0;
+    bool refused = false;
+};
+
+/** The file's stream as a format writer sees it. A writer deletes its stream
+    as it closes, and closing is where most formats write their last data and
+    header: the file itself stays open past the writer, to be checked then. */
+class LentStream final : public juce::OutputStream
+{
+public:
+    explicit LentStream (juce::OutputStream& s) : stream (s) {}
+
+    void flush() override { stream.flush(); }
+    bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    bool write (const void* data, size_t bytes) override { return stream.write (data, bytes); }
+
+private:
+    juce::OutputStream& stream;
+};
+} // namespace
+
+RenderFile::RenderFile (juce::AudioFormatManager& formats, const juce::File& targetFile,
+                        double rate, int maxBlockSamples)
+    : RenderFile (formatFor (formats, targetFile), targetFile, rate, maxBlockSamples)
+{
+}
+
+RenderFile::RenderFile (juce::AudioFormat& format, const juce::File& targetFile, double rate,
+                        int maxBlockSamples)
+    : RenderFile (&format, targetFile, rate, maxBlockSamples)
+{
+}
+
+RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile, double rate,
+                        int maxBlockSamples)
+    : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
+{
+    cleaned.setSize (2, juce::jmax (1, maxBlockSamples));
+
+    if (target.isDirectory())
+    {
+        result =
+            juce::Result::fail ("Cannot write " + target.getFullPathName() + ": it is a folder");
+        return;
+    }
+
+    if (format == nullptr)
+    {
+        result = juce::Result::fail ("Cannot write " + target.getFullPathName()
+                                     + ": no WAV writer is available");
+        return;
+    }
+
+    stream = std::make_unique<CheckedFileStream> (temporary.getFile(), streamBufferBytes);
+
+    if (! stream->openedOk())
+    {
+        fail ("Cannot write", stream->getStatus());
+        stream.reset();
+        return;
+    }
+
+    auto lent = std::make_unique<LentStream> (*stream);
+    writer.reset (format->createWriterFor (lent.get(), rate, 2, bitsPerSample, {}, 0));
+
+    if (writer == nullptr)
+    {
+        stream.reset();
+        temporary.getFile().deleteFile();
+        result = juce::Result::fail ("Cannot write " + target.getFullPathName() + ": the "
+                                     + format->getFormatName() + " writer refused 24-bit stereo at "
+                                     + juce::String (rate) + " Hz");
+        return;
+    }
+
+    lent.release(); // the writer owns it now
+}
+
+RenderFile::~RenderFile()
+{
+    // An unfinished file is no result: close it, then the temporary goes.
+    writer.reset();
+    stream.reset();
+    temporary.getFile().deleteFile();
+}
+
+juce::Result RenderFile::fail (const juce::String& what, const juce::Result& reason)
+{
+    result = juce::Result::fail (what + " " + target.getFullPathName() + ": "
+                                 + (reason.failed() ? reason.getErrorMessage()
+                                                    : juce::String ("the disk refused the data")));
+    return result;
+}
+
+bool RenderFile::write (const juce::AudioBuffer<float>& block, int first, int count)
+{
+    const auto last = block.getNumChannels() - 1;
+    const float* channels[] = { block.getReadPointer (0, first),
+                                block.getReadPointer (juce::jmin (1, last), first) };
+    return write (channels, count);
+}
+
+bool RenderFile::write (const float* const* channels, int count)
+{
+    if (result.failed() || writer == nullptr)
+        return false;
+
+    for (int done = 0; done < count;)
+    {
+        const auto n = juce::jmin (count - done, cleaned.getNumSamples());
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* in = channels[ch] + done;
+            auto* out = cleaned.getWritePointer (ch);
+
+            for (int i = 0; i < n; ++i)
+                out[i] = juce::jlimit (-1.0f, 1.0f, finiteOrZero (in[i]));
+        }
+
+        if (! writer->writeFromFloatArrays (cleaned.getArrayOfReadPointers(), 2, n)
+            || stream->getStatus().failed())
+        {
+            fail ("Cannot write", stream->getStatus());
+            return false;
+        }
+
+        done += n;
+    }
+
+    return true;
+}
+
+juce::Result RenderFile::finish()
+{
+    if (result.failed() || writer == nullptr)
+        return result;
+
+    // Closing writes what the format still holds and its header; a full disk
+    // shows only in the file's own state after that.
+    writer.reset();
+    stream->flush();
+    const auto closed = stream->getStatus();
+    const auto& checked = static_cast<const CheckedFileStream&> (*stream);
+    const auto refused = checked.refused;
+    const auto furthest = checked.furthest;
+    stream.reset();
+
+    if (closed.failed() || refused || temporary.getFile().getSize() < furthest)
+        return fail ("Cannot write", closed);
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail ("Cannot replace", juce::Result::fail ("the file could not be renamed"));
+
+    return result;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+/** One stereo 24-bit file of a render (offline, or a live bounce's), written
+    whole or not at all: the audio goes into a temporary file beside the
+    target, every write and the file's close are checked, and only a complete
+    file is renamed over the target. Until then the target, if it exists,
+    stays as it was; a file that fails, or is dropped unfinished, leaves no
+    temporary file behind.
+
+    Thread contract: one thread at a time uses an object; a live bounce hands
+    it from its writer's thread to the message thread once that thread ended. */
+class RenderFile
+{
+public:
+    /** Opens the temporary file for `rate` in the format the target's
+        extension names among `formats`; a missing or unknown extension gives
+        WAV under the target's own name. `maxBlockSamples` sizes the cleaning
+        buffer (longer writes go in pieces). Check getResult() before writing. */
+    RenderFile (juce::AudioFormatManager& formats, const juce::File& target, double rate,
+                int maxBlockSamples);
+    /** The same in `format`, whatever the extension. */
+    RenderFile (juce::AudioFormat& format, const juce::File& target, double rate,
+                int maxBlockSamples);
+    ~RenderFile();
+
+    /** Ok while every step so far succeeded, else why not, naming the file. */
+    const juce::Result& getResult() const noexcept { return result; }
+    const juce::File& getTarget() const noexcept { return target; }
+
+    /** Writes `count` samples of the block's first two channels from `first`,
+        each non-finite sample as 0 and every sample limited to -1..1. Returns
+        false (and remembers why) when the file took them not. */
+    bool write (const juce::AudioBuffer<float>& block, int first, int count);
+    /** The same from two channel pointers. */
+    bool write (const float* const* channels, int count);
+
+    /** Closes the file (each format writes its last data and header as it
+        closes), checks that all of it reached the disk, and renames it over
+        the target. */
+    juce::Result finish();
+
+private:
+    RenderFile (juce::AudioFormat* format, const juce::File& target, double rate,
+                int maxBlockSamples);
+    juce::Result fail (const juce::String& what, const juce::Result& reason);
+
+    juce::File target;
+    juce::TemporaryFile temporary;
+    std::unique_ptr<juce::FileOutputStream> stream; // outlives the writer, to be checked
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::AudioBuffer<float> cleaned;
+    juce::Result result = juce::Result::ok();
+
+    JUCE_DECLARE_NON_COPYABLE (RenderFile)
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** What every look draws alike in the framework's alert windows: the
+    framework's message, whose title the looks draw in their own band, and the
+    progress bars of progress windows in the look's colours. Message thread. */
+namespace AlertParts
+{
+/** The framework's text layout of `alert`, moved 10 px down from the
+    framework's `textArea` to clear the looks' title bands, without its first
+    paragraph, the alert's title, which the look has drawn centred in its band
+    already. */
+void drawFrameworkMessage (juce::Graphics&, const juce::AlertWindow& alert,
+                           juce::Rectangle<int> textArea, const juce::TextLayout& layout);
+
+/** The colours a look gives its progress bars. */
+struct ProgressColours
+{
+    juce::Colour track, fill, text;
+};
+
+/** A linear progress bar of `width` x `height` (a square one is the
+    framework's spinner, drawn by `look`'s base): the track, the share done in
+    the fill (moving stripes while the progress is unknown, below 0 or above
+    1) and `text` centred over both, in the nearest shade of the text colour
+    that reads on the part of the bar behind it. */
+void drawProgressBar (juce::LookAndFeel_V4& look, juce::Graphics&, juce::ProgressBar&, int width,
+                      int height, double progress, const juce::String& text,
+                      const ProgressColours& colours);
+} // namespace AlertParts
