@@ -95,7 +95,7 @@ def main():
     dpy = display.Display()
     if not dpy.has_extension("DAMAGE"):
         fail("the X display has no DAMAGE extension")
-    dpy.damage_query_version(1, 1)
+    dpy.damage_query_version()
 
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
