@@ -72,9 +72,9 @@ protected:
 class SignallingExport : public OfflineExportThread
 {
 public:
-    SignallingExport (BrevoxaAudioProcessor& e, const juce::File& file, double end,
+    SignallingExport (BrevoxaAudioProcessor& e, const juce::File& file, double endSeconds,
                       juce::WaitableEvent& renderBegins)
-        : OfflineExportThread (e, file, 0.0, end, {}, false), begins (renderBegins)
+        : OfflineExportThread (e, file, 0.0, endSeconds, {}, false), begins (renderBegins)
     {
     }
 
