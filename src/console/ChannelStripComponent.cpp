@@ -715,9 +715,10 @@ void ChannelStripComponent::timerCallback()
 
     meterLevel = level > meterLevel ? level : meterLevel * 0.85f;
 
-    // Below the engine's own meter floor the fall is invisible: settle at 0 so
-    // that an idle strip stops repainting.
-    if (meterLevel < 0.0001f)
+    // Below one repaint step the rest of the fall is invisible: settle at 0 at
+    // once, so the fall ends while the editor still ticks at full rate instead
+    // of creeping on for seconds after the machine has come to rest.
+    if (meterLevel < meterRepaintStep)
         meterLevel = 0.0f;
 
     updateMonitorButton();

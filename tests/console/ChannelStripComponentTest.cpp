@@ -543,13 +543,20 @@ TEST_F (ChannelStrip, MeterRepaintsOnlyVisibleStepsAndIsDrawnAtRest)
     // The input goes; the meter falls by 15 % a tick down to rest.
     runLevels ({}, 64 * shape.blockSize);
     const auto start = s.getTimerRepaintCount();
-    int ticks = 0;
+    int ticks = 0, quietTicks = 0, longestQuiet = 0;
 
     while (s.getMeterLevel() > 0.0f && ticks < 200)
     {
+        const auto before = s.getTimerRepaintCount();
         s.runTimerTick();
         ++ticks;
+        quietTicks = s.getTimerRepaintCount() == before ? quietTicks + 1 : 0;
+        longestQuiet = juce::jmax (longestQuiet, quietTicks);
     }
+
+    // The editor slows its ticks after half a second (12 ticks) of nothing
+    // drawn: a fall whose last steps are invisible must not creep on past that.
+    EXPECT_LT (longestQuiet, 12) << "the fall ends while the ticks run at full rate";
 
     EXPECT_EQ (s.getMeterLevel(), 0.0f);
     EXPECT_EQ (s.getShownMeterLevel(), 0.0f) << "the needle is drawn at rest";
