@@ -1,5 +1,6 @@
 #include "SettingsStyles.h"
 
+#include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
 
 namespace
@@ -15,8 +16,22 @@ void SettingsStyles::addCaption (juce::Component& page, juce::Label& label,
 {
     label.setText (text, juce::dontSendNotification);
     label.setFont (juce::Font (12.0f));
-    label.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+    label.setColour (juce::Label::textColourId, readableOnPanel (juce::Colour (captionColour)));
     page.addAndMakeVisible (label);
+}
+
+juce::Colour SettingsStyles::panelGround()
+{
+    // The framework's default look decides, as for every overlay of the editor.
+    if (auto* flat = defaultFlatLook())
+        return flat->getThemeColour (ModernLookAndFeel::chassis1);
+
+    return juce::Colour (0xff181818);
+}
+
+juce::Colour SettingsStyles::readableOnPanel (juce::Colour colour)
+{
+    return ColourContrast::nearestReadable (colour, { panelGround() });
 }
 
 juce::Colour SettingsStyles::valueBarBackground()
