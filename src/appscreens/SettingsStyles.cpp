@@ -31,7 +31,9 @@ juce::Colour SettingsStyles::panelGround()
 
 juce::Colour SettingsStyles::readableOnPanel (juce::Colour colour)
 {
-    return ColourContrast::nearestReadable (colour, { panelGround() });
+    // Captions are small: their smoothed edges never reach the full colour.
+    return ColourContrast::nearestReadable (colour, { panelGround() },
+                                            ColourContrast::readableSmallText);
 }
 
 juce::Colour SettingsStyles::valueBarBackground()
@@ -40,6 +42,13 @@ juce::Colour SettingsStyles::valueBarBackground()
         return flat->getThemeColour (ModernLookAndFeel::chassis2);
 
     return juce::Colour (0xff222222);
+}
+
+juce::Colour SettingsStyles::valueBarTrack()
+{
+    // The value's text crosses the fill: the teal deepened or paled until the text reads on it.
+    return ColourContrast::nearestReadable (juce::Colour (valueTrackColour), { valueBarText() },
+                                            ColourContrast::readableSmallText);
 }
 
 juce::Colour SettingsStyles::valueBarText()
@@ -58,7 +67,7 @@ void SettingsStyles::styleValueBar (juce::Component& page, juce::Slider& slider,
     slider.setNumDecimalPlacesToDisplay (2);
     slider.setValue (value, juce::dontSendNotification);
     slider.setTextValueSuffix (suffix);
-    slider.setColour (juce::Slider::trackColourId, juce::Colour (valueTrackColour));
+    slider.setColour (juce::Slider::trackColourId, valueBarTrack());
     slider.setColour (juce::Slider::backgroundColourId, valueBarBackground());
     slider.setColour (juce::Slider::textBoxTextColourId, valueBarText());
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (valueOutlineColour));

@@ -23,6 +23,8 @@ juce::Colour readableOnPanel (juce::Colour colour);
     look: the flat look's chassis and dark colours, else dark grey and white. */
 juce::Colour valueBarBackground();
 juce::Colour valueBarText();
+/** The value bar's fill: its teal in the nearest shade that the bar's text reads on. */
+juce::Colour valueBarTrack();
 
 /** A linear value bar from `minimum` to `maximum` in steps of 0.01 with two
     decimals, set to `value` without notification, shown on `page`. */

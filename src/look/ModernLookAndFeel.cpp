@@ -321,7 +321,9 @@ void ModernLookAndFeel::drawFittedOnFill (juce::Graphics& g, const juce::String&
 
 juce::Colour ModernLookAndFeel::onText (juce::Colour fill) noexcept
 {
-    return ColourContrast::nearestReadable (juce::Colours::white, { fill });
+    // Key captions are small: the margin covers their smoothed edges.
+    return ColourContrast::nearestReadable (juce::Colours::white, { fill },
+                                            ColourContrast::readableSmallText);
 }
 
 void ModernLookAndFeel::drawMenuBarBackground (juce::Graphics& g, int width, int height,
