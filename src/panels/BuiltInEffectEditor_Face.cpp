@@ -1,7 +1,6 @@
 #include "BuiltInEffectEditor.h"
 #include "EffectPanelText.h"
 
-#include "look/ColourContrast.h"
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
 
@@ -92,8 +91,7 @@ void Layer::paintMeter (juce::Graphics& g, const EffectPanelGeometry::Inner& inn
                         corner.y + (corner.y < bezel.getCentreY() ? 6.0f : -6.0f) });
     }
 
-    const juce::Colour paper (0xfff7f3e8);
-    g.setColour (paper);
+    g.setColour (juce::Colour (0xfff7f3e8));
     g.fillRoundedRectangle (face, 2.0f);
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha ((juce::uint8) 0x66),
                                              face.getTopLeft(), juce::Colours::transparentBlack,
@@ -101,9 +99,6 @@ void Layer::paintMeter (juce::Graphics& g, const EffectPanelGeometry::Inner& inn
     g.fillRoundedRectangle (face, 2.0f);
 
     const juce::Colour red (0xffc0392b);
-    // The scale's small red figures in a deeper red than its arc, so that they read on the paper.
-    const auto redFigures =
-        ColourContrast::nearestReadable (red, { paper }, ColourContrast::readableSmallText);
     g.setColour (juce::Colours::black);
     strokeArc (g, pivot, -0.65f, 0.4f);
     g.setColour (red);
@@ -133,9 +128,6 @@ void Layer::paintMeter (juce::Graphics& g, const EffectPanelGeometry::Inner& inn
 
         if (mark.caption != nullptr)
         {
-            if (mark.value >= 0.0f)
-                g.setColour (redFigures);
-
             const auto at = onArc (pivot, 106.0f, a);
             g.drawText (mark.caption, (int) at.x - 15, (int) at.y - 6, 30, 12,
                         juce::Justification::centred, false);
