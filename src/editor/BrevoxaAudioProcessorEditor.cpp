@@ -30,6 +30,7 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
       tapeStrip (e), typedNotes (e.getMusicalTyping(), juce::KeyPress::isKeyCurrentlyDown)
 {
     statusClock = [] { return juce::Time::getMillisecondCounter(); };
+    directMonitorSwitch = engine.parameters.getRawParameterValue ("DIRECT_MON");
     showNotice = [] (const juce::String& title, const juce::String& text)
     { SafeAlertWindow::showNotice (title, text, juce::MessageBoxIconType::InfoIcon); };
     // Every screen that changes the theme (the menus, the theme editor) writes through this look.

@@ -275,6 +275,14 @@ public:
     /** The status part of a tick alone. */
     void runStatusTick();
 
+    /** One wake-up of the ticker. While the machine rests (the tape stands,
+        nothing armed, nothing drawn for a while) it only looks whether the
+        engine moved, and runs a whole tick at once when it did, else every
+        `restTickMs` for what else may change (a setting, the reel's name). */
+    void runTickerWakeUp();
+    /** Whether the ticker's wake-ups only watch the engine (the machine rests). */
+    bool isResting() const noexcept { return resting; }
+
     /** The clock the blinks follow; the system's millisecond counter unless a
         test sets another. */
     void setClock (std::function<juce::uint32()> clock) { statusClock = std::move (clock); }
@@ -577,9 +585,22 @@ private:
     bool deckShown = false, shownLightGui = false;
     TimerRepaints timerRepaints;
 
+    // The machine at rest: whole ticks that drew nothing in a row, and what the
+    // engine showed when it came to rest.
+    MachineStatus::RestMark readRestMark() const noexcept;
+    int drawnByTicks() const noexcept;
+    bool tickLeftMachineQuiet (int drawnBefore) const noexcept;
+    static constexpr int ticksToRest = 12; // half a second of whole ticks
+    static constexpr int restTickMs = 250;
+    std::atomic<float>* directMonitorSwitch = nullptr;
+    int quietTicks = 0;
+    bool resting = false;
+    juce::uint32 lastRestTickMs = 0;
+    MachineStatus::RestMark restMark;
+
     // Last: it goes first, so no tick reaches a member on its way out.
     static constexpr int tickMs = 41;
-    FrameTicker ticker{ *this, tickMs, [this] { runTick(); } };
+    FrameTicker ticker{ *this, tickMs, [this] { runTickerWakeUp(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaAudioProcessorEditor)
 };

@@ -3,6 +3,7 @@
 #include "MachineGeometry.h"
 #include "MachineStatus.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/MidiIntake.h"
 
 namespace
 {
@@ -29,6 +30,88 @@ void BrevoxaAudioProcessorEditor::runTick()
 
     if (console != nullptr)
         console->tick();
+}
+
+void BrevoxaAudioProcessorEditor::runTickerWakeUp()
+{
+    const auto now = statusClock();
+
+    if (resting)
+    {
+        // A stopped machine asks the engine a few atomics, not every screen
+        // its whole state: the tick wakes again at once when the engine moves.
+        if (MachineStatus::movedSinceRest (restMark, readRestMark()))
+            quietTicks = 0; // what moves is followed at the full rate for a while
+        else if (now - lastRestTickMs < (juce::uint32) restTickMs)
+            return;
+
+        lastRestTickMs = now;
+    }
+
+    const auto drawnBefore = drawnByTicks();
+    runTick();
+
+    quietTicks = tickLeftMachineQuiet (drawnBefore) ? quietTicks + 1 : 0;
+    const auto wasResting = std::exchange (resting, quietTicks >= ticksToRest);
+
+    if (resting && ! wasResting)
+        lastRestTickMs = now;
+
+    if (resting)
+        restMark = readRestMark();
+}
+
+MachineStatus::RestMark BrevoxaAudioProcessorEditor::readRestMark() const noexcept
+{
+    MachineStatus::RestMark mark;
+    mark.transport = engine.getTransportState();
+    mark.commandsWaiting = MidiIntake::RemoteCommandQueue::instance().getNumWaiting() > 0;
+    mark.scrubbing = tapeStrip.isScrubbing();
+    mark.directMonitor = directMonitorSwitch != nullptr && directMonitorSwitch->load() > 0.5f;
+    mark.level = juce::jmax (engine.getMasterPeakLeft(), engine.getMasterPeakRight());
+
+    for (int i = 0; i < juce::jmin (engine.getNumTapeTracks(), 32); ++i)
+    {
+        if (auto* track = engine.getTapeTrack (i); track != nullptr && track->isArmed())
+            mark.armedTracks |= 1u << i;
+
+        mark.level = juce::jmax (mark.level, engine.getTrackMeterLevel (i));
+    }
+
+    return mark;
+}
+
+int BrevoxaAudioProcessorEditor::drawnByTicks() const noexcept
+{
+    auto drawn = timerRepaints.getCount() + tapeStrip.getTimerRepaintCount();
+
+    if (console != nullptr)
+    {
+        drawn += console->getTimerRepaintCount();
+
+        for (int i = 0; i < StudioConsoleComponent::numStrips; ++i)
+            if (auto* strip = console->getStrip (i))
+                drawn += strip->getTimerRepaintCount();
+    }
+
+    return drawn;
+}
+
+bool BrevoxaAudioProcessorEditor::tickLeftMachineQuiet (int drawnBefore) const noexcept
+{
+    // An armed track blinks, a learn or a live bounce waits for the engine, a
+    // loading reel or a suspended engine will change the machine's picture.
+    if (drawnByTicks() != drawnBefore
+        || engine.getTransportState() != BrevoxaAudioProcessor::stopped || engine.isSuspended()
+        || isLoadingReel() || tapeStrip.isScrubbing() || engine.isMidiLearnActive()
+        || engine.isLiveBouncing())
+        return false;
+
+    for (int i = 0; i < engine.getNumTapeTracks(); ++i)
+        if (auto* track = engine.getTapeTrack (i); track != nullptr && track->isArmed())
+            return false;
+
+    return true;
 }
 
 void BrevoxaAudioProcessorEditor::runStatusTick()

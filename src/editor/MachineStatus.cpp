@@ -123,4 +123,16 @@ TrackPage nextTrackPage (int offset, int numTracks)
 
     return { next, trackPageCaption (next, juce::jmax (numTracks, 1)) };
 }
+
+bool movedSinceRest (const RestMark& rest, const RestMark& now) noexcept
+{
+    // The master meters' own threshold of silence (-60 dB), below the
+    // smallest step any meter draws.
+    constexpr float levelStep = 0.001f;
+
+    return now.transport != rest.transport || now.commandsWaiting || now.scrubbing
+           || now.armedTracks != rest.armedTracks || now.directMonitor != rest.directMonitor
+           || std::abs (now.level - rest.level) >= levelStep;
+}
+
 } // namespace MachineStatus

@@ -87,6 +87,24 @@ enum DeckPart
     change a pixel: they are left until they add up. */
 int changedDeckParts (const DeckPicture& shown, const DeckPicture& now) noexcept;
 
+/** What the status timer watches of the engine while the machine rests: a
+    few values read without a lock at every wake-up, where the whole tick
+    reads everything. */
+struct RestMark
+{
+    int transport = 0;            // the engine's transport state
+    bool commandsWaiting = false; // remote-control commands not yet performed
+    juce::uint32 armedTracks = 0; // bit t for track t + 1
+    bool directMonitor = false;
+    bool scrubbing = false; // a hand on the tape strip
+    float level = 0.0f;     // the highest master or track meter level
+};
+
+/** Whether the machine moved since it came to rest as `rest`: the tape or a
+    hand on it, a remote command, an arm, a monitoring switch, or a level
+    changed by a meter's smallest visible step. */
+bool movedSinceRest (const RestMark& rest, const RestMark& now) noexcept;
+
 /** Where the tick repaints the machine in low-CPU mode: nothing outside
     this area. */
 juce::Rectangle<int> lightGuiArea (int width, int height) noexcept;

@@ -24,6 +24,13 @@ ReelLoadThread::ProgressWindow::ProgressWindow (ReelLoadThread& o)
     setStatusMessage ("Reading \"" + owner.load->getReelName() + "\" from disk...");
 }
 
+ReelLoadThread::ProgressWindow::~ProgressWindow()
+{
+    // Stopped here, not by the base class: by then this object's run() would
+    // be running on an object already half taken down.
+    stopThread (waitForeverMs);
+}
+
 void ReelLoadThread::ProgressWindow::run()
 {
     while (! owner.readEnded && ! threadShouldExit())

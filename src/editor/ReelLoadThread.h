@@ -76,6 +76,7 @@ private:
     {
     public:
         explicit ProgressWindow (ReelLoadThread& owner);
+        ~ProgressWindow() override;
         void run() override;
         void threadComplete (bool userPressedCancel) override;
 

@@ -1099,7 +1099,7 @@ private:
     ClickTrack click{ tape.getBank(), TapeSection::clickLane };
     AutomationLanes lanes{ parameters };
     SlotRack slots;
-    MusicalTyping typing{ slots.keyboardCollector };
+    MusicalTyping typing{ slots.keyboardNotes };
     juce::AudioPluginFormatManager pluginFormats;
     juce::AudioFormatManager audioFormats; // pad samples of a restored rhythm machine
     PluginCatalogue pluginCatalogue{ folders.appData };

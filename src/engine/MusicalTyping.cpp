@@ -1,10 +1,7 @@
 #include "MusicalTyping.h"
 
-MusicalTyping::MusicalTyping (juce::MidiMessageCollector& c) : collector (c)
+MusicalTyping::MusicalTyping (KeyboardNoteQueue& n) : notes (n)
 {
-    // The collector asserts on a queue before its first reset; the device's
-    // preparation sets the real rate later.
-    collector.reset (44100.0);
     keyboardState.addListener (this);
 }
 
@@ -67,8 +64,9 @@ void MusicalTyping::handleNoteOff (juce::MidiKeyboardState*, int channel, int no
     queue (juce::MidiMessage::noteOff (channel, note, v));
 }
 
-void MusicalTyping::queue (juce::MidiMessage message)
+void MusicalTyping::queue (const juce::MidiMessage& message)
 {
-    message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
-    collector.addMessageToQueue (message);
+    // Only a callback that stood still through thousands of notes fills the
+    // queue; what does not fit then is not played.
+    notes.addMessageToQueue (message);
 }

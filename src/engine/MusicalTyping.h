@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KeyboardNoteQueue.h"
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <atomic>
@@ -7,12 +9,12 @@
 /** The computer keyboard played as an instrument: the typing octave and
     velocity shared by the editor's keys and the musical typing window, the
     window's switches, and the keyboard state whose notes (MIDI channel 1)
-    reach the instruments through the rack's keyboard collector.
+    reach the instruments through the rack's keyboard note queue.
 
     The values are atomics that the GUI writes and any thread may read. The
     keyboard state is the framework's (its own lock); every note on or off it
-    takes goes into the collector at once, stamped with the time, so the
-    callback takes it with the next block. */
+    takes goes into the queue at once, and the callback takes it with the
+    next block. */
 class MusicalTyping : private juce::MidiKeyboardState::Listener
 {
 public:
@@ -20,8 +22,8 @@ public:
     static constexpr float minVelocity = 0.1f, maxVelocity = 1.0f, defaultVelocity = 0.8f;
     static constexpr int midiChannel = 1;
 
-    /** Feeds `collector` (the rack's keyboard collector) from now on. Message thread. */
-    explicit MusicalTyping (juce::MidiMessageCollector& collector);
+    /** Feeds `notes` (the rack's keyboard queue) from now on. Message thread. */
+    explicit MusicalTyping (KeyboardNoteQueue& notes);
     ~MusicalTyping() override;
 
     /** The note of a key at `octave`: 12 x octave + 12 plus the key's place in
@@ -62,9 +64,9 @@ public:
 private:
     void handleNoteOn (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
     void handleNoteOff (juce::MidiKeyboardState*, int channel, int note, float velocity) override;
-    void queue (juce::MidiMessage message);
+    void queue (const juce::MidiMessage& message);
 
-    juce::MidiMessageCollector& collector;
+    KeyboardNoteQueue& notes;
 
     JUCE_DECLARE_NON_COPYABLE (MusicalTyping)
 };

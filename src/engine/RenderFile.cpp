@@ -2,6 +2,8 @@
 
 #include "devices/NumericGuards.h"
 
+#include <limits>
+
 namespace
 {
 constexpr int bitsPerSample = 24;
@@ -16,6 +18,22 @@ juce::AudioFormat* formatFor (juce::AudioFormatManager& formats, const juce::Fil
         return format;
 
     return formats.findFormatForFileExtension (".wav");
+}
+
+/** A cleaned sample (finite, within -1..1) as an integer writer takes it:
+    full scale on the 32-bit range, the framework's own float conversion, so
+    that the file's bytes are those its float write gives. */
+inline int toWriterInt (float cleanSample) noexcept
+{
+    constexpr auto highest = std::numeric_limits<int>::max();
+
+    if (cleanSample <= -1.0f)
+        return std::numeric_limits<int>::min();
+
+    if (cleanSample >= 1.0f)
+        return highest;
+
+    return juce::roundToInt (highest * (double) cleanSample);
 }
 
 /** The file's stream, noting how far the file must reach and whether any
@@ -72,7 +90,7 @@ RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile,
                         int maxBlockSamples)
     : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
 {
-    cleaned.setSize (2, juce::jmax (1, maxBlockSamples));
+    pieceSamples = juce::jmax (1, maxBlockSamples);
 
     if (target.isDirectory())
     {
@@ -111,6 +129,14 @@ RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile,
     }
 
     lent.release(); // the writer owns it now
+
+    // The framework's float write allocates and zeroes a scratch block on
+    // every call and converts in a second pass; a render writes every block,
+    // so the samples are cleaned straight into the writer's own form here.
+    if (writer->isFloatingPoint())
+        cleaned.setSize (2, pieceSamples);
+    else
+        cleanedInts.allocate ((size_t) (2 * pieceSamples), false);
 }
 
 RenderFile::~RenderFile()
@@ -142,21 +168,39 @@ bool RenderFile::write (const float* const* channels, int count)
     if (result.failed() || writer == nullptr)
         return false;
 
+    const auto floating = writer->isFloatingPoint();
+
     for (int done = 0; done < count;)
     {
-        const auto n = juce::jmin (count - done, cleaned.getNumSamples());
+        const auto n = juce::jmin (count - done, pieceSamples);
+        const int* piece[] = { cleanedInts.get(), cleanedInts.get() + pieceSamples, nullptr };
 
         for (int ch = 0; ch < 2; ++ch)
         {
             const auto* in = channels[ch] + done;
-            auto* out = cleaned.getWritePointer (ch);
 
-            for (int i = 0; i < n; ++i)
-                out[i] = juce::jlimit (-1.0f, 1.0f, finiteOrZero (in[i]));
+            if (floating)
+            {
+                auto* out = cleaned.getWritePointer (ch);
+
+                for (int i = 0; i < n; ++i)
+                    out[i] = juce::jlimit (-1.0f, 1.0f, finiteOrZero (in[i]));
+            }
+            else
+            {
+                auto* out = cleanedInts.get() + ch * pieceSamples;
+
+                for (int i = 0; i < n; ++i)
+                    out[i] = toWriterInt (juce::jlimit (-1.0f, 1.0f, finiteOrZero (in[i])));
+            }
         }
 
-        if (! writer->writeFromFloatArrays (cleaned.getArrayOfReadPointers(), 2, n)
-            || stream->getStatus().failed())
+        // A floating-point writer takes its floats through the same pointers.
+        const auto written =
+            floating ? writer->writeFromFloatArrays (cleaned.getArrayOfReadPointers(), 2, n)
+                     : writer->write (piece, n);
+
+        if (! written || stream->getStatus().failed())
         {
             fail ("Cannot write", stream->getStatus());
             return false;

@@ -52,7 +52,9 @@ private:
     juce::TemporaryFile temporary;
     std::unique_ptr<juce::FileOutputStream> stream; // outlives the writer, to be checked
     std::unique_ptr<juce::AudioFormatWriter> writer;
-    juce::AudioBuffer<float> cleaned;
+    int pieceSamples = 1;             // the longest piece cleaned at once
+    juce::AudioBuffer<float> cleaned; // a floating-point writer's piece
+    juce::HeapBlock<int> cleanedInts; // an integer writer's piece, channel after channel
     juce::Result result = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE (RenderFile)

@@ -265,8 +265,6 @@ void SlotRack::prepare (double rate, int maxBlock)
         m->ensureSize (midiBufferBytes);
     }
 
-    keyboardCollector.reset (rate);
-
     {
         const juce::ScopedLock sl (slotLock);
 
@@ -403,7 +401,7 @@ void SlotRack::renderInstruments (int n, double tempo, bool rolling, double coun
     shrink (instrumentBus, instrumentBus.getNumChannels(), n);
     instrumentBus.clear();
     keyboardMidi.clear();
-    keyboardCollector.removeNextBlockOfMessages (keyboardMidi, n);
+    keyboardNotes.removeNextBlockOfMessages (keyboardMidi);
 
     const auto target = keyboardTargetSlot.load (std::memory_order_relaxed);
     const auto slots = juce::jmin ((int) instrumentSlots.size(), maxInstrumentSlots);

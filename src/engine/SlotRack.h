@@ -2,6 +2,7 @@
 
 #include "ChannelView.h"
 #include "EngineParameters.h"
+#include "KeyboardNoteQueue.h"
 #include "devices/AnalogReverb.h"
 #include "devices/FetCompressor.h"
 #include "devices/FiveBandEqualizer.h"
@@ -188,8 +189,8 @@ public:
     TapeEcho internalEcho;
 
     /** Editor inputs: the on-screen keyboard's events and the instrument slot
-        they play (-1 every slot). Any thread. */
-    juce::MidiMessageCollector keyboardCollector;
+        they play (-1 every slot). Any thread but the audio thread queues. */
+    KeyboardNoteQueue keyboardNotes;
     std::atomic<int> keyboardTargetSlot{ 0 };
 
     /** Points the keyboard's notes at `slot` when it is in the list; a slot

@@ -17,6 +17,7 @@ target_sources (tamberlo_core PRIVATE
     engine/ClickTrack.cpp
     engine/ConsoleMix.cpp
     engine/EngineParameters.cpp
+    engine/KeyboardNoteQueue.cpp
     engine/EnginePostBox.cpp
     engine/EngineJob.cpp
     engine/LiveBounceWriter.cpp

@@ -145,18 +145,32 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
         // range, up to the frames still due, each placed along the block's own
         // travel; the tape runs one way, so they follow each other.
         const auto step = (tape.trackOnePositionSeconds() - before) / blockFrames;
-        auto first = -1, count = 0;
-
-        for (int i = 0; i < blockFrames && written + count < total; ++i)
+        auto inRange = [&] (int i)
         {
             const auto p = before + i * step;
+            return v < 0.0 ? p <= rangeEnd + tolerance : p >= rangeStart - tolerance;
+        };
+        auto first = -1, count = 0;
 
-            if (v < 0.0 ? p <= rangeEnd + tolerance : p >= rangeStart - tolerance)
+        // The positions run one way through the block (rounding keeps that),
+        // so a block whose ends are in range is in range throughout: the
+        // usual block, away from the range's start, needs no look at each sample.
+        if (inRange (0) && inRange (blockFrames - 1))
+        {
+            first = 0;
+            count = (int) juce::jmin ((juce::int64) blockFrames, total - written);
+        }
+        else
+        {
+            for (int i = 0; i < blockFrames && written + count < total; ++i)
             {
-                if (first < 0)
-                    first = i;
+                if (inRange (i))
+                {
+                    if (first < 0)
+                        first = i;
 
-                ++count;
+                    ++count;
+                }
             }
         }
 

@@ -62,9 +62,7 @@ TEST (BrevoxaAudioProcessorOnJack, RecordsItsOwnOutputAndMeasuresTheLoop)
     const auto connections = JackTestDevice::runTool ({ "jack_lsp", "-c", "Tamberlo:in_1" });
     ASSERT_TRUE (connections.contains ("Tamberlo:out_1")) << connections;
 
-    engine.getSlots().keyboardCollector.addMessageToQueue (
-        juce::MidiMessage::noteOn (1, 57, 1.0f)
-            .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+    engine.getSlots().keyboardNotes.addMessageToQueue (juce::MidiMessage::noteOn (1, 57, 1.0f));
     waitWhileRunning (500); // past the fade-in
 
     auto* track = engine.getTapeTrack (0);

@@ -1,4 +1,5 @@
 #include "EditorFixture.h"
+#include "engine/MidiIntake.h"
 #include "support/PictureCompare.h"
 
 TEST_F (EditorTest, TimerWritesPlayedBackAutomationIntoTheFaders)
@@ -206,4 +207,61 @@ TEST_F (EditorTest, AMachineStoppedOverMusicRepaintsNothingTickAfterTick)
     EXPECT_EQ (e.getTapeStrip().getTimerRepaintCount(), stripRepaints);
     EXPECT_EQ (e.getConsole()->getTimerRepaintCount(), consoleRepaints);
     EXPECT_EQ (e.getConsole()->getStrip (0)->getTimerRepaintCount(), meterRepaints);
+}
+
+TEST_F (EditorTest, AMachineAtRestOnlyWatchesTheEngineAndWakesAtOnceWhenItMoves)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (BrevoxaAudioProcessor&)> move;
+    };
+    const Case cases[] = {
+        { "play", [] (auto& e) { e.setTransportState (BrevoxaAudioProcessor::playing); } },
+        { "a record arm", [] (auto& e) { e.getTapeTrack (0)->setArmed (true); } },
+        { "input monitoring", [] (auto& e) { setParameter (e, "DIRECT_MON", 1.0f); } },
+        { "a remote command", [] (auto&) { MidiIntake::RemoteCommandQueue::instance().push (1); } },
+    };
+
+    auto& e = makeEditor (1, true);
+    run (4800);
+    const auto wakeUp = [&]
+    {
+        clockMs += 41;
+        e.runTickerWakeUp();
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+
+        for (int tick = 0; tick < 20; ++tick)
+            wakeUp();
+
+        ASSERT_TRUE (e.isResting()) << "a stopped machine that draws nothing comes to rest";
+
+        // At rest a wake-up leaves the whole tick (here: the format's caption)
+        // to the slow rate...
+        const auto caption = e.formatButton.getButtonText();
+        setParameter (*engine, "FORMAT", 1.0f);
+        wakeUp();
+        EXPECT_EQ (e.formatButton.getButtonText(), caption);
+
+        for (int tick = 0; tick < 6; ++tick)
+            wakeUp();
+
+        EXPECT_EQ (e.formatButton.getButtonText(), "1/2\" STD") << "a setting shows within 250 ms";
+
+        // ...until the engine moves: the very next wake-up ticks whole.
+        c.move (*engine);
+        wakeUp();
+        EXPECT_FALSE (e.isResting());
+
+        engine->setTransportState (BrevoxaAudioProcessor::stopped);
+        engine->getTapeTrack (0)->setArmed (false);
+        setParameter (*engine, "DIRECT_MON", 0.0f);
+        for (std::uint16_t word = 0; MidiIntake::RemoteCommandQueue::instance().pop (word);)
+            ;
+        setParameter (*engine, "FORMAT", 0.0f);
+    }
 }

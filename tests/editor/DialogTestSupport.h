@@ -92,9 +92,9 @@ protected:
     }
 
     /** Runs the message loop until `done` holds, at most about ten seconds. */
-    static bool waitFor (const std::function<bool()>& done)
+    static bool waitFor (const std::function<bool()>& done, int seconds = 10)
     {
-        for (int i = 0; i < 200 && ! done(); ++i)
+        for (int i = 0; i < seconds * 20 && ! done(); ++i)
             runMessageLoop (50);
 
         return done();
@@ -103,6 +103,7 @@ protected:
     /** Waits for the editor's reel load (which runs on its own thread) to end. */
     static bool loadEnded (BrevoxaAudioProcessorEditor& e)
     {
-        return waitFor ([&e] { return ! e.isLoadingReel(); });
+        // A busy machine can take long over a reel of many tracks.
+        return waitFor ([&e] { return ! e.isLoadingReel(); }, 60);
     }
 };

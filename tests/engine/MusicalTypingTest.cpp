@@ -35,8 +35,8 @@ TEST (MusicalTyping, KeysGiveTheirNotesAtTheOctave)
 
 TEST (MusicalTyping, OctaveAndVelocityStayWithinTheirRanges)
 {
-    juce::MidiMessageCollector collector;
-    MusicalTyping typing (collector);
+    KeyboardNoteQueue notes;
+    MusicalTyping typing (notes);
     EXPECT_EQ (typing.octave.load(), 4);
     EXPECT_FLOAT_EQ (typing.velocity.load(), 0.8f);
 
@@ -51,17 +51,16 @@ TEST (MusicalTyping, OctaveAndVelocityStayWithinTheirRanges)
     EXPECT_FLOAT_EQ (typing.stepVelocity (0.1f), 1.0f);
 }
 
-TEST (MusicalTyping, TheKeyboardStateFeedsTheCollector)
+TEST (MusicalTyping, TheKeyboardStateFeedsTheQueue)
 {
-    juce::MidiMessageCollector collector;
-    MusicalTyping typing (collector);
-    collector.reset (48000.0);
+    KeyboardNoteQueue notes;
+    MusicalTyping typing (notes);
 
     typing.keyboardState.noteOn (1, 60, 0.8f);
     typing.keyboardState.noteOff (1, 60, 0.0f);
 
     juce::MidiBuffer block;
-    collector.removeNextBlockOfMessages (block, 512);
+    notes.removeNextBlockOfMessages (block);
     std::vector<juce::MidiMessage> messages;
 
     for (const auto meta : block)
@@ -111,4 +110,25 @@ TEST_F (MusicalTypingEngine, ATypedNotePlaysTheChosenInstrument)
     EXPECT_LT (peak ((int) shape.sampleRate / 4 / shape.blockSize), 1.0e-4f);
     engine->getMusicalTyping().keyboardState.noteOn (MusicalTyping::midiChannel, 69, 1.0f);
     EXPECT_GT (peak (40), 1.0e-3f);
+}
+
+// A key let go while the callback stands still (a device change, a reel
+// loading) still ends its note when the callback comes back.
+TEST_F (MusicalTypingEngine, ANoteLetGoWhileTheCallbackStoodStillEnds)
+{
+    setParameter (*engine, "DISABLE_SFX", 1.0f);
+    engine->addBuiltInInstrument (BrevoxaAudioProcessor::monoSynthType);
+    engine->getSlots().keyboardTargetSlot = 0;
+    prepare();
+    const auto slot = engine->getSlots().instrumentSlots.back();
+    ASSERT_NE (slot->monoSynth, nullptr);
+
+    engine->getMusicalTyping().keyboardState.noteOn (MusicalTyping::midiChannel, 60, 1.0f);
+    run (shape.blockSize * 4);
+    ASSERT_TRUE (slot->monoSynth->isSounding());
+
+    engine->getMusicalTyping().keyboardState.noteOff (MusicalTyping::midiChannel, 60, 0.0f);
+    juce::Thread::sleep (1500);
+    run ((int) shape.sampleRate * 2);
+    EXPECT_FALSE (slot->monoSynth->isSounding());
 }

@@ -155,3 +155,86 @@ TEST (RenderFile, AFullDiskAtTheCloseFailsInEveryFormat)
         EXPECT_EQ (hiddenFiles (root.get()), 0);
     }
 }
+
+// Every sample, cleaned by the rule (non-finite to 0, limited to -1..1), is
+// stored exactly as the framework's own writer stores that float: the files
+// of a render are byte for byte those of the framework's float write, in
+// pieces longer than the cleaning buffer too.
+TEST (RenderFile, StoresEachCleanSampleAsTheFrameworkWriterDoes)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    constexpr int length = 3000;
+    juce::AudioBuffer<float> raw (2, length);
+    juce::Random random (53);
+    const float edges[] = { 0.0f,
+                            -0.0f,
+                            1.0f,
+                            -1.0f,
+                            0.5f,
+                            -0.5f,
+                            1.0e-10f,
+                            -1.0e-10f,
+                            0.99999994f,
+                            -0.99999994f,
+                            1.0f / 8388608.0f,
+                            1.5f / 8388608.0f,
+                            -2.5f / 8388608.0f,
+                            2.0f,
+                            -3.0f,
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity() };
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            raw.setSample (ch, i,
+                           i < (int) std::size (edges)
+                               ? edges[(size_t) i] * (ch == 0 ? 1.0f : -1.0f)
+                               : random.nextFloat() * 2.4f - 1.2f);
+
+    juce::AudioBuffer<float> clean (raw);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+        {
+            const auto x = clean.getSample (ch, i);
+            clean.setSample (ch, i, std::isfinite (x) ? juce::jlimit (-1.0f, 1.0f, x) : 0.0f);
+        }
+
+    for (const auto* extension : { "wav", "aiff", "flac" })
+    {
+        SCOPED_TRACE (extension);
+        TempFolder root;
+        const auto target = root / (juce::String ("mix.") + extension);
+        const auto reference = root / (juce::String ("reference.") + extension);
+
+        {
+            RenderFile file (formats, target, 44100.0, 512);
+            ASSERT_TRUE (file.getResult().wasOk()) << file.getResult().getErrorMessage();
+            ASSERT_TRUE (file.write (raw, 0, 700));
+            ASSERT_TRUE (file.write (raw, 700, length - 700));
+            ASSERT_TRUE (file.finish().wasOk());
+        }
+
+        {
+            auto* format = formats.findFormatForFileExtension (extension);
+            ASSERT_NE (format, nullptr);
+            auto stream = std::make_unique<juce::FileOutputStream> (reference);
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format->createWriterFor (stream.get(), 44100.0, 2, 24, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            ASSERT_TRUE (writer->writeFromFloatArrays (clean.getArrayOfReadPointers(), 2, length));
+        }
+
+        juce::MemoryBlock written, expected;
+        ASSERT_TRUE (target.loadFileAsData (written));
+        ASSERT_TRUE (reference.loadFileAsData (expected));
+        ASSERT_EQ (written.getSize(), expected.getSize());
+
+        for (size_t b = 0; b < written.getSize(); ++b)
+            if (written[b] != expected[b])
+                FAIL() << "first differing byte " << b << " of " << written.getSize();
+    }
+}

@@ -164,9 +164,7 @@ TEST_P (SlotRackInstrumentSweep, PlaysAtEveryBlockSizeWithoutAllocating)
             rack.keyboardTargetSlot = c.keyboard ? 0 : -2;
 
             if (c.keyboard)
-                rack.keyboardCollector.addMessageToQueue (
-                    juce::MidiMessage::noteOn (1, 72, 0.8f)
-                        .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+                rack.keyboardNotes.addMessageToQueue (juce::MidiMessage::noteOn (1, 72, 0.8f));
 
             const auto blocks = blocksFor (blockSize);
             auto finite = true;

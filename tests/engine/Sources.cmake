@@ -20,6 +20,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/RenderFileTest.cpp
     engine/MidiClockOutTest.cpp
     engine/MidiLearnTest.cpp
+    engine/KeyboardNoteQueueTest.cpp
     engine/MusicalTypingTest.cpp
     engine/ParameterLayoutTest.cpp
     engine/ProjectAddressesTest.cpp

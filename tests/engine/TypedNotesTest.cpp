@@ -25,8 +25,8 @@ private:
 class TypedNotesTest : public ::testing::Test
 {
 protected:
-    juce::MidiMessageCollector collector;
-    MusicalTyping typing{ collector };
+    KeyboardNoteQueue queue;
+    MusicalTyping typing{ queue };
 };
 
 TEST_F (TypedNotesTest, PlaysTheTypedNoteTable)

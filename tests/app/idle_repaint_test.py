@@ -1,0 +1,146 @@
+#!/usr/bin/python3
+"""A stopped machine draws nothing: starts the built application on the X
+display and JACK server that scripts/test provides (HOME in a temporary
+folder), hands it the demo reel, plays it for a moment through the app's JACK
+MIDI input (our remote-control message, as a controller sends it) and stops it.
+Once the reels and meters have come to rest, the X server's DAMAGE extension
+reports every area drawn into the main window: over a stretch of seconds there
+must be none. Then the tape plays again, and the window must be drawn again
+within a second: the screens only went quiet because nothing changed.
+
+Exits 1 with what was drawn, and where, when the stopped machine draws; or
+when the app cannot be driven."""
+
+import collections
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import jack
+from Xlib import display
+from Xlib.ext import damage
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import (APP_TITLE, JACK_CLIENT, end_process, environment, fail,  # noqa: E402
+                         find_window, hand_over_demo, require_test_servers, use_library,
+                         wait_for, write_device_settings)
+
+QUIET_SECONDS = 4.0
+# Our remote-control message: F0 7D 'K' 'V' 'L' command F7.
+PLAY, STOP = 1, 2
+
+
+class Remote:
+    """A JACK MIDI output connected to the application's MIDI input."""
+
+    def __init__(self):
+        self.client = jack.Client("tamberlo-idle-test", no_start_server=True)
+        self.port = self.client.midi_outports.register("out")
+        self.pending = []
+        self.client.set_process_callback(self.process)
+        self.client.activate()
+
+    def process(self, frames):
+        self.port.clear_buffer()
+        while self.pending:
+            self.port.write_midi_event(0, self.pending.pop(0))
+
+    def connect(self):
+        inputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_midi=True, is_input=True)]
+        if not inputs:
+            return False
+        if inputs[0] not in [p.name for p in self.client.get_all_connections(self.port.name)]:
+            try:
+                self.client.connect(self.port.name, inputs[0])
+            except jack.JackError:
+                return False
+        return True
+
+    def send(self, command):
+        self.pending.append(bytes([0xF0, 0x7D, ord("K"), ord("V"), ord("L"), command, 0xF7]))
+        time.sleep(0.2)
+
+    def close(self):
+        self.client.deactivate()
+        self.client.close()
+
+
+class Damage:
+    """The areas the X server reports drawn into a window."""
+
+    def __init__(self, dpy, window):
+        self.dpy = dpy
+        self.area = window.damage_create(damage.DamageReportRawRectangles)
+        dpy.sync()
+
+    def drawn(self, seconds):
+        """What was drawn over `seconds`: a count of each rectangle."""
+        drawn = collections.Counter()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while self.dpy.pending_events():
+                event = self.dpy.next_event()
+                if event.type == self.dpy.extension_event.DamageNotify:
+                    a = event.area
+                    drawn[(a.x, a.y, a.width, a.height)] += 1
+            time.sleep(0.01)
+        return drawn
+
+
+def main():
+    app = sys.argv[1]
+    require_test_servers("scripts/test")
+    dpy = display.Display()
+    if not dpy.has_extension("DAMAGE"):
+        fail("the X display has no DAMAGE extension")
+    dpy.damage_query_version()
+
+    with tempfile.TemporaryDirectory() as home:
+        write_device_settings(home)
+        library = use_library(home)
+        env = environment(home)
+        process = subprocess.Popen([app], env=env)
+        remote = None
+        try:
+            hand_over_demo(app, env, library)
+            remote = Remote()
+            if not wait_for(remote.connect, 60):
+                fail("the application has no JACK MIDI input")
+
+            # The hand-over loads the reel half a second later.
+            time.sleep(5.0)
+            window = find_window(dpy, APP_TITLE, process.pid, prefix=True)
+            if window is None:
+                fail("the main window is gone")
+            watch = Damage(dpy, window)
+
+            remote.send(PLAY)
+            if not watch.drawn(2.0):
+                fail("the machine drew nothing while the demo played")
+            remote.send(STOP)
+
+            # The reels run down, the arm settles, the meters fall.
+            watch.drawn(6.0)
+            drawn = watch.drawn(QUIET_SECONDS)
+            if drawn:
+                fail("the stopped machine drew %d times in %.0f s: %s" % (
+                    sum(drawn.values()), QUIET_SECONDS,
+                    ", ".join("%d x %s" % (n, r) for r, n in drawn.most_common(8))))
+
+            remote.send(PLAY)
+            if not watch.drawn(1.0):
+                fail("the machine did not draw again once the tape played")
+            remote.send(STOP)
+        finally:
+            if remote is not None:
+                remote.close()
+            end_process(process)
+
+    print("PASS: the stopped machine drew nothing for %.0f s, and drew again on play"
+          % QUIET_SECONDS)
+
+
+if __name__ == "__main__":
+    main()
