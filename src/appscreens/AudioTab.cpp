@@ -58,7 +58,8 @@ AudioTab::AudioTab (ScreenContext& c)
     setUpLabel (*this, warningLabel,
                 "WARNING: Changing Sample Rate will CLOSE the current reel.\nSave your work "
                 "before changing settings!",
-                juce::Font (13.0f, juce::Font::bold), juce::Colour (0xffff0000));
+                juce::Font (13.0f, juce::Font::bold),
+                SettingsStyles::readableOnPanel (juce::Colour (0xffff0000)));
 
     outputChoice.setColour (juce::ComboBox::backgroundColourId, choiceBackground (look, minimalUI));
     outputChoice.setColour (juce::ComboBox::textColourId, text);

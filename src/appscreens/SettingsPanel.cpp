@@ -58,17 +58,12 @@ juce::Component* SettingsPanel::createShortcutsPage (ScreenContext& context)
 
 void SettingsPanel::paint (juce::Graphics& g)
 {
-    // The framework's default look decides, as for every overlay of the editor.
+    g.fillAll (SettingsStyles::panelGround());
+
     if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
-    {
-        g.fillAll (flat->getThemeColour (ModernLookAndFeel::chassis1));
         g.setColour (flat->getThemeColour (ModernLookAndFeel::dark).withAlpha ((juce::uint8) 0x33));
-    }
     else
-    {
-        g.fillAll (juce::Colour (0xff181818));
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
-    }
 
     g.drawRect (getLocalBounds(), 1);
 }

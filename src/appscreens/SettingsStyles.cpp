@@ -1,5 +1,6 @@
 #include "SettingsStyles.h"
 
+#include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
 
 namespace
@@ -15,8 +16,24 @@ void SettingsStyles::addCaption (juce::Component& page, juce::Label& label,
 {
     label.setText (text, juce::dontSendNotification);
     label.setFont (juce::Font (12.0f));
-    label.setColour (juce::Label::textColourId, juce::Colour (captionColour));
+    label.setColour (juce::Label::textColourId, readableOnPanel (juce::Colour (captionColour)));
     page.addAndMakeVisible (label);
+}
+
+juce::Colour SettingsStyles::panelGround()
+{
+    // The framework's default look decides, as for every overlay of the editor.
+    if (auto* flat = defaultFlatLook())
+        return flat->getThemeColour (ModernLookAndFeel::chassis1);
+
+    return juce::Colour (0xff181818);
+}
+
+juce::Colour SettingsStyles::readableOnPanel (juce::Colour colour)
+{
+    // Captions are small: their smoothed edges never reach the full colour.
+    return ColourContrast::nearestReadable (colour, { panelGround() },
+                                            ColourContrast::readableSmallText);
 }
 
 juce::Colour SettingsStyles::valueBarBackground()
@@ -25,6 +42,13 @@ juce::Colour SettingsStyles::valueBarBackground()
         return flat->getThemeColour (ModernLookAndFeel::chassis2);
 
     return juce::Colour (0xff222222);
+}
+
+juce::Colour SettingsStyles::valueBarTrack()
+{
+    // The value's text crosses the fill: the teal deepened or paled until the text reads on it.
+    return ColourContrast::nearestReadable (juce::Colour (valueTrackColour), { valueBarText() },
+                                            ColourContrast::readableSmallText);
 }
 
 juce::Colour SettingsStyles::valueBarText()
@@ -43,7 +67,7 @@ void SettingsStyles::styleValueBar (juce::Component& page, juce::Slider& slider,
     slider.setNumDecimalPlacesToDisplay (2);
     slider.setValue (value, juce::dontSendNotification);
     slider.setTextValueSuffix (suffix);
-    slider.setColour (juce::Slider::trackColourId, juce::Colour (valueTrackColour));
+    slider.setColour (juce::Slider::trackColourId, valueBarTrack());
     slider.setColour (juce::Slider::backgroundColourId, valueBarBackground());
     slider.setColour (juce::Slider::textBoxTextColourId, valueBarText());
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (valueOutlineColour));

@@ -1,12 +1,15 @@
 #include "ShortcutsTab.h"
 
+#include "SettingsStyles.h"
+
 #include "look/ScreenContext.h"
 
 ShortcutsTab::ShortcutsTab (ScreenContext& c) : context (c)
 {
     instruction.setText ("Click a button, then press a key to bind.", juce::dontSendNotification);
     instruction.setJustificationType (juce::Justification::centred);
-    instruction.setColour (juce::Label::textColourId, juce::Colour (instructionColour));
+    instruction.setColour (juce::Label::textColourId,
+                           SettingsStyles::readableOnPanel (juce::Colour (instructionColour)));
     addAndMakeVisible (instruction);
 
     // The rows are placed once: the page has the panel's fixed size.
@@ -16,7 +19,8 @@ ShortcutsTab::ShortcutsTab (ScreenContext& c) : context (c)
     {
         auto* label = rowLabels.add (new juce::Label ({}, action));
         label->setJustificationType (juce::Justification::centredLeft);
-        label->setColour (juce::Label::textColourId, juce::Colour (captionColour));
+        label->setColour (juce::Label::textColourId,
+                          SettingsStyles::readableOnPanel (juce::Colour (captionColour)));
         label->setBounds (30, y, 170, 24);
         addAndMakeVisible (label);
 

@@ -106,8 +106,7 @@ SystemTab::SystemTab (BrevoxaAudioProcessor& e) : engine (e)
 
     SettingsStyles::addCaption (*this, clockOffsetCaption, "Clock Sync Offset (ms)");
     clockOffsetSlider.setSliderStyle (juce::Slider::LinearBar);
-    clockOffsetSlider.setColour (juce::Slider::trackColourId,
-                                 juce::Colour (SettingsStyles::valueTrackColour));
+    clockOffsetSlider.setColour (juce::Slider::trackColourId, SettingsStyles::valueBarTrack());
     clockOffsetSlider.setColour (juce::Slider::backgroundColourId,
                                  SettingsStyles::valueBarBackground());
     clockOffsetSlider.setColour (juce::Slider::textBoxTextColourId, SettingsStyles::valueBarText());

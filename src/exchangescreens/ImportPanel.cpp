@@ -1,6 +1,7 @@
 #include "ImportPanel.h"
 
 #include "exchange/ImportJob.h"
+#include "look/ColourContrast.h"
 #include "look/ColourSteps.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/SafeAlertWindow.h"
@@ -253,7 +254,12 @@ ImportPanel::ImportPanel (BrevoxaAudioProcessor& e, juce::Array<juce::File> drop
     driveSlider.setComponentID ("import_drive");
     if (flat == nullptr)
     {
-        driveSlider.setColour (juce::Slider::trackColourId, juce::Colour (driveTrack));
+        // The value is written over the orange: a deeper orange where the text needs it.
+        driveSlider.setColour (juce::Slider::trackColourId,
+                               ColourContrast::nearestReadable (
+                                   juce::Colour (driveTrack),
+                                   { driveSlider.findColour (juce::Slider::textBoxTextColourId) },
+                                   (float) minimumContrast));
     }
     else
     {

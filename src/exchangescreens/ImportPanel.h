@@ -29,9 +29,10 @@ public:
     /** Minutes and seconds ("1:30"), or minutes alone ("2"), to seconds. */
     static double parseTimeText (const juce::String& text);
     /** The text colour itself, or a step darker or lighter until it reads
-        at 4.5:1 on the background. */
+        at 5.5:1 on the background: 4.5:1 with a margin for the smoothed
+        edges of the panel's small letters. */
     static juce::Colour readableOn (juce::Colour text, juce::Colour background);
-    static constexpr double minimumContrast = 4.5;
+    static constexpr double minimumContrast = 5.5;
 
     /** Whole seconds as "%02d:%02d". */
     static juce::String timeText (double seconds);

@@ -406,6 +406,25 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         drawLearnFrame (g, bounds, juce::Colour (0xff00ffff), 3.0f, 0x4c);
 }
 
+void CustomLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int height, int itemIndex,
+                                         const juce::String& itemText, bool isMouseOverItem,
+                                         bool isMenuOpen, bool isMouseOverBar,
+                                         juce::MenuBarComponent& bar)
+{
+    // The framework lights the item in the keys' "on" colours, black on near black here.
+    if (bar.isEnabled() && (isMenuOpen || isMouseOverItem))
+    {
+        g.fillAll (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
+        g.setFont (getMenuBarFont (bar, itemIndex, itemText));
+        g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1);
+        return;
+    }
+
+    LookAndFeel_V4::drawMenuBarItem (g, width, height, itemIndex, itemText, isMouseOverItem,
+                                     isMenuOpen, isMouseOverBar, bar);
+}
+
 void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
                                         bool highlighted, bool down)
 {

@@ -64,6 +64,10 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
                            bool down) override;
+    /** An open or pointed item lit as a lit item of the menu it opens. */
+    void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex,
+                          const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                          bool isMouseOverBar, juce::MenuBarComponent&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float position,

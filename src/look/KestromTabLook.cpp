@@ -1,5 +1,6 @@
 #include "KestromTabLook.h"
 
+#include "ColourContrast.h"
 #include "MachineFonts.h"
 
 void KestromTabLook::drawTabButton (juce::TabBarButton& tab, juce::Graphics& g, bool, bool)
@@ -15,7 +16,11 @@ void KestromTabLook::drawTabButton (juce::TabBarButton& tab, juce::Graphics& g, 
                               area.getHeight() + 10.0f },
                             6.0f, 1.0f);
 
-    g.setColour (front ? juce::Colours::black : juce::Colour (0xff808080));
+    // A tab at the back is quieter than the front one, yet still reads on its dark face.
+    g.setColour (front ? juce::Colours::black
+                       : ColourContrast::nearestReadable (juce::Colour (0xff808080),
+                                                          { juce::Colour (0xff2b2b2b) },
+                                                          ColourContrast::readableSmallText));
     g.setFont (MachineFonts::font (MachineFonts::Role::uiBold, 14.0f));
     g.drawText (tab.getButtonText(), area, juce::Justification::centred, false);
 }

@@ -256,7 +256,7 @@ void ModernLookAndFeel::applyThemeColours()
     setColour (PopupMenu::textColourId, cDark);
     setColour (PopupMenu::headerTextColourId, cDark.withAlpha ((uint8) 0x80));
     setColour (PopupMenu::highlightedBackgroundColourId, cAccent);
-    setColour (PopupMenu::highlightedTextColourId, Colours::white);
+    setColour (PopupMenu::highlightedTextColourId, onText (cAccent));
     setColour (ComboBox::backgroundColourId, a);
     setColour (ComboBox::textColourId, cDark);
     setColour (ComboBox::outlineColourId, b);
@@ -317,6 +317,32 @@ void ModernLookAndFeel::drawFittedOnFill (juce::Graphics& g, const juce::String&
                                                  juce::PathStrokeType::rounded));
     g.setColour (colour);
     g.fillPath (letters);
+}
+
+juce::Colour ModernLookAndFeel::onText (juce::Colour fill) noexcept
+{
+    // Key captions are small: the margin covers their smoothed edges.
+    return ColourContrast::nearestReadable (juce::Colours::white, { fill },
+                                            ColourContrast::readableSmallText);
+}
+
+void ModernLookAndFeel::drawMenuBarBackground (juce::Graphics& g, int width, int height,
+                                               bool isMouseOverBar, juce::MenuBarComponent& bar)
+{
+    // The framework's bar is see-through over the window's light grey, which
+    // the theme's texts do not read on: the theme's own ground under it.
+    g.fillAll (cChassis1);
+    LookAndFeel_V4::drawMenuBarBackground (g, width, height, isMouseOverBar, bar);
+}
+
+void ModernLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int height, int index,
+                                         const juce::String& text, bool isMouseOverItem,
+                                         bool isMenuOpen, bool isMouseOverBar,
+                                         juce::MenuBarComponent& bar)
+{
+    // The bar's items in the colours of the menus they open.
+    LookAndFeel_V2::drawMenuBarItem (g, width, height, index, text, isMouseOverItem, isMenuOpen,
+                                     isMouseOverBar, bar);
 }
 
 juce::Colour ModernLookAndFeel::keyFace (const juce::Button& button, bool on) const noexcept
@@ -420,7 +446,7 @@ void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     if (down || button.getToggleState())
     {
         if (! (id.startsWith ("SOLO") || id == "loop_clear"))
-            text = juce::Colours::white;
+            text = onText (keyFace (button, true));
     }
     else
     {
@@ -507,7 +533,7 @@ void ModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton&
         drawFittedOnFill (g, button.getButtonText(),
                           juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
                                                 juce::jmax (button.getHeight() - 4, 0)),
-                          sansBold (12.0f), on ? juce::Colours::white : cDark,
+                          sansBold (12.0f), on ? onText (onColour) : cDark,
                           on ? onColour : juce::Colour (darkTheme ? 0xff2a2a2a : 0xffffffff), 1);
 }
 

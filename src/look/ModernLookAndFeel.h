@@ -122,6 +122,8 @@ public:
                                   juce::Rectangle<int> area, const juce::Font& font,
                                   juce::Colour colour, juce::Colour fill, int maxLines,
                                   float haloRatio = ColourContrast::readableSmallText);
+    /** White, or the nearest shade of it that reads on `fill`: the text of a lit key. */
+    static juce::Colour onText (juce::Colour fill) noexcept;
     /** The face a flat key paints under its text, lit or not. */
     juce::Colour keyFace (const juce::Button& button, bool on) const noexcept;
     /** The dot colour of a flat knob by its component ID. */
@@ -155,6 +157,13 @@ public:
     void drawProgressBar (juce::Graphics&, juce::ProgressBar&, int width, int height,
                           double progress, const juce::String& text) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    /** The theme's ground under the framework's see-through bar. */
+    void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
+                                juce::MenuBarComponent&) override;
+    /** An item in the colours of its menu, lit as a lit menu item when open. */
+    void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex,
+                          const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
+                          bool isMouseOverBar, juce::MenuBarComponent&) override;
     void drawDocumentWindowTitleBar (juce::DocumentWindow&, juce::Graphics&, int w, int h,
                                      int titleSpaceX, int titleSpaceW, const juce::Image* icon,
                                      bool drawTitleTextOnLeft) override;

@@ -4,6 +4,7 @@
 #include "RhythmPanelGeometry.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/ColourContrast.h"
 #include "look/MachineFonts.h"
 
 namespace
@@ -56,7 +57,6 @@ DrumPadsComponent::DrumPadsComponent (BrevoxaAudioProcessor& e,
 
     for (auto* label : { &velocityCaption, &velocityValue })
     {
-        label->setColour (juce::Label::textColourId, juce::Colour (0xff808080));
         label->setFont (MachineFonts::caption (12.0f));
         label->setJustificationType (juce::Justification::centred);
         addAndMakeVisible (label);
@@ -70,7 +70,22 @@ DrumPadsComponent::DrumPadsComponent (BrevoxaAudioProcessor& e,
     }
 
     updateVelocityDisplay();
+    lookAndFeelChanged();
     setWantsKeyboardFocus (true);
+}
+
+juce::Colour DrumPadsComponent::ground()
+{
+    auto* flat = RhythmLooks::defaultFlat();
+    return flat != nullptr ? flat->cBg : RhythmLooks::windowGrey;
+}
+
+void DrumPadsComponent::lookAndFeelChanged()
+{
+    // Grey as far as it reads on the ground of the look in use.
+    for (auto* label : { &velocityCaption, &velocityValue })
+        label->setColour (juce::Label::textColourId, ColourContrast::nearestReadable (
+                                                         juce::Colour (0xff808080), { ground() }));
 }
 
 DrumPadsComponent::~DrumPadsComponent()
@@ -122,8 +137,7 @@ void DrumPadsComponent::resized()
 
 void DrumPadsComponent::paint (juce::Graphics& g)
 {
-    auto* flat = RhythmLooks::defaultFlat();
-    g.fillAll (flat != nullptr ? flat->cBg : RhythmLooks::windowGrey);
+    g.fillAll (ground());
 }
 
 void DrumPadsComponent::mouseDown (const juce::MouseEvent&)
@@ -245,6 +259,8 @@ void DrumPadsComponent::Pad::paint (juce::Graphics& g)
     else
         g.setColour (isDown ? RhythmLooks::key : RhythmLooks::stepOff);
 
+    const auto face = flat != nullptr ? (isDown ? flat->cAccent : flat->cChassis1)
+                                      : (isDown ? RhythmLooks::key : RhythmLooks::stepOff);
     g.fillRoundedRectangle (area, 8.0f);
 
     if (flat == nullptr)
@@ -263,8 +279,11 @@ void DrumPadsComponent::Pad::paint (juce::Graphics& g)
     g.setFont (MachineFonts::caption (22.0f));
     g.drawText (name, getLocalBounds(), juce::Justification::centred, false);
 
-    g.setColour (isDown || lightKey ? juce::Colours::black.withAlpha ((juce::uint8) 0x80)
-                                    : juce::Colour (0xff808080));
+    // The key letter a shade quieter than the name, as far as it still reads.
+    g.setColour (ColourContrast::nearestReadable (
+        isDown || lightKey ? face.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x80))
+                           : juce::Colour (0xff808080),
+        { face }));
     g.setFont (MachineFonts::caption (14.0f));
     g.drawText (keyLabel,
                 juce::Rectangle<int> (8, 8, juce::jmax (getWidth() - 16, 0),

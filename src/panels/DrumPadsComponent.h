@@ -85,6 +85,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    /** The velocity captions take the shade that reads on the look's ground. */
+    void lookAndFeelChanged() override;
     void mouseDown (const juce::MouseEvent&) override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyStateChanged (bool isKeyDown) override;
@@ -102,6 +104,8 @@ public:
     juce::Label velocityCaption{ {}, "VELOCITY:" }, velocityValue{ {}, "102" };
 
 private:
+    /** The ground the pads sit on in the look in use. */
+    static juce::Colour ground();
     void updateVelocityDisplay();
     void showKeyNotes();
 

@@ -1,6 +1,7 @@
 #include "PluginManagerWindow.h"
 
 #include "engine/EngineJob.h"
+#include "look/ColourContrast.h"
 #include "look/SafeAlertWindow.h"
 #include "plugins/BlockedPluginsFile.h"
 #include "plugins/PluginCatalogue.h"
@@ -82,7 +83,14 @@ PluginManagerWindow::PluginManagerWindow (PluginCatalogue& c, ApplyAction action
     content = std::make_unique<Content> (*this);
     viewport = std::make_unique<ListViewport> (*this);
 
-    searchField.setTextToShowWhenEmpty ("Search Plugins...", juce::Colour (0xff808080));
+    // The hint grey as far as it reads on the field in the look in use.
+    const auto fieldGround =
+        findColour (juce::ResizableWindow::backgroundColourId)
+            .overlaidWith (searchField.findColour (juce::TextEditor::backgroundColourId));
+    searchField.setTextToShowWhenEmpty (
+        "Search Plugins...",
+        ColourContrast::nearestReadable (juce::Colour (0xff808080), { fieldGround },
+                                         ColourContrast::readableSmallText));
     searchField.onTextChange = [this] { refreshFilter(); };
     // Escape in the search closes the window, as anywhere else in it.
     searchField.setEscapeAndReturnKeysConsumed (false);

@@ -1,5 +1,7 @@
 #include "appscreens/AudioTab.h"
 #include "appscreens/SafeAudioSetupWindow.h"
+#include "appscreens/SettingsStyles.h"
+#include "look/ColourContrast.h"
 #include "look/TestScreenContext.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
@@ -74,8 +76,11 @@ TEST_F (AudioTabTest, StatusDescribesTheOpenDevice)
                                                 "RATE:    48000 Hz\n"
                                                 "BUFFER:  512 Samples (10.7ms)");
     EXPECT_TRUE (page.getWarningLabel().getText().startsWith ("WARNING: Changing Sample Rate"));
-    EXPECT_EQ (page.getWarningLabel().findColour (juce::Label::textColourId),
-               juce::Colour (0xffff0000));
+    // Red, as deep as it must be to read on the panel.
+    const auto warning = page.getWarningLabel().findColour (juce::Label::textColourId);
+    EXPECT_EQ (warning, SettingsStyles::readableOnPanel (juce::Colour (0xffff0000)));
+    EXPECT_GE (ColourContrast::ratio (warning, SettingsStyles::panelGround()),
+               ColourContrast::readableText);
 
     auto& choice = page.getOutputChoice();
     ASSERT_EQ (choice.getNumItems(), 2);

@@ -3,8 +3,8 @@
 #include "console/ConsoleLayout.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
+#include "support/ContrastSweep.h"
 #include "support/Screenshots.h"
-#include "support/TextContrast.h"
 
 #include <functional>
 
@@ -25,16 +25,6 @@ juce::Image snapshotConsole (BrevoxaAudioProcessorEditor& editor)
     return editor.createComponentSnapshot (area, true, 1.0f);
 }
 
-/** Writes modern_theme.xml for `look`, the dust cover off. */
-void writeTheme (const juce::File& appData, const ContrastLook& look)
-{
-    juce::XmlElement theme ("THEME");
-    theme.setAttribute ("useModernUI", look.flat);
-    theme.setAttribute ("isDark", look.dark);
-    theme.setAttribute ("showDustCover", false);
-    ASSERT_TRUE (theme.writeTo (appData.getChildFile ("modern_theme.xml")));
-}
-
 void tick (StudioConsoleComponent& console, int ticks)
 {
     for (int i = 0; i < ticks; ++i)
@@ -50,19 +40,7 @@ void ConsoleScreenshots::inEveryContrastLook (
     const std::function<void (const ContrastLook&, BrevoxaAudioProcessorEditor&)>& check)
 {
     engine->createTapeTracks (8);
-    folders.appData.createDirectory();
-
-    for (const auto& c : contrastLooks)
-    {
-        SCOPED_TRACE (c.name);
-        writeTheme (folders.appData, c);
-
-        BrevoxaAudioProcessorEditor editor (*engine);
-        editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
-        editor.showMachine();
-        ASSERT_EQ (editor.isModernUI(), c.flat);
-        check (c, editor);
-    }
+    ContrastSweep::inEveryContrastLook (*engine, folders.appData, check);
 }
 
 TEST_F (ConsoleScreenshots, VintageConsoleWithSignalAndMaskingTape)

@@ -1,5 +1,6 @@
 #include "LookTestSupport.h"
 
+#include "look/ColourContrast.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/FormatDisplayLook.h"
 #include "look/KestromButtonLook.h"
@@ -103,7 +104,13 @@ TEST (KestromTabLook, TheFrontTabIsLightWhateverTheMouseDoes)
         }
         else
         {
-            EXPECT_NEAR (lightest, 0x80 / 255.0f, 0.05f);
+            // Grey, as light as it must be to read on the dark tab.
+            EXPECT_NEAR (lightest,
+                         ColourContrast::nearestReadable (juce::Colour (0xff808080),
+                                                          { juce::Colour (0xff2b2b2b) },
+                                                          ColourContrast::readableSmallText)
+                             .getBrightness(),
+                         0.05f);
         }
     }
 

@@ -125,24 +125,30 @@ TEST (ModernLookAndFeel, ColoursButtonsByTheirComponentIds)
     {
         const char* id;
         juce::uint32 body;
-        juce::Colour text;
+        juce::Colour text; // a caption drawn in its own colour; transparent: a lit key's
+        bool lightText;
         bool on = true;
+        bool dark = false;
     };
 
+    // White reads on none of the lit faces: their captions are dark.
     const Case cases[] = {
-        { "MUTE_3", 0xffe74c3c, juce::Colours::white },
-        { "SOLO_1", 0xfff1c40f, look.cDark },
-        { "MON_2", 0xff3498db, juce::Colours::white },
-        { "AUX1_4", 0xff3498db, juce::Colours::white },
-        { "loop_cut", 0xffe74c3c, juce::Colours::white },
-        { "loop_clear", 0xfff1c40f, look.cDark },
-        { "SOUND_ON_SOUND", 0xff1abc9c, juce::Colours::white },
-        { "MON_5", 0xff555555, juce::Colour (0xff6495ed), false }, // the input key's blue
+        { "MUTE_3", 0xffe74c3c, {}, false },
+        { "SOLO_1", 0xfff1c40f, look.cDark, false },
+        { "MON_2", 0xff3498db, {}, false },
+        { "AUX1_4", 0xff3498db, {}, false },
+        { "loop_cut", 0xffe74c3c, {}, false },
+        { "loop_clear", 0xfff1c40f, look.cDark, false },
+        { "SOUND_ON_SOUND", 0xff1abc9c, {}, false },
+        { "SOUND_ON_SOUND", 0xff1abc9c, {}, false, true, true },
+        { "MUTE_3", 0xffe74c3c, {}, false, true, true },
+        { "MON_5", 0xff555555, juce::Colour (0xff6495ed), true, false }, // the input key's blue
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.id);
+        SCOPED_TRACE (juce::String (c.id) + (c.dark ? " dark" : " light"));
+        look.setDarkMode (c.dark);
         juce::TextButton button ("WWW");
         button.setLookAndFeel (&look);
         button.setComponentID (c.id);
@@ -153,12 +159,14 @@ TEST (ModernLookAndFeel, ColoursButtonsByTheirComponentIds)
 
         const auto image = LookTest::snapshot (button);
         EXPECT_EQ (image.getPixelAt (4, 4), juce::Colour (c.body));
-        EXPECT_GT (countNear (image, c.text, 16), 15);
+
+        if (! c.text.isTransparent())
+            EXPECT_GT (countNear (image, c.text, 16), 15);
+
         // The text keeps its colour where it cannot read on the body, with a
         // deep halo of the body's hue right behind its letters.
-        EXPECT_GE (
-            textContrastBehindLetters (image, image.getBounds().reduced (6), c.text != look.cDark),
-            ColourContrast::readableText);
+        EXPECT_GE (textContrastBehindLetters (image, image.getBounds().reduced (6), c.lightText),
+                   ColourContrast::readableText);
         button.setLookAndFeel (nullptr);
     }
 }
@@ -215,7 +223,8 @@ TEST (ModernLookAndFeel, KnobDotsAndTogglesTakeTheirColours)
 
     toggle.setButtonText ("ON");
     toggle.setSize (60, 24);
-    EXPECT_GE (textContrastBehindLetters (LookTest::snapshot (toggle), { 6, 3, 48, 18 }, true),
+    // Dark letters: white does not read on the red.
+    EXPECT_GE (textContrastBehindLetters (LookTest::snapshot (toggle), { 6, 3, 48, 18 }, false),
                ColourContrast::readableText);
     toggle.setLookAndFeel (nullptr);
 }
@@ -225,35 +234,36 @@ TEST (ModernLookAndFeel, AHaloIsTheLightestShadeThatLetsTheTextRead)
     struct Case
     {
         const char* name;
-        bool dark, toggle;
+        const char* text;
+        bool dark;
         int width, height;
     };
 
-    // A small toggle such as "Use Custom VST Folders Only" and a tall key.
-    const Case cases[] = { { "small toggle, light", false, true, 220, 24 },
-                           { "small toggle, dark", true, true, 220, 24 },
-                           { "tall key, light", false, false, 220, 50 } };
+    // The monitor key's tape orange on its grey face, as a strip's small key
+    // and as a tall one, in both flat looks: the orange keeps its colour.
+    const Case cases[] = { { "small key, light", "T", false, 40, 24 },
+                           { "small key, dark", "T", true, 40, 24 },
+                           { "tall key, light", "TAPE MONITOR", false, 220, 50 } };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Look look;
         look.setDarkMode (c.dark);
-        juce::ToggleButton toggle ("Use Custom VST Folders Only");
-        juce::TextButton key ("Use Custom VST Folders Only");
-        key.setComponentID ("MUTE_1");
-        juce::Button& button = c.toggle ? static_cast<juce::Button&> (toggle) : key;
-        button.setLookAndFeel (&look);
-        button.setSize (c.width, c.height);
-        button.setToggleState (true, juce::dontSendNotification);
-        const auto image = LookTest::snapshot (button);
+        juce::TextButton key (c.text);
+        key.setComponentID ("MON_1");
+        key.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff555555));
+        key.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffa500));
+        key.setLookAndFeel (&look);
+        key.setSize (c.width, c.height);
+        const auto image = LookTest::snapshot (key);
         const auto area = image.getBounds().reduced (6, 3);
 
         EXPECT_GE (textContrastBehindLetters (image, area, true), ColourContrast::readableText);
-        // The halo's deepest pixel stays near the red face: the red at 40 %,
-        // deeper than the text needs, stood 3.4:1 from it.
+        // The halo's deepest pixel stays near the grey face: black, deeper
+        // than the orange needs, stands 2.8:1 from it.
         EXPECT_LT (textContrast (image, area, false), 2.0f);
-        button.setLookAndFeel (nullptr);
+        key.setLookAndFeel (nullptr);
     }
 }
 

@@ -546,9 +546,9 @@ TEST_F (EffectPanelTest, TheSelectedModeAndTheMeterLegendReadInEveryLook)
             auto& selected = layer.modeButtons[0];
             ASSERT_TRUE (selected.getToggleState());
             const auto area = modulator.getLocalArea (&layer, selected.getBounds().reduced (3));
-            // The flat look's white on the accent reads by its halo, the
-            // vintage key's black by itself.
-            EXPECT_GE (textContrastBehindLetters (image, area, look.flat),
+            // Dark letters on the lit key in every look: white does not
+            // read on the flat looks' accent.
+            EXPECT_GE (textContrastBehindLetters (image, area, false),
                        ColourContrast::readableText);
         }
 

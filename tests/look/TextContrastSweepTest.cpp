@@ -1,0 +1,324 @@
+#include "app/MainAppMenuBar.h"
+#include "app/MainWindow.h"
+#include "editor/BrevoxaAudioProcessorEditor.h"
+#include "engine/SlotRack.h"
+#include "exchange/ImportFiles.h"
+#include "look/SafeAlertWindow.h"
+#include "panels/InternalEffectWindow.h"
+#include "panels/InternalInstrumentWindow.h"
+#include "pluginscreens/TrackInsertWindow.h"
+#include "support/ContrastSweep.h"
+#include "support/EngineFixture.h"
+#include "support/WindowFocus.h"
+
+#include <iostream>
+#include <set>
+
+namespace
+{
+/** Findings left standing, each with its reason: `text` is found in the
+    finding's description, `where` in the screen's. */
+struct KnownException
+{
+    const char* where;
+    const char* text;
+    const char* reason;
+};
+
+constexpr KnownException knownExceptions[] = {
+    { "instrument", "TextButtonE \"-\" in \"-\"",
+      "a momentary key held down: its hyphen is one pixel high at the key's size and never "
+      "reaches its full colour on the lit face, in black or white alike" },
+    { "instrument", "TextButtonE \"+\" in \"+\"",
+      "a momentary key held down: the plus's one-pixel strokes, as the hyphen's" },
+    { "effect", "ContentLayerE \"\" in \"KVL Opto Comp\" at 405 177 8 8",
+      "a red figure of the VU scale, 8.5 px: its strokes are a pixel wide and never reach their "
+      "colour; its colour itself reads 4.9:1 on the paper, and a deeper red reads no better" },
+    { "effect", "ContentLayerE \"\" in \"KVL Tovrik\" at 405 177 8 8",
+      "the same VU scale figure on the multi-effect's face" },
+};
+
+const KnownException* knownExceptionFor (const juce::String& where, const juce::String& what)
+{
+    for (const auto& e : knownExceptions)
+        if (where.contains (e.where) && what.contains (e.text))
+            return &e;
+
+    return nullptr;
+}
+} // namespace
+
+/** Every window and panel the app shows, painted in each look, and every text
+    on it read behind its letters: a new screen cannot slip under 4.5:1. */
+class TextContrastSweep : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        engine->createTapeTracks (8);
+        engine->setCurrentReelName ("Session");
+
+        for (const auto type :
+             { SlotRack::monoSynthType, SlotRack::rhythmMachineType, SlotRack::polySynthType,
+               SlotRack::tannerinType, SlotRack::stageKeyboardType })
+            engine->addBuiltInInstrument (type);
+
+        for (int type = 1; type <= 7; ++type)
+            engine->addBuiltInEffect (type, -1, SlotRack::masterInsertList);
+    }
+
+    void TearDown() override
+    {
+        closeNewWindows();
+        EngineFixture::TearDown();
+    }
+
+    /** Reads `component`, a failure for each text under 4.5:1. */
+    void sweep (const juce::String& where, juce::Component& component)
+    {
+        for (const auto& text : ContrastSweep::unreadableTexts (component))
+        {
+            if (const auto* known = knownExceptionFor (where, text.what))
+            {
+                std::cout << "known: " << look << ", " << where << ": " << text.what << " reads "
+                          << text.ratio << ":1 (" << known->reason << ")\n";
+                continue;
+            }
+
+            ADD_FAILURE() << look << ", " << where << ": " << text.what << " reads " << text.ratio
+                          << ":1";
+        }
+    }
+
+    /** Runs `open`, then reads every window it put on the desktop and closes it. */
+    void sweepWindowsOpenedBy (const juce::String& where, const std::function<void()>& open)
+    {
+        known = desktopWindows();
+        open();
+        runMessageLoop (30);
+
+        for (auto* window : newWindows())
+            sweep (where + " (" + window->getName() + ")", *window);
+
+        closeNewWindows();
+    }
+
+    static std::set<juce::Component*> desktopWindows()
+    {
+        std::set<juce::Component*> windows;
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            windows.insert (desktop.getComponent (i));
+
+        return windows;
+    }
+
+    std::vector<juce::Component*> newWindows() const
+    {
+        std::vector<juce::Component*> found;
+
+        for (auto* window : desktopWindows())
+            if (known.count (window) == 0 && window->isVisible()
+                && dynamic_cast<juce::TooltipWindow*> (window) == nullptr)
+                found.push_back (window);
+
+        return found;
+    }
+
+    void closeNewWindows()
+    {
+        // Closing one window may close those it opened: each goes by its safe pointer.
+        std::vector<juce::Component::SafePointer<juce::Component>> windows;
+
+        for (auto* window : newWindows())
+            windows.emplace_back (window);
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        runMessageLoop (20);
+
+        for (auto& window : windows)
+            if (auto* w = window.getComponent())
+            {
+                w->exitModalState (0);
+                delete w;
+            }
+
+        runMessageLoop (20);
+    }
+
+    /** Clicks the buttons of `window` whose caption is one of `captions`. */
+    static void clickButtons (juce::Component& window, const juce::StringArray& captions)
+    {
+        std::vector<juce::Component::SafePointer<juce::Button>> buttons;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            if (auto* b = dynamic_cast<juce::Button*> (&c);
+                b != nullptr && captions.contains (b->getButtonText()))
+                buttons.emplace_back (b);
+
+            for (auto* child : c.getChildren())
+                find (*child);
+        };
+        find (window);
+
+        for (auto& button : buttons)
+            if (button != nullptr)
+                button->triggerClick();
+
+        runMessageLoop (30);
+    }
+
+    juce::String look;
+    std::set<juce::Component*> known;
+};
+
+TEST_F (TextContrastSweep, EveryTextOfEveryWindowReadsInEveryLook)
+{
+    const auto wav = root / "take.wav";
+    ASSERT_TRUE (
+        ImportFiles::writeWav (wav, 48000.0, 2, 4800, ImportFiles::sine (440.0, 48000.0, 0.3f)));
+
+    ContrastSweep::inEveryContrastLook (
+        *engine, folders.appData,
+        [&] (const ContrastLook& c, BrevoxaAudioProcessorEditor& editor)
+        {
+            look = c.name;
+            editor.setNoticeFunction ({});
+            sweep ("machine", editor);
+
+            editor.toggleMaskingTape();
+            sweep ("machine with the masking tape", editor);
+            editor.toggleMaskingTape();
+
+            // The overlays over the machine, each alone.
+            for (int tab = 0; tab < 4; ++tab)
+            {
+                editor.openSettingsPanel (tab);
+
+                if (auto* panel = editor.getMachinePanel().findChildWithID ("settings_panel"))
+                    sweep ("settings, tab " + juce::String (tab + 1), *panel);
+                else
+                    ADD_FAILURE() << "no settings panel";
+
+                editor.closeSettingsPanel();
+            }
+
+            for (const auto& [command, id] :
+                 { std::pair{ 58, "about_panel" }, std::pair{ 59, "special_thanks_panel" } })
+            {
+                editor.performMenuAction (command, -1);
+
+                if (auto* panel = editor.findChildWithID (id))
+                {
+                    // The editor's own: hidden, not deleted.
+                    sweep (id, *panel);
+                    panel->setVisible (false);
+                }
+                else
+                    ADD_FAILURE() << "no " << id;
+            }
+
+            editor.showExportPanel();
+            if (auto* panel = editor.getMachinePanel().findChildWithID ("export_overlay"))
+            {
+                sweep ("export panel", *panel);
+                delete panel;
+            }
+
+            editor.openImportPanel ({ wav.getFullPathName() });
+            if (auto* panel = editor.getImportPanel())
+            {
+                sweep ("import panel", *panel);
+                editor.closeImportPanel();
+            }
+
+            // The tool windows and questions the machine opens.
+            const std::pair<const char*, int> commands[] = {
+                { "punch", 56 },         { "musical keyboard", 61 },
+                { "track order", 31 },   { "performance monitor", 63 },
+                { "theme editor", 27 },  { "new group", 32 },
+                { "rename groups", 33 }, { "enable plug-ins", 64 },
+            };
+
+            for (const auto& [name, command] : commands)
+                sweepWindowsOpenedBy (name, [&editor, command = command]
+                                      { editor.performMenuAction (command, -1); });
+
+            sweepWindowsOpenedBy ("erase track", [&editor] { editor.askEraseTrack (0); });
+            sweepWindowsOpenedBy ("audio settings", [&editor] { editor.openAudioSettings ({}); });
+            sweepWindowsOpenedBy ("master inserts", [&editor] { editor.openMasterInserts(); });
+            sweepWindowsOpenedBy ("track inserts", [this] { new TrackInsertWindow (*engine, 0); });
+            sweepWindowsOpenedBy ("progress",
+                                  [&editor]
+                                  {
+                                      static double half = 0.5;
+                                      auto* alert = new SafeAlertWindow (
+                                          "Saving Reel...", {}, juce::MessageBoxIconType::NoIcon);
+                                      alert->setLookAndFeel (&editor.getCurrentLook());
+                                      alert->addProgressBarComponent (half);
+                                      alert->addButton ("Cancel", 0);
+                                      alert->enterModalState();
+                                  });
+
+            // Every built-in instrument and effect, with the windows their keys open.
+            for (const auto& slot : engine->getSlots().instrumentSlots)
+                sweepWindowsOpenedBy ("instrument",
+                                      [this, slot]
+                                      {
+                                          auto* window =
+                                              new InternalInstrumentWindow (*engine, slot);
+                                          clickButtons (*window, { "KBD", "PADS", "MATRIX" });
+                                      });
+
+            for (const auto& slot : engine->getSlots().masterInserts)
+                sweepWindowsOpenedBy ("effect", [this, slot]
+                                      { new InternalEffectWindow (*engine, slot->type, slot); });
+
+            for (const auto type : { SlotRack::analogReverbType, SlotRack::tapeEchoType })
+                sweepWindowsOpenedBy ("aux return", [this, type]
+                                      { new InternalEffectWindow (*engine, type, nullptr); });
+
+            editor.showTapeRoom();
+            sweep ("tape room", editor);
+            editor.showMachine();
+        });
+}
+
+TEST_F (TextContrastSweep, TheMenuBarAndItsMenusReadInEveryLook)
+{
+    engine->setEditorFactory ([] (BrevoxaAudioProcessor& machine)
+                              { return new BrevoxaAudioProcessorEditor (machine); });
+
+    for (const auto& c : contrastLooks)
+    {
+        look = c.name;
+        ContrastSweep::writeTheme (folders.appData, c);
+        MainWindow window ("Tamberlo", *engine);
+        MainAppMenuBar model (*engine, window);
+        window.setMenuBar (&model);
+        auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
+        ASSERT_NE (bar, nullptr);
+        sweep ("menu bar", *bar);
+
+        for (int menu = 0; menu < model.getMenuBarNames().size(); ++menu)
+            sweepWindowsOpenedBy ("menu " + model.getMenuBarNames()[menu],
+                                  [&]
+                                  {
+                                      bar->showMenu (menu);
+
+                                      runMessageLoop (30);
+
+                                      // The first item lit, as under the mouse.
+                                      for (auto* popup : newWindows())
+                                          popup->keyPressed (
+                                              juce::KeyPress (juce::KeyPress::downKey));
+
+                                      sweep ("menu bar, menu open", *bar);
+                                  });
+
+        sweepWindowsOpenedBy ("plug-in manager", [&model] { model.menuItemSelected (8001, 0); });
+        window.setMenuBar (nullptr);
+    }
+}

@@ -1,0 +1,208 @@
+#include "ContrastSweep.h"
+
+#include "TextRuns.h"
+
+#include "editor/BrevoxaAudioProcessorEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace ContrastSweep
+{
+namespace
+{
+bool isActive (const juce::Component& c, const juce::Component& root)
+{
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    {
+        if (! p->isVisible() || ! p->isEnabled() || p->getAlpha() < 0.5f)
+            return false;
+
+        if (p == &root)
+            return true;
+    }
+
+    return false;
+}
+
+/** A component and the text it shows, for a failure's message. */
+juce::String describe (const juce::Component* c)
+{
+    juce::String text;
+
+    if (auto* label = dynamic_cast<const juce::Label*> (c))
+        text = label->getText();
+    else if (auto* button = dynamic_cast<const juce::Button*> (c))
+        text = button->getButtonText();
+
+    juce::String id;
+
+    for (auto* p = c; p != nullptr && id.isEmpty(); p = p->getParentComponent())
+        id = p->getComponentID().isNotEmpty() ? p->getComponentID() : p->getName();
+
+    return (c != nullptr ? juce::String (typeid (*c).name()) : juce::String ("?")) + " \"" + text
+           + "\" in \"" + id + "\"";
+}
+
+/** The deepest active component of `root` that holds `area`'s centre. */
+const juce::Component* holderOf (juce::Component& root, juce::Rectangle<int> area)
+{
+    const juce::Component* holder = &root;
+    auto centre = area.getCentre();
+
+    for (auto found = true; found;)
+    {
+        found = false;
+
+        for (auto* child : holder->getChildren())
+        {
+            const auto local = child->getLocalPoint (&root, centre);
+            bool interceptsSelf = false, interceptsChildren = false;
+            child->getInterceptsMouseClicks (interceptsSelf, interceptsChildren);
+
+            // Skipping overlays that take no clicks, such as the tab bar's strip.
+            if (child->isVisible() && child->getLocalBounds().contains (local)
+                && (interceptsSelf || interceptsChildren))
+            {
+                holder = child;
+                found = true;
+            }
+        }
+    }
+
+    return holder;
+}
+
+float readingOf (const juce::Image& picture, juce::Rectangle<int> area, juce::Colour text)
+{
+    // Light text: lighter than the middle of what lies around it.
+    std::vector<float> levels;
+    const auto clipped = area.getIntersection (picture.getBounds());
+
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+            levels.push_back (ColourContrast::luminance (picture.getPixelAt (x, y)));
+
+    if (levels.empty())
+        return 21.0f;
+
+    std::nth_element (levels.begin(), levels.begin() + (long) levels.size() / 2, levels.end());
+    const auto ground = levels[levels.size() / 2];
+    return textContrastBehindLetters (picture, area, ColourContrast::luminance (text) > ground);
+}
+
+void readOnce (juce::Component& root, const juce::String& state, std::vector<Unreadable>& found)
+{
+    // A text that reads no better in the other state is told once.
+    const auto told = found;
+    const auto add = [&found, &told, &state] (const juce::String& what, float ratio)
+    {
+        for (const auto& t : told)
+            if (t.what == what && std::abs (t.ratio - ratio) < 0.01f)
+                return;
+
+        found.push_back ({ what + state, ratio });
+    };
+
+    const TextRuns runs (root);
+    const auto& picture = runs.getPicture();
+
+    const auto note = [&] (juce::Rectangle<int> area, juce::Colour text, const juce::Component* c)
+    {
+        const auto ratio = readingOf (picture, area, text);
+
+        if (ratio < ColourContrast::readableText)
+            add (describe (c) + " at " + area.toString(), ratio);
+    };
+
+    for (const auto& run : runs.readableRuns())
+    {
+        const auto* holder = holderOf (root, run.area);
+
+        if (isActive (*holder, root))
+            note (run.area.expanded (2), run.colour, holder);
+    }
+
+    // Captions a look may draw as a path, read where they sit: the middle of the key.
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+            walk (*child);
+
+        auto* button = dynamic_cast<juce::Button*> (&c);
+
+        if (button == nullptr || button->getButtonText().isEmpty() || ! isActive (c, root))
+            return;
+
+        const auto area = root.getLocalArea (&c, c.getLocalBounds());
+        const auto caption = area.reduced (area.getWidth() / 8, area.getHeight() / 4)
+                                 .getIntersection (root.getLocalBounds());
+
+        if (caption.getWidth() < 4 || caption.getHeight() < 4)
+            return;
+
+        const auto ratio = textContrastEitherWay (picture, caption);
+
+        if (ratio < ColourContrast::readableText)
+            add (describe (&c) + " at " + caption.toString(), ratio);
+    };
+    walk (root);
+}
+} // namespace
+
+std::vector<Unreadable> unreadableTexts (juce::Component& component)
+{
+    std::vector<Unreadable> found;
+    readOnce (component, {}, found);
+
+    // Every button the other way round, then back as it was.
+    std::vector<std::pair<juce::Component::SafePointer<juce::Button>, bool>> buttons;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (&c))
+            buttons.emplace_back (button, button->getToggleState());
+
+        for (auto* child : c.getChildren())
+            collect (*child);
+    };
+    collect (component);
+
+    for (auto& [button, on] : buttons)
+        if (button != nullptr)
+            button->setToggleState (! on, juce::dontSendNotification);
+
+    readOnce (component, " (toggled)", found);
+
+    for (auto& [button, on] : buttons)
+        if (button != nullptr)
+            button->setToggleState (on, juce::dontSendNotification);
+
+    return found;
+}
+
+void writeTheme (const juce::File& appData, const ContrastLook& look)
+{
+    appData.createDirectory();
+    juce::XmlElement theme ("THEME");
+    theme.setAttribute ("useModernUI", look.flat);
+    theme.setAttribute ("isDark", look.dark);
+    theme.setAttribute ("showDustCover", false);
+    ASSERT_TRUE (theme.writeTo (appData.getChildFile ("modern_theme.xml")));
+}
+
+void inEveryContrastLook (
+    BrevoxaAudioProcessor& engine, const juce::File& appData,
+    const std::function<void (const ContrastLook&, BrevoxaAudioProcessorEditor&)>& check)
+{
+    for (const auto& c : contrastLooks)
+    {
+        SCOPED_TRACE (c.name);
+        writeTheme (appData, c);
+
+        BrevoxaAudioProcessorEditor editor (engine);
+        editor.setSize (EditorLayout::designWidth, EditorLayout::designHeight);
+        editor.showMachine();
+        ASSERT_EQ (editor.isModernUI(), c.flat);
+        check (c, editor);
+    }
+}
+} // namespace ContrastSweep

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+/** The texts a component draws and how they came out: it is painted, with its
+    children, through a graphics context that draws as the framework's would
+    and marks every glyph it draws in a second picture, a colour per run of
+    text (glyphs drawn one after the other in one font and fill). Text drawn
+    as a path (a halo's letters) or taken from a picture is not seen. Message
+    thread. */
+class TextRuns
+{
+public:
+    struct Run
+    {
+        juce::Rectangle<int> area; // the letters' bounds in the picture
+        juce::Colour colour;       // the fill they were drawn in, opacity applied
+        juce::Array<int> glyphs;   // which glyphs, to tell a shadow or glow from its text
+        bool shown = true;         // not painted over by what came after
+    };
+
+    /** Paints `component` at its own size, with components that keep a
+        picture of themselves painted afresh so that their texts are seen. */
+    explicit TextRuns (juce::Component& component);
+
+    const juce::Image& getPicture() const noexcept { return picture; }
+    const std::vector<Run>& getRuns() const noexcept { return runs; }
+
+    /** The runs that are text a user reads: shown, drawn at least half
+        opaque (a faded, inactive control is exempt), and not the shadow or
+        glow drawn before the same glyphs a few pixels away. */
+    std::vector<Run> readableRuns() const;
+
+private:
+    juce::Image picture, mask;
+    std::vector<Run> runs;
+};
