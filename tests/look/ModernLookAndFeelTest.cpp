@@ -161,7 +161,9 @@ TEST (ModernLookAndFeel, ColoursButtonsByTheirComponentIds)
         EXPECT_EQ (image.getPixelAt (4, 4), juce::Colour (c.body));
 
         if (! c.text.isTransparent())
+        {
             EXPECT_GT (countNear (image, c.text, 16), 15);
+        }
 
         // The text keeps its colour where it cannot read on the body, with a
         // deep halo of the body's hue right behind its letters.

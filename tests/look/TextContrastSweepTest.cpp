@@ -79,10 +79,10 @@ protected:
     {
         for (const auto& text : ContrastSweep::unreadableTexts (component))
         {
-            if (const auto* known = knownExceptionFor (where, text.what))
+            if (const auto* exception = knownExceptionFor (where, text.what))
             {
                 std::cout << "known: " << look << ", " << where << ": " << text.what << " reads "
-                          << text.ratio << ":1 (" << known->reason << ")\n";
+                          << text.ratio << ":1 (" << exception->reason << ")\n";
                 continue;
             }
 
