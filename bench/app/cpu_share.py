@@ -22,13 +22,11 @@ import sys
 import tempfile
 import time
 
-import jack
-
 from load_condition import SyntheticLoad, add_options, conditions, load_text
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
-from app_harness import (JACK_CLIENT, end_process, environment, fail,  # noqa: E402
+from app_harness import (PLAY, STOP, Remote, end_process, environment, fail,  # noqa: E402
                          hand_over_demo, require_test_servers, use_library, wait_for,
                          write_device_settings)
 
@@ -36,8 +34,6 @@ SECONDS = 20.0
 # Quiet, and beside a load of 16 threads (the figure the issue of the goals measured at).
 GOALS = {"quiet": {"playing": 20.0, "stopped": 3.0},
          "load": {"playing": 25.0, "stopped": 6.0}}
-# Our remote-control message: F0 7D 'K' 'V' 'L' command F7.
-PLAY, STOP = 1, 2
 
 
 def stat_ticks(path):
@@ -76,50 +72,6 @@ def share(pid, seconds):
     return 100.0 * (total - start_total) / hz / wall, per_thread
 
 
-class Remote:
-    """A JACK MIDI output connected to the application's MIDI input."""
-
-    def __init__(self):
-        self.client = jack.Client("tamberlo-cpu-share", no_start_server=True)
-        self.port = self.client.midi_outports.register("out")
-        self.listen = self.client.inports.register("listen")
-        self.pending = []
-        self.peak = 0.0
-        self.client.set_process_callback(self.process)
-        self.client.activate()
-
-    def process(self, frames):
-        self.port.clear_buffer()
-        while self.pending:
-            self.port.write_midi_event(0, self.pending.pop(0))
-        # The raw buffer, read without numpy.
-        block = memoryview(self.listen.get_buffer()).cast("f")
-        self.peak = max(self.peak, max((abs(x) for x in block), default=0.0))
-
-    def connect(self):
-        inputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_midi=True, is_input=True)]
-        outputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_audio=True, is_output=True)]
-        if not inputs or not outputs:
-            return False
-        for source, target in ((self.port.name, inputs[0]), (outputs[0], self.listen.name)):
-            connected = [p.name for p in self.client.get_all_connections(source)]
-            if target not in connected:
-                try:
-                    self.client.connect(source, target)
-                except jack.JackError as error:
-                    print("waiting for the app's ports: %s" % error, flush=True)
-                    return False
-        return True
-
-    def send(self, command):
-        self.pending.append(bytes([0xF0, 0x7D, ord("K"), ord("V"), ord("L"), command, 0xF7]))
-        time.sleep(0.2)
-
-    def close(self):
-        self.client.deactivate()
-        self.client.close()
-
-
 def measure(process, remote):
     """The shares playing and stopped, and the machine's load meanwhile."""
     remote.send(PLAY)
@@ -156,7 +108,7 @@ def main():
         try:
             hand_over_demo(app, env, library)
 
-            remote = Remote()
+            remote = Remote("tamberlo-cpu-share", listen=True)
             if not wait_for(remote.connect, 30):
                 fail("the application has no JACK MIDI input")
 

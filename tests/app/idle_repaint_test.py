@@ -18,53 +18,15 @@ import sys
 import tempfile
 import time
 
-import jack
 from Xlib import display
 from Xlib.ext import damage
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, JACK_CLIENT, end_process, environment, fail,  # noqa: E402
-                         find_window, hand_over_demo, require_test_servers, use_library,
+from app_harness import (APP_TITLE, PLAY, STOP, Remote, end_process, environment,  # noqa: E402
+                         fail, find_window, hand_over_demo, require_test_servers, use_library,
                          wait_for, write_device_settings)
 
 QUIET_SECONDS = 4.0
-# Our remote-control message: F0 7D 'K' 'V' 'L' command F7.
-PLAY, STOP = 1, 2
-
-
-class Remote:
-    """A JACK MIDI output connected to the application's MIDI input."""
-
-    def __init__(self):
-        self.client = jack.Client("tamberlo-idle-test", no_start_server=True)
-        self.port = self.client.midi_outports.register("out")
-        self.pending = []
-        self.client.set_process_callback(self.process)
-        self.client.activate()
-
-    def process(self, frames):
-        self.port.clear_buffer()
-        while self.pending:
-            self.port.write_midi_event(0, self.pending.pop(0))
-
-    def connect(self):
-        inputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_midi=True, is_input=True)]
-        if not inputs:
-            return False
-        if inputs[0] not in [p.name for p in self.client.get_all_connections(self.port.name)]:
-            try:
-                self.client.connect(self.port.name, inputs[0])
-            except jack.JackError:
-                return False
-        return True
-
-    def send(self, command):
-        self.pending.append(bytes([0xF0, 0x7D, ord("K"), ord("V"), ord("L"), command, 0xF7]))
-        time.sleep(0.2)
-
-    def close(self):
-        self.client.deactivate()
-        self.client.close()
 
 
 class Damage:
@@ -105,7 +67,7 @@ def main():
         remote = None
         try:
             hand_over_demo(app, env, library)
-            remote = Remote()
+            remote = Remote("tamberlo-idle-test")
             if not wait_for(remote.connect, 60):
                 fail("the application has no JACK MIDI input")
 

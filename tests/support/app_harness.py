@@ -193,3 +193,62 @@ def processes_running(executable):
         except OSError:
             pass
     return found
+
+
+# Our remote-control message: F0 7D 'K' 'V' 'L' command F7.
+PLAY, STOP = 1, 2
+
+
+class Remote:
+    """A JACK MIDI output connected to the application's MIDI input; with
+    `listen`, also an input wired to the app's first output, whose loudest
+    sample it keeps in `peak`."""
+
+    def __init__(self, name, listen=False):
+        import jack  # only the tests that drive the app through JACK need it
+        self.jack = jack
+        self.client = jack.Client(name, no_start_server=True)
+        self.port = self.client.midi_outports.register("out")
+        self.listen = self.client.inports.register("listen") if listen else None
+        self.pending = []
+        self.peak = 0.0
+        self.client.set_process_callback(self.process)
+        self.client.activate()
+
+    def process(self, frames):
+        self.port.clear_buffer()
+        while self.pending:
+            self.port.write_midi_event(0, self.pending.pop(0))
+        if self.listen is not None:
+            # The raw buffer, read without numpy.
+            block = memoryview(self.listen.get_buffer()).cast("f")
+            self.peak = max(self.peak, max((abs(x) for x in block), default=0.0))
+
+    def connect(self):
+        inputs = [p.name for p in self.client.get_ports(JACK_CLIENT, is_midi=True, is_input=True)]
+        if not inputs:
+            return False
+        wires = [(self.port.name, inputs[0])]
+        if self.listen is not None:
+            outputs = [p.name for p in
+                       self.client.get_ports(JACK_CLIENT, is_audio=True, is_output=True)]
+            if not outputs:
+                return False
+            wires.append((outputs[0], self.listen.name))
+        for source, target in wires:
+            connected = [p.name for p in self.client.get_all_connections(source)]
+            if target not in connected:
+                try:
+                    self.client.connect(source, target)
+                except self.jack.JackError as error:
+                    print("waiting for the app's ports: %s" % error, flush=True)
+                    return False
+        return True
+
+    def send(self, command):
+        self.pending.append(bytes([0xF0, 0x7D, ord("K"), ord("V"), ord("L"), command, 0xF7]))
+        time.sleep(0.2)
+
+    def close(self):
+        self.client.deactivate()
+        self.client.close()
