@@ -2,6 +2,7 @@
 
 #include "AlertParts.h"
 #include "ColourContrast.h"
+#include "KeySign.h"
 #include "MachineFonts.h"
 #include "reels/SettingsWriter.h"
 #include "reels/XmlReadGate.h"
@@ -298,20 +299,33 @@ void ModernLookAndFeel::drawFittedOnFill (juce::Graphics& g, const juce::String&
                                           float haloRatio)
 {
     g.setFont (font);
+    auto letters = KeySign::shape (text, area, font.getHeight());
+    const auto reads =
+        ! fill.isOpaque() || ColourContrast::ratio (colour, fill) >= ColourContrast::readableText;
 
-    if (! fill.isOpaque() || ColourContrast::ratio (colour, fill) >= ColourContrast::readableText)
+    if (reads && letters.isEmpty())
     {
         g.setColour (colour);
         g.drawFittedText (text, area, juce::Justification::centred, maxLines);
         return;
     }
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
-                          (float) area.getWidth(), (float) area.getHeight(),
-                          juce::Justification::centred, maxLines);
-    juce::Path letters;
-    glyphs.createPath (letters);
+    if (reads)
+    {
+        g.setColour (colour);
+        g.fillPath (letters);
+        return;
+    }
+
+    if (letters.isEmpty())
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
+                              (float) area.getWidth(), (float) area.getHeight(),
+                              juce::Justification::centred, maxLines);
+        glyphs.createPath (letters);
+    }
+
     g.setColour (ColourContrast::nearestReadable (fill, { colour }, haloRatio));
     g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
                                                  juce::PathStrokeType::rounded));

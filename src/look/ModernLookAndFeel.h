@@ -117,7 +117,8 @@ public:
         text and paler under dark, that the text reads on with a margin for
         its smoothed edges, so that small keys keep their face. Thinner, the
         halo would leave the letters' edges on the fill. A fill that varies
-        under the text asks a deeper halo (a higher `haloRatio`). */
+        under the text asks a deeper halo (a higher `haloRatio`). A lone "-"
+        or "+" is drawn as bars (`KeySign`). */
     static void drawFittedOnFill (juce::Graphics& g, const juce::String& text,
                                   juce::Rectangle<int> area, const juce::Font& font,
                                   juce::Colour colour, juce::Colour fill, int maxLines,

@@ -2,6 +2,7 @@
 
 #include "ColourContrast.h"
 #include "CustomLookAndFeel.h"
+#include "KeySign.h"
 #include "MachineFonts.h"
 #include "ModernLookAndFeel.h"
 
@@ -103,9 +104,15 @@ void RackButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button
     }
 
     const auto pressed = isPressed (button, down);
-    g.setFont (MachineFonts::caption (12.0f));
+    const auto font = MachineFonts::caption (12.0f);
+    g.setFont (font);
     g.setColour (
         readableText (button, button.findColour (juce::TextButton::textColourOffId), pressed));
-    g.drawFittedText (button.getButtonText(), textArea (button.getLocalBounds(), pressed),
-                      juce::Justification::centred, 1);
+    const auto area = textArea (button.getLocalBounds(), pressed);
+
+    if (const auto sign = KeySign::shape (button.getButtonText(), area, font.getHeight());
+        ! sign.isEmpty())
+        g.fillPath (sign);
+    else
+        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1);
 }

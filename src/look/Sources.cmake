@@ -8,6 +8,7 @@ target_sources (tamberlo_gui PRIVATE
     look/FrameTicker.cpp
     look/KestromButtonLook.cpp
     look/KestromTabLook.cpp
+    look/KeySign.cpp
     look/KeyboardStrip.cpp
     look/LearnFrame.cpp
     look/MachineFonts.cpp

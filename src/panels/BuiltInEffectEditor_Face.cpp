@@ -117,7 +117,8 @@ void Layer::paintMeter (juce::Graphics& g, const EffectPanelGeometry::Inner& inn
         { 2, 5, "2" },     { 2.5f, 2, nullptr }, { 3, 5, "3" }
     };
 
-    g.setFont (MachineFonts::caption (8.5f, false));
+    // Bold: a regular face's one-pixel strokes never reach the red's colour at this size.
+    g.setFont (MachineFonts::caption (8.5f));
 
     for (const auto& mark : marks)
     {

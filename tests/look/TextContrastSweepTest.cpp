@@ -11,42 +11,7 @@
 #include "support/EngineFixture.h"
 #include "support/WindowFocus.h"
 
-#include <iostream>
 #include <set>
-
-namespace
-{
-/** Findings left standing, each with its reason: `text` is found in the
-    finding's description, `where` in the screen's. */
-struct KnownException
-{
-    const char* where;
-    const char* text;
-    const char* reason;
-};
-
-constexpr KnownException knownExceptions[] = {
-    { "instrument", "TextButtonE \"-\" in \"-\"",
-      "a momentary key held down: its hyphen is one pixel high at the key's size and never "
-      "reaches its full colour on the lit face, in black or white alike" },
-    { "instrument", "TextButtonE \"+\" in \"+\"",
-      "a momentary key held down: the plus's one-pixel strokes, as the hyphen's" },
-    { "effect", "ContentLayerE \"\" in \"KVL Opto Comp\" at 405 177 8 8",
-      "a red figure of the VU scale, 8.5 px: its strokes are a pixel wide and never reach their "
-      "colour; its colour itself reads 4.9:1 on the paper, and a deeper red reads no better" },
-    { "effect", "ContentLayerE \"\" in \"KVL Tovrik\" at 405 177 8 8",
-      "the same VU scale figure on the multi-effect's face" },
-};
-
-const KnownException* knownExceptionFor (const juce::String& where, const juce::String& what)
-{
-    for (const auto& e : knownExceptions)
-        if (where.contains (e.where) && what.contains (e.text))
-            return &e;
-
-    return nullptr;
-}
-} // namespace
 
 /** Every window and panel the app shows, painted in each look, and every text
     on it read behind its letters: a new screen cannot slip under 4.5:1. */
@@ -79,13 +44,6 @@ protected:
     {
         for (const auto& text : ContrastSweep::unreadableTexts (component))
         {
-            if (const auto* exception = knownExceptionFor (where, text.what))
-            {
-                std::cout << "known: " << look << ", " << where << ": " << text.what << " reads "
-                          << text.ratio << ":1 (" << exception->reason << ")\n";
-                continue;
-            }
-
             ADD_FAILURE() << look << ", " << where << ": " << text.what << " reads " << text.ratio
                           << ":1";
         }
