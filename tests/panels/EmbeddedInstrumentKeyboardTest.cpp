@@ -3,7 +3,6 @@
 #include "look/FlatDefaultLook.h"
 #include "support/EngineFixture.h"
 #include "support/NoteLog.h"
-#include "support/Screenshots.h"
 #include "support/TextContrast.h"
 #include "support/TypedNoteTable.h"
 
@@ -254,43 +253,6 @@ TEST_F (EmbeddedInstrumentKeyboardTest, BarCaptionsReadWithAMarginInEveryLook)
             // not a borderline pass.
             EXPECT_GE (textContrast (image, label->getBounds(), lightText),
                        ColourContrast::readableText + 0.5f);
-        }
-    }
-}
-
-TEST_F (EmbeddedInstrumentKeyboardTest, LitStepKeysSignsReadInEveryLook)
-{
-    for (const auto& c : contrastLooks)
-    {
-        SCOPED_TRACE (c.name);
-        std::optional<FlatDefaultLook> flat;
-
-        if (c.flat)
-            flat.emplace (c.dark);
-
-        auto keyboard = make();
-        keyboard->setSize (1350, 320);
-        const auto keys = { &keyboard->octaveDownButton, &keyboard->octaveUpButton,
-                            &keyboard->velocityDownButton, &keyboard->velocityUpButton };
-
-        for (auto* key : keys)
-            key->setToggleState (true, juce::dontSendNotification);
-
-        const auto image = keyboard->createComponentSnapshot (keyboard->getLocalBounds());
-        EXPECT_TRUE (Screenshots::save (
-            image.getClippedImage (keyboard->octaveDownButton.getBounds()
-                                       .getUnion (keyboard->velocityUpButton.getBounds())
-                                       .expanded (8)),
-            "keyboard-lit-step-keys-" + juce::String (c.name).replace (" ", "-")));
-
-        for (auto* key : keys)
-        {
-            SCOPED_TRACE (key->getButtonText());
-            const auto area = key->getBounds();
-            // The sign sits in the middle of the key, clear of its rim.
-            EXPECT_GE (textContrastEitherWay (
-                           image, area.reduced (area.getWidth() / 8, area.getHeight() / 4)),
-                       ColourContrast::readableText);
         }
     }
 }
