@@ -42,12 +42,15 @@ REELS = 20
 STARTS = 5
 
 # The tape room's NEW TAPE button (TapeRoomComponent::resized: 25, 75, 270 x 42)
-# in the window's pixels, and a point inside it clear of its caption. Its fill
-# is ConsoleBrowserLook::lightAccent, lightened under the pointer.
-NEW_BUTTON_CENTRE = (160, 96)
+# in the room's pixels, and a column inside it clear of its caption. The room
+# sits below the window's menu bar, so the button's top is found in the window
+# (the first row of its fill in that column). Its fill is
+# ConsoleBrowserLook::lightAccent, lightened under the pointer.
+NEW_BUTTON_X = 160
+NEW_BUTTON_HEIGHT = 42
 NEW_BUTTON_PLAIN = (0xe2, 0xe5, 0xe7)
 NEW_BUTTON_LIT = tuple(int(255.0 - (255.0 - c) * (1.0 / 1.1)) for c in NEW_BUTTON_PLAIN)
-PROBE = (35, 96)
+PROBE_X = 35
 # Where the pointer waits while the app starts: the tape room's empty wall.
 PARKED = (1100, 700)
 
@@ -94,6 +97,19 @@ def pixel(window, x, y):
     return (data[2], data[1], data[0])  # 32-bit TrueColor, blue first
 
 
+def button_top(window):
+    """The window's row where the NEW TAPE button's plain fill starts in the
+    probe's column, or None while the button is not drawn."""
+    try:
+        data = window.get_image(PROBE_X, 0, 1, 300, X.ZPixmap, 0xFFFFFFFF).data
+    except Exception:
+        return None
+    for y in range(0, len(data) // 4):
+        if (data[4 * y + 2], data[4 * y + 1], data[4 * y]) == NEW_BUTTON_PLAIN:
+            return y
+    return None
+
+
 def move_pointer(dpy, window, x, y):
     """Moves the pointer to the window's point (x, y) as a mouse would."""
     try:
@@ -116,13 +132,17 @@ def one_start(app, home, dpy, settled=None):
     try:
         deadline = started + 60.0
         first_frame = None
+        top = None
         nudge = 0
         while time.monotonic() < deadline:
             window = find_window(dpy, APP_TITLE, process.pid, prefix=True)
             if window is not None and first_frame is None and drawn(dpy, window):
                 first_frame = time.monotonic() - started
-            if first_frame is not None:
-                if pixel(window, *PROBE) == NEW_BUTTON_LIT:
+            if first_frame is not None and top is None:
+                top = button_top(window)
+            if top is not None:
+                middle = top + NEW_BUTTON_HEIGHT // 2
+                if pixel(window, PROBE_X, middle) == NEW_BUTTON_LIT:
                     ready = time.monotonic() - started
                     if settled is not None and not wait_for(settled, 180):
                         fail("the first start did not install the demo reel")
@@ -130,11 +150,12 @@ def one_start(app, home, dpy, settled=None):
                 # A new event each time: a button that appears under a still
                 # pointer is not lit until the pointer moves.
                 nudge = 1 - nudge
-                move_pointer(dpy, window, NEW_BUTTON_CENTRE[0] + nudge, NEW_BUTTON_CENTRE[1])
+                move_pointer(dpy, window, NEW_BUTTON_X + nudge, middle)
             if process.poll() is not None:
                 fail("the application ended at start")
             time.sleep(0.01)
-        fail("no tape room answering the pointer within 60 s (first frame %s)" % first_frame)
+        fail("no tape room answering the pointer within 60 s (first frame %s, NEW TAPE %s)"
+             % (first_frame, "not found" if top is None else "found at row %d" % top))
     finally:
         end_process(process)
 

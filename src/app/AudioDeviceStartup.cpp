@@ -34,6 +34,15 @@ juce::String openStartupAudioDevice (juce::AudioDeviceManager& deviceManager,
     if (settingsFile.existsAsFile())
         saved = XmlReadGate::parseFile (settingsFile, XmlReadGate::appSettings);
 
+    // The framework scans each type as it makes them and again for its first
+    // list; made here, they are scanned once (a JACK scan opens a client).
+    juce::OwnedArray<juce::AudioIODeviceType> types;
+    deviceManager.createAudioDeviceTypes (types);
+
+    while (! types.isEmpty())
+        deviceManager.addAudioDeviceType (
+            std::unique_ptr<juce::AudioIODeviceType> (types.removeAndReturn (0)));
+
     const auto error = saved != nullptr ? deviceManager.initialise (2, 2, saved.get(), true)
                                         : deviceManager.initialise (0, 2, nullptr, true);
 

@@ -14,7 +14,9 @@
     - when either way fails: the default device again with two inputs and two
       outputs, then every input channel of that device switched on.
     A machine without any device is left without one (see noDeviceNotice).
-    Returns the first attempt's error text (empty when it opened). Message thread. */
+    The manager is a fresh one: its device types are made here and each is
+    scanned once. Returns the first attempt's error text (empty when it
+    opened). Message thread. */
 juce::String openStartupAudioDevice (juce::AudioDeviceManager& deviceManager,
                                      const juce::File& appDataFolder);
 

@@ -141,7 +141,12 @@ void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& comm
     setPlayerMidiOutput (deviceManager.getDefaultMidiOutput());
 
     enableEveryMidiInput();
-    jackMidiInput = std::make_unique<JackMidiInput> (player, getApplicationName());
+
+    // A JACK client takes a tenth of a second to open, and the screen waits
+    // for nothing it does: it opens beside the message thread.
+    jackMidiStart = std::make_unique<EngineJob> (
+        [this] (const EngineJob::ShouldStop&)
+        { jackMidiInput = std::make_unique<JackMidiInput> (player, getApplicationName()); });
 
     // Without a device nothing moves: said at once, with the way to the settings.
     if (const auto notice = noDeviceNotice (deviceManager, deviceError))
@@ -257,6 +262,11 @@ void BrevoxaApp::shutdown()
     // device keeps calling the player until it is removed.
     deviceManager.removeAudioCallback (&player);
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
+
+    // The client's open is short and bounded by the server's answer.
+    if (jackMidiStart != nullptr)
+        jackMidiStart->stopAndWait (-1);
+
     jackMidiInput.reset();
     setPlayerMidiOutput (nullptr);
     player.setProcessor (nullptr);

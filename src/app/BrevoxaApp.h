@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JackMidiInput.h"
+#include "engine/EngineJob.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -65,8 +66,10 @@ private:
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
-    /** MIDI from a JACK server, which the framework's Linux inputs do not reach. */
+    /** MIDI from a JACK server, which the framework's Linux inputs do not reach.
+        Set by `jackMidiStart`'s thread; read only once that has ended. */
     std::unique_ptr<JackMidiInput> jackMidiInput;
+    std::unique_ptr<EngineJob> jackMidiStart;
     std::unique_ptr<BrevoxaAudioProcessor> engine;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<MainAppMenuBar> menuBar;

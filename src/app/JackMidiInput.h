@@ -22,7 +22,7 @@ public:
     static constexpr int maxEventBytes = 64;
 
     /** Opens the client and its port when a JACK server runs. `clientName`
-        names the client, and the port is "midi_in". Message thread. */
+        names the client, and the port is "midi_in". Any thread. */
     JackMidiInput (juce::MidiInputCallback& target, const juce::String& clientName);
     /** Closes the client; no event reaches the callback afterwards. Message thread. */
     ~JackMidiInput();

@@ -159,3 +159,56 @@ TEST (AudioDeviceStartup, AStartWithoutADeviceSaysWhyAndWhereToChooseOne)
         EXPECT_TRUE (notice->second.contains ("Setup > Audio Device Settings..."));
     }
 }
+
+namespace
+{
+/** A device type with no devices that counts its scans. */
+struct CountingType : juce::AudioIODeviceType
+{
+    explicit CountingType (int& scansToCount)
+        : juce::AudioIODeviceType ("Counting"), scans (scansToCount)
+    {
+    }
+
+    void scanForDevices() override { ++scans; }
+    juce::StringArray getDeviceNames (bool) const override { return {}; }
+    int getDefaultDeviceIndex (bool) const override { return -1; }
+    int getIndexOfDevice (juce::AudioIODevice*, bool) const override { return -1; }
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override
+    {
+        return nullptr;
+    }
+
+    int& scans;
+};
+
+struct CountingManager : juce::AudioDeviceManager
+{
+    void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>& types) override
+    {
+        types.add (new CountingType (scans));
+    }
+
+    int scans = 0;
+};
+} // namespace
+
+TEST (AudioDeviceStartup, ScansEachDeviceTypeOnce)
+{
+    // A JACK scan opens and closes a client: a second one at start is a tenth
+    // of a second the window cannot answer in.
+    for (const auto withSettings : { false, true })
+    {
+        SCOPED_TRACE (withSettings ? "with settings" : "without settings");
+        TempFolder root;
+
+        if (withSettings)
+            JackTestDevice::writeDeviceSettings (root.get(), 48000.0, 256);
+
+        CountingManager deviceManager;
+        openStartupAudioDevice (deviceManager, root.get());
+        EXPECT_EQ (deviceManager.scans, 1);
+        EXPECT_EQ (deviceManager.getAvailableDeviceTypes().size(), 1);
+    }
+}
