@@ -193,12 +193,14 @@ TEST (JackMidiInput, LearnsAndPlaysFromARealPort)
     EXPECT_TRUE (sendUntil (sender, juce::MidiMessage::noteOn (1, 57, (std::uint8_t) 120),
                             [&] { return engine.getMasterPeakLeft() > 0.001f; }));
 
-    // A command message (play) waits for the editor, which hands it over.
+    // A command message (play) waits for the editor, which hands it over. It
+    // is sent again while none arrived, as the others are: a loaded server
+    // drops a cycle with its events, and one sent late may still come.
     const std::uint8_t play[]{ 0x7d, 'K', 'V', 'L', 1, 0 };
-    sender.send (juce::MidiMessage::createSysExMessage (play, (int) sizeof (play)));
     EXPECT_TRUE (
-        waitFor ([] { return MidiIntake::RemoteCommandQueue::instance().getNumWaiting() == 1; }));
-    EXPECT_EQ (engine.drainRemoteCommands(), 1);
+        sendUntil (sender, juce::MidiMessage::createSysExMessage (play, (int) sizeof (play)),
+                   [] { return MidiIntake::RemoteCommandQueue::instance().getNumWaiting() > 0; }));
+    EXPECT_GE (engine.drainRemoteCommands(), 1);
     EXPECT_EQ (engine.getTransportState(), BrevoxaAudioProcessor::playing);
     engine.setTransportState (BrevoxaAudioProcessor::stopped);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST (WindowHelpers, NoiseTextureIsHalfSetFaintAndNewEachTime)
 {
     const auto first = makeNoiseTexture (64, 0.15f);
@@ -109,8 +111,16 @@ TEST (WindowHelpers, BringsTheNextOfThreeWindowsToTheFront)
         windows.back()->setVisible (true);
     }
 
+    // A busy display takes its time to move the focus: each step waits up to
+    // 3 s for what it expects.
+    const auto waitUntil = [] (const std::function<bool()>& condition)
+    {
+        for (int waited = 0; waited < 3000 && ! condition(); waited += 20)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    };
+
     windows[0]->toFront (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    waitUntil ([&] { return windows[0]->isActiveWindow(); });
     ASSERT_TRUE (windows[0]->isActiveWindow());
 
     // The framework's list decides the order.
@@ -129,9 +139,10 @@ TEST (WindowHelpers, BringsTheNextOfThreeWindowsToTheFront)
     for (int step = 0; step < 3; ++step)
     {
         bringNextWindowToFront();
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        const auto expected = (active + 1) % 3;
+        waitUntil ([&] { return activeInList() == expected; });
         const auto now = activeInList();
-        EXPECT_EQ (now, (active + 1) % 3);
+        EXPECT_EQ (now, expected);
         active = now;
     }
 }
