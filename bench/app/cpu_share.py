@@ -17,18 +17,14 @@ with the machine's load averages."""
 
 import argparse
 import os
-import subprocess
 import sys
-import tempfile
 import time
 
 from load_condition import SyntheticLoad, add_options, conditions, load_text
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
-from app_harness import (PLAY, STOP, Remote, end_process, environment, fail,  # noqa: E402
-                         hand_over_demo, require_test_servers, use_library, wait_for,
-                         write_device_settings)
+from app_harness import PLAY, STOP, fail, require_test_servers, running_demo  # noqa: E402
 
 SECONDS = 20.0
 # Quiet, and beside a load of 16 threads (the figure the issue of the goals measured at).
@@ -98,32 +94,12 @@ def main():
     require_test_servers("scripts/bench")
     measured = []
 
-    with tempfile.TemporaryDirectory() as home:
-        write_device_settings(home)
-        library = use_library(home)
-        env = environment(home)
-
-        process = subprocess.Popen([app], env=env)
-        remote = None
-        try:
-            hand_over_demo(app, env, library)
-
-            remote = Remote("tamberlo-cpu-share", listen=True)
-            if not wait_for(remote.connect, 30):
-                fail("the application has no JACK MIDI input")
-
-            # The hand-over loads half a second later; give the load time to end.
-            time.sleep(5.0)
-
-            for condition, threads in conditions(args, fail):
-                with SyntheticLoad(args.spin_load, threads, fail):
-                    # The load's threads take their places first.
-                    time.sleep(2.0 if threads else 0.0)
-                    measured.append((condition, threads, measure(process, remote)))
-        finally:
-            if remote is not None:
-                remote.close()
-            end_process(process)
+    with running_demo(app, "tamberlo-cpu-share", listen=True) as (process, remote):
+        for condition, threads in conditions(args, fail):
+            with SyntheticLoad(args.spin_load, threads, fail):
+                # The load's threads take their places first.
+                time.sleep(2.0 if threads else 0.0)
+                measured.append((condition, threads, measure(process, remote)))
 
     for condition, threads, figures in measured:
         goals = GOALS["load" if threads else "quiet"]

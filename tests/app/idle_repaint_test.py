@@ -13,18 +13,15 @@ when the app cannot be driven."""
 
 import collections
 import os
-import subprocess
 import sys
-import tempfile
 import time
 
 from Xlib import display
 from Xlib.ext import damage
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, PLAY, STOP, Remote, end_process, environment,  # noqa: E402
-                         fail, find_window, hand_over_demo, require_test_servers, use_library,
-                         wait_for, write_device_settings)
+from app_harness import (APP_TITLE, PLAY, STOP, fail, find_window,  # noqa: E402
+                         require_test_servers, running_demo)
 
 QUIET_SECONDS = 4.0
 
@@ -59,46 +56,29 @@ def main():
         fail("the X display has no DAMAGE extension")
     dpy.damage_query_version()
 
-    with tempfile.TemporaryDirectory() as home:
-        write_device_settings(home)
-        library = use_library(home)
-        env = environment(home)
-        process = subprocess.Popen([app], env=env)
-        remote = None
-        try:
-            hand_over_demo(app, env, library)
-            remote = Remote("tamberlo-idle-test")
-            if not wait_for(remote.connect, 60):
-                fail("the application has no JACK MIDI input")
+    with running_demo(app, "tamberlo-idle-test") as (process, remote):
+        window = find_window(dpy, APP_TITLE, process.pid, prefix=True)
+        if window is None:
+            fail("the main window is gone")
+        watch = Damage(dpy, window)
 
-            # The hand-over loads the reel half a second later.
-            time.sleep(5.0)
-            window = find_window(dpy, APP_TITLE, process.pid, prefix=True)
-            if window is None:
-                fail("the main window is gone")
-            watch = Damage(dpy, window)
+        remote.send(PLAY)
+        if not watch.drawn(2.0):
+            fail("the machine drew nothing while the demo played")
+        remote.send(STOP)
 
-            remote.send(PLAY)
-            if not watch.drawn(2.0):
-                fail("the machine drew nothing while the demo played")
-            remote.send(STOP)
+        # The reels run down, the arm settles, the meters fall.
+        watch.drawn(6.0)
+        drawn = watch.drawn(QUIET_SECONDS)
+        if drawn:
+            fail("the stopped machine drew %d times in %.0f s: %s" % (
+                sum(drawn.values()), QUIET_SECONDS,
+                ", ".join("%d x %s" % (n, r) for r, n in drawn.most_common(8))))
 
-            # The reels run down, the arm settles, the meters fall.
-            watch.drawn(6.0)
-            drawn = watch.drawn(QUIET_SECONDS)
-            if drawn:
-                fail("the stopped machine drew %d times in %.0f s: %s" % (
-                    sum(drawn.values()), QUIET_SECONDS,
-                    ", ".join("%d x %s" % (n, r) for r, n in drawn.most_common(8))))
-
-            remote.send(PLAY)
-            if not watch.drawn(1.0):
-                fail("the machine did not draw again once the tape played")
-            remote.send(STOP)
-        finally:
-            if remote is not None:
-                remote.close()
-            end_process(process)
+        remote.send(PLAY)
+        if not watch.drawn(1.0):
+            fail("the machine did not draw again once the tape played")
+        remote.send(STOP)
 
     print("PASS: the stopped machine drew nothing for %.0f s, and drew again on play"
           % QUIET_SECONDS)

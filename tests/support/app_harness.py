@@ -7,9 +7,11 @@ Used by the application tests in tests/app and the CPU benchmark in
 bench/app; both run on the Xvfb display and JACK server that scripts/test or
 scripts/bench start."""
 
+import contextlib
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 from Xlib import X, protocol
@@ -252,3 +254,28 @@ class Remote:
     def close(self):
         self.client.deactivate()
         self.client.close()
+
+
+@contextlib.contextmanager
+def running_demo(app, remote_name, listen=False):
+    """The app started in a private home, the demo reel handed over and
+    loaded, and a Remote on its MIDI input: yields (process, remote). Ends the
+    app and closes the remote on the way out."""
+    with tempfile.TemporaryDirectory() as home:
+        write_device_settings(home)
+        library = use_library(home)
+        env = environment(home)
+        process = subprocess.Popen([app], env=env)
+        remote = None
+        try:
+            hand_over_demo(app, env, library)
+            remote = Remote(remote_name, listen=listen)
+            if not wait_for(remote.connect, 60):
+                fail("the application has no JACK MIDI input")
+            # The hand-over loads the reel half a second later; give the load time to end.
+            time.sleep(5.0)
+            yield process, remote
+        finally:
+            if remote is not None:
+                remote.close()
+            end_process(process)
