@@ -80,11 +80,10 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     // heard once it is free.
     eventPump = std::make_unique<X11EventPump>();
 
-    // The machine's pictures take the longest of what the editor makes, and
-    // the tape room drawn first shows none of them: they are decoded while the
-    // display, the engine and the window come up (not for a start that only
-    // hands its command line over).
-    CustomLookAndFeel::startDecodingEmbeddedPictures();
+    // The pictures the first screen shows are decoded while the display, the
+    // engine and the window come up (not for a start that only hands its
+    // command line over).
+    CustomLookAndFeel::startDecodingEmbeddedPictures (CustomLookAndFeel::PictureSet::early);
 
     // The tape room is drawn before the work it does not show: the device,
     // the engine's preparation of its tapes and the pass that maps them in
@@ -155,6 +154,11 @@ void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& comm
 
     if (commandLine.isNotEmpty())
         openFile (commandLine);
+
+    // The machine's large pictures are most of the start's decoding and the
+    // tape room shows none of them: decoded once the room answers, they do not
+    // hold it up on a busy machine. A reel opened sooner waits for them.
+    CustomLookAndFeel::startDecodingEmbeddedPictures (CustomLookAndFeel::PictureSet::late);
 }
 
 BrevoxaAudioProcessorEditor* BrevoxaApp::getEditor() const

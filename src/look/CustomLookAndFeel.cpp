@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <future>
 #include <thread>
 
@@ -121,10 +122,22 @@ struct DecodedPicture
     juce::Image image;
 };
 
-/** Decodes the embedded pictures that `wanted` keeps, in parallel, the
-    largest first. Touches nothing shared. Any thread. */
+/** The set an embedded picture belongs to. */
+CustomLookAndFeel::PictureSet setOf (const char* name)
+{
+    for (const auto* late :
+         { "knob_ivory.png", "knob_grey.png", "knob_green.png", "reel_flange.png",
+           "glass_cover.png", "chassis.png", "masking_tape.png" })
+        if (std::strcmp (name, late) == 0)
+            return CustomLookAndFeel::PictureSet::late;
+
+    return CustomLookAndFeel::PictureSet::early;
+}
+
+/** Decodes the embedded pictures of `set` that `wanted` keeps, in parallel,
+    the largest first. Touches nothing shared. Any thread. */
 template <typename Wanted>
-std::vector<DecodedPicture> decodePictures (Wanted&& wanted)
+std::vector<DecodedPicture> decodePictures (CustomLookAndFeel::PictureSet set, Wanted&& wanted)
 {
     std::vector<DecodedPicture> jobs;
 
@@ -133,7 +146,7 @@ std::vector<DecodedPicture> decodePictures (Wanted&& wanted)
         int size = 0;
         const auto* data = TamberloPictures::getPicture (name, size);
 
-        if (data == nullptr || size < 24 || ! wanted (data))
+        if (data == nullptr || size < 24 || setOf (name) != set || ! wanted (data))
             continue;
 
         // Width and height from the PNG header, for the largest to go first.
@@ -164,12 +177,12 @@ std::vector<DecodedPicture> decodePictures (Wanted&& wanted)
     return jobs;
 }
 
-/** The pictures decoded ahead by startDecodingEmbeddedPictures, until a look
-    takes them. Message thread. */
-std::future<std::vector<DecodedPicture>>& picturesDecodedAhead()
+/** Each set's pictures decoded ahead by startDecodingEmbeddedPictures, until
+    a look takes them. Message thread. */
+std::future<std::vector<DecodedPicture>>& picturesDecodedAhead (CustomLookAndFeel::PictureSet set)
 {
-    static std::future<std::vector<DecodedPicture>> ahead;
-    return ahead;
+    static std::future<std::vector<DecodedPicture>> ahead[2];
+    return ahead[set == CustomLookAndFeel::PictureSet::early ? 0 : 1];
 }
 
 juce::int64 cacheKeyOf (const unsigned char* data)
@@ -179,23 +192,23 @@ juce::int64 cacheKeyOf (const unsigned char* data)
 }
 } // namespace
 
-void CustomLookAndFeel::startDecodingEmbeddedPictures()
+void CustomLookAndFeel::startDecodingEmbeddedPictures (PictureSet set)
 {
-    auto& ahead = picturesDecodedAhead();
+    auto& ahead = picturesDecodedAhead (set);
 
     if (! ahead.valid())
-        ahead =
-            std::async (std::launch::async,
-                        [] { return decodePictures ([] (const unsigned char*) { return true; }); });
+        ahead = std::async (
+            std::launch::async,
+            [set] { return decodePictures (set, [] (const unsigned char*) { return true; }); });
 }
 
-CustomLookAndFeel::PictureSource CustomLookAndFeel::decodeEmbeddedPictures()
+CustomLookAndFeel::PictureSource CustomLookAndFeel::decodeEmbeddedPictures (PictureSet set)
 {
     const auto notCached = [] (const unsigned char* data)
     { return ! juce::ImageCache::getFromHashCode (cacheKeyOf (data)).isValid(); };
 
-    auto& ahead = picturesDecodedAhead();
-    const auto decoded = ahead.valid() ? ahead.get() : decodePictures (notCached);
+    auto& ahead = picturesDecodedAhead (set);
+    const auto decoded = ahead.valid() ? ahead.get() : decodePictures (set, notCached);
 
     for (const auto& picture : decoded)
         if (picture.image.isValid() && notCached (picture.data))
@@ -204,24 +217,52 @@ CustomLookAndFeel::PictureSource CustomLookAndFeel::decodeEmbeddedPictures()
     return embeddedPicture;
 }
 
-CustomLookAndFeel::CustomLookAndFeel() : CustomLookAndFeel (decodeEmbeddedPictures()) {}
+CustomLookAndFeel::CustomLookAndFeel()
+    : CustomLookAndFeel (decodeEmbeddedPictures (PictureSet::early),
+                         [] (const char* name)
+                         {
+                             // The first picture asked for decodes them all.
+                             decodeEmbeddedPictures (PictureSet::late);
+                             return embeddedPicture (name);
+                         })
+{
+}
 
 CustomLookAndFeel::CustomLookAndFeel (const PictureSource& pictures)
+    : CustomLookAndFeel (pictures, pictures)
+{
+}
+
+CustomLookAndFeel::LatePictures::LatePictures (const PictureSource& pictures)
     : knobStripIvory (pictures ("knob_ivory.png")), knobStripGrey (pictures ("knob_grey.png")),
-      knobStripGreen (pictures ("knob_green.png")), faderCapImage (pictures ("fader_cap.png")),
+      knobStripGreen (pictures ("knob_green.png")), reelFlange (pictures ("reel_flange.png")),
+      glassCover (pictures ("glass_cover.png")), chassis (pictures ("chassis.png")),
+      maskingTape (pictures ("masking_tape.png"))
+{
+}
+
+const CustomLookAndFeel::LatePictures& CustomLookAndFeel::late() const
+{
+    if (! latePictures.has_value())
+        latePictures.emplace (lateSource);
+
+    return *latePictures;
+}
+
+CustomLookAndFeel::CustomLookAndFeel (const PictureSource& pictures,
+                                      PictureSource latePictureSource)
+    : faderCapImage (pictures ("fader_cap.png")),
       horizontalThumbImage (pictures ("thumb_glass.png")),
       smallButtonOffImage (pictures ("key_small_off.png")),
-      smallButtonOnImage (pictures ("key_small_on.png")),
-      reelFlangeImage (pictures ("reel_flange.png")), playOffImage (pictures ("play_off.png")),
+      smallButtonOnImage (pictures ("key_small_on.png")), playOffImage (pictures ("play_off.png")),
       playOnImage (pictures ("play_on.png")), stopOffImage (pictures ("stop_off.png")),
       stopOnImage (pictures ("stop_on.png")), recOffImage (pictures ("rec_off.png")),
       recOnImage (pictures ("rec_on.png")), rewOffImage (pictures ("rew_off.png")),
       rewOnImage (pictures ("rew_on.png")), ffOffImage (pictures ("ff_off.png")),
       ffOnImage (pictures ("ff_on.png")), rtzOffImage (pictures ("rtz_off.png")),
       rtzOnImage (pictures ("rtz_on.png")), zeroOffImage (pictures ("zero_off.png")),
-      zeroOnImage (pictures ("zero_on.png")), glassCoverImage (pictures ("glass_cover.png")),
-      chassisImage (pictures ("chassis.png")), maskingTapeImage (pictures ("masking_tape.png")),
-      tapeRoomWallImage (pictures ("tape_room_wall.png"))
+      zeroOnImage (pictures ("zero_on.png")), tapeRoomWallImage (pictures ("tape_room_wall.png")),
+      lateSource (std::move (latePictureSource))
 {
     const std::pair<int, juce::uint32> table[] = {
         { juce::PopupMenu::backgroundColourId, 0xf2000000 },
@@ -351,7 +392,7 @@ void CustomLookAndFeel::drawLearnFrame (juce::Graphics& g, juce::Rectangle<int> 
 }
 
 std::pair<const juce::Image*, const juce::Image*>
-CustomLookAndFeel::transportPictures (const juce::String& id) const noexcept
+CustomLookAndFeel::transportPictures (const juce::String& id) const
 {
     if (id == "play_button")
         return { &playOffImage, &playOnImage };
@@ -370,13 +411,13 @@ CustomLookAndFeel::transportPictures (const juce::String& id) const noexcept
     return { nullptr, nullptr };
 }
 
-const juce::Image* CustomLookAndFeel::knobStripFor (const juce::String& id) const noexcept
+const juce::Image* CustomLookAndFeel::knobStripFor (const juce::String& id) const
 {
     if (id.startsWith ("EQ_"))
-        return &knobStripGrey;
+        return &late().knobStripGrey;
     if (id.startsWith ("AUX") || id.startsWith ("PAN"))
-        return &knobStripGreen;
-    return &knobStripIvory;
+        return &late().knobStripGreen;
+    return &late().knobStripIvory;
 }
 
 void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,

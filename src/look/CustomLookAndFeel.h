@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 /** The machine's normal, dark look: keys, knobs and faders are pictures of
@@ -21,22 +22,33 @@ public:
     /** The embedded pictures, shared through the framework's image cache. */
     static juce::Image embeddedPicture (const char* name);
 
-    /** The look with the embedded pictures, all decoded at once on as many
-        threads as the machine has cores. */
+    /** The embedded pictures by when a look needs them: early, what the
+        first screen and the controls' layout show (the tape room's wall, keys,
+        fader caps); late, the machine's knob strips, reel flange, chassis and
+        covers, which are most of the decoding and which only a reel on the
+        machine shows. */
+    enum class PictureSet
+    {
+        early,
+        late
+    };
+
+    /** The look with the embedded pictures: it takes the early set at once
+        and the late set when it first draws or hands one of them out. */
     CustomLookAndFeel();
     /** The look with pictures from elsewhere (tests leave some out). */
     explicit CustomLookAndFeel (const PictureSource& pictures);
 
-    /** Decodes every embedded picture not yet in the image cache, in
+    /** Decodes the set's embedded pictures not yet in the image cache, in
         parallel, and puts them there; returns the embedded source. Takes the
         pictures startDecodingEmbeddedPictures decoded, waiting for them.
         Message thread. */
-    static PictureSource decodeEmbeddedPictures();
+    static PictureSource decodeEmbeddedPictures (PictureSet);
 
-    /** Starts decoding every embedded picture on other threads, so that the
-        first look made finds the work done or under way (a start-up overlaps
-        it with its other work). Message thread. */
-    static void startDecodingEmbeddedPictures();
+    /** Starts decoding the set's embedded pictures on other threads, so that
+        a look finds the work done or under way when it takes them. Message
+        thread. */
+    static void startDecodingEmbeddedPictures (PictureSet);
 
     /** The symbol of a transport key by its component ID ("play_button", ...);
         an empty path for other IDs. Any thread. */
@@ -92,12 +104,12 @@ public:
     juce::Button* createDocumentWindowButton (int buttonType) override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
-    const juce::Image& getReelFlangeImage() const noexcept { return reelFlangeImage; }
-    const juce::Image& getGlassCoverImage() const noexcept { return glassCoverImage; }
+    const juce::Image& getReelFlangeImage() const { return late().reelFlange; }
+    const juce::Image& getGlassCoverImage() const { return late().glassCover; }
     /** The editor's chassis, masking tape and tape-room wall, decoded with the
         look's own pictures. */
-    const juce::Image& getChassisImage() const noexcept { return chassisImage; }
-    const juce::Image& getMaskingTapeImage() const noexcept { return maskingTapeImage; }
+    const juce::Image& getChassisImage() const { return late().chassis; }
+    const juce::Image& getMaskingTapeImage() const { return late().maskingTape; }
     const juce::Image& getTapeRoomWallImage() const noexcept { return tapeRoomWallImage; }
 
     /** Which controls are framed as being learned: none until the editor
@@ -105,19 +117,31 @@ public:
     LearnFrame learnFrame;
 
 private:
-    const juce::Image* knobStripFor (const juce::String& componentId) const noexcept;
+    const juce::Image* knobStripFor (const juce::String& componentId) const;
     std::pair<const juce::Image*, const juce::Image*>
-    transportPictures (const juce::String& componentId) const noexcept;
+    transportPictures (const juce::String& componentId) const;
 
-    juce::Image knobStripIvory, knobStripGrey, knobStripGreen;
+    CustomLookAndFeel (const PictureSource& pictures, PictureSource latePictureSource);
+
+    struct LatePictures
+    {
+        explicit LatePictures (const PictureSource&);
+
+        juce::Image knobStripIvory, knobStripGrey, knobStripGreen;
+        juce::Image reelFlange, glassCover, chassis, maskingTape;
+    };
+
+    /** The late set, taken from its source the first time. */
+    const LatePictures& late() const;
+
     juce::Image faderCapImage, horizontalThumbImage;
     juce::Image smallButtonOffImage, smallButtonOnImage;
-    juce::Image reelFlangeImage;
     juce::Image playOffImage, playOnImage, stopOffImage, stopOnImage, recOffImage, recOnImage;
     juce::Image rewOffImage, rewOnImage, ffOffImage, ffOnImage, rtzOffImage, rtzOnImage;
     juce::Image zeroOffImage, zeroOnImage;
-    juce::Image glassCoverImage;
-    juce::Image chassisImage, maskingTapeImage, tapeRoomWallImage;
+    juce::Image tapeRoomWallImage;
+    PictureSource lateSource;
+    mutable std::optional<LatePictures> latePictures;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
 };

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using LookTest::meanDifference;
 using LookTest::snapshot;
 
@@ -143,6 +145,41 @@ TEST (CustomLookAndFeel, KnobsShowTheStripsFirstAndLastFrame)
             EXPECT_LT (meanDifference (image, frameOf (strip, frame), middle), 1.0);
             EXPECT_GT (meanDifference (image, frameOf (strip, other), middle), 3.0);
         }
+    }
+}
+
+TEST (CustomLookAndFeel, TakesTheMachinesLargePicturesOnlyWhenItFirstShowsOne)
+{
+    // The knob strips, reel flange, chassis and covers are most of the
+    // decoding at start, and the tape room shown first needs none of them.
+    const juce::StringArray large{ "knob_ivory.png",  "knob_grey.png",   "knob_green.png",
+                                   "reel_flange.png", "glass_cover.png", "chassis.png",
+                                   "masking_tape.png" };
+    juce::StringArray asked;
+    CustomLookAndFeel look (
+        [&asked] (const char* name)
+        {
+            asked.add (name);
+            return CustomLookAndFeel::embeddedPicture (name);
+        });
+
+    // Building and drawing the keys, a fader and the tape room's wall.
+    SliderWithLook fader (look, juce::Slider::LinearVertical, 40, 200, "VOL_1");
+    TextButtonWithLook play (look, "play_button", 100, 70);
+    snapshot (fader), snapshot (play);
+    EXPECT_TRUE (look.getTapeRoomWallImage().isValid());
+
+    for (const auto& name : large)
+        EXPECT_FALSE (asked.contains (name)) << name;
+
+    // The first knob drawn takes the set once.
+    SliderWithLook knob (look, juce::Slider::RotaryHorizontalVerticalDrag, 128, 128, "DRIVE");
+    snapshot (knob);
+    EXPECT_TRUE (look.getChassisImage().isValid());
+
+    for (const auto& name : large)
+    {
+        EXPECT_EQ (std::count (asked.begin(), asked.end(), name), 1) << name;
     }
 }
 
