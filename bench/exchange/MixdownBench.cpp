@@ -1,4 +1,5 @@
 #include "engine/BrevoxaAudioProcessor.h"
+#include "engine/tape/TapePages.h"
 #include "support/BenchFolder.h"
 #include "support/CaseRig.h"
 #include "support/PeakMemory.h"
@@ -47,6 +48,9 @@ struct MixRig
 
         engine.setPlayConfigDetails (2, 2, rate, blockSize);
         engine.prepareToPlay (rate, blockSize);
+        // The tapes' pages are mapped before anything is timed: the pass that
+        // maps them would otherwise share the core with the first case run.
+        TapePages::waitUntilTouched();
     }
 
     void set (const juce::String& id, float value)
