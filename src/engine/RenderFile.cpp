@@ -4,10 +4,18 @@
 
 #include <limits>
 
+#if JUCE_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace
 {
 constexpr int bitsPerSample = 24;
 constexpr int streamBufferBytes = 16384;
+// How much written audio may wait in the system's cache before its write to
+// the disk is started.
+constexpr juce::int64 writebackBytes = (juce::int64) 4 << 20;
 
 juce::AudioFormat* formatFor (juce::AudioFormatManager& formats, const juce::File& target)
 {
@@ -36,24 +44,71 @@ inline int toWriterInt (float cleanSample) noexcept
     return juce::roundToInt (highest * (double) cleanSample);
 }
 
+/** Starts the disk's write of what a file holds so far, in steps of
+    writebackBytes, without waiting for it: the close's sync then waits for
+    the last step only, not for a whole render's audio at once. */
+class EarlyWriteback
+{
+public:
+    explicit EarlyWriteback ([[maybe_unused]] const juce::File& file)
+    {
+#if JUCE_LINUX
+        fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+#endif
+    }
+
+    ~EarlyWriteback()
+    {
+#if JUCE_LINUX
+        if (fd >= 0)
+            ::close (fd);
+#endif
+    }
+
+    /** `written` bytes of the file have reached the system. */
+    void wrote ([[maybe_unused]] juce::int64 written) noexcept
+    {
+#if JUCE_LINUX
+        if (fd < 0 || written - started < writebackBytes)
+            return;
+
+        // A hint: the sync at the close still checks that everything arrived.
+        ::sync_file_range (fd, started, written - started, SYNC_FILE_RANGE_WRITE);
+        started = written;
+#endif
+    }
+
+private:
+    int fd = -1;
+    juce::int64 started = 0;
+};
+
 /** The file's stream, noting how far the file must reach and whether any
     write was refused: the stream's own status misses a write that the disk
     took only in part. */
 class CheckedFileStream final : public juce::FileOutputStream
 {
 public:
-    using juce::FileOutputStream::FileOutputStream;
+    CheckedFileStream (const juce::File& path, size_t bufferBytes)
+        : juce::FileOutputStream (path, bufferBytes), writeback (path)
+    {
+    }
 
     bool write (const void* data, size_t bytes) override
     {
         const auto ok = juce::FileOutputStream::write (data, bytes);
         refused = refused || ! ok;
         furthest = juce::jmax (furthest, getPosition());
+        // What the stream still buffers has not reached the system yet.
+        writeback.wrote (furthest - streamBufferBytes);
         return ok;
     }
 
     juce::int64 furthest = 0;
     bool refused = false;
+
+private:
+    EarlyWriteback writeback;
 };
 
 /** The file's stream as a format writer sees it. A writer deletes its stream
