@@ -247,7 +247,7 @@ ConsoleMix::LiveBounceStart ConsoleMix::startLiveBounce (const juce::File& file,
         return start;
     }
 
-    auto fifoWriter = std::make_unique<LiveBounceWriter> (std::move (out));
+    auto fifoWriter = std::make_unique<RenderFileWriter> (std::move (out));
 
     {
         const juce::ScopedLock sl (bounceLock);
@@ -267,7 +267,7 @@ ConsoleMix::LiveBounceEnd ConsoleMix::stopLiveBounce()
     if (! liveBounceActive.exchange (false))
         return end;
 
-    std::unique_ptr<LiveBounceWriter> old;
+    std::unique_ptr<RenderFileWriter> old;
 
     {
         const juce::ScopedLock sl (bounceLock);

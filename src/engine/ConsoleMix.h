@@ -3,7 +3,7 @@
 #include "ChannelView.h"
 #include "EngineParameters.h"
 #include "EnginePostBox.h"
-#include "LiveBounceWriter.h"
+#include "RenderFileWriter.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -290,7 +290,7 @@ private:
     Ramp masterRamp, aux1LevelRamp, aux1PanRamp, aux2LevelRamp, aux2PanRamp;
 
     juce::CriticalSection bounceLock;
-    std::unique_ptr<LiveBounceWriter> liveBounceWriter;
+    std::unique_ptr<RenderFileWriter> liveBounceWriter;
     std::atomic<bool> liveBounceActive{ false };
     std::atomic<juce::int64> liveBounceDropped{ 0 };
     juce::File liveBounceFile;

@@ -1,23 +1,23 @@
-#include "LiveBounceWriter.h"
+#include "RenderFileWriter.h"
 
 #include "RingCopy.h"
 
 // An AbstractFifo of capacity n holds n - 1 items; one more slot gives the
 // promised number of frames.
-LiveBounceWriter::LiveBounceWriter (std::unique_ptr<RenderFile> f, int frames, int periodMs)
-    : juce::Thread ("Live Bounce Writer"), file (std::move (f)), fifoFrames (2, frames + 1),
+RenderFileWriter::RenderFileWriter (std::unique_ptr<RenderFile> f, int frames, int periodMs)
+    : juce::Thread ("Render File Writer"), file (std::move (f)), fifoFrames (2, frames + 1),
       fifo (frames + 1), drainPeriodMs (periodMs)
 {
     jassert (file != nullptr); // the owner checks that the file opened
     startThread();
 }
 
-LiveBounceWriter::~LiveBounceWriter()
+RenderFileWriter::~RenderFileWriter()
 {
     finish();
 }
 
-bool LiveBounceWriter::push (const float* left, const float* right, int n) noexcept
+bool RenderFileWriter::push (const float* left, const float* right, int n) noexcept
 {
     RingCopy::Parts parts;
     fifo.prepareToWrite (n, parts.start1, parts.size1, parts.start2, parts.size2);
@@ -31,7 +31,44 @@ bool LiveBounceWriter::push (const float* left, const float* right, int n) noexc
     return true;
 }
 
-juce::Result LiveBounceWriter::finish()
+bool RenderFileWriter::hand (const float* left, const float* right, int n)
+{
+    // A block longer than the FIFO goes in pieces it can take.
+    const auto piece = fifo.getTotalSize() - 1;
+
+    for (int done = 0; done < n;)
+    {
+        const auto count = juce::jmin (piece, n - done);
+
+        while (! push (left + done, right + done, count))
+        {
+            if (writeFailed.load())
+                return false;
+
+            // The drain comes within its period; nothing sooner makes room.
+            juce::Thread::sleep (1);
+        }
+
+        done += count;
+    }
+
+    return ! writeFailed.load();
+}
+
+void RenderFileWriter::drop()
+{
+    if (finished)
+        return;
+
+    finished = true;
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
+    file.reset(); // an unfinished file leaves no temporary behind
+    outcome = juce::Result::fail ("The file was dropped unfinished");
+}
+
+juce::Result RenderFileWriter::finish()
 {
     if (finished)
         return outcome;
@@ -48,7 +85,7 @@ juce::Result LiveBounceWriter::finish()
     return outcome;
 }
 
-void LiveBounceWriter::run()
+void RenderFileWriter::run()
 {
     while (! threadShouldExit())
     {
@@ -57,7 +94,7 @@ void LiveBounceWriter::run()
     }
 }
 
-void LiveBounceWriter::drain()
+void RenderFileWriter::drain()
 {
     const auto ready = fifo.getNumReady();
 
@@ -73,7 +110,9 @@ void LiveBounceWriter::drain()
         {
             const float* channels[] = { fifoFrames.getReadPointer (0, start),
                                         fifoFrames.getReadPointer (1, start) };
-            file->write (channels, size); // a failure stays with the file
+            // A failure stays with the file, for finish to tell.
+            if (! file->write (channels, size))
+                writeFailed = true;
         }
     }
 

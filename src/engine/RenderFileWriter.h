@@ -7,17 +7,20 @@
 #include <atomic>
 #include <memory>
 
-/** Carries a live bounce from the audio thread to its file. The callback
-    copies each block into a preallocated stereo FIFO and never signals; a
-    thread of the writer's own wakes on a short period, drains the FIFO into
-    the format writer and so keeps every disk write, and every wake-up, off
-    the audio thread.
+/** Carries a render's audio to its file on a thread of its own: a live
+    bounce's from the audio thread, an offline render's from the export
+    thread. The producer copies each block into a preallocated stereo FIFO and
+    never signals; the writer's thread wakes on a short period, drains the
+    FIFO into the format writer and so keeps every disk write, and every
+    wake-up, off the producer's thread.
 
-    Thread contract: one producer (the audio thread, through push) and one
-    consumer (the writer's thread, then finish on the message thread once that
-    thread has stopped). Construction and finish happen on the message thread
-    while no push can run, which the owner's lock sees to. */
-class LiveBounceWriter : private juce::Thread
+    Thread contract: one producer (through push or hand) and one consumer (the
+    writer's thread, then finish on the owner's thread once that thread has
+    stopped). Construction, finish and drop happen on the owner's thread while
+    no push can run: for a live bounce the message thread, which the owner's
+    lock sees to; for an offline render the export thread, which is also the
+    producer. */
+class RenderFileWriter : private juce::Thread
 {
 public:
     /** 2^18 frames: 5.4 s at 48 kHz, still 1.3 s at 192 kHz, far beyond a drain period. */
@@ -26,21 +29,30 @@ public:
 
     /** Takes an opened `file` and starts the thread that drains into it every
         `drainPeriodMs`. Message thread; allocates the FIFO. */
-    explicit LiveBounceWriter (std::unique_ptr<RenderFile> file, int fifoFrames = defaultFifoFrames,
+    explicit RenderFileWriter (std::unique_ptr<RenderFile> file, int fifoFrames = defaultFifoFrames,
                                int drainPeriodMs = defaultDrainPeriodMs);
     /** Finishes the file when finish() was not called. Message thread. */
-    ~LiveBounceWriter() override;
+    ~RenderFileWriter() override;
 
     /** Copies one block of the two channels into the FIFO, or nothing when
         the whole block does not fit (false: the caller counts it as lost).
         Audio thread; lock-, wait- and allocation-free. */
     bool push (const float* left, const float* right, int numFrames) noexcept;
 
+    /** The same for a producer that may wait (an offline render): waits while
+        the FIFO is full. False once a write to the file failed (finish says
+        why), so that the render can stop early. Not the audio thread. */
+    bool hand (const float* left, const float* right, int numFrames);
+
     /** Stops the thread, writes what the FIFO still holds, then finishes the
         file: closed, checked and renamed over its target. Fails, naming the
         file and the reason, when any of it did not reach the disk (a full
         disk): the target then stays as it was. No push may follow. Message thread. */
     juce::Result finish();
+
+    /** Stops the thread and drops the file unfinished: the target stays as
+        it was. No push may follow. The owner's thread. */
+    void drop();
 
 private:
     void run() override;
@@ -52,7 +64,8 @@ private:
     juce::AudioBuffer<float> fifoFrames;       // the FIFO's storage, two channels
     juce::AbstractFifo fifo;
     const int drainPeriodMs;
-    bool finished = false; // message thread's
+    bool finished = false;                  // the owner's thread's
+    std::atomic<bool> writeFailed{ false }; // set by the consumer
 
-    JUCE_DECLARE_NON_COPYABLE (LiveBounceWriter)
+    JUCE_DECLARE_NON_COPYABLE (RenderFileWriter)
 };

@@ -20,7 +20,7 @@ target_sources (tamberlo_core PRIVATE
     engine/KeyboardNoteQueue.cpp
     engine/EnginePostBox.cpp
     engine/EngineJob.cpp
-    engine/LiveBounceWriter.cpp
+    engine/RenderFileWriter.cpp
     engine/MidiClockOut.cpp
     engine/MidiIntake.cpp
     engine/MidiLearn.cpp

@@ -4,6 +4,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 
 #include "engine/RenderFile.h"
+#include "engine/RenderFileWriter.h"
 
 #include <cmath>
 
@@ -223,20 +224,30 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
         if (juce::isPositiveAndBelow (t, ConsoleMix::maxRoutedTracks))
             options.excludedTracks |= 1u << t;
 
-    RenderFile out (audioFormats, file, renderRate(), preparedBlockSize);
+    auto opened =
+        std::make_unique<RenderFile> (audioFormats, file, renderRate(), preparedBlockSize);
 
-    if (out.getResult().failed())
-        return out.getResult();
+    if (opened->getResult().failed())
+        return opened->getResult();
 
+    // The file is written beside the render, on a thread of its own: the
+    // render's thread only copies each block.
+    RenderFileWriter out (std::move (opened));
     auto& master = console.getMasterPair();
     bool cancelled = false;
     const auto passResult = runOfflinePass (
         start, end, pass, options, progress,
-        [&out, &master] (int first, int count) { return out.write (master, first, count); },
+        [&out, &master] (int first, int count) {
+            return out.hand (master.getReadPointer (0, first), master.getReadPointer (1, first),
+                             count);
+        },
         cancelled);
 
     if (passResult.failed())
+    {
+        out.drop();
         return passResult;
+    }
 
     return out.finish();
 }

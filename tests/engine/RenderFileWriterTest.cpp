@@ -1,6 +1,6 @@
 #include "support/AllocationGuard.h"
 
-#include "engine/LiveBounceWriter.h"
+#include "engine/RenderFileWriter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
@@ -60,7 +60,7 @@ struct Stream
     }
 
     /** Frames [start, start + n) of the stream. */
-    bool pushTo (LiveBounceWriter& writer, int start, int n) const noexcept
+    bool pushTo (RenderFileWriter& writer, int start, int n) const noexcept
     {
         return writer.push (left.data() + start, right.data() + start, n);
     }
@@ -80,7 +80,7 @@ void expectFrames (const juce::AudioBuffer<float>& audio, const std::vector<int>
 }
 } // namespace
 
-TEST (LiveBounceWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
+TEST (RenderFileWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
 {
     // The drain waits an hour, so only finish empties the FIFO.
     constexpr int fifoFrames = 1000, block = 300;
@@ -89,7 +89,7 @@ TEST (LiveBounceWriter, AFullFifoRefusesTheWholeBlockAndFinishWritesWhatItHolds)
     std::vector<int> expected;
 
     {
-        LiveBounceWriter writer (wav.open(), fifoFrames, 3600 * 1000);
+        RenderFileWriter writer (wav.open(), fifoFrames, 3600 * 1000);
         AllocationGuard guard;
 
         for (int b = 0; b < 3; ++b)
@@ -125,12 +125,12 @@ void PrintTo (const PushCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LiveBounceWriterPush : public ::testing::TestWithParam<PushCase>
+class RenderFileWriterPush : public ::testing::TestWithParam<PushCase>
 {
 };
 } // namespace
 
-TEST_P (LiveBounceWriterPush, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrder)
+TEST_P (RenderFileWriterPush, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrameInOrder)
 {
     // A FIFO of a few blocks wraps many times; a refused block is offered
     // again once the writer's thread has made room, so every frame must
@@ -144,7 +144,7 @@ TEST_P (LiveBounceWriterPush, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrame
     std::size_t allocations = 0;
 
     {
-        LiveBounceWriter writer (wav.open(), juce::jmax (4096, c.blockFrames * 5 / 2), 1);
+        RenderFileWriter writer (wav.open(), juce::jmax (4096, c.blockFrames * 5 / 2), 1);
         std::thread producer (
             [&]
             {
@@ -176,7 +176,7 @@ TEST_P (LiveBounceWriterPush, ItsThreadDrainsWhileBlocksArriveAndKeepsEveryFrame
     expectFrames (wav.readBack(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P (BlockSizes, LiveBounceWriterPush,
+INSTANTIATE_TEST_SUITE_P (BlockSizes, RenderFileWriterPush,
                           ::testing::Values (PushCase{ "one", 1 }, PushCase{ "b64", 64 },
                                              PushCase{ "b511", 511 }, PushCase{ "b2048", 2048 },
                                              PushCase{ "b4096", 4096 }, PushCase{ "b8192", 8192 },
@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P (BlockSizes, LiveBounceWriterPush,
                           [] (const ::testing::TestParamInfo<PushCase>& row)
                           { return std::string (row.param.name); });
 
-TEST (LiveBounceWriter, AFullDiskIsToldByFinish)
+TEST (RenderFileWriter, AFullDiskIsToldByFinish)
 {
     TempWav wav;
     ASSERT_TRUE (wav.file.replaceWithText ("an earlier bounce"));
@@ -194,7 +194,7 @@ TEST (LiveBounceWriter, AFullDiskIsToldByFinish)
     {
         // A second of 24-bit stereo is 288000 bytes: the disk is full long before.
         const FileSizeLimit fullDisk (65536);
-        LiveBounceWriter writer (wav.open(), 1 << 16, 3600 * 1000);
+        RenderFileWriter writer (wav.open(), 1 << 16, 3600 * 1000);
 
         for (int b = 0; b < 10; ++b)
             ASSERT_TRUE (frames.pushTo (writer, b * 4800, 4800));
@@ -209,4 +209,66 @@ TEST (LiveBounceWriter, AFullDiskIsToldByFinish)
     EXPECT_EQ (again.getErrorMessage(), finished.getErrorMessage())
         << "asked again, the same answer";
     EXPECT_EQ (wav.file.loadFileAsString(), "an earlier bounce") << "a short file replaces nothing";
+}
+
+TEST (RenderFileWriter, AnOfflineProducerWaitsForRoomAndKeepsEveryFrameInOrder)
+{
+    // Blocks longer than the FIFO and a FIFO full most of the time: hand()
+    // waits for the writer's thread instead of losing a block.
+    constexpr int frames = 60000, fifoFrames = 1000;
+    TempWav wav;
+    const Stream stream (frames);
+
+    {
+        RenderFileWriter writer (wav.open(), fifoFrames, 1);
+
+        for (int start = 0; start < frames; start += 2500)
+            ASSERT_TRUE (writer.hand (stream.left.data() + start, stream.right.data() + start,
+                                      juce::jmin (2500, frames - start)));
+
+        ASSERT_TRUE (writer.finish().wasOk());
+    }
+
+    std::vector<int> expected;
+    for (int i = 0; i < frames; ++i)
+        expected.push_back (i);
+
+    expectFrames (wav.readBack(), expected);
+}
+
+TEST (RenderFileWriter, AFailedWriteStopsTheOfflineProducerAndADroppedFileReplacesNothing)
+{
+    TempWav wav;
+    const Stream frames (48000);
+
+    {
+        // The render hears of a full disk while it runs, and finish says why.
+        ASSERT_TRUE (wav.file.replaceWithText ("an earlier mix"));
+        const FileSizeLimit fullDisk (65536);
+        RenderFileWriter writer (wav.open(), 4800, 1);
+        auto stoppedAt = -1;
+
+        for (int b = 0; b < 10 && stoppedAt < 0; ++b)
+            if (! writer.hand (frames.left.data() + b * 4800, frames.right.data() + b * 4800, 4800))
+                stoppedAt = b;
+
+        EXPECT_GE (stoppedAt, 0) << "a second of audio cannot fit in 64 kB";
+        const auto finished = writer.finish();
+        EXPECT_TRUE (finished.failed());
+        EXPECT_TRUE (finished.getErrorMessage().contains (wav.file.getFullPathName()))
+            << finished.getErrorMessage();
+    }
+
+    EXPECT_EQ (wav.file.loadFileAsString(), "an earlier mix");
+
+    {
+        // A render that fails for another reason drops its file whole.
+        RenderFileWriter writer (wav.open(), 4800, 1);
+        ASSERT_TRUE (writer.hand (frames.left.data(), frames.right.data(), 4800));
+        writer.drop();
+    }
+
+    EXPECT_EQ (wav.file.loadFileAsString(), "an earlier mix");
+    EXPECT_EQ (wav.folder.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1)
+        << "no temporary file is left";
 }

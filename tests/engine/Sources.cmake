@@ -16,7 +16,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/ClickTrackTest.cpp
     engine/ConsoleMixTest.cpp
     engine/EnginePostBoxTest.cpp
-    engine/LiveBounceWriterTest.cpp
+    engine/RenderFileWriterTest.cpp
     engine/RenderFileTest.cpp
     engine/MidiClockOutTest.cpp
     engine/MidiLearnTest.cpp
