@@ -73,8 +73,9 @@ juce::File mixScratch (const juce::String& name)
 
 // Goal: at least BM_LiveSameReel's x_realtime, and at least 60x real time (600 s
 // of 8 tracks in 10 s); peak memory within the reel's tapes plus 64 MB
-// (peak_over_tapes under 64 MB). Run the pair in one go:
-// taskset -c 2 tamberlo_bench --benchmark_filter='OfflineMixdown|LiveSameReel'
+// (peak_over_tapes under 64 MB). Run the pair in one go, on the whole
+// machine as a user's render runs (the file is written on a thread beside it):
+// tamberlo_bench --benchmark_filter='OfflineMixdown|LiveSameReel'
 void BM_OfflineMixdown (benchmark::State& state)
 {
     const auto tracks = (int) state.range (0);
