@@ -13,18 +13,26 @@ never on a figure.
 
 With --load N (and --spin-load, the built tools/spin_load) the same app is
 measured again beside N busy threads, and both conditions are printed, each
-with the machine's load averages."""
+with the machine's load averages.
+
+With --floor (the built bench/framework_floor) the least a window and the
+JACK device take at rest is measured in each condition too and printed beside
+the stopped figure: the part of it that is the framework's and the audio
+server's, not the machine's own work."""
 
 import argparse
 import os
+import subprocess
 import sys
+import tempfile
 import time
 
 from load_condition import SyntheticLoad, add_options, conditions, load_text
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
-from app_harness import PLAY, STOP, fail, require_test_servers, running_demo  # noqa: E402
+from app_harness import (PLAY, STOP, end_process, environment, fail,  # noqa: E402
+                         require_test_servers, running_demo)
 
 SECONDS = 20.0
 # Quiet, and beside a load of 16 threads (the figure the issue of the goals measured at).
@@ -85,9 +93,25 @@ def measure(process, remote):
     return (("playing", playing, playing_load), ("stopped", stopped, load_text()))
 
 
+def measure_floor(floor):
+    """The framework floor program's share at rest, in a home of its own."""
+    with tempfile.TemporaryDirectory() as home:
+        process = subprocess.Popen([floor], env=environment(home))
+        try:
+            # Its window and device take their places first.
+            time.sleep(4.0)
+            if process.poll() is not None:
+                fail("the framework floor program ended at start")
+            return share(process.pid, SECONDS)
+        finally:
+            end_process(process)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("app")
+    parser.add_argument("--floor", metavar="PATH",
+                        help="also measure the framework floor program (bench/framework_floor)")
     add_options(parser)
     args = parser.parse_args()
     app = args.app
@@ -99,13 +123,20 @@ def main():
             with SyntheticLoad(args.spin_load, threads, fail):
                 # The load's threads take their places first.
                 time.sleep(2.0 if threads else 0.0)
-                measured.append((condition, threads, measure(process, remote)))
+                figures = measure(process, remote)
+                if args.floor:
+                    figures += (("framework floor", measure_floor(args.floor), load_text()),)
+                measured.append((condition, threads, figures))
 
     for condition, threads, figures in measured:
         goals = GOALS["load" if threads else "quiet"]
         for name, (value, per_thread), load in figures:
-            print("cpu share, 8-track demo reel, %s, %s: %.1f %% of one core (goal at most %.0f %%)"
-                  % (name, condition, value, goals[name]), flush=True)
+            if name in goals:
+                print("cpu share, 8-track demo reel, %s, %s: %.1f %% of one core (goal at most "
+                      "%.0f %%)" % (name, condition, value, goals[name]), flush=True)
+            else:
+                print("cpu share, a window and the JACK device at rest (no reel, no engine), "
+                      "%s: %.1f %% of one core" % (condition, value), flush=True)
             busy = sorted(((v, n) for n, v in per_thread.items() if v >= 0.1), reverse=True)
             print("    by thread: " + ", ".join("%s %.1f" % (n, v) for v, n in busy), flush=True)
             print("    " + load, flush=True)
