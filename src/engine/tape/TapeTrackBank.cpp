@@ -161,6 +161,24 @@ void TapeTrackBank::planUnits() noexcept
 {
     run.numUnits = 0;
 
+    // A half where two or more lanes keep moving runs whole: lanes at rest
+    // among them would leave each moving lane to run alone, which costs more
+    // than running eight side by side. A lane at rest runs as it stands (its
+    // state is where a step leaves it), so the numbers are the same.
+    constexpr int half = TapeLanes::groupSize / 2;
+
+    for (int from = 0; from < getNumLanes(); from += half)
+    {
+        auto moving = 0;
+
+        for (int lane = from; lane < from + half; ++lane)
+            moving += getTrack (lane) != nullptr && ! lanes[(size_t) lane].atRest ? 1 : 0;
+
+        if (moving >= 2)
+            for (int lane = from; lane < from + half; ++lane)
+                lanes[(size_t) lane].atRest = false;
+    }
+
     // Lanes the last block left at rest run apart from the others; units never share a lane.
     planUnits (false);
     planUnits (true);
