@@ -50,8 +50,7 @@ public:
 
     void initialise (const juce::String&) override
     {
-        window = std::make_unique<juce::DocumentWindow> (getApplicationName(),
-                                                         juce::Colours::black,
+        window = std::make_unique<juce::DocumentWindow> (getApplicationName(), juce::Colours::black,
                                                          juce::DocumentWindow::allButtons);
         window->setUsingNativeTitleBar (true);
         window->setContentOwned (new Wall(), true);
