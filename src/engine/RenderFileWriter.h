@@ -28,10 +28,10 @@ public:
     static constexpr int defaultDrainPeriodMs = 10;
 
     /** Takes an opened `file` and starts the thread that drains into it every
-        `drainPeriodMs`. Message thread; allocates the FIFO. */
+        `drainPeriodMs`. The owner's thread; allocates the FIFO. */
     explicit RenderFileWriter (std::unique_ptr<RenderFile> file, int fifoFrames = defaultFifoFrames,
                                int drainPeriodMs = defaultDrainPeriodMs);
-    /** Finishes the file when finish() was not called. Message thread. */
+    /** Finishes the file when neither finish() nor drop() was called. The owner's thread. */
     ~RenderFileWriter() override;
 
     /** Copies one block of the two channels into the FIFO, or nothing when
@@ -47,7 +47,7 @@ public:
     /** Stops the thread, writes what the FIFO still holds, then finishes the
         file: closed, checked and renamed over its target. Fails, naming the
         file and the reason, when any of it did not reach the disk (a full
-        disk): the target then stays as it was. No push may follow. Message thread. */
+        disk): the target then stays as it was. No push may follow. The owner's thread. */
     juce::Result finish();
 
     /** Stops the thread and drops the file unfinished: the target stays as

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <future>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -219,10 +220,12 @@ CustomLookAndFeel::PictureSource CustomLookAndFeel::decodeEmbeddedPictures (Pict
 
 CustomLookAndFeel::CustomLookAndFeel()
     : CustomLookAndFeel (decodeEmbeddedPictures (PictureSet::early),
-                         [] (const char* name)
+                         [decoded = false] (const char* name) mutable
                          {
-                             // The first picture asked for decodes them all.
-                             decodeEmbeddedPictures (PictureSet::late);
+                             // The first picture asked for decodes them all, once.
+                             if (! std::exchange (decoded, true))
+                                 decodeEmbeddedPictures (PictureSet::late);
+
                              return embeddedPicture (name);
                          })
 {
