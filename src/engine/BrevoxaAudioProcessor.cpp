@@ -104,6 +104,11 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 {
+    // An import print holds the engine as a render does: asked to stop first,
+    // so that the wait below does not wait for it to end by itself.
+    for (auto& job : jobs)
+        job->stopAndWait (0);
+
     // An export's render uses every part of the engine from its own thread:
     // it ends at its next block and is waited for before anything goes.
     renderHolds.closeAndWait();

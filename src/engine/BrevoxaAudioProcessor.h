@@ -766,6 +766,11 @@ public:
         hold first. Empty once the engine is going. Message thread. */
     RenderHolds::Hold holdForRender() { return renderHolds.take(); }
 
+    /** Whether a render or an import print uses the tape now (each takes a
+        hold for its length): a reel must not load, nor the app quit
+        unasked, meanwhile. Any thread. */
+    bool isRenderRunning() const noexcept { return renderHolds.anyHeld(); }
+
     /** The stem file name of track `index` (0-based): "01_Track_1", then "_"
         and the track's name with the characters no file name may hold turned
         to "_", then ".wav". Message thread or the render's. */

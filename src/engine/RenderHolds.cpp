@@ -24,7 +24,7 @@ RenderHolds::Hold RenderHolds::take()
     if (closed.load())
         return {};
 
-    ++held;
+    heldCount.store (++held);
     return Hold (*this);
 }
 
@@ -34,7 +34,9 @@ void RenderHolds::letGo() noexcept
 
     // Closing is decided under the same lock, so the last hold of a closed
     // set always wakes the waiter.
-    if (--held == 0 && closed.load())
+    heldCount.store (--held);
+
+    if (held == 0 && closed.load())
         allLetGo.signal();
 }
 

@@ -51,6 +51,9 @@ public:
     /** True once closed: a render stops at its next block. Any thread. */
     bool shouldStop() const noexcept { return closed.load(); }
 
+    /** Whether any render holds the engine now. Any thread. */
+    bool anyHeld() const noexcept { return heldCount.load() > 0; }
+
     /** Asks every render to stop and waits, without a bound, until every hold
         is let go: a render stops within a block. Message thread. */
     void closeAndWait();
@@ -61,6 +64,7 @@ private:
     juce::CriticalSection lock;
     juce::WaitableEvent allLetGo{ true };
     int held = 0; // under the lock
+    std::atomic<int> heldCount{ 0 }; // held, for readers that take no lock
     std::atomic<bool> closed{ false };
 
     JUCE_DECLARE_NON_COPYABLE (RenderHolds)

@@ -26,10 +26,14 @@ ImportJob::ImportJob (BrevoxaAudioProcessor& e, Settings s)
 void ImportJob::start (std::shared_ptr<ImportJob> job, std::function<void()> then)
 {
     auto& e = job->engine;
+    // The print writes the tracks: held like a render, so no reel loads meanwhile.
+    auto hold = std::make_shared<RenderHolds::Hold> (e.holdForRender());
     e.launchJob (
-        [job = std::move (job), then = std::move (then)] (const EngineJob::ShouldStop& shouldStop)
+        [job = std::move (job), then = std::move (then),
+         hold = std::move (hold)] (const EngineJob::ShouldStop& shouldStop)
         {
             job->run (shouldStop);
+            hold->release();
 
             if (then != nullptr && ! shouldStop())
                 juce::MessageManager::callAsync (then);
