@@ -63,7 +63,7 @@ private:
 
     juce::CriticalSection lock;
     juce::WaitableEvent allLetGo{ true };
-    int held = 0; // under the lock
+    int held = 0;                    // under the lock
     std::atomic<int> heldCount{ 0 }; // held, for readers that take no lock
     std::atomic<bool> closed{ false };
 
