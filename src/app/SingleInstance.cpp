@@ -22,6 +22,13 @@ juce::String osReason (int error)
     return juce::String (std::strerror (error));
 }
 
+/** Removes a socket file. The framework's file type takes a socket for a
+    folder (its mode has the folder bit among its own) and would try rmdir. */
+void removeSocketFile (const juce::File& socketFile)
+{
+    ::unlink (socketFile.getFullPathName().toRawUTF8());
+}
+
 /** The socket's address. The kernel takes at most 107 bytes of path; a longer
     one is reached through a descriptor of its folder under /proc. */
 class SocketAddress
@@ -300,7 +307,7 @@ SingleInstance::~SingleInstance()
     {
         listener.reset();
         // Removed while the lock is still held, so it is never a newer start's.
-        getSocketFile().deleteFile();
+        removeSocketFile (getSocketFile());
     }
 
     // Closing the descriptor releases the lock.
@@ -327,22 +334,37 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine)
     // A socket that cannot be made only costs the hand-over, not the start.
     // A file left by a crashed instance is replaced: the lock says it is stale.
     const auto socketFile = getSocketFile();
-    socketFile.deleteFile();
+    removeSocketFile (socketFile);
     const SocketAddress address (socketFile);
     const auto fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    juce::String reason;
 
-    if (fd >= 0 && address.valid && ::bind (fd, address.get(), SocketAddress::size()) == 0
-        && ::listen (fd, 16) == 0)
+    if (fd < 0)
+        reason = osReason (errno);
+    else if (! address.valid)
+        reason = "the folder's path cannot be reached";
+    else if (::bind (fd, address.get(), SocketAddress::size()) != 0 || ::listen (fd, 16) != 0)
+        reason = osReason (errno);
+
+    if (reason.isEmpty())
     {
         listener = std::make_unique<Listener> (fd, onCommandLine);
 
         if (! listener->isListening())
+        {
             listener.reset();
+            reason = "its thread could not start";
+            removeSocketFile (socketFile);
+        }
     }
     else if (fd >= 0)
     {
         ::close (fd);
     }
+
+    if (reason.isNotEmpty())
+        problem = "Tamberlo cannot listen for later starts, which will not be handed over ("
+                  + socketFile.getFullPathName() + ": " + reason + ").";
 
     return Role::first;
 }

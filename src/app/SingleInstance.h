@@ -10,7 +10,8 @@
     arrived, so a busy message thread (a reel loading) does not cost the
     hand-over; the line is opened once that thread is free. The lock is the
     kernel's, so a crashed instance leaves nothing that blocks the next start;
-    its socket file is replaced. Message thread. */
+    its socket file is replaced. The socket file is removed with unlink: the
+    framework's file type takes a socket for a folder. Message thread. */
 class SingleInstance
 {
 public:
@@ -38,7 +39,8 @@ public:
         start that is not first returns within answerTimeoutMs. */
     Role start (const juce::String& commandLine);
 
-    /** Why a start that was not first could not hand over. */
+    /** Why a start that was not first could not hand over, or why the first
+        does not listen for later starts (empty when it does). */
     const juce::String& getProblem() const noexcept { return problem; }
 
     /** The socket the first start listens on. */

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -196,4 +197,64 @@ TEST (SingleInstance, AStartThatLeftBeforeItsAnswerDoesNotHoldTheRunningApp)
     EXPECT_EQ (instances.received, juce::StringArray ({ "gone" }));
     EXPECT_EQ (instances.startAnother ("next"), SingleInstance::Role::handedOver);
     EXPECT_EQ (instances.received.size(), 2);
+}
+
+// The app quits and is started again with the same private folder (as every
+// start after the first is): its socket file is gone with it, and the new
+// first start listens, so that the next start is handed over. A socket file
+// left by a killed instance (nobody listening on it) is replaced the same way.
+TEST (SingleInstance, AStartAfterAQuitOrAKillListensAgain)
+{
+    TempFolder place;
+    const auto folder = place.get();
+
+    {
+        Instances quitting (folder);
+        ASSERT_TRUE (quitting.first->getProblem().isEmpty()) << quitting.first->getProblem();
+    }
+
+    struct stat info
+    {
+    };
+    EXPECT_NE (
+        ::lstat (SingleInstance (folder, {}).getSocketFile().getFullPathName().toRawUTF8(), &info),
+        0)
+        << "the quit left its socket file";
+
+    {
+        Instances again (folder);
+        EXPECT_TRUE (again.first->getProblem().isEmpty()) << again.first->getProblem();
+        EXPECT_EQ (again.startAnother ("after a quit"), SingleInstance::Role::handedOver);
+    }
+
+    // A killed instance's socket: bound, then the process (here the
+    // descriptor) gone without removing it.
+    const auto socketPath = SingleInstance (folder, {}).getSocketFile().getFullPathName();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy (address.sun_path, socketPath.toRawUTF8(), socketPath.getNumBytesAsUTF8());
+    const auto killed = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ (::bind (killed, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+    ::close (killed);
+    ASSERT_EQ (::lstat (socketPath.toRawUTF8(), &info), 0);
+
+    Instances afterKill (folder);
+    EXPECT_TRUE (afterKill.first->getProblem().isEmpty()) << afterKill.first->getProblem();
+    EXPECT_EQ (afterKill.startAnother ("after a kill"), SingleInstance::Role::handedOver);
+    EXPECT_EQ (afterKill.received, juce::StringArray ({ "after a kill" }));
+}
+
+// A first start that cannot listen (its socket's place is taken by something
+// it may not remove) still runs, and says why later starts will not reach it.
+TEST (SingleInstance, AFirstStartThatCannotListenSaysWhy)
+{
+    TempFolder place;
+    const auto folder = place.get();
+    // A folder where the socket belongs: unlink refuses it.
+    ASSERT_TRUE (SingleInstance (folder, {}).getSocketFile().getChildFile ("keep").create());
+
+    SingleInstance first (folder, {});
+    EXPECT_EQ (first.start ({}), SingleInstance::Role::first);
+    EXPECT_TRUE (first.getProblem().contains ("instance.socket")) << first.getProblem();
+    EXPECT_TRUE (first.getProblem().contains ("will not be handed over")) << first.getProblem();
 }
