@@ -3,6 +3,7 @@
 #include "AlertEngineNotices.h"
 #include "AudioDeviceStartup.h"
 #include "HandedFile.h"
+#include "HandedReelQueue.h"
 #include "MainAppMenuBar.h"
 #include "MainWindow.h"
 #include "QuitFlow.h"
@@ -29,6 +30,7 @@ BrevoxaApp::BrevoxaApp() = default;
 BrevoxaApp::~BrevoxaApp()
 {
     *alive = false;
+    handedReels.reset();
     quitFlow.reset();
 
     if (mainWindow != nullptr)
@@ -61,6 +63,9 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     switch (singleInstance->start (commandLine))
     {
     case SingleInstance::Role::first:
+        // Said once: this run works, but a later start will not reach it.
+        if (singleInstance->getProblem().isNotEmpty())
+            std::cerr << singleInstance->getProblem() << std::endl;
         break;
     case SingleInstance::Role::handedOver:
         singleInstance.reset();
@@ -111,6 +116,13 @@ void BrevoxaApp::initialise (const juce::String& commandLine)
     mainWindow->setMenuBar (menuBar.get());
     quitFlow = std::make_unique<QuitFlow> (
         *engine, [this] { return getEditor(); }, [] { quit(); });
+    handedReels = std::make_unique<HandedReelQueue> (
+        [this]
+        {
+            return mainWindow != nullptr && engine != nullptr
+                   && ReelInWindow::isBusy (*mainWindow, *engine);
+        },
+        [this] (const juce::String& reelName) { loadReelInWindow (reelName); });
 
     if (auto* peer = mainWindow->getPeer())
     {
@@ -143,9 +155,8 @@ void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& comm
 
     // A JACK client takes a tenth of a second to open, and the screen waits
     // for nothing it does: it opens beside the message thread.
-    jackMidiStart = std::make_unique<EngineJob> (
-        [this] (const EngineJob::ShouldStop&)
-        { jackMidiInput = std::make_unique<JackMidiInput> (player, getApplicationName()); });
+    jackMidi =
+        std::make_unique<JackMidiStart> (player, JackMidiStart::jackClient (getApplicationName()));
 
     // Without a device nothing moves: said at once, with the way to the settings.
     if (const auto notice = noDeviceNotice (deviceManager, deviceError))
@@ -178,6 +189,13 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
     auto imported = false;
     juce::String reelName = handed.reelName;
 
+    if (handed.kind == HandedFile::Kind::none)
+    {
+        juce::MessageManager::callAsync ([problem = handed.problem]
+                                         { SafeAlertWindow::showNotice ("Cannot Open", problem); });
+        return;
+    }
+
     if (handed.kind == HandedFile::Kind::archive)
     {
         juce::String problem;
@@ -197,15 +215,8 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
             handed.file, juce::File::getSpecialLocation (juce::File::tempDirectory), imported))
         handed.file.deleteFile();
 
-    if (reelName.isEmpty())
-        return;
-
-    juce::Timer::callAfterDelay (500,
-                                 [this, reelName, guard = std::weak_ptr<bool> (alive)]
-                                 {
-                                     if (auto flag = guard.lock(); flag != nullptr && *flag)
-                                         loadReelInWindow (reelName);
-                                 });
+    if (reelName.isNotEmpty() && handedReels != nullptr)
+        handedReels->add (reelName, 500);
 }
 
 void BrevoxaApp::showMissingAudioNotice()
@@ -252,6 +263,7 @@ void BrevoxaApp::setPlayerMidiOutput (juce::MidiOutput* output)
 void BrevoxaApp::shutdown()
 {
     *alive = false;
+    handedReels.reset();
     quitFlow.reset();
     deviceManager.removeChangeListener (this);
 
@@ -267,11 +279,12 @@ void BrevoxaApp::shutdown()
     deviceManager.removeAudioCallback (&player);
     deviceManager.removeMidiInputDeviceCallback ({}, &player);
 
-    // The client's open is short and bounded by the server's answer.
-    if (jackMidiStart != nullptr)
-        jackMidiStart->stopAndWait (-1);
+    // A server that never answers the client's open must not hold the quit:
+    // the wait is bounded, and the open, left alone, no longer reaches the player.
+    if (jackMidi != nullptr)
+        jackMidi->stop (JackMidiStart::stopTimeoutMs);
 
-    jackMidiInput.reset();
+    jackMidi.reset();
     setPlayerMidiOutput (nullptr);
     player.setProcessor (nullptr);
 

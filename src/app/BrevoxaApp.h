@@ -1,12 +1,12 @@
 #pragma once
 
-#include "JackMidiInput.h"
-#include "engine/EngineJob.h"
+#include "JackMidiStart.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
 class BrevoxaAudioProcessor;
 class BrevoxaAudioProcessorEditor;
+class HandedReelQueue;
 class MainWindow;
 class MainAppMenuBar;
 class QuitFlow;
@@ -44,13 +44,15 @@ public:
     void systemRequestedQuit() override;
     void resumed() override;
 
-    /** Opens the reel or backup a command line hands over: a pointer file's
-        library reel is loaded 500 ms later through the tape room; a pointer
-        without its reel gives the "Missing Audio Files" notice. */
+    /** Opens the reel, reel folder or backup a command line hands over: the
+        reel is loaded 500 ms later, once no render, print, import, load or
+        modal window holds the machine; a backup is imported first; a pointer
+        without its reel gives the "Missing Audio Files" notice, and a path
+        that names no reel or backup a notice that says why. */
     void openFile (const juce::String& commandLine);
 
     /** The deferred half of openFile: asks first when a named reel has unsaved
-        changes, then loads the reel through the tape room. */
+        changes, then loads the reel on the machine, whichever screen shows. */
     void loadReelInWindow (const juce::String& reelName);
 
     static void showMissingAudioNotice();
@@ -66,14 +68,13 @@ private:
 
     juce::AudioDeviceManager deviceManager;
     juce::AudioProcessorPlayer player;
-    /** MIDI from a JACK server, which the framework's Linux inputs do not reach.
-        Set by `jackMidiStart`'s thread; read only once that has ended. */
-    std::unique_ptr<JackMidiInput> jackMidiInput;
-    std::unique_ptr<EngineJob> jackMidiStart;
+    /** MIDI from a JACK server, which the framework's Linux inputs do not reach. */
+    std::unique_ptr<JackMidiStart> jackMidi;
     std::unique_ptr<BrevoxaAudioProcessor> engine;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<MainAppMenuBar> menuBar;
     std::unique_ptr<QuitFlow> quitFlow;
+    std::unique_ptr<HandedReelQueue> handedReels;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<X11EventPump> eventPump;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

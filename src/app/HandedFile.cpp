@@ -1,6 +1,7 @@
 #include "HandedFile.h"
 
-#include "reels/ReelBackup.h"
+#include "reels/ReelFiles.h"
+#include "reels/TapeRoomFiles.h"
 
 juce::String HandedFile::unquote (const juce::String& commandLine)
 {
@@ -47,25 +48,53 @@ HandedFile HandedFile::resolve (const juce::String& commandLine, const juce::Fil
 {
     HandedFile handed;
     handed.file = fileOf (commandLine);
+    const auto path = "'" + handed.file.getFullPathName() + "'";
+    using Found = TapeRoomFiles::Resolution::Kind;
+    const auto found = TapeRoomFiles::resolve (library, handed.file);
 
-    if (! handed.file.existsAsFile()
-        || ! (handed.file.hasFileExtension (".reel") || handed.file.hasFileExtension (".zip")))
-        return handed;
-
-    // A pointer file is a few bytes of text; a backup is a zip with entries.
-    if (ReelBackup::isReelBackupArchive (handed.file))
+    switch (found.kind)
     {
+    case Found::backup:
         handed.kind = Kind::archive;
-        return handed;
+        break;
+
+    case Found::reel:
+        handed.kind = handed.file.isDirectory() ? Kind::folder : Kind::pointer;
+        handed.reelName = found.reel;
+
+        // The machine loads library reels by name: a reel folder elsewhere
+        // names the library's reel of its name, as a pointer beside it does.
+        if (handed.kind == Kind::folder && juce::File::isAbsolutePath (found.reel))
+        {
+            handed.reelName = handed.file.getFileName();
+
+            if (! TapeRoomFiles::resolve (library, library.getChildFile (handed.reelName))
+                      .reel.equalsIgnoreCase (handed.reelName))
+            {
+                handed.kind = Kind::none;
+                handed.reelName = {};
+                handed.problem = path
+                                 + " is a reel folder outside the library, which holds "
+                                   "no reel of its name. Back it up as a zip in the tape "
+                                   "room and open that, or move it into the library.";
+            }
+        }
+        break;
+
+    case Found::missingReel:
+        handed.kind = Kind::pointer;
+        break;
+
+    case Found::ignored:
+        if (handed.file == juce::File() || ! handed.file.exists())
+            handed.problem = path + " does not exist.";
+        else if (handed.file.isDirectory())
+            handed.problem = path + " is a folder but not a reel's: it holds no "
+                             + ReelFiles::settingsFileName + ".";
+        else
+            handed.problem = path + " is not a reel (.reel), a backup (.zip) or a reel folder.";
+        break;
     }
-
-    handed.kind = Kind::pointer;
-    const auto byName = handed.file.getFileNameWithoutExtension();
-
-    if (library.getChildFile (byName).getChildFile ("settings.xml").existsAsFile())
-        handed.reelName = byName;
-    else if (handed.file.getSiblingFile ("settings.xml").existsAsFile())
-        handed.reelName = handed.file.getParentDirectory().getFileName();
 
     return handed;
 }

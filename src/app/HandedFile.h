@@ -9,17 +9,23 @@ struct HandedFile
 {
     enum class Kind
     {
-        none,    // not an existing .reel or .zip file: nothing happens
+        none,    // names no reel or backup: `problem` says why
         pointer, // a reel's pointer file
+        folder,  // a reel folder (one holding settings.xml)
         archive  // a backup archive, to be imported into the library
     };
 
     juce::File file;
     Kind kind = Kind::none;
 
-    /** The library reel a pointer names; empty when it names none (then the
-        "Missing Audio Files" notice is due) and for archives. */
+    /** The library reel to open (for a reel folder outside the library, the
+        library's reel of its name, as for a pointer beside it). Empty for a
+        pointer that names none (then the "Missing Audio Files" notice is
+        due), for archives and for none. */
     juce::String reelName;
+
+    /** For none: why the path names no reel or backup, with the path. */
+    juce::String problem;
 
     bool needsMissingAudioNotice() const noexcept
     {
@@ -32,7 +38,8 @@ struct HandedFile
     /** The path the command line names: unquoted, a file:// URL made local. */
     static juce::File fileOf (const juce::String& commandLine);
 
-    /** Reads what the command line hands over, against the library folder. */
+    /** Reads what the command line hands over, against the library folder, as
+        the tape room reads a chosen path. */
     static HandedFile resolve (const juce::String& commandLine, const juce::File& library);
 
     /** Only an archive imported from the system's temporary folder (where

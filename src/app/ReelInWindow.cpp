@@ -20,17 +20,32 @@ TapeRoomComponent* ReelInWindow::findTapeRoom (juce::Component* content)
     return nullptr;
 }
 
+bool ReelInWindow::isBusy (MainWindow& window, const BrevoxaAudioProcessor& engine)
+{
+    if (engine.isRenderRunning())
+        return true;
+
+    if (auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window.getContentComponent());
+        editor != nullptr && editor->isLoadingReel())
+        return true;
+
+    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+
 void ReelInWindow::load (MainWindow& window, BrevoxaAudioProcessor& engine,
                          const juce::String& reelName)
 {
-    if (auto* room = findTapeRoom (window.getContentComponent()))
+    // The editor's own open, whichever of its screens shows: the tape room's
+    // would load only a reel its list shows, and only while it is the screen.
+    if (auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window.getContentComponent()))
     {
-        room->selectAndLoadTape (reelName);
+        // An imported backup is new to the list.
+        if (auto* room = editor->getTapeRoom())
+            room->refreshTapeList();
+
+        editor->openReelFromTapeRoom (reelName);
         return;
     }
-
-    if (auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window.getContentComponent()))
-        editor->closeAllSecondaryWindows();
 
     // A reel that cannot be read leaves the machine as it was; the fresh editor
     // shows what the engine holds.

@@ -3,7 +3,9 @@ target_sources (tamberlo_gui PRIVATE
     app/AudioDeviceStartup.cpp
     app/BrevoxaApp.cpp
     app/HandedFile.cpp
+    app/HandedReelQueue.cpp
     app/JackMidiInput.cpp
+    app/JackMidiStart.cpp
     app/MainAppMenuBar.cpp
     app/MainWindow.cpp
     app/QuitFlow.cpp

@@ -37,6 +37,7 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
     makePointer (library.getChildFile ("Song/Song.reel"));
     makePointer (root / "downloads/Song.REEL");
     makeReelFolder (root / "elsewhere/Demo");
+    makeReelFolder (root / "elsewhere/Song");
     makePointer (root / "elsewhere/Demo/Demo.reel");
     makePointer (root / "stray/Lost.reel");
     makePointer (root / "audio.wav");
@@ -52,6 +53,7 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
         HandedFile::Kind kind;
         juce::String reelName;
         bool notice;
+        const char* problem = ""; // a part of the notice for a path that names nothing
     };
 
     const Case cases[] = {
@@ -69,10 +71,20 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
           false },
         { "pointer to neither", "\"" + (root / "stray/Lost.reel").getFullPathName() + "\"",
           HandedFile::Kind::pointer, "", true },
-        { "a wav file", (root / "audio.wav").getFullPathName(), HandedFile::Kind::none, "", false },
-        { "a folder", (root / "folder.reel").getFullPathName(), HandedFile::Kind::none, "", false },
+        { "a wav file", (root / "audio.wav").getFullPathName(), HandedFile::Kind::none, "", false,
+          "audio.wav' is not a reel (.reel), a backup (.zip) or a reel folder" },
+        { "a folder", (root / "folder.reel").getFullPathName(), HandedFile::Kind::none, "", false,
+          "folder.reel' is a folder but not a reel's: it holds no settings.xml" },
         { "missing file", (root / "nothing.reel").getFullPathName(), HandedFile::Kind::none, "",
-          false },
+          false, "nothing.reel' does not exist" },
+        { "a library reel's folder", library.getChildFile ("Song").getFullPathName(),
+          HandedFile::Kind::folder, "Song", false },
+        { "a reel folder outside the library names the library's reel of its name",
+          "\"" + (root / "elsewhere/Song").getFullPathName() + "\"", HandedFile::Kind::folder,
+          "Song", false },
+        { "a reel folder outside the library whose name it lacks",
+          (root / "elsewhere/Demo").getFullPathName(), HandedFile::Kind::none, "", false,
+          "Demo' is a reel folder outside the library, which holds no reel of its name" },
         { "backup archive", (root / "Backup.zip").getFullPathName(), HandedFile::Kind::archive, "",
           false },
     };
@@ -84,6 +96,8 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
         EXPECT_EQ (handed.kind, c.kind);
         EXPECT_EQ (handed.reelName, c.reelName);
         EXPECT_EQ (handed.needsMissingAudioNotice(), c.notice);
+        EXPECT_TRUE (handed.problem.contains (c.problem)) << handed.problem;
+        EXPECT_EQ (handed.problem.isEmpty(), juce::String (c.problem).isEmpty());
     }
 }
 

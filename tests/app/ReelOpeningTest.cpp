@@ -1,3 +1,4 @@
+#include "app/HandedReelQueue.h"
 #include "app/MainWindow.h"
 #include "app/ReelInWindow.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
@@ -5,6 +6,8 @@
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 #include "taperoom/TapeRoomComponent.h"
+
+#include <thread>
 
 class ReelOpeningTest : public EngineFixture
 {
@@ -143,26 +146,165 @@ TEST_F (ReelOpeningTest, AWindowWithoutTapeRoomGetsTheReelAndAFreshEditor)
     window.clearContentComponent();
 }
 
-TEST_F (ReelOpeningTest, AWindowWithTheTapeRoomLoadsThroughIt)
+// A handed reel opens through the editor's own open whichever screen shows and
+// however the reel on the machine was opened: from the tape room's LOAD TAPE
+// (the room then lies hidden under the machine) or by an earlier hand-over.
+TEST_F (ReelOpeningTest, AHandedReelOpensWhicheverScreenShows)
 {
+    for (const auto* name : { "Second", "Third" })
+    {
+        engine->setCurrentReelName (name);
+        ASSERT_TRUE (engine->writeReelSlot (0, nullptr, false).wasOk());
+    }
+
     engine->setCurrentReelName ("Untitled");
     MainWindow window ("Tamberlo", *engine);
     auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window.getContentComponent());
     ASSERT_NE (editor, nullptr);
-    ASSERT_NE (ReelInWindow::findTapeRoom (editor), nullptr);
+    auto* room = editor->getTapeRoom();
+    ASSERT_NE (room, nullptr);
+    ASSERT_TRUE (editor->isTapeRoomShowing());
 
-    // A name the room does not list loads nothing.
-    ReelInWindow::load (window, *engine, "Nowhere");
-    EXPECT_EQ (engine->getCurrentReelName(), "Untitled");
-    EXPECT_TRUE (editor->isTapeRoomShowing());
-
-    ReelInWindow::load (window, *engine, "Other");
-    // The tape room's load runs on its own thread.
-    for (int i = 0; i < 600 && editor->isLoadingReel(); ++i)
+    const auto loaded = [&]
+    {
+        for (int i = 0; i < 600 && editor->isLoadingReel(); ++i)
+            runMessageLoop (50);
         runMessageLoop (50);
-    EXPECT_FALSE (editor->isLoadingReel());
-    EXPECT_EQ (window.getContentComponent(), editor);
+        return ! editor->isLoadingReel();
+    };
+
+    // The user's LOAD TAPE on the listed reel.
+    room->refreshTapeList();
+    const auto row = room->getListedReels().indexOf ("Other");
+    ASSERT_GE (row, 0);
+    room->getList().selectRow (row);
+    room->getLoadButton().onClick();
+    ASSERT_TRUE (loaded());
+    ASSERT_EQ (engine->getCurrentReelName(), "Other");
+    ASSERT_FALSE (editor->isTapeRoomShowing());
+
+    struct Case
+    {
+        const char* name;
+        juce::String handed, expected;
+    };
+
+    for (const auto& c : { Case{ "after LOAD TAPE", "Second", "Second" },
+                           Case{ "after a hand-over", "Third", "Third" } })
+    {
+        SCOPED_TRACE (c.name);
+        ReelInWindow::load (window, *engine, c.handed);
+        ASSERT_TRUE (loaded());
+        EXPECT_EQ (window.getContentComponent(), editor);
+        EXPECT_EQ (engine->getCurrentReelName(), c.expected);
+        EXPECT_FALSE (editor->isTapeRoomShowing());
+
+        if (auto* refused = findAlert ("Cannot Load Reel"))
+        {
+            ADD_FAILURE() << refused->getProperties()["bodyText"].toString();
+            delete refused;
+        }
+    }
+
+    // A reel that went meanwhile is told, and the machine keeps its reel.
+    ReelInWindow::load (window, *engine, "Nowhere");
+    ASSERT_TRUE (loaded());
+    EXPECT_EQ (engine->getCurrentReelName(), "Third");
+    auto* notice = findAlert ("Cannot Load Reel");
+    EXPECT_NE (notice, nullptr);
+    delete notice;
+    window.clearContentComponent();
+}
+
+// A reel handed over while a render reads the tracks from its thread (the
+// render's modal window keeps out only the user's own loads) waits until the
+// render has ended, then opens as usual; the render writes its whole range.
+TEST_F (ReelOpeningTest, AHandedReelWaitsForARunningRender)
+{
+    engine->setCurrentReelName ("Untitled");
+    MainWindow window ("Tamberlo", *engine);
+    HandedReelQueue handed ([&] { return ReelInWindow::isBusy (window, *engine); },
+                            [&] (const juce::String& name)
+                            { ReelInWindow::load (window, *engine, name); });
+
+    auto hold = engine->holdForRender();
+    ASSERT_TRUE (hold);
+    const auto file = root / "mix.wav";
+    juce::WaitableEvent rendering, goOn{ true };
+    auto result = juce::Result::fail ("not rendered");
+
+    std::thread renderer (
+        [&, e = engine.get(), h = std::move (hold)]() mutable
+        {
+            result = e->renderOfflineMixdown (
+                file, 0.0, 4.0,
+                [&] (float)
+                {
+                    rendering.signal();
+                    return goOn.wait (60000);
+                },
+                {}, false);
+            h.release();
+        });
+
+    ASSERT_TRUE (rendering.wait (60000));
+    handed.add ("Other", 0);
+    runMessageLoop (20 * HandedReelQueue::pollMs);
+    EXPECT_EQ (engine->getCurrentReelName(), "Untitled") << "loaded while the render ran";
+    EXPECT_EQ (handed.size(), 1);
+
+    goOn.signal();
+    renderer.join();
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+    auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window.getContentComponent());
+    ASSERT_NE (editor, nullptr);
+
+    for (int i = 0; i < 600 && (handed.size() > 0 || editor->isLoadingReel()); ++i)
+        runMessageLoop (50);
+
+    EXPECT_EQ (handed.size(), 0);
     EXPECT_EQ (engine->getCurrentReelName(), "Other");
-    EXPECT_FALSE (editor->isTapeRoomShowing());
+
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (file.createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) (4.0 * reader->sampleRate));
+    window.clearContentComponent();
+}
+
+// Reels handed over together open one after another, each once the one
+// before has loaded, in the order they came; none opens while a modal
+// window is up.
+TEST_F (ReelOpeningTest, HandedReelsOpenOneAfterAnother)
+{
+    engine->setCurrentReelName ("Second");
+    ASSERT_TRUE (engine->writeReelSlot (0, nullptr, false).wasOk());
+    engine->setCurrentReelName ("Untitled");
+    MainWindow window ("Tamberlo", *engine);
+    juce::StringArray openedNames;
+    HandedReelQueue handed ([&] { return ReelInWindow::isBusy (window, *engine); },
+                            [&] (const juce::String& name)
+                            {
+                                openedNames.add (name);
+                                ReelInWindow::load (window, *engine, name);
+                            });
+
+    juce::Component modal;
+    modal.enterModalState (false);
+    handed.add ("Other", 0);
+    handed.add ("Second", 0);
+    runMessageLoop (10 * HandedReelQueue::pollMs);
+    EXPECT_TRUE (openedNames.isEmpty());
+    modal.exitModalState (0);
+
+    auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window.getContentComponent());
+    ASSERT_NE (editor, nullptr);
+
+    for (int i = 0; i < 600 && (handed.size() > 0 || editor->isLoadingReel()); ++i)
+        runMessageLoop (50);
+
+    EXPECT_EQ (openedNames, juce::StringArray ({ "Other", "Second" }));
+    EXPECT_EQ (engine->getCurrentReelName(), "Second");
     window.clearContentComponent();
 }

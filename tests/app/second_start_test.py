@@ -3,11 +3,15 @@
 running one and ends with status 0: a stray reel pointer brings up the
 running app's "Missing Audio Files" notice, a start without arguments (also
 several side by side) only raises its window. A start that meets a lock
-holder that never answers says why and ends with 1. Runs on the X display
-and JACK server of scripts/test."""
+holder that never answers says why and ends with 1. The app started again in
+the same home after a quit, and again after it was killed, is handed over to
+as well: a path that names nothing brings a notice naming it, and a reel
+folder opens its reel. Runs on the X display and JACK server of
+scripts/test."""
 
 import fcntl
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -18,9 +22,59 @@ from Xlib import display
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import (APP_TITLE, close_window_until_gone, environment,  # noqa: E402
                          fail, find_window, intern_close_atoms, require_test_servers,
-                         wait_for, write_device_settings)
+                         use_library, wait_for, wait_for_reel_title, write_device_settings)
 
 NOTICE_TITLE = "Missing Audio Files"
+CANNOT_OPEN_TITLE = "Cannot Open"
+
+
+def start_again(dpy, app, env):
+    """The app started once more in the same home; its process once its
+    window is up."""
+    process = subprocess.Popen([app], env=env)
+    if wait_for(lambda: find_window(dpy, APP_TITLE, process.pid, prefix=True), 90) is None:
+        process.kill()
+        process.wait()
+        fail("the main window did not appear on a start after the first")
+    return process
+
+
+def hand_over(app, env, argument, when):
+    second = subprocess.run([app, argument], env=env, timeout=60, capture_output=True,
+                            text=True)
+    if second.returncode != 0:
+        fail("a second start %s ended with %d: %r" % (when, second.returncode, second.stderr))
+
+
+def starts_after_a_quit_and_a_kill(dpy, app, env, home, library):
+    """The first run has quit: the next is handed over to. Then it is killed,
+    and the one after it is handed over to too."""
+    process = start_again(dpy, app, env)
+    try:
+        nothing = os.path.join(home, "no such reel")
+        hand_over(app, env, nothing, "after a quit")
+        notice = wait_for(lambda: find_window(dpy, CANNOT_OPEN_TITLE, process.pid), 30)
+        if notice is None:
+            fail("a path that names nothing brought no '%s' notice" % CANNOT_OPEN_TITLE)
+        if not close_window_until_gone(dpy, CANNOT_OPEN_TITLE, process.pid, 60):
+            fail("the notice did not close")
+        demo = os.path.join(library, "Demo")
+        if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
+            fail("the first start did not install the demo reel")
+    finally:
+        # Killed: its socket file stays behind.
+        process.send_signal(signal.SIGKILL)
+        process.wait()
+
+    process = start_again(dpy, app, env)
+    try:
+        hand_over(app, env, demo, "after a kill")
+        if wait_for_reel_title(dpy, process.pid, "Demo", 180) is None:
+            fail("a handed reel folder did not open its reel")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
 
 
 def silent_lock_holder_refuses(app):
@@ -48,6 +102,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
+        library = use_library(home)
         env = environment(home)
         stray = os.path.join(home, "stray", "Lost.reel")
         os.makedirs(os.path.dirname(stray))
@@ -101,6 +156,8 @@ def main():
             if process.poll() is None:
                 process.kill()
                 process.wait()
+
+        starts_after_a_quit_and_a_kill(dpy, app, env, home, library)
 
     print("PASS: second starts handed over their command lines", flush=True)
 
