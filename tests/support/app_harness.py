@@ -14,7 +14,7 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, protocol
+from Xlib import X, display, protocol
 
 APP_TITLE = "KVL Tamberlo"
 JACK_CLIENT = "Tamberlo"
@@ -86,6 +86,14 @@ def hand_over_demo(app, env, library):
     if status != 0:
         fail("the second start did not hand the reel over (status %d)" % status)
     return demo
+
+
+def wait_for_reel_title(dpy, pid, reel, seconds):
+    """Waits until the app's main window names `reel` in its title, which the
+    app sets once the reel's load has been applied (the menu bar follows the
+    machine's reel); the window, or None when `seconds` pass first."""
+    return wait_for(lambda: find_window(dpy, "%s - %s" % (APP_TITLE, reel), pid, prefix=True),
+                    seconds)
 
 
 def environment(home):
@@ -272,8 +280,12 @@ def running_demo(app, remote_name, listen=False):
             remote = Remote(remote_name, listen=listen)
             if not wait_for(remote.connect, 60):
                 fail("the application has no JACK MIDI input")
-            # The hand-over loads the reel half a second later; give the load time to end.
-            time.sleep(5.0)
+            # The hand-over loads the reel half a second later, on a busy
+            # machine after some seconds: the title tells when it is on.
+            dpy = display.Display()
+            if wait_for_reel_title(dpy, process.pid, "Demo", 180) is None:
+                fail("the handed demo reel did not load (the window's title never named it)")
+            dpy.close()
             yield process, remote
         finally:
             if remote is not None:
