@@ -1,4 +1,5 @@
 #include "MainWindow.h"
+#include "X11WindowTitle.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/WindowHelpers.h"
@@ -34,6 +35,18 @@ MainWindow::MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine
     fillMainDisplayWorkArea();
     setVisible (true);
     startTimer (pollIntervalMs);
+}
+
+void MainWindow::setName (const juce::String& title)
+{
+    juce::DocumentWindow::setName (title);
+    X11WindowTitle::set (*this, title);
+}
+
+void MainWindow::addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo)
+{
+    juce::DocumentWindow::addToDesktop (windowStyleFlags, nativeWindowToAttachTo);
+    X11WindowTitle::set (*this, getName());
 }
 
 juce::Rectangle<int> MainWindow::boundsInside (juce::Rectangle<int> workArea,

@@ -30,6 +30,11 @@ public:
     static juce::Rectangle<int> boundsInside (juce::Rectangle<int> workArea,
                                               juce::BorderSize<int> frame) noexcept;
 
+    /** The title goes to the window manager in UTF-8 too, on every change
+        and each time the window reaches the desktop. */
+    void setName (const juce::String& title) override;
+    void addToDesktop (int windowStyleFlags, void* nativeWindowToAttachTo = nullptr) override;
+
     /** A look switch keeps the window, with its frame, inside the work area. */
     void lookAndFeelChanged() override;
 

@@ -13,8 +13,9 @@ target_sources (tamberlo_gui PRIVATE
     app/ReelInWindow.cpp
     app/SingleInstance.cpp
     app/UpdateCheck.cpp
-    app/X11EventPump.cpp)
+    app/X11EventPump.cpp
+    app/X11WindowTitle.cpp)
 
 # Takes the framework's X11 declarations, whose macros must reach no other file.
-set_source_files_properties (app/X11EventPump.cpp PROPERTIES
+set_source_files_properties (app/X11EventPump.cpp app/X11WindowTitle.cpp PROPERTIES
     SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)

@@ -38,7 +38,10 @@ juce::String FeedbackReport::noticeText (const juce::String& feedbackAddress)
     const juce::String copied ("System specs have been copied to your clipboard!");
 
     if (feedbackAddress.isEmpty())
-        return copied + "\n\nPaste them into your feedback.";
+        return copied
+               + "\n\nFeedback is not set up in this build: it has no feedback address to send "
+                 "them to (the build setting or environment variable TAMBERLO_FEEDBACK_ADDRESS "
+                 "gives one).";
 
     return copied + "\n\nIf your email client didn't open, please email " + feedbackAddress
            + " and paste the info.";

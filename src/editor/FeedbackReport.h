@@ -25,7 +25,7 @@ juce::String specsBlock (const System& system);
 juce::String body (const System& system);
 
 /** The notice after the specs went to the clipboard; names the feedback
-    address only when there is one. */
+    address when there is one, else says that feedback is not set up. */
 juce::String noticeText (const juce::String& feedbackAddress);
 
 /** "mailto:" link with subject and body; the URL type escapes the values. */

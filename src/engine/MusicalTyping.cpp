@@ -67,6 +67,7 @@ void MusicalTyping::handleNoteOff (juce::MidiKeyboardState*, int channel, int no
 void MusicalTyping::queue (const juce::MidiMessage& message)
 {
     // Only a callback that stood still through thousands of notes fills the
-    // queue; what does not fit then is not played.
+    // queue; a note-on that does not fit then is not played, while a note-off
+    // always reaches the instruments (the queue keeps room for it).
     notes.addMessageToQueue (message);
 }

@@ -1,6 +1,7 @@
 #include "RenderFile.h"
 
 #include "devices/NumericGuards.h"
+#include "reels/SafeFileWrite.h"
 
 #include <limits>
 
@@ -143,9 +144,11 @@ RenderFile::RenderFile (juce::AudioFormat& format, const juce::File& targetFile,
 
 RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile, double rate,
                         int maxBlockSamples)
-    : target (targetFile), temporary (targetFile, juce::TemporaryFile::useHiddenFile)
+    : target (targetFile),
+      temporary (targetFile, SafeFileWrite::uniqueHiddenTemporaryFor (targetFile))
 {
     pieceSamples = juce::jmax (1, maxBlockSamples);
+    sweepLeftoversBeside (target);
 
     if (target.isDirectory())
     {
@@ -161,6 +164,8 @@ RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile,
         return;
     }
 
+    // Held before the stream opens it, so that no sweep sees it unheld.
+    temporaryHold = std::make_unique<TemporaryFileLock> (temporary.getFile());
     stream = std::make_unique<CheckedFileStream> (temporary.getFile(), streamBufferBytes);
 
     if (! stream->openedOk())
@@ -200,6 +205,13 @@ RenderFile::~RenderFile()
     writer.reset();
     stream.reset();
     temporary.getFile().deleteFile();
+}
+
+int RenderFile::sweepLeftoversBeside (const juce::File& target)
+{
+    // The framework's own temporary files of earlier versions, for this
+    // target's name, go too.
+    return SafeFileWrite::sweepTemporaries (target.getParentDirectory(), { target.getFileName() });
 }
 
 juce::Result RenderFile::fail (const juce::String& what, const juce::Result& reason)

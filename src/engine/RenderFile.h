@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reels/TemporaryFileLock.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
@@ -9,7 +11,9 @@
     target, every write and the file's close are checked, and only a complete
     file is renamed over the target. Until then the target, if it exists,
     stays as it was; a file that fails, or is dropped unfinished, leaves no
-    temporary file behind.
+    temporary file behind. A render killed with the process cannot remove its
+    own: each new one removes what earlier ones left in its folder, and only
+    those, as the reel saves sweep their slots.
 
     Thread contract: one thread at a time uses an object; a live bounce hands
     it from its writer's thread to the message thread once that thread ended. */
@@ -43,6 +47,11 @@ public:
         the target. */
     juce::Result finish();
 
+    /** Removes the temporary files of renders that a killed process left in
+        `target`'s folder; one that a render still writes stays. Returns how
+        many went. Any thread but the audio thread. */
+    static int sweepLeftoversBeside (const juce::File& target);
+
 private:
     RenderFile (juce::AudioFormat* format, const juce::File& target, double rate,
                 int maxBlockSamples);
@@ -50,6 +59,8 @@ private:
 
     juce::File target;
     juce::TemporaryFile temporary;
+    /** Keeps other renders' sweeps off the temporary file while it is written. */
+    std::unique_ptr<TemporaryFileLock> temporaryHold;
     std::unique_ptr<juce::FileOutputStream> stream; // outlives the writer, to be checked
     std::unique_ptr<juce::AudioFormatWriter> writer;
     int pieceSamples = 1;             // the longest piece cleaned at once

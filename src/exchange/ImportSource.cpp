@@ -104,8 +104,13 @@ ImportSource::ImportSource (juce::AudioFormatManager& formats, const juce::File&
 
         if (length > held)
         {
-            truncation = "damaged: the header claims " + juce::String (length)
-                         + " frames, the file holds " + juce::String (held);
+            // Seconds mean something to a user; the frames say it exactly.
+            const auto lengthText = [rate] (juce::int64 frames) {
+                return juce::String ((double) frames / rate, 2) + " s (" + juce::String (frames)
+                       + " frames)";
+            };
+            truncation = "damaged: the header claims " + lengthText (length) + ", the file holds "
+                         + lengthText (held);
             length = held;
         }
     }

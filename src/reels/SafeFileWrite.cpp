@@ -1,5 +1,7 @@
 #include "SafeFileWrite.h"
 
+#include "TemporaryFileLock.h"
+
 namespace SafeFileWrite
 {
 namespace
@@ -29,6 +31,13 @@ bool isFrameworkTemporaryOf (const juce::String& name, const juce::String& targe
 juce::File temporaryFor (const juce::File& target)
 {
     return target.getSiblingFile (temporaryPrefix + target.getFileName());
+}
+
+juce::File uniqueHiddenTemporaryFor (const juce::File& target)
+{
+    const auto tag = juce::String::toHexString (juce::Random().nextInt64());
+    return target.getSiblingFile ("." + juce::String (temporaryPrefix) + tag + "."
+                                  + target.getFileName());
 }
 
 juce::Result write (const juce::File& target,
@@ -78,12 +87,13 @@ int sweepTemporaries (const juce::File& folder, const juce::StringArray& targets
     {
         const auto file = entry.getFile();
         const auto name = file.getFileName();
-        auto temporary = name.startsWith (temporaryPrefix);
+        auto temporary = name.startsWith (temporaryPrefix)
+                         || name.startsWith ("." + juce::String (temporaryPrefix));
 
         for (const auto& target : targets)
             temporary = temporary || isFrameworkTemporaryOf (name, target);
 
-        if (temporary && file.deleteFile())
+        if (temporary && ! TemporaryFileLock::isHeld (file) && file.deleteFile())
             ++removed;
     }
 

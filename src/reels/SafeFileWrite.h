@@ -19,15 +19,22 @@ static constexpr const char* temporaryPrefix = "_saving.";
 /** The temporary file that stands in for `target` while it is written. */
 juce::File temporaryFor (const juce::File& target);
 
+/** A hidden temporary file for `target`, named apart from any other, for a
+    writer that keeps it open a long time beside others in the same folder (a
+    render): the writer holds it with a TemporaryFileLock meanwhile. */
+juce::File uniqueHiddenTemporaryFor (const juce::File& target);
+
 /** Writes `target` through its temporary file. On failure the old file stays,
     the temporary one goes, and the result names the file and the reason. */
 juce::Result write (const juce::File& target,
                     const std::function<void (juce::OutputStream&)>& writer);
 
 /** Removes every temporary file a killed write may have left directly in
-    `folder`: ours, and those that the framework's temporary-file writer of
-    earlier versions made for the files named in `targets` (`<stem>_temp<hex>`
-    with the target's extension, hidden or not). The callers hold the save
-    lock, so no write is in progress there. Returns how many were removed. */
+    `folder`: ours (hidden or not), and those that the framework's
+    temporary-file writer of earlier versions made for the files named in
+    `targets` (`<stem>_temp<hex>` with the target's extension, hidden or not).
+    A file that a living writer holds (TemporaryFileLock) stays; the reel
+    saves' callers hold the save lock besides, so no write is in progress
+    there. Returns how many were removed. */
 int sweepTemporaries (const juce::File& folder, const juce::StringArray& targets);
 } // namespace SafeFileWrite

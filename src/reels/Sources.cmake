@@ -10,6 +10,7 @@ target_sources (tamberlo_core PRIVATE
     reels/ReelLibrary.cpp
     reels/ReelName.cpp
     reels/SafeFileWrite.cpp
+    reels/TemporaryFileLock.cpp
     reels/SettingsWriter.cpp
     reels/TapeInfo.cpp
     reels/TapeListing.cpp

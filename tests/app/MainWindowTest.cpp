@@ -89,6 +89,25 @@ TEST (MainWindow, FillsTheWorkAreaLessTheWindowManagersFrame)
     }
 }
 
+// Window managers and tools that read the UTF-8 title show no title without it.
+TEST_F (MainWindowTest, GivesItsTitleInUtf8ToTheWindowManager)
+{
+    openWindow();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto titleOf = [peer] (const char* property) {
+        return juce::String::fromUTF8 (
+            readUtf8Property (peer->getNativeHandle(), property).c_str());
+    };
+
+    EXPECT_EQ (titleOf ("_NET_WM_NAME"), "Tamberlo");
+
+    const auto title = juce::String::fromUTF8 ("Sess\xc3\xadon \xe2\x80\x94 Tamberlo*");
+    window->setName (title);
+    EXPECT_EQ (titleOf ("_NET_WM_NAME"), title);
+    EXPECT_EQ (titleOf ("_NET_WM_ICON_NAME"), title);
+}
+
 TEST_F (MainWindowTest, KeepsTheMachineAndTheWholeConsoleOnScreenInEveryLook)
 {
     auto& editor = openWindow();

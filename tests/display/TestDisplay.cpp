@@ -44,3 +44,32 @@ void announceFrameExtents (void* nativeWindow, int left, int right, int top, int
     XSync (x, False);
     XCloseDisplay (x);
 }
+
+std::string readUtf8Property (void* nativeWindow, const char* name)
+{
+    auto* x = XOpenDisplay (nullptr);
+
+    if (x == nullptr)
+        return {};
+
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string value;
+
+    if (XGetWindowProperty (x, (Window) reinterpret_cast<std::uintptr_t> (nativeWindow),
+                            XInternAtom (x, name, False), 0, 4096, False, AnyPropertyType, &type,
+                            &format, &items, &after, &data)
+            == Success
+        && data != nullptr)
+    {
+        if (type == XInternAtom (x, "UTF8_STRING", False) && format == 8)
+            value.assign (reinterpret_cast<const char*> (data), items);
+
+        XFree (data);
+    }
+
+    XCloseDisplay (x);
+    return value;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 /** The start-up step of every program of ours that opens real windows on the
     test display: the GUI tests and the benchmarks that draw.
 
@@ -34,3 +36,8 @@ private:
     moved: without a window manager the test display frames nothing.
     Message thread. */
 void announceFrameExtents (void* nativeWindow, int left, int right, int top, int bottom);
+
+/** The bytes of a window's property `name` when its type is UTF8_STRING, as a
+    window manager reads a title; empty when the window has no such property
+    (or one of another type). Message thread. */
+std::string readUtf8Property (void* nativeWindow, const char* name);

@@ -576,6 +576,11 @@ TEST_F (EditorReelsTest, FeedbackCopiesTheSpecsAndWritesToTheConfiguredAddress)
     notice = findAlert ("Beta Feedback");
     ASSERT_NE (notice, nullptr);
     EXPECT_FALSE (bodyOf (*notice).contains ("@"));
+    EXPECT_EQ (bodyOf (*notice),
+               "System specs have been copied to your clipboard!\n\nFeedback is not set up in "
+               "this build: it has no feedback address to send them to (the build setting or "
+               "environment variable TAMBERLO_FEEDBACK_ADDRESS gives one).")
+        << "a user learns there is nowhere to send them";
     answer ("Beta Feedback", "OK");
     EXPECT_EQ (launched.size(), 1);
 }

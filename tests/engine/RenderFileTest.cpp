@@ -1,4 +1,5 @@
 #include "engine/RenderFile.h"
+#include "reels/SafeFileWrite.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
@@ -115,6 +116,58 @@ TEST (RenderFile, AnUnfinishedOrUnwritableFileLeavesTheOldOneAndNoTemporaryFile)
         EXPECT_EQ (hiddenFiles (root.get()), 0);
         EXPECT_FALSE (blocker.getChildFile ("mix.wav").exists());
     }
+}
+
+// A render killed with the process leaves its mix-sized temporary file beside
+// the user's file; the next render into that folder removes it, whatever the
+// target was, but never the file of a render still being written there.
+TEST (RenderFile, ANewRenderSweepsWhatKilledRendersLeftInItsFolder)
+{
+    TempFolder root;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::MemoryBlock mixSized (1 << 20);
+
+    struct Leftover
+    {
+        const char* name;
+        juce::File file;
+        bool goes;
+    };
+
+    const Leftover files[] = {
+        { "a killed render of another file",
+          SafeFileWrite::uniqueHiddenTemporaryFor (root / "song-v1.wav"), true },
+        { "a killed render of the same file",
+          SafeFileWrite::uniqueHiddenTemporaryFor (root / "mix.wav"), true },
+        { "an earlier version's temporary of the same file", root / ".mix_temp1a2b3c.wav", true },
+        { "a hidden file of the user's", root / ".mix.wav", false },
+        { "another program's temporary", root / ".song_temp1a2b3c.wav", false },
+        { "a file of the user's", root / "notes.txt", false },
+    };
+
+    for (const auto& f : files)
+        ASSERT_TRUE (f.file.replaceWithData (mixSized.getData(), mixSized.getSize())) << f.name;
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    RenderFile stem (formats, root / "stem-1.wav", 48000.0, 64);
+    ASSERT_TRUE (stem.write (block, 0, 64));
+
+    {
+        RenderFile mix (formats, root / "mix.wav", 48000.0, 64);
+        ASSERT_TRUE (mix.getResult().wasOk()) << mix.getResult().getErrorMessage();
+
+        for (const auto& f : files)
+            EXPECT_EQ (f.file.exists(), ! f.goes) << f.name;
+
+        ASSERT_TRUE (mix.write (block, 0, 64));
+        EXPECT_TRUE (mix.finish().wasOk());
+    }
+
+    EXPECT_TRUE (stem.finish().wasOk()) << "a render still being written keeps its file";
+    EXPECT_EQ (readBack (root / "stem-1.wav").getNumSamples(), 64);
+    EXPECT_EQ (readBack (root / "mix.wav").getNumSamples(), 64);
 }
 
 // A disk that fills up as the file closes (where FLAC writes its audio and

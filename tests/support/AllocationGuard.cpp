@@ -25,15 +25,22 @@ namespace
 // Zero-initialised and in the program itself: touching it from inside the
 // allocator never allocates.
 thread_local std::size_t allocationsOnThisThread = 0;
+thread_local std::size_t releasesOnThisThread = 0;
 thread_local int guardsOnThisThread = 0;
 
 void countAllocation() noexcept
 {
     ++allocationsOnThisThread;
 }
+
+void countRelease() noexcept
+{
+    ++releasesOnThisThread;
+}
 } // namespace
 
-AllocationGuard::AllocationGuard() noexcept : startCount (allocationsOnThisThread)
+AllocationGuard::AllocationGuard() noexcept
+    : startAllocations (allocationsOnThisThread), startReleases (releasesOnThisThread)
 {
     ++guardsOnThisThread;
 }
@@ -43,9 +50,14 @@ AllocationGuard::~AllocationGuard()
     --guardsOnThisThread;
 }
 
-std::size_t AllocationGuard::count() const noexcept
+std::size_t AllocationGuard::allocations() const noexcept
 {
-    return allocationsOnThisThread - startCount;
+    return allocationsOnThisThread - startAllocations;
+}
+
+std::size_t AllocationGuard::releases() const noexcept
+{
+    return releasesOnThisThread - startReleases;
 }
 
 #if TAMBERLO_ALLOCATION_HOOKS
@@ -76,7 +88,14 @@ void onMalloc (const volatile void*, std::size_t) noexcept
     countAndTrace();
 }
 
-void onFree (const volatile void*) noexcept {}
+// Not called for a null pointer, which the allocator never takes.
+void onFree (const volatile void*) noexcept
+{
+    countRelease();
+
+    if (traceGuardedAllocations && guardsOnThisThread > 0)
+        __sanitizer_print_stack_trace();
+}
 
 // Installed before main, so that no test runs uncounted.
 [[maybe_unused]] const int hooksInstalled =
@@ -144,8 +163,8 @@ extern "C"
 //==============================================================================
 // Without a sanitizer the program's own allocation functions stand in front of
 // the C library's and hand every call on to it; the library and every shared
-// library call these too. operator new comes through malloc. free stays the
-// library's: the memory is its own.
+// library call these too. operator new comes through malloc, operator
+// delete through free.
 extern "C"
 {
     // The C library's own allocator under its second names.
@@ -155,6 +174,7 @@ extern "C"
     void* __libc_memalign (std::size_t, std::size_t) noexcept;
     void* __libc_valloc (std::size_t) noexcept;
     void* __libc_pvalloc (std::size_t) noexcept;
+    void __libc_free (void*) noexcept;
 
     void* malloc (std::size_t size) noexcept
     {
@@ -173,8 +193,19 @@ extern "C"
         // realloc (p, 0) only frees.
         if (size != 0 || p == nullptr)
             countAllocation();
+        else
+            countRelease();
 
         return __libc_realloc (p, size);
+    }
+
+    void free (void* p) noexcept
+    {
+        // free (nullptr) does nothing, nor takes a lock.
+        if (p != nullptr)
+            countRelease();
+
+        __libc_free (p);
     }
 
     void* memalign (std::size_t alignment, std::size_t size) noexcept

@@ -96,13 +96,34 @@ TEST (AllocationGuard, CountsEachAllocatorFunctionOnce)
         {
             AllocationGuard guard;
             p = a.allocate (before);
-            counted = guard.count();
+            counted = guard.allocations();
         }
 
         ASSERT_NE (p, nullptr);
         a.release (p);
         EXPECT_EQ (counted, 1u);
     }
+}
+
+// A release can take the allocator's lock as an allocation does: a planted
+// one on the guarded thread is reported, whichever way it comes.
+TEST (AllocationGuard, CountsEachReleaseOnce)
+{
+    for (const auto& a : allocators)
+    {
+        SCOPED_TRACE (a.name);
+        auto* p = a.allocate (a.before());
+        ASSERT_NE (p, nullptr);
+        AllocationGuard guard;
+        a.release (p);
+        EXPECT_EQ (guard.releases(), 1u);
+        EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.count(), 1u) << "a release fails a test that asks for no heap use";
+    }
+
+    AllocationGuard guard;
+    freeIt (nullptr);
+    EXPECT_EQ (guard.count(), 0u) << "freeing nothing takes no lock";
 }
 
 TEST (AllocationGuard, SeesABufferGrowingButNotOneResizedWithinItsAllocation)
@@ -136,7 +157,7 @@ TEST (AllocationGuard, CountsOnlyItsOwnThread)
 {
     // The threads meet through atomics and yields, which allocate nothing.
     std::atomic<int> stage{ 0 };
-    std::size_t otherCounted = 0;
+    std::size_t otherCounted = 0, otherReleased = 0;
     std::thread other (
         [&]
         {
@@ -146,7 +167,8 @@ TEST (AllocationGuard, CountsOnlyItsOwnThread)
             AllocationGuard guard;
             for (int i = 0; i < 10; ++i)
                 freeIt (opaque (&std::malloc) (size));
-            otherCounted = guard.count();
+            otherCounted = guard.allocations();
+            otherReleased = guard.releases();
             stage = 2;
         });
 
@@ -162,5 +184,6 @@ TEST (AllocationGuard, CountsOnlyItsOwnThread)
 
     other.join();
     EXPECT_EQ (otherCounted, 10u);
+    EXPECT_EQ (otherReleased, 10u);
 }
 } // namespace AllocationGuardTests
