@@ -45,12 +45,12 @@ bool liesInDialog (const juce::Component& c)
     return window != nullptr && window->getName() == "Plugin Manager";
 }
 
-// The face's gradient runs on under the halo's soft outer edge.
+// The face's gradient runs on under the caption's letters.
 constexpr float pictureHaloRatio = 7.0f;
 
 /** A caption over a key picture: the nearest shade of `text` that reads on
-    the face across the picture's middle, where captions sit, and with a halo
-    where the face's gradient leaves none that reads on all of it. */
+    the face across the picture's middle, where captions sit, and the
+    deeper where the face's gradient leaves none that reads on all of it. */
 void drawOnPicture (juce::Graphics& g, const juce::String& caption, juce::Rectangle<int> area,
                     const juce::Font& font, juce::Colour text, const juce::Image& picture,
                     int maxLines)
@@ -288,6 +288,11 @@ CustomLookAndFeel::CustomLookAndFeel (const PictureSource& pictures,
         { juce::ListBox::backgroundColourId, 0xff151515 },
         { juce::ListBox::textColourId, 0xffffffff },
         { juce::ListBox::outlineColourId, 0x80808080 },
+        // A chosen file lit as a key is: the cream face with black text, plain
+        // on the near-black list.
+        { juce::DirectoryContentsDisplayComponent::highlightColourId, keyFace },
+        { juce::DirectoryContentsDisplayComponent::highlightedTextColourId, 0xff000000 },
+        { juce::DirectoryContentsDisplayComponent::textColourId, 0xffffffff },
         { juce::ScrollBar::thumbColourId, 0xffd3d3d3 },
         // The framework's own alert text is drawn in white on the dark body.
         { juce::AlertWindow::textColourId, 0xffffffff },

@@ -30,6 +30,17 @@ constexpr Look::ThemeColour memberOrder[] = { Look::bg,    Look::chassis1, Look:
                                               Look::red };
 
 constexpr juce::uint32 shadow = 0x26000000;
+// What a control's shape (a chosen row's fill) keeps against what lies around it.
+constexpr float distinctShape = 3.0f;
+
+/** A menu bar's names while its window is not the active one: `text` at
+    half strength over `bar`, as the framework fades them, or the nearest
+    shade of that which still reads on `bar`. */
+juce::Colour dimmedMenuText (juce::Colour text, juce::Colour bar) noexcept
+{
+    return ColourContrast::nearestReadable (bar.overlaidWith (text.withMultipliedAlpha (0.5f)),
+                                            { bar });
+}
 
 float lightness (juce::Colour c) noexcept
 {
@@ -264,6 +275,17 @@ void ModernLookAndFeel::applyThemeColours()
     setColour (ComboBox::arrowColourId, cDark);
     setColour (ListBox::backgroundColourId, a);
     setColour (ListBox::textColourId, cDark);
+    // A chosen file in the accent, deepened where the list is too light for
+    // it to stand out, with the text a lit key has on it.
+    const auto chosen = ColourContrast::nearestReadable (cAccent, { a }, distinctShape);
+    setColour (DirectoryContentsDisplayComponent::highlightColourId, chosen);
+    setColour (DirectoryContentsDisplayComponent::highlightedTextColourId, onText (chosen));
+    setColour (DirectoryContentsDisplayComponent::textColourId, cDark);
+    setColour (FileBrowserComponent::currentPathBoxBackgroundColourId, a);
+    setColour (FileBrowserComponent::currentPathBoxTextColourId, cDark);
+    setColour (FileBrowserComponent::currentPathBoxArrowColourId, cDark);
+    setColour (FileBrowserComponent::filenameBoxBackgroundColourId, a);
+    setColour (FileBrowserComponent::filenameBoxTextColourId, cDark);
     setColour (TextEditor::backgroundColourId, a);
     setColour (TextEditor::textColourId, cDark);
     setColour (TextEditor::outlineColourId, b);
@@ -298,39 +320,20 @@ void ModernLookAndFeel::drawFittedOnFill (juce::Graphics& g, const juce::String&
                                           juce::Colour colour, juce::Colour fill, int maxLines,
                                           float haloRatio)
 {
+    // The face is the letters' ground; a see-through fill takes its ground
+    // from what lies under it, so the colour stays.
+    if (fill.isOpaque())
+        colour = ColourContrast::nearestReadable (colour.withAlpha (1.0f), { fill }, haloRatio)
+                     .withAlpha (colour.getFloatAlpha());
+
     g.setFont (font);
-    auto letters = KeySign::shape (text, area, font.getHeight());
-    const auto reads =
-        ! fill.isOpaque() || ColourContrast::ratio (colour, fill) >= ColourContrast::readableText;
-
-    if (reads && letters.isEmpty())
-    {
-        g.setColour (colour);
-        g.drawFittedText (text, area, juce::Justification::centred, maxLines);
-        return;
-    }
-
-    if (reads)
-    {
-        g.setColour (colour);
-        g.fillPath (letters);
-        return;
-    }
+    g.setColour (colour);
+    const auto letters = KeySign::shape (text, area, font.getHeight());
 
     if (letters.isEmpty())
-    {
-        juce::GlyphArrangement glyphs;
-        glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
-                              (float) area.getWidth(), (float) area.getHeight(),
-                              juce::Justification::centred, maxLines);
-        glyphs.createPath (letters);
-    }
-
-    g.setColour (ColourContrast::nearestReadable (fill, { colour }, haloRatio));
-    g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
-                                                 juce::PathStrokeType::rounded));
-    g.setColour (colour);
-    g.fillPath (letters);
+        g.drawFittedText (text, area, juce::Justification::centred, maxLines);
+    else
+        g.fillPath (letters);
 }
 
 juce::Colour ModernLookAndFeel::onText (juce::Colour fill) noexcept
@@ -354,7 +357,16 @@ void ModernLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int heigh
                                          bool isMenuOpen, bool isMouseOverBar,
                                          juce::MenuBarComponent& bar)
 {
-    // The bar's items in the colours of the menus they open.
+    // The bar's items in the colours of the menus they open. While another
+    // window has the focus the framework fades them; faded, they still read.
+    if (! bar.isEnabled())
+    {
+        g.setColour (dimmedMenuText (cDark, cChassis1));
+        g.setFont (getMenuBarFont (bar, index, text));
+        g.drawFittedText (text, 0, 0, width, height, juce::Justification::centred, 1);
+        return;
+    }
+
     LookAndFeel_V2::drawMenuBarItem (g, width, height, index, text, isMouseOverItem, isMenuOpen,
                                      isMouseOverBar, bar);
 }

@@ -110,15 +110,15 @@ public:
 
     /** The on-colour of a flat button by its component ID. */
     juce::Colour buttonOnColour (const juce::String& componentId) const noexcept;
-    /** Text fitted and centred in `area` over an opaque `fill`. Text that
-        does not read on its fill (white on the accent, red and blue, a
-        monitor key's blue on grey) keeps its colour and gets a 2 px halo right
-        behind its letters: the palest shade of the fill, deeper under light
-        text and paler under dark, that the text reads on with a margin for
-        its smoothed edges, so that small keys keep their face. Thinner, the
-        halo would leave the letters' edges on the fill. A fill that varies
-        under the text asks a deeper halo (a higher `haloRatio`). A lone "-"
-        or "+" is drawn as bars (`KeySign`). */
+    /** Text fitted and centred in `area` over `fill`. On an opaque fill the
+        text takes the nearest shade of its colour that reads on the fill
+        itself with `haloRatio`, the ratio its letters keep on the face (a
+        margin for their smoothed edges, higher where the fill varies under
+        them): a monitor key's blue on grey goes paler, light text on the
+        solo key's yellow deeper. Nothing is drawn round the letters, which
+        a user reads on the key's face, whatever lies right behind them. A
+        see-through fill keeps the colour as it is. A lone "-" or "+" is
+        drawn as bars (`KeySign`). */
     static void drawFittedOnFill (juce::Graphics& g, const juce::String& text,
                                   juce::Rectangle<int> area, const juce::Font& font,
                                   juce::Colour colour, juce::Colour fill, int maxLines,

@@ -2,6 +2,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/CachedDrawingTest.cpp
     look/ColourContrastTest.cpp
     look/CustomLookAndFeelTest.cpp
+    look/FileChooserLookTest.cpp
     look/FrameTickerTest.cpp
     look/HardwareLooksTest.cpp
     look/MachineFontsTest.cpp

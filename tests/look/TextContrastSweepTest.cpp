@@ -49,11 +49,17 @@ protected:
         }
     }
 
-    /** Runs `open`, then reads every window it put on the desktop and closes it. */
+    /** Runs `open`, waits for the windows it puts on the desktop (a failure
+        when none comes), then reads each and closes it. */
     void sweepWindowsOpenedBy (const juce::String& where, const std::function<void()>& open)
     {
         known = desktopWindows();
         open();
+
+        if (! runMessageLoopUntil ([this] { return ! newWindows().empty(); }))
+            ADD_FAILURE() << look << ", " << where << ": no window appeared";
+
+        // Its late parts (a second window, a list filled by a thread) come in.
         runMessageLoop (30);
 
         for (auto* window : newWindows())
@@ -149,6 +155,18 @@ TEST_F (TextContrastSweep, EveryTextOfEveryWindowReadsInEveryLook)
             editor.toggleMaskingTape();
             sweep ("machine with the masking tape", editor);
             editor.toggleMaskingTape();
+
+            // Each track's monitor key the other way: tape (T) instead of input (IN).
+            for (int track = 1; track <= 8; ++track)
+                parameter ("MON_" + juce::String (track)).setValueNotifyingHost (1.0f);
+
+            runMessageLoop (60);
+            sweep ("machine, tracks monitoring tape", editor);
+
+            for (int track = 1; track <= 8; ++track)
+                parameter ("MON_" + juce::String (track)).setValueNotifyingHost (0.0f);
+
+            runMessageLoop (60);
 
             // The overlays over the machine, each alone.
             for (int tab = 0; tab < 4; ++tab)
@@ -258,23 +276,49 @@ TEST_F (TextContrastSweep, TheMenuBarAndItsMenusReadInEveryLook)
         window.setMenuBar (&model);
         auto* bar = dynamic_cast<juce::MenuBarComponent*> (window.getMenuBarComponent());
         ASSERT_NE (bar, nullptr);
+        window.setVisible (true);
+        window.toFront (true);
+        EXPECT_TRUE (runMessageLoopUntil ([bar] { return bar->isEnabled(); }));
         sweep ("menu bar", *bar);
 
+        {
+            // A tool window takes the focus: the framework dims the bar's names.
+            juce::DocumentWindow tool ("Tool window", juce::Colours::grey, 0);
+            tool.setBounds (0, 0, 200, 100);
+            tool.addToDesktop (tool.getDesktopWindowStyleFlags());
+            tool.setVisible (true);
+            tool.grabKeyboardFocus();
+            EXPECT_TRUE (runMessageLoopUntil ([bar] { return ! bar->isEnabled(); }));
+            sweep ("menu bar, a tool window focused", *bar);
+        }
+
+        window.toFront (true);
+        runMessageLoopUntil ([bar] { return bar->isEnabled(); });
+
         for (int menu = 0; menu < model.getMenuBarNames().size(); ++menu)
-            sweepWindowsOpenedBy ("menu " + model.getMenuBarNames()[menu],
-                                  [&]
-                                  {
-                                      bar->showMenu (menu);
+            sweepWindowsOpenedBy (
+                "menu " + model.getMenuBarNames()[menu],
+                [&]
+                {
+                    bar->showMenu (menu);
 
-                                      runMessageLoop (30);
+                    // The menu before's dismissal may still be on its
+                    // way and close this one: once more, then it counts.
+                    if (! runMessageLoopUntil ([this] { return ! newWindows().empty(); }))
+                    {
+                        bar->showMenu (-1);
+                        runMessageLoop (50);
+                        bar->showMenu (menu);
+                    }
 
-                                      // The first item lit, as under the mouse.
-                                      for (auto* popup : newWindows())
-                                          popup->keyPressed (
-                                              juce::KeyPress (juce::KeyPress::downKey));
+                    runMessageLoop (30);
 
-                                      sweep ("menu bar, menu open", *bar);
-                                  });
+                    // The first item lit, as under the mouse.
+                    for (auto* popup : newWindows())
+                        popup->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+
+                    sweep ("menu bar, menu open", *bar);
+                });
 
         sweepWindowsOpenedBy ("plug-in manager", [&model] { model.menuItemSelected (8001, 0); });
         window.setMenuBar (nullptr);

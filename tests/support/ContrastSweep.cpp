@@ -14,7 +14,12 @@ bool isActive (const juce::Component& c, const juce::Component& root)
 {
     for (auto* p = &c; p != nullptr; p = p->getParentComponent())
     {
-        if (! p->isVisible() || ! p->isEnabled() || p->getAlpha() < 0.5f)
+        // The framework disables a menu bar while another window has the
+        // focus: its menus still open and its names are still read.
+        const auto disabled =
+            ! p->isEnabled() && dynamic_cast<const juce::MenuBarComponent*> (p) == nullptr;
+
+        if (! p->isVisible() || disabled || p->getAlpha() < 0.5f)
             return false;
 
         if (p == &root)
@@ -114,15 +119,20 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
             add (describe (c) + " at " + area.toString(), ratio);
     };
 
-    for (const auto& run : runs.readableRuns())
+    for (const auto& run : runs.readableRuns (0.0f))
     {
         const auto* holder = holderOf (root, run.area);
+        // A faded text is an inactive control's, except on a menu bar, whose
+        // names the framework fades while another window has the focus.
+        const auto faded = run.colour.getFloatAlpha() < 0.5f
+                           && dynamic_cast<const juce::MenuBarComponent*> (holder) == nullptr;
 
-        if (isActive (*holder, root))
+        if (! faded && isActive (*holder, root))
             note (run.area.expanded (2), run.colour, holder);
     }
 
-    // Captions a look may draw as a path, read where they sit: the middle of the key.
+    // Captions a look may draw as a path, read where they sit: the middle of
+    // the key, on the key's fill.
     std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
     {
         for (auto* child : c.getChildren())
@@ -140,7 +150,9 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
         if (caption.getWidth() < 4 || caption.getHeight() < 4)
             return;
 
-        const auto ratio = textContrastEitherWay (picture, caption);
+        // Judged on the key's fill: a halo round the letters is no ground.
+        const auto ratio = captionContrastOnFill (
+            picture, area.reduced (3).getIntersection (root.getLocalBounds()), caption);
 
         if (ratio < ColourContrast::readableText)
             add (describe (&c) + " at " + caption.toString(), ratio);

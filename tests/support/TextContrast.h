@@ -96,6 +96,109 @@ inline float textContrastEitherWay (const juce::Image& image, juce::Rectangle<in
                      textContrastBehindLetters (image, area, false));
 }
 
+/** How well a key's caption reads on the key's own fill, not on a halo or a
+    shadow drawn right behind its letters (a user sees the key, not the rim
+    round each letter). The fill is the colour most of `key` shows; the
+    caption's two inks are the colours of its lightest and its darkest pixel
+    in `caption`, each with the pixels near that colour. An ink that is the
+    fill itself leaves the other as the text. When both stand off the fill,
+    one may be a halo round the other: the halo's outer edge meets the fill,
+    the letters inside it do not, so the letters are the ink whose pixels
+    mostly lie clear of the fill. Otherwise the caption reads as the better
+    of its two inks. Message thread. */
+inline float captionContrastOnFill (const juce::Image& image, juce::Rectangle<int> key,
+                                    juce::Rectangle<int> caption)
+{
+    key = key.getIntersection (image.getBounds());
+    caption = caption.getIntersection (key);
+
+    if (caption.isEmpty())
+        return 1.0f;
+
+    const auto pixel = [&image] (int x, int y) { return image.getPixelAt (x, y); };
+    std::vector<std::pair<juce::uint32, int>> counts;
+
+    for (int y = key.getY(); y < key.getBottom(); ++y)
+        for (int x = key.getX(); x < key.getRight(); ++x)
+        {
+            const auto argb = pixel (x, y).getARGB();
+            auto found = std::find_if (counts.begin(), counts.end(),
+                                       [argb] (const auto& c) { return c.first == argb; });
+
+            if (found == counts.end())
+                counts.emplace_back (argb, 1);
+            else
+                ++found->second;
+        }
+
+    const auto fill = juce::Colour (std::max_element (counts.begin(), counts.end(),
+                                                      [] (const auto& a, const auto& b)
+                                                      { return a.second < b.second; })
+                                        ->first);
+    const auto near = [] (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance
+               && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+               && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    };
+
+    auto light = fill, dark = fill;
+
+    for (int y = caption.getY(); y < caption.getBottom(); ++y)
+        for (int x = caption.getX(); x < caption.getRight(); ++x)
+        {
+            const auto p = pixel (x, y);
+            const auto level = ColourContrast::luminance (p);
+            light = level > ColourContrast::luminance (light) ? p : light;
+            dark = level < ColourContrast::luminance (dark) ? p : dark;
+        }
+
+    const auto onLight = ColourContrast::ratio (light, fill),
+               onDark = ColourContrast::ratio (dark, fill);
+    constexpr int fillTolerance = 12, inkTolerance = 40;
+
+    if (near (light, fill, fillTolerance))
+        return onDark;
+    if (near (dark, fill, fillTolerance))
+        return onLight;
+
+    // The share of an ink's pixels that lie within two of the fill.
+    const auto shareByFill = [&] (juce::Colour ink)
+    {
+        int inked = 0, byFill = 0;
+
+        for (int y = caption.getY(); y < caption.getBottom(); ++y)
+            for (int x = caption.getX(); x < caption.getRight(); ++x)
+            {
+                if (! near (pixel (x, y), ink, inkTolerance)
+                    || near (pixel (x, y), fill, fillTolerance))
+                    continue;
+
+                ++inked;
+                auto byIt = false;
+
+                for (int dy = -2; dy <= 2 && ! byIt; ++dy)
+                    for (int dx = -2; dx <= 2 && ! byIt; ++dx)
+                        byIt = key.contains (x + dx, y + dy)
+                               && near (pixel (x + dx, y + dy), fill, fillTolerance);
+
+                byFill += byIt ? 1 : 0;
+            }
+
+        return inked > 0 ? (float) byFill / (float) inked : 1.0f;
+    };
+
+    const auto lightByFill = shareByFill (light), darkByFill = shareByFill (dark);
+    constexpr auto clear = 0.5f;
+
+    if (lightByFill < clear && darkByFill >= clear)
+        return onLight;
+    if (darkByFill < clear && lightByFill >= clear)
+        return onDark;
+
+    return std::max (onLight, onDark);
+}
+
 /** The looks whose text a screen's contrast tests read: the vintage one and
     the flat one in its light and dark themes. */
 struct ContrastLook

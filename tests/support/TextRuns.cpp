@@ -274,7 +274,7 @@ TextRuns::TextRuns (juce::Component& component)
     }
 }
 
-std::vector<TextRuns::Run> TextRuns::readableRuns() const
+std::vector<TextRuns::Run> TextRuns::readableRuns (float leastOpacity) const
 {
     std::vector<Run> readable;
 
@@ -282,7 +282,7 @@ std::vector<TextRuns::Run> TextRuns::readableRuns() const
     {
         const auto& run = runs[i];
 
-        if (! run.shown || run.colour.getFloatAlpha() < 0.5f)
+        if (! run.shown || run.colour.getFloatAlpha() < leastOpacity)
             continue;
 
         // A shadow or a glow: the same glyphs drawn again just after, a few pixels away.

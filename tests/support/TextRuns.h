@@ -28,10 +28,10 @@ public:
     const juce::Image& getPicture() const noexcept { return picture; }
     const std::vector<Run>& getRuns() const noexcept { return runs; }
 
-    /** The runs that are text a user reads: shown, drawn at least half
-        opaque (a faded, inactive control is exempt), and not the shadow or
-        glow drawn before the same glyphs a few pixels away. */
-    std::vector<Run> readableRuns() const;
+    /** The runs that are text a user reads: shown, drawn at least
+        `leastOpacity` opaque (a faded, inactive control is exempt), and not
+        the shadow or glow drawn before the same glyphs a few pixels away. */
+    std::vector<Run> readableRuns (float leastOpacity = 0.5f) const;
 
 private:
     juce::Image picture, mask;
