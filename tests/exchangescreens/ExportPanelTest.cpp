@@ -105,13 +105,13 @@ public:
 protected:
     juce::Result render() override
     {
-        const auto result = OfflineExportThread::render();
+        const auto rendered = OfflineExportThread::render();
         ended.signal();
 
         for (int i = 0; i < 3000 && ! threadShouldExit(); ++i)
             wait (10);
 
-        return result;
+        return rendered;
     }
 
 private:
@@ -202,9 +202,9 @@ public:
 protected:
     juce::Result render() override
     {
-        const auto result = OfflineExportThread::render();
+        const auto rendered = OfflineExportThread::render();
         returned = true;
-        return result;
+        return rendered;
     }
 
 private:
