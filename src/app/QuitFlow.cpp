@@ -34,6 +34,26 @@ void QuitFlow::requestQuit()
         return;
     }
 
+    // A quit under a running render would cut it short unasked (the engine's
+    // end stops it, and the file it was to replace stays as it was).
+    if (engine.isRenderRunning())
+    {
+        ask ("Export Running", renderQuestionText,
+             { { "Stop and Quit", {} },
+               { "Keep Working", juce::KeyPress (juce::KeyPress::escapeKey) } },
+             [this] (int choice)
+             {
+                 if (choice == 0)
+                     quitPastRenders();
+             });
+        return;
+    }
+
+    quitPastRenders();
+}
+
+void QuitFlow::quitPastRenders()
+{
     const auto name = engine.getCurrentReelName();
 
     if (name.isEmpty() || name == "Untitled" || ! engine.hasUnsavedChanges())
@@ -42,29 +62,43 @@ void QuitFlow::requestQuit()
         return;
     }
 
-    const auto text = questionText (name);
-    auto* window =
-        new SafeAlertWindow ("Save Changes?", text, juce::MessageBoxIconType::QuestionIcon);
+    // Results: 0 Save (Return), 1 Don't Save, 2 Cancel (Escape).
+    ask ("Save Changes?", questionText (name),
+         { { "Save", juce::KeyPress (juce::KeyPress::returnKey) },
+           { "Don't Save", {} },
+           { "Cancel", juce::KeyPress (juce::KeyPress::escapeKey) } },
+         [this] (int choice) { answer (choice); });
+}
+
+void QuitFlow::ask (const juce::String& title, const juce::String& text,
+                    const std::vector<std::pair<juce::String, juce::KeyPress>>& buttons,
+                    std::function<void (int)> answered)
+{
+    auto* window = new SafeAlertWindow (title, text, juce::MessageBoxIconType::QuestionIcon);
     window->getProperties().set ("bodyText", text);
 
     if (auto* e = editor())
         window->setLookAndFeel (&e->getCurrentLook());
 
-    window->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Don't Save", 0);
-    window->addButton ("Cancel", 2, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Each button answers with its place; the framework's 0 (a close without
+    // a button) is not one of them.
+    for (size_t i = 0; i < buttons.size(); ++i)
+        window->addButton (buttons[i].first, (int) i + 1, buttons[i].second);
+
     question = window;
 
     // The callback may come after this object is gone (the app shutting down).
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [this, window, alive = std::weak_ptr<bool> (alive)] (int choice)
+                                 [window, answered = std::move (answered),
+                                  alive = std::weak_ptr<bool> (alive)] (int result)
                                  {
                                      window->setLookAndFeel (nullptr);
                                      delete window;
 
-                                     if (auto flag = alive.lock(); flag != nullptr && *flag)
-                                         answer (choice);
+                                     if (auto flag = alive.lock();
+                                         flag != nullptr && *flag && result > 0)
+                                         answered (result - 1);
                                  }),
                              false);
 }
@@ -74,7 +108,7 @@ void QuitFlow::answer (int choice)
     if (choice == 2)
         return;
 
-    if (choice == 0)
+    if (choice == 1)
     {
         ReelFiles::deleteReelRecoveryFolder (engine.getLibraryFolder(),
                                              engine.getCurrentReelName());

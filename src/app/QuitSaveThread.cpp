@@ -4,7 +4,7 @@
 
 QuitSaveThread::QuitSaveThread (BrevoxaAudioProcessor& e, std::function<void()> quit,
                                 std::function<void (const juce::String&)> failure)
-    : juce::ThreadWithProgressWindow ("Saving before quit...", true, false), engine (e),
+    : WaitingProgressWindow ("Saving before quit...", true, false), engine (e),
       quitApplication (std::move (quit)), reportFailure (std::move (failure))
 {
     getAlertWindow()->getProperties().set ("bodyText", " ");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "look/WaitingProgressWindow.h"
 
 class BrevoxaAudioProcessor;
 
@@ -9,7 +9,7 @@ class BrevoxaAudioProcessor;
     lets the application quit; a failed one keeps it open with a notice that
     names the file and the reason, and the recovery copy stays. Deletes itself
     when done. Message thread, but run() on its own thread. */
-class QuitSaveThread : public juce::ThreadWithProgressWindow
+class QuitSaveThread : public WaitingProgressWindow
 {
 public:
     /** `quitApplication` runs after a good save; `reportFailure` gets the

@@ -17,7 +17,7 @@ ReelLoadThread::InputGate::InputGate()
 }
 
 ReelLoadThread::ProgressWindow::ProgressWindow (ReelLoadThread& o)
-    : juce::ThreadWithProgressWindow ("Loading Reel...", true, true, waitForeverMs), owner (o)
+    : WaitingProgressWindow ("Loading Reel...", true, true), owner (o)
 {
     getAlertWindow()->setLookAndFeel (owner.look);
     getAlertWindow()->getProperties().set ("bodyText", " ");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PendingReelLoad.h"
+#include "look/WaitingProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -72,7 +73,7 @@ private:
 
     /** The progress window; its thread follows the read's progress until the
         read ends or Cancel is pressed. */
-    class ProgressWindow : public juce::ThreadWithProgressWindow
+    class ProgressWindow : public WaitingProgressWindow
     {
     public:
         explicit ProgressWindow (ReelLoadThread& owner);

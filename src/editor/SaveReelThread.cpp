@@ -3,7 +3,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 
 SaveReelThread::SaveReelThread (BrevoxaAudioProcessor& e, int saveSlot, const juce::String& name)
-    : juce::ThreadWithProgressWindow ("Saving Reel...", true, false), engine (e), slot (saveSlot),
+    : WaitingProgressWindow ("Saving Reel...", true, false), engine (e), slot (saveSlot),
       newName (name)
 {
     getAlertWindow()->getProperties().set ("bodyText", " ");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "look/WaitingProgressWindow.h"
 
 class BrevoxaAudioProcessor;
 
@@ -9,7 +9,7 @@ class BrevoxaAudioProcessor;
     slot of its own folder. The completion function gets the save's result on
     the message thread; then the thread deletes itself. Created on the heap and
     started with launchThread(). */
-class SaveReelThread : public juce::ThreadWithProgressWindow
+class SaveReelThread : public WaitingProgressWindow
 {
 public:
     using Completion = std::function<void (const juce::Result&)>;

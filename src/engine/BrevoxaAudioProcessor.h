@@ -15,6 +15,7 @@
 #include "PendingReelLoad.h"
 #include "ReelDeviceSwitch.h"
 #include "RenderHolds.h"
+#include "RenderTally.h"
 #include "SlotRack.h"
 #include "SoundVoice.h"
 #include "TapeSection.h"
@@ -732,8 +733,12 @@ public:
     // Offline renders (src/exchange/BrevoxaAudioProcessor_Mixdown.cpp, _Stems.cpp)
 
     /** Told the fraction written (0 to 1) after every 50th block; false cancels
-        the render, which keeps what it wrote. */
+        the render, which keeps what it wrote. A render on a juce::Thread (the
+        export windows') also stops as a cancel does at the block after its
+        thread was asked to exit, and while it waits for a busy disk. */
     using RenderProgress = std::function<bool (float)>;
+
+    using RenderTally = ::RenderTally;
 
     /** Renders the mix between `start` and `end` (seconds from the zero point)
         into `file`, stereo, 24 bits, at the reel's rate, in the format its
@@ -743,21 +748,24 @@ public:
         `bounce` mode every track monitors its tape at unity speed with no head
         gap and the file holds the master bus alone. The file is written beside
         the target and renamed over it only when whole; a failure leaves the
-        old file as it was and says why. Any thread but the audio thread (the
-        export thread). */
+        old file as it was and says why. A cancelled render's file keeps what
+        was written; a render stopped because the engine goes is dropped (the
+        old file stays as it was) and fails. `tally`, when given, is told what
+        was written. Any thread but the audio thread (the export thread). */
     juce::Result renderOfflineMixdown (const juce::File& file, double start, double end,
                                        RenderProgress progress, juce::Array<int> excludedTracks,
-                                       bool bounce);
+                                       bool bounce, RenderTally* tally = nullptr);
 
     /** Renders, in one pass, a stereo stem per listed track (0-based) and per
         asked aux return into `folder` (created when missing), as the mixdown
         would play them, each written whole or not at all; the tape wears as it
         would played live, and a worn tape marks the reel changed. A file that
-        fails is named in the result, the others are still written. Any
-        thread but the audio thread (the stem export thread). */
+        fails is named in the result, the others are still written. A cancel
+        and the engine's end stop it as they stop the mixdown. Any thread but
+        the audio thread (the stem export thread). */
     juce::Result renderStems (const juce::File& folder, double start, double end,
                               RenderProgress progress, juce::Array<int> tracks, bool writeAux1,
-                              bool writeAux2);
+                              bool writeAux2, RenderTally* tally = nullptr);
 
     /** What a render on a thread of its caller's (an export thread) holds
         while it may use the engine: taken before that thread starts, let go
@@ -1032,18 +1040,24 @@ private:
 
     // Offline renders (src/exchange/BrevoxaAudioProcessor_Mixdown.cpp).
     /** Takes the block's in-range samples [first, first + count) from the
-        console; false stops the pass (a file failed). */
+        console; false stops the pass (a file failed, or a stop came while it
+        waited). */
     using RenderSink = std::function<bool (int first, int count)>;
     /** The frames a render of `start` to `end` writes at the reel's rate. */
     juce::int64 renderLength (double start, double end, double speed) const noexcept;
     /** The reel's rate: track 1's, else the engine's. */
     double renderRate() const noexcept;
-    /** One pass of the chain over the range, with live processing suspended;
-        the console takes `options` and the lanes fill its fader values. Fails only when the engine
-       has never been prepared. Sets `cancelled` when the progress said stop. */
+    /** One pass of the chain over the range, with live processing suspended
+        and the engine's state given back on every way out; the console takes
+        `options` and the lanes fill its fader values. Fails when the engine
+        has never been prepared, and when it goes (the caller then drops its
+        files). `tally` is told what the sink took and whether a cancel stopped it. */
     juce::Result runOfflinePass (double start, double end, const OfflinePass& pass,
                                  ConsoleMix::RenderOptions& options, const RenderProgress& progress,
-                                 const RenderSink& sink, bool& cancelled);
+                                 const RenderSink& sink, RenderTally& tally);
+    /** Whether the running render is to stop: the engine goes (`renderHolds`),
+        or the render's juce::Thread was asked to exit (a cancel). The render's thread. */
+    bool renderShouldStop() const noexcept;
 
     // Lifecycle (BrevoxaAudioProcessor.cpp).
     void createSessionLock();

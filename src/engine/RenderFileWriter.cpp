@@ -31,7 +31,8 @@ bool RenderFileWriter::push (const float* left, const float* right, int n) noexc
     return true;
 }
 
-bool RenderFileWriter::hand (const float* left, const float* right, int n)
+bool RenderFileWriter::hand (const float* left, const float* right, int n,
+                             const std::function<bool()>& shouldStop)
 {
     // A block longer than the FIFO goes in pieces it can take.
     const auto piece = fifo.getTotalSize() - 1;
@@ -42,7 +43,7 @@ bool RenderFileWriter::hand (const float* left, const float* right, int n)
 
         while (! push (left + done, right + done, count))
         {
-            if (writeFailed.load())
+            if (writeFailed.load() || (shouldStop != nullptr && shouldStop()))
                 return false;
 
             // The drain comes within its period; nothing sooner makes room.

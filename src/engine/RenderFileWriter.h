@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 /** Carries a render's audio to its file on a thread of its own: a live
@@ -40,9 +41,12 @@ public:
     bool push (const float* left, const float* right, int numFrames) noexcept;
 
     /** The same for a producer that may wait (an offline render): waits while
-        the FIFO is full. False once a write to the file failed (finish says
-        why), so that the render can stop early. Not the audio thread. */
-    bool hand (const float* left, const float* right, int numFrames);
+        the FIFO is full, asking `shouldStop` (when given) on each wait, so that
+        a stalled disk never keeps a stop waiting. False once a write to the
+        file failed (finish says why), or when a stop came while it waited
+        (part of the block may then be in the FIFO). Not the audio thread. */
+    bool hand (const float* left, const float* right, int numFrames,
+               const std::function<bool()>& shouldStop = {});
 
     /** Stops the thread, writes what the FIFO still holds, then finishes the
         file: closed, checked and renamed over its target. Fails, naming the

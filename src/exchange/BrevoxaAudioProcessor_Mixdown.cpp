@@ -46,13 +46,18 @@ juce::int64 BrevoxaAudioProcessor::renderLength (double start, double end,
     return wholeSamples (seconds * renderRate());
 }
 
+bool BrevoxaAudioProcessor::renderShouldStop() const noexcept
+{
+    return renderHolds.shouldStop() || juce::Thread::currentThreadShouldExit();
+}
+
 juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
                                                     const OfflinePass& pass,
                                                     ConsoleMix::RenderOptions& options,
                                                     const RenderProgress& progress,
-                                                    const RenderSink& sink, bool& cancelled)
+                                                    const RenderSink& sink, RenderTally& tally)
 {
-    cancelled = false;
+    tally = {};
     const auto chainRate = preparedSampleRate.load();
     const auto blockFrames = preparedBlockSize;
 
@@ -65,6 +70,7 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
     const auto rangeStart = zero + start;
     const auto rangeEnd = zero + end;
     const auto total = renderLength (start, end, v);
+    tally.due = total;
 
     // The callback gives silent blocks meanwhile. No lock is held for the
     // render's length: the screens' timers and the auto-save take them, and the
@@ -86,6 +92,24 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
     // from rest would kick the tension arm and put the tape a fraction of a
     // sample off the range's start.
     auto& mechanics = transport.getMechanics();
+
+    // Given back however the pass ends: a stop, a failed file or an exception
+    // must never leave the machine silent or the console on this pass's options.
+    const juce::ScopeGuard restore{ [&]
+                                    {
+                                        console.setRenderOptions (nullptr);
+                                        slots.setHostedNonRealtime (false);
+
+                                        for (int t = 0; t < trackCount; ++t)
+                                            tape.getTrack (t)->setPositionSeconds (
+                                                savedPositions[(size_t) t]);
+
+                                        ramp.setCommanded (savedCommand);
+                                        ramp.setCurrent (savedSpeed);
+                                        mechanics.runSteadyAt (savedSpeed);
+                                        suspendProcessing (wasSuspended);
+                                    } };
+
     mechanics.runSteadyAt (v);
 
     tape.placeTracksAt (
@@ -109,12 +133,10 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
 
     for (juce::int64 block = 0; written < total && block < blockLimit; ++block)
     {
-        // The engine is going: stop as a cancel does, keeping what is written.
-        if (renderHolds.shouldStop())
-        {
-            cancelled = true;
+        // Every block, not only at the progress calls: a slow rack must not
+        // keep a cancel, or the engine's end, waiting.
+        if (renderShouldStop())
             break;
-        }
 
         const auto before = tape.trackOnePositionSeconds();
         const auto counter = before - zero;
@@ -181,33 +203,32 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
                 break;
 
             written += count;
+            tally.written = written;
         }
 
         if ((block + 1) % blocksPerProgress == 0 && progress != nullptr
             && ! progress ((float) ((double) written / (double) total)))
         {
-            cancelled = true;
+            tally.cancelled = true;
             break;
         }
     }
 
-    console.setRenderOptions (nullptr);
-    slots.setHostedNonRealtime (false);
+    // A stop that came with the last block still finds every sample written.
+    if (written < total && renderShouldStop() && ! renderHolds.shouldStop())
+        tally.cancelled = true;
 
-    for (int t = 0; t < trackCount; ++t)
-        tape.getTrack (t)->setPositionSeconds (savedPositions[(size_t) t]);
+    // Cut short by the engine's end: the caller drops what it wrote.
+    if (written < total && renderHolds.shouldStop())
+        return juce::Result::fail ("The machine closed before the render ended.");
 
-    ramp.setCommanded (savedCommand);
-    ramp.setCurrent (savedSpeed);
-    mechanics.runSteadyAt (savedSpeed);
-    suspendProcessing (wasSuspended);
     return juce::Result::ok();
 }
 
 juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file, double start,
                                                           double end, RenderProgress progress,
                                                           juce::Array<int> excludedTracks,
-                                                          bool bounce)
+                                                          bool bounce, RenderTally* tally)
 {
     OfflinePass pass;
     pass.bounce = bounce;
@@ -234,19 +255,25 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
     // render's thread only copies each block.
     RenderFileWriter out (std::move (opened));
     auto& master = console.getMasterPair();
-    bool cancelled = false;
+    RenderTally told;
     const auto passResult = runOfflinePass (
         start, end, pass, options, progress,
-        [&out, &master] (int first, int count) {
+        [this, &out, &master] (int first, int count)
+        {
             return out.hand (master.getReadPointer (0, first), master.getReadPointer (1, first),
-                             count);
+                             count, [this] { return renderShouldStop(); });
         },
-        cancelled);
+        told);
 
+    if (tally != nullptr)
+        *tally = told;
+
+    // A file cut short by the engine's end never replaces the one the user had.
     if (passResult.failed())
     {
         out.drop();
-        return passResult;
+        return juce::Result::fail (passResult.getErrorMessage() + " " + file.getFullPathName()
+                                   + " was not written; what was there stays as it was.");
     }
 
     return out.finish();

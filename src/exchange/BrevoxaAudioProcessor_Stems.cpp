@@ -26,7 +26,7 @@ juce::String BrevoxaAudioProcessor::stemFileName (int index) const
 
 juce::Result BrevoxaAudioProcessor::renderStems (const juce::File& folder, double start, double end,
                                                  RenderProgress progress, juce::Array<int> tracks,
-                                                 bool writeAux1, bool writeAux2)
+                                                 bool writeAux1, bool writeAux2, RenderTally* tally)
 {
     if (! folder.isDirectory())
     {
@@ -98,7 +98,7 @@ juce::Result BrevoxaAudioProcessor::renderStems (const juce::File& folder, doubl
 
     juce::AudioBuffer<float> auxStem (2, blockFrames);
     const auto wearBefore = tape.getWearDefectCount();
-    bool cancelled = false;
+    RenderTally told;
 
     const auto passResult = runOfflinePass (
         start, end, pass, options, progress,
@@ -134,13 +134,18 @@ juce::Result BrevoxaAudioProcessor::renderStems (const juce::File& folder, doubl
 
             return true;
         },
-        cancelled);
+        told);
+
+    if (tally != nullptr)
+        *tally = told;
 
     if (tape.getWearDefectCount() != wearBefore)
         markReelChanged();
 
+    // The stems still open go unfinished: none replaces a file the folder held.
     if (passResult.failed())
-        return passResult;
+        return juce::Result::fail (passResult.getErrorMessage() + " No stem was written in "
+                                   + folder.getFullPathName() + ".");
 
     auto finish = [&failures] (std::unique_ptr<RenderFile>& file)
     {

@@ -14,7 +14,7 @@ OfflineExportThread::OfflineExportThread (BrevoxaAudioProcessor& e, const juce::
 OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudioProcessor& e,
                                           const juce::File& targetFile, double startSeconds,
                                           double endSeconds, juce::Array<int> trackList)
-    : juce::ThreadWithProgressWindow (title, true, true), engine (e), target (targetFile),
+    : WaitingProgressWindow (title, true, true), engine (e), target (targetFile),
       start (startSeconds), end (endSeconds), tracks (std::move (trackList)),
       hold (e.holdForRender())
 {
@@ -24,14 +24,14 @@ OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudi
 bool OfflineExportThread::progressCallback (float fraction)
 {
     setProgress (fraction);
-    writtenFraction = fraction;
     return ! threadShouldExit();
 }
 
 juce::Result OfflineExportThread::render()
 {
     return engine.renderOfflineMixdown (
-        target, start, end, [this] (float f) { return progressCallback (f); }, tracks, bounce);
+        target, start, end, [this] (float f) { return progressCallback (f); }, tracks, bounce,
+        &tally);
 }
 
 void OfflineExportThread::run()
@@ -43,18 +43,20 @@ void OfflineExportThread::run()
     hold.release();
 }
 
-void OfflineExportThread::threadComplete (bool userPressedCancel)
+void OfflineExportThread::threadComplete (bool)
 {
     auto callback = std::move (completion);
     auto cancelled = std::move (cancellation);
     const auto file = target;
     const auto outcome = result;
-    // A cancel stops at a progress call, which was told what was written.
-    const auto kept = (double) writtenFraction.load() * juce::jmax (0.0, end - start);
+    // The render's own word, not the window's: a cancel pressed as the last
+    // blocks went, or after the render ended, still finds a finished file.
+    const auto wasCancelled = tally.cancelled;
+    const auto kept = tally.fractionWritten() * juce::jmax (0.0, end - start);
     delete this;
 
     // A render that failed says so, cancelled or not.
-    if (userPressedCancel && outcome.wasOk())
+    if (wasCancelled && outcome.wasOk())
     {
         if (cancelled != nullptr)
             cancelled (file, kept);

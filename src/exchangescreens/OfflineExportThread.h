@@ -1,10 +1,9 @@
 #pragma once
 
 #include "engine/RenderHolds.h"
+#include "engine/RenderTally.h"
+#include "look/WaitingProgressWindow.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include <atomic>
 #include <functional>
 
 class BrevoxaAudioProcessor;
@@ -12,12 +11,14 @@ class BrevoxaAudioProcessor;
 /** Renders the mix offline (a mixdown, or a bounce's master bus) behind an
     "Exporting Tape..." progress window with a cancel button. The completion
     function gets the target and the render's result on the message thread;
-    when the user cancelled, the cancel function gets what the target holds
-    (a cancelled file keeps what was written); then the thread deletes itself. Created on the heap
-   and started with launchThread(); its creator keeps no pointer. It holds the engine for its render
-   (the engine, going, stops the render and waits for it), so it may outlive the engine but never
-   use a gone one. */
-class OfflineExportThread : public juce::ThreadWithProgressWindow
+    when the render was cancelled, the cancel function gets what the target
+    holds (a cancelled file keeps what was written); a render that wrote every
+    sample is finished, whatever was pressed after it. Then the thread deletes
+    itself. Created on the heap and started with launchThread(); its creator
+    keeps no pointer. It holds the engine for its render (the engine, going,
+    stops the render and waits for it), so it may outlive the engine but
+    never use a gone one. */
+class OfflineExportThread : public WaitingProgressWindow
 {
 public:
     using Completion = std::function<void (const juce::File& target, const juce::Result& result)>;
@@ -41,7 +42,8 @@ public:
 
     /** The render's thread. */
     void run() override;
-    /** Message thread: reports the result or the cancel, and deletes this. */
+    /** Message thread: reports the result or the cancel, as the render
+        tells them, and deletes this. */
     void threadComplete (bool userPressedCancel) override;
 
 protected:
@@ -50,20 +52,21 @@ protected:
                          const juce::File& target, double start, double end,
                          juce::Array<int> tracks);
 
-    /** The render this thread runs with its stored arguments. The render's thread. */
+    /** The render this thread runs with its stored arguments, telling
+        `tally` what it wrote. The render's thread. */
     virtual juce::Result render();
 
     BrevoxaAudioProcessor& engine;
     juce::File target;
     double start, end;
     juce::Array<int> tracks;
+    RenderTally tally; // the render's, read once its thread ended
 
 private:
     RenderHolds::Hold hold; // taken before the thread starts
     bool bounce = false;
     Completion completion;
     Cancellation cancellation;
-    std::atomic<float> writtenFraction{ 0.0f }; // as last told by the render
     juce::Result result = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineExportThread)

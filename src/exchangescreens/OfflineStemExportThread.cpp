@@ -15,5 +15,5 @@ juce::Result OfflineStemExportThread::render()
     const auto bothAuxReturns = true;
     return engine.renderStems (
         target, start, end, [this] (float f) { return progressCallback (f); }, tracks,
-        bothAuxReturns, bothAuxReturns);
+        bothAuxReturns, bothAuxReturns, &tally);
 }

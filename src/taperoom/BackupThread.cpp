@@ -6,8 +6,8 @@
 BackupThread::BackupThread (const juce::File& libraryToUse, const juce::String& name,
                             const juce::File& targetToUse, const TapeSection* tapeForSaveLock,
                             std::function<void (juce::Result)> finished)
-    : juce::ThreadWithProgressWindow ("Backing up Tape...", true, true, 10000, "Cancel"),
-      library (libraryToUse), target (targetToUse), reelName (name), tape (tapeForSaveLock),
+    : WaitingProgressWindow ("Backing up Tape...", true, true, "Cancel"), library (libraryToUse),
+      target (targetToUse), reelName (name), tape (tapeForSaveLock),
       onFinished (std::move (finished))
 {
     // The dialog looks draw this property as the window's message.

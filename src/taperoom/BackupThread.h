@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "look/WaitingProgressWindow.h"
 
 #include <atomic>
 #include <functional>
@@ -14,7 +14,7 @@ class TapeSection;
     complete, otherwise a failure naming the file and the reason (also after
     Cancel, which stops the writing and leaves no partial archive). Created and
     deleted on the message thread. */
-class BackupThread : public juce::ThreadWithProgressWindow
+class BackupThread : public WaitingProgressWindow
 {
 public:
     /** `tapeForSaveLock`, when given, is held under its save lock while the

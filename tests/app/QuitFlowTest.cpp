@@ -158,3 +158,71 @@ TEST_F (QuitFlowTest, AFailedSaveStaysOpenAndSaysWhy)
     EXPECT_TRUE (recovery.isDirectory());
     delete notice;
 }
+
+// A quit while a render holds the engine (an export, stems, a bounce, an
+// import print) asks first; Escape and Keep Working stay, Stop and Quit goes
+// on to the quit (the engine's end then stops the render).
+TEST_F (QuitFlowTest, AsksBeforeStoppingARunningRender)
+{
+    struct Case
+    {
+        const char* name;
+        const char* button; // nullptr: Escape
+        int quitsAfter;
+    };
+
+    auto hold = engine->holdForRender();
+    ASSERT_TRUE (hold);
+
+    for (const auto& c : { Case{ "Escape", nullptr, 0 }, Case{ "Keep Working", "Keep Working", 0 },
+                           Case{ "Stop and Quit", "Stop and Quit", 1 } })
+    {
+        SCOPED_TRACE (c.name);
+        quits = 0;
+        flow->requestQuit();
+        EXPECT_EQ (quits, 0) << "quit under a running render";
+        auto* question = flow->getQuestion();
+        ASSERT_NE (question, nullptr);
+        EXPECT_EQ (question->getName(), "Export Running");
+        EXPECT_EQ (question->getProperties()["bodyText"].toString(),
+                   "An export is running. Stop it and quit?");
+        EXPECT_EQ (question->getNumButtons(), 2);
+
+        if (c.button == nullptr)
+        {
+            static_cast<juce::Component*> (question)->keyPressed (
+                juce::KeyPress (juce::KeyPress::escapeKey));
+        }
+        else
+        {
+            auto* button = findButton (*question, c.button);
+            ASSERT_NE (button, nullptr);
+            button->triggerClick();
+        }
+
+        runMessageLoop (50);
+        EXPECT_EQ (quits, c.quitsAfter);
+        EXPECT_EQ (flow->getQuestion(), nullptr);
+    }
+
+    // With unsaved work, Stop and Quit goes on to the save question.
+    recovery = makeUnsavedReel ("Session");
+    quits = 0;
+    flow->requestQuit();
+    ASSERT_NE (flow->getQuestion(), nullptr);
+    findButton (*flow->getQuestion(), "Stop and Quit")->triggerClick();
+    runMessageLoop (50);
+    ASSERT_NE (flow->getQuestion(), nullptr);
+    EXPECT_EQ (flow->getQuestion()->getName(), "Save Changes?");
+    EXPECT_EQ (quits, 0);
+
+    // Once no render runs, a quit asks nothing about it.
+    static_cast<juce::Component*> (flow->getQuestion())
+        ->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    runMessageLoop (50);
+    hold.release();
+    engine->getTapeTrack (0)->setDirty (false);
+    engine->setCurrentReelName ("Untitled");
+    flow->requestQuit();
+    EXPECT_EQ (quits, 1);
+}

@@ -352,41 +352,70 @@ TEST_F (OfflineMixdown, AFailedFileLeavesTheOldOneAndNoTemporaryFile)
 
 // An engine that goes while a render runs on another thread asks the render
 // to stop and waits for it: the render never meets a gone engine (the
-// sanitizers would see it), and its file keeps what it wrote.
-TEST_F (OfflineMixdown, AnEngineThatGoesStopsARenderAndWaitsForIt)
+// sanitizers would see it). A render cut short so is dropped and says so: the
+// target keeps what it held (nothing, when it was not there) and no
+// temporary file stays beside it.
+TEST_F (OfflineMixdown, AnEngineThatGoesStopsARenderAndDropsItsFile)
 {
-    auto hold = engine->holdForRender();
-    ASSERT_TRUE (hold);
-    const auto file = root / "long.wav";
-    juce::WaitableEvent rendering;
-    std::atomic<bool> returned{ false };
-    auto result = juce::Result::fail ("not rendered");
+    struct Case
+    {
+        const char* name;
+        const char* earlier; // the target's text before, nullptr: no file
+    };
 
-    std::thread renderer (
-        [&, e = engine.get(), h = std::move (hold)]() mutable
+    for (const auto& c :
+         { Case{ "over an earlier mix", "an earlier mix" }, Case{ "into a new file", nullptr } })
+    {
+        SCOPED_TRACE (c.name);
+        makeReel (44100.0);
+        const auto folder = root.get().getChildFile (c.earlier != nullptr ? "over" : "new");
+        ASSERT_TRUE (folder.createDirectory());
+        const auto file = folder.getChildFile ("long.wav");
+
+        if (c.earlier != nullptr)
         {
-            result = e->renderOfflineMixdown (
-                file, 0.0, 8.0,
-                [&rendering] (float)
-                {
-                    rendering.signal();
-                    return true;
-                },
-                {}, false);
-            returned = true;
-            h.release();
-        });
+            ASSERT_TRUE (file.replaceWithText (c.earlier));
+        }
 
-    ASSERT_TRUE (rendering.wait (60000));
-    destroyEngine();
-    EXPECT_TRUE (returned) << "the engine waited for the render";
-    renderer.join();
+        auto hold = engine->holdForRender();
+        ASSERT_TRUE (hold);
+        juce::WaitableEvent rendering;
+        std::atomic<bool> returned{ false };
+        auto result = juce::Result::ok();
 
-    EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
-    const auto r = readBack (file);
-    ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
-    EXPECT_GT (r.audio.getNumSamples(), 0);
-    EXPECT_LT (r.audio.getNumSamples(), 8 * 44100) << "stopped before its end";
+        std::thread renderer (
+            [&, e = engine.get(), h = std::move (hold)]() mutable
+            {
+                result = e->renderOfflineMixdown (
+                    file, 0.0, 8.0,
+                    [&rendering] (float)
+                    {
+                        rendering.signal();
+                        return true;
+                    },
+                    {}, false);
+                returned = true;
+                h.release();
+            });
+
+        ASSERT_TRUE (rendering.wait (60000));
+        destroyEngine();
+        EXPECT_TRUE (returned) << "the engine waited for the render";
+        renderer.join();
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_TRUE (result.getErrorMessage().contains (file.getFullPathName()))
+            << result.getErrorMessage();
+
+        if (c.earlier != nullptr)
+            EXPECT_EQ (file.loadFileAsString(), c.earlier);
+        else
+            EXPECT_FALSE (file.exists());
+
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories),
+                   c.earlier != nullptr ? 1 : 0)
+            << "a temporary file stayed";
+    }
 }
 
 // The range's first sample is the one the tape plays as it passes the start:

@@ -8,6 +8,7 @@
 #include "support/AlertWindows.h"
 #include "support/Screenshots.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,140 @@ protected:
 private:
     juce::WaitableEvent& begins;
 };
+
+/** An export whose render, once it has written every sample, waits for the
+    window's cancel before its thread ends: the cancel that comes after the
+    last block. */
+class CancelledAfterItsEnd : public OfflineExportThread
+{
+public:
+    CancelledAfterItsEnd (BrevoxaAudioProcessor& e, const juce::File& file, double endSeconds,
+                          juce::WaitableEvent& renderEnded)
+        : OfflineExportThread (e, file, 0.0, endSeconds, {}, false), ended (renderEnded)
+    {
+    }
+
+protected:
+    juce::Result render() override
+    {
+        const auto rendered = OfflineExportThread::render();
+        ended.signal();
+
+        for (int i = 0; i < 3000 && ! threadShouldExit(); ++i)
+            wait (10);
+
+        return rendered;
+    }
+
+private:
+    juce::WaitableEvent& ended;
+};
+
+/** WAV under its own extension, whose writer stalls once, at its first write,
+    as a disk that stops answering does: the render's writer waits on it and
+    the render's copies fill its buffer. It tells when the stall begins and
+    whether live processing had resumed by the stall's end. */
+class StallingFormat : public juce::AudioFormat
+{
+public:
+    StallingFormat (BrevoxaAudioProcessor& e, int stallMilliseconds)
+        : juce::AudioFormat ("Stalling WAV", ".stall"), engine (e), stallMs (stallMilliseconds)
+    {
+    }
+
+    juce::Array<int> getPossibleSampleRates() override { return wav.getPossibleSampleRates(); }
+    juce::Array<int> getPossibleBitDepths() override { return wav.getPossibleBitDepths(); }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool deleteOnFail) override
+    {
+        return wav.createReaderFor (in, deleteOnFail);
+    }
+
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream* out, double rate,
+                                              unsigned int channels, int bits,
+                                              const juce::StringPairArray& metadata,
+                                              int quality) override
+    {
+        std::unique_ptr<juce::AudioFormatWriter> inner (
+            wav.createWriterFor (out, rate, channels, bits, metadata, quality));
+        return inner != nullptr ? new Writer (*this, std::move (inner)) : nullptr;
+    }
+
+    juce::WaitableEvent stallBegins{ true };
+    std::atomic<bool> processingAtStallEnd{ false };
+
+private:
+    class Writer : public juce::AudioFormatWriter
+    {
+    public:
+        Writer (StallingFormat& f, std::unique_ptr<juce::AudioFormatWriter> w)
+            : juce::AudioFormatWriter (nullptr, "Stalling WAV", w->getSampleRate(),
+                                       (unsigned int) w->getNumChannels(),
+                                       (unsigned int) w->getBitsPerSample()),
+              format (f), inner (std::move (w))
+        {
+        }
+
+        bool write (const int** samples, int numSamples) override
+        {
+            if (! stalled)
+            {
+                stalled = true;
+                format.stallBegins.signal();
+                juce::Thread::sleep (format.stallMs);
+                format.processingAtStallEnd = ! format.engine.isSuspended();
+            }
+
+            return inner->write (samples, numSamples);
+        }
+
+    private:
+        StallingFormat& format;
+        std::unique_ptr<juce::AudioFormatWriter> inner;
+        bool stalled = false;
+    };
+
+    juce::WavAudioFormat wav;
+    BrevoxaAudioProcessor& engine;
+    const int stallMs;
+};
+
+/** An export that tells whether its render came back (a killed thread never does). */
+class WatchedExport : public OfflineExportThread
+{
+public:
+    WatchedExport (BrevoxaAudioProcessor& e, const juce::File& file, double endSeconds,
+                   std::atomic<bool>& renderReturned)
+        : OfflineExportThread (e, file, 0.0, endSeconds, {}, false), returned (renderReturned)
+    {
+    }
+
+protected:
+    juce::Result render() override
+    {
+        const auto rendered = OfflineExportThread::render();
+        returned = true;
+        return rendered;
+    }
+
+private:
+    std::atomic<bool>& returned;
+};
+
+/** The shown progress window titled `title`, or null. */
+juce::AlertWindow* findProgressWindow (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (w->getName() == title && w->isVisible())
+                return w;
+
+    return nullptr;
+}
 
 double contrast (juce::Colour a, juce::Colour b)
 {
@@ -278,14 +413,7 @@ TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
     chosen = file;
     click (panel->offlineButton);
 
-    juce::AlertWindow* progress = nullptr;
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents() && progress == nullptr; ++i)
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (w->getName() == "Exporting Tape...")
-                progress = w;
-
+    auto* progress = findProgressWindow ("Exporting Tape...");
     ASSERT_NE (progress, nullptr);
     runMessageLoop (200);
     auto* cancel = findButton (*progress, "Cancel");
@@ -306,6 +434,91 @@ TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
     const auto said = text.fromFirstOccurrenceOf ("the first ", false, false).getDoubleValue();
     EXPECT_LT (reader->lengthInSamples, 120 * 48000) << "cancelled before its end";
     EXPECT_NEAR ((double) reader->lengthInSamples / 48000.0, said, 0.05) << text;
+}
+
+// A render that wrote every sample is a finished export, even when Cancel is
+// pressed after its last block, before its window closed.
+TEST_F (ExportPanelTest, ACancelAfterTheLastBlockFindsAFinishedExport)
+{
+    engine->createTapeTracks (2);
+    prepareShortTracks (48000.0, 10.0);
+    const auto file = root / "whole.wav";
+    juce::WaitableEvent ended;
+    std::optional<juce::Result> completed;
+    std::optional<double> keptSeconds;
+
+    auto* thread = new CancelledAfterItsEnd (*engine, file, 2.0, ended);
+    thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result& r)
+                                   { completed = r; });
+    thread->setCancelCallback ([&keptSeconds] (const juce::File&, double kept)
+                               { keptSeconds = kept; });
+    thread->launchThread();
+    ASSERT_TRUE (ended.wait (60000));
+
+    auto* progress = findProgressWindow ("Exporting Tape...");
+    ASSERT_NE (progress, nullptr);
+    auto* cancel = findButton (*progress, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+
+    for (int i = 0; i < 1500 && ! completed && ! keptSeconds; ++i)
+        runMessageLoop (20);
+
+    ASSERT_TRUE (completed.has_value())
+        << "told as cancelled, holding " << keptSeconds.value_or (-1);
+    EXPECT_TRUE (completed->wasOk()) << completed->getErrorMessage();
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 2 * 48000);
+}
+
+// A cancel while the disk stalls (longer than the framework's 10 s before it
+// kills a thread that has not stopped) stops the render at once: live
+// processing resumes during the stall, the render comes back once the stall
+// ends, its thread is never killed, and the file holds what the notice says.
+TEST_F (ExportPanelTest, ACancelDuringAStalledDiskStopsTheRenderWithoutKillingIt)
+{
+    constexpr int stallMs = 13000;
+    engine->createTapeTracks (2);
+    prepareShortTracks (48000.0, 60.0);
+    auto* format = new StallingFormat (*engine, stallMs);
+    engine->getAudioFormatManager().registerFormat (format, false);
+    const auto file = root / "stalled.stall";
+    std::atomic<bool> returned{ false };
+    std::optional<double> keptSeconds;
+    std::optional<juce::Result> completed;
+
+    auto* thread = new WatchedExport (*engine, file, 60.0, returned);
+    thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result& r)
+                                   { completed = r; });
+    thread->setCancelCallback ([&keptSeconds] (const juce::File&, double kept)
+                               { keptSeconds = kept; });
+    thread->launchThread();
+    ASSERT_TRUE (format->stallBegins.wait (60000));
+    runMessageLoop (300);
+
+    auto* progress = findProgressWindow ("Exporting Tape...");
+    ASSERT_NE (progress, nullptr);
+    auto* cancel = findButton (*progress, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+
+    for (int i = 0; i < 3000 && ! keptSeconds && ! completed; ++i)
+        runMessageLoop (20);
+
+    EXPECT_TRUE (returned) << "the render's thread was killed";
+    EXPECT_TRUE (format->processingAtStallEnd) << "the machine stayed silent through the stall";
+    EXPECT_FALSE (engine->isSuspended());
+    EXPECT_FALSE (completed.has_value()) << "a cut-short file told as finished";
+    ASSERT_TRUE (keptSeconds.has_value());
+
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GT (reader->lengthInSamples, 0);
+    EXPECT_LT (reader->lengthInSamples, 60 * 48000);
+    EXPECT_NEAR ((double) reader->lengthInSamples / 48000.0, *keptSeconds, 1.0 / 48000.0);
 }
 
 // LIVE MIX offers the first free name, so no overwrite question comes at once;
@@ -454,18 +667,20 @@ TEST_F (ExportPanelTest, BounceToTapePutsTheOthersMixOnTwoTracksAtTheBusLevel)
 
 // A quit while an export renders: the engine, going, stops the export's render
 // and waits for it, so the export's thread never meets a gone engine (the
-// sanitizers would see it); the export's window then closes on its own.
+// sanitizers would see it); the export's window then closes on its own, its
+// render failed, and the mixdown it would have replaced stays as it was.
 TEST_F (ExportPanelTest, AnEngineThatGoesStopsARunningExportFirst)
 {
     engine->createTapeTracks (2);
     prepareShortTracks (48000.0, 30.0);
     const auto file = root / "long.wav";
+    ASSERT_TRUE (file.replaceWithText ("an earlier mix"));
     juce::WaitableEvent begins;
-    auto completed = false;
+    std::optional<juce::Result> completed;
 
     auto* thread = new SignallingExport (*engine, file, 30.0, begins);
-    thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result&)
-                                   { completed = true; });
+    thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result& r)
+                                   { completed = r; });
     thread->launchThread();
     ASSERT_TRUE (begins.wait (60000));
     destroyEngine();
@@ -473,6 +688,9 @@ TEST_F (ExportPanelTest, AnEngineThatGoesStopsARunningExportFirst)
     for (int i = 0; i < 500 && ! completed; ++i)
         runMessageLoop (20);
 
-    EXPECT_TRUE (completed);
-    EXPECT_TRUE (file.existsAsFile());
+    ASSERT_TRUE (completed.has_value());
+    EXPECT_TRUE (completed->failed());
+    EXPECT_TRUE (completed->getErrorMessage().contains (file.getFullPathName()))
+        << completed->getErrorMessage();
+    EXPECT_EQ (file.loadFileAsString(), "an earlier mix");
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** How an offline render ended: the samples it wrote of those its range
+    holds, and whether a cancel ended it early. A render that wrote every
+    sample is finished, whatever was asked after it. Written by the render's
+    thread; read once that thread has ended. */
+struct RenderTally
+{
+    juce::int64 written = 0, due = 0;
+    bool cancelled = false;
+
+    bool wroteEverySample() const noexcept { return due > 0 && written >= due; }
+
+    /** The part of the range the file holds, from its start (0 to 1). */
+    double fractionWritten() const noexcept
+    {
+        return due > 0 ? juce::jlimit (0.0, 1.0, (double) written / (double) due) : 0.0;
+    }
+};

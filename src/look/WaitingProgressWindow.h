@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A thread behind a progress window that is waited for to its end, never
+    killed: a cancel asks the thread to stop, and the window closes once it
+    has. The framework's default kills a thread that has not stopped 10 s
+    after a cancel, which leaves whatever it held (suspended processing, a
+    plug-in in non-realtime mode, a half-written file) as it was. Every
+    thread of ours stops within a step of its work once asked.
+
+    Message thread (the framework's own contract). */
+class WaitingProgressWindow : public juce::ThreadWithProgressWindow
+{
+public:
+    /** The framework's wait for a thread with no bound. */
+    static constexpr int waitForeverMs = -1;
+
+    WaitingProgressWindow (const juce::String& title, bool hasProgressBar, bool hasCancelButton,
+                           const juce::String& cancelButtonText = {})
+        : juce::ThreadWithProgressWindow (title, hasProgressBar, hasCancelButton, waitForeverMs,
+                                          cancelButtonText)
+    {
+    }
+};
