@@ -389,13 +389,6 @@ void MainAppMenuBar::menuItemSelected (int itemId, int)
     }
 
     menuItemsChanged();
-
-    // The bar is rebuilt in the new look.
-    if (itemId == 26)
-    {
-        window->setMenuBar (nullptr);
-        window->setMenuBar (this);
-    }
 }
 
 void MainAppMenuBar::askForTrack (int itemId)

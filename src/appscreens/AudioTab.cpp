@@ -68,7 +68,7 @@ AudioTab::AudioTab (ScreenContext& c)
 
     // The window deletes itself when closed; the page keeps no pointer to it,
     // so several may be open.
-    configureButton.onClick = [this] { new SafeAudioSetupWindow (engine, look, minimalUI); };
+    configureButton.onClick = [this] { new SafeAudioSetupWindow (engine, look); };
 
     if (! minimalUI)
         SettingsStyles::stylePushButton (configureButton, buttonLook);

@@ -32,6 +32,8 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    /** The labels take the new look's colours at once, not at the next tick. */
+    void lookAndFeelChanged() override { refresh(); }
 
     juce::Label loadLabel, memoryLabel, pluginLabel, formatLabel;
 

@@ -9,21 +9,17 @@
 
 namespace
 {
-juce::Colour backgroundFor (juce::LookAndFeel& look, bool minimalUI)
+juce::Colour backgroundFor (juce::LookAndFeel& look)
 {
-    if (! minimalUI)
-        return juce::Colour (0xff2b2b2b);
-
     if (auto* flat = dynamic_cast<ModernLookAndFeel*> (&look))
         return flat->getThemeColour (ModernLookAndFeel::chassis1);
 
-    return juce::Colour (0xfff8f9fa);
+    return juce::Colour (0xff2b2b2b);
 }
 } // namespace
 
-SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look,
-                                            bool useModernUI)
-    : ToolWindow ("Audio Device Settings", backgroundFor (look, useModernUI)), engine (e)
+SafeAudioSetupWindow::SafeAudioSetupWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
+    : ToolWindow ("Audio Device Settings", backgroundFor), engine (e)
 {
     setLookAndFeel (&look);
     setUsingNativeTitleBar (false);

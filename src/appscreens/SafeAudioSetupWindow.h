@@ -19,7 +19,7 @@ public:
     static constexpr int windowWidth = 500, windowHeight = 520;
     static constexpr const char* settingsFileName = "audio_device_settings.xml";
 
-    SafeAudioSetupWindow (BrevoxaAudioProcessor& engine, juce::LookAndFeel& look, bool useModernUI);
+    SafeAudioSetupWindow (BrevoxaAudioProcessor& engine, juce::LookAndFeel& look);
     ~SafeAudioSetupWindow() override;
 
     /** Called once the window has been closed, before its deletion is posted. */

@@ -1,6 +1,7 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/LookSwitch.h"
 
 namespace
 {
@@ -323,6 +324,7 @@ void BrevoxaAudioProcessorEditor::toggleDustCover()
 
 void BrevoxaAudioProcessorEditor::switchUserInterface()
 {
+    const auto& previous = getCurrentLook();
     useModernUI = ! useModernUI;
     flatLook.setThemeSwitch ("useModernUI", useModernUI);
 
@@ -335,7 +337,9 @@ void BrevoxaAudioProcessorEditor::switchUserInterface()
     if (dustCover != nullptr)
         dustCover->setOnAtOnce (! useModernUI);
 
-    sendLookAndFeelChange();
+    // The main window with its menu bar and every open window, this editor
+    // among them, take the new look at once.
+    LookSwitch::showEverywhere (*this, &previous);
     backgroundCache = {};
     resized();
     repaint();
@@ -344,7 +348,7 @@ void BrevoxaAudioProcessorEditor::switchUserInterface()
 void BrevoxaAudioProcessorEditor::switchFlatMode()
 {
     flatLook.switchMode();
-    sendLookAndFeelChange();
+    LookSwitch::showEverywhere (*this);
     backgroundCache = {};
     refreshConsole();
     repaint();

@@ -217,7 +217,7 @@ void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& r
 void BrevoxaAudioProcessorEditor::openAudioSettings (std::function<void()> onClose)
 {
     // The window deletes itself when closed.
-    auto* window = new SafeAudioSetupWindow (engine, getCurrentLook(), useModernUI);
+    auto* window = new SafeAudioSetupWindow (engine, getCurrentLook());
     window->onClose = std::move (onClose);
 }
 

@@ -21,11 +21,14 @@ juce::Colour themeColour (juce::LookAndFeel& look, ModernLookAndFeel::ThemeColou
 } // namespace
 
 PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
-    : ToolWindow ("Auto-Punch Settings", dynamic_cast<ModernLookAndFeel*> (&look) != nullptr
-                                             ? themeColour (look, ModernLookAndFeel::chassis1)
-                                             : juce::Colour (vintageBackground)),
-      engine (e), zeroOffset (e.getZeroOffset()),
-      flat (dynamic_cast<ModernLookAndFeel*> (&look) != nullptr)
+    : ToolWindow ("Auto-Punch Settings",
+                  [] (juce::LookAndFeel& inLook)
+                  {
+                      return dynamic_cast<ModernLookAndFeel*> (&inLook) != nullptr
+                                 ? themeColour (inLook, ModernLookAndFeel::chassis1)
+                                 : juce::Colour (vintageBackground);
+                  }),
+      engine (e), zeroOffset (e.getZeroOffset())
 {
     setLookAndFeel (&look);
     content.setSize (contentWidth, contentHeight);
@@ -108,16 +111,12 @@ PunchWindow::PunchWindow (BrevoxaAudioProcessor& e, juce::LookAndFeel& look)
                       juce::dontSendNotification);
     tipLabel.setFont (juce::Font (11.0f));
     tipLabel.setJustificationType (juce::Justification::centred);
-    // Orange reads on the dark windows; a light chassis needs a deeper amber.
-    tipLabel.setColour (
-        juce::Label::textColourId,
-        ColourContrast::readableOn (findColour (juce::ResizableWindow::backgroundColourId),
-                                    juce::Colours::orange.withAlpha (0.8f),
-                                    juce::Colour (tipAmberOnLight)));
     content.addAndMakeVisible (tipLabel);
 
     for (auto* child : content.getChildren())
         child->setWantsKeyboardFocus (false);
+
+    lookAndFeelChanged();
 
     resized();
     showOnTop();
@@ -137,6 +136,72 @@ PunchWindow::~PunchWindow()
     setLookAndFeel (nullptr);
 }
 
+std::array<juce::TextButton*, 7> PunchWindow::toggles() noexcept
+{
+    return { &autoPunchButton, &manualButton,    &muteMonitorButton, &preRollButton,
+             &postRollButton,  &loopPunchButton, &crossfadeButton };
+}
+
+std::array<std::pair<RightClickSlider*, juce::Label*>, 5> PunchWindow::amounts() noexcept
+{
+    return { { { &punchInSlider, &punchInLabel },
+               { &punchOutSlider, &punchOutLabel },
+               { &rollTimeSlider, &rollTimeLabel },
+               { &crossfadeSlider, &crossfadeLabel },
+               { &monitorVolumeSlider, &monitorVolumeLabel } } };
+}
+
+void PunchWindow::lookAndFeelChanged()
+{
+    ToolWindow::lookAndFeelChanged();
+
+    auto& look = getLookAndFeel();
+    const auto flat = dynamic_cast<ModernLookAndFeel*> (&look) != nullptr;
+
+    // The vintage look's keys; the flat look draws its own.
+    for (auto* button : toggles())
+    {
+        if (! flat)
+        {
+            KestromButtonLook::dressAsKey (*button, buttonLook);
+            continue;
+        }
+
+        button->setLookAndFeel (nullptr);
+
+        for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
+                         juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
+            button->removeColour (id);
+    }
+
+    const auto text = flat ? themeColour (look, ModernLookAndFeel::dark) : juce::Colours::white;
+
+    for (auto [slider, label] : amounts())
+    {
+        label->setColour (juce::Label::textColourId, text);
+        slider->setColour (juce::Slider::textBoxTextColourId, text);
+        slider->setColour (juce::Slider::backgroundColourId,
+                           flat ? themeColour (look, ModernLookAndFeel::chassis2)
+                                : juce::Colour (0xff222222));
+        slider->setColour (juce::Slider::trackColourId,
+                           flat ? themeColour (look, ModernLookAndFeel::accent).withAlpha (0.3f)
+                                : juce::Colour (0xff444444));
+
+        if (flat)
+            slider->removeColour (juce::Slider::textBoxOutlineColourId);
+        else
+            slider->setColour (juce::Slider::textBoxOutlineColourId,
+                               juce::Colours::grey.withAlpha (0.5f));
+    }
+
+    // Orange reads on the dark windows; a light chassis needs a deeper amber.
+    tipLabel.setColour (
+        juce::Label::textColourId,
+        ColourContrast::readableOn (findColour (juce::ResizableWindow::backgroundColourId),
+                                    juce::Colours::orange.withAlpha (0.8f),
+                                    juce::Colour (tipAmberOnLight)));
+}
+
 void PunchWindow::setParameter (const juce::String& id, float value)
 {
     if (auto* p = engine.parameters.getParameter (id))
@@ -147,10 +212,6 @@ void PunchWindow::setUpToggle (juce::TextButton& button, const juce::String& too
 {
     button.setClickingTogglesState (true);
     button.setTooltip (tooltip);
-
-    if (! flat)
-        KestromButtonLook::dressAsKey (button, buttonLook);
-
     content.addAndMakeVisible (button);
 }
 
@@ -161,22 +222,6 @@ void PunchWindow::setUpSlider (RightClickSlider& slider, juce::Label& label,
     label.setFont (juce::Font (12.0f));
     slider.setSliderStyle (juce::Slider::LinearBar);
     slider.setTextBoxIsEditable (true);
-
-    auto& look = getLookAndFeel();
-    const auto text = flat ? themeColour (look, ModernLookAndFeel::dark) : juce::Colours::white;
-    label.setColour (juce::Label::textColourId, text);
-    slider.setColour (juce::Slider::textBoxTextColourId, text);
-    slider.setColour (juce::Slider::backgroundColourId,
-                      flat ? themeColour (look, ModernLookAndFeel::chassis2)
-                           : juce::Colour (0xff222222));
-    slider.setColour (juce::Slider::trackColourId,
-                      flat ? themeColour (look, ModernLookAndFeel::accent).withAlpha (0.3f)
-                           : juce::Colour (0xff444444));
-
-    if (! flat)
-        slider.setColour (juce::Slider::textBoxOutlineColourId,
-                          juce::Colours::grey.withAlpha (0.5f));
-
     content.addAndMakeVisible (label);
     content.addAndMakeVisible (slider);
 }

@@ -29,6 +29,8 @@ public:
     ~PunchWindow() override;
 
     void resized() override;
+    /** Takes the colours and keys of the new look, as the window opened in it would. */
+    void lookAndFeelChanged() override;
 
     /** The zero point the times are shown from (taken at opening). */
     double getZeroOffset() const noexcept { return zeroOffset; }
@@ -51,10 +53,11 @@ private:
     void setUpSlider (RightClickSlider& slider, juce::Label& label, const juce::String& caption);
     void setUpTimeSlider (RightClickSlider& slider, bool isPunchIn);
     void setParameter (const juce::String& id, float value);
+    std::array<juce::TextButton*, 7> toggles() noexcept;
+    std::array<std::pair<RightClickSlider*, juce::Label*>, 5> amounts() noexcept;
 
     BrevoxaAudioProcessor& engine;
     const double zeroOffset;
-    const bool flat;
     KestromButtonLook buttonLook;
     juce::Component content;
 

@@ -11,6 +11,7 @@ target_sources (tamberlo_gui PRIVATE
     look/KeySign.cpp
     look/KeyboardStrip.cpp
     look/LearnFrame.cpp
+    look/LookSwitch.cpp
     look/MachineFonts.cpp
     look/MarkerLabelLook.cpp
     look/ModernLookAndFeel.cpp

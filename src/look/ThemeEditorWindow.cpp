@@ -1,5 +1,7 @@
 #include "ThemeEditorWindow.h"
 
+#include "LookSwitch.h"
+
 namespace
 {
 using Look = ModernLookAndFeel;
@@ -121,7 +123,7 @@ void ThemeEditorWindow::saveTheme()
 
     if (editor != nullptr)
     {
-        editor->sendLookAndFeelChange();
+        LookSwitch::showEverywhere (*editor);
 
         if (onThemeSaved != nullptr)
             onThemeSaved();

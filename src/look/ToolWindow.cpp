@@ -9,6 +9,27 @@ ToolWindow::ToolWindow (const juce::String& title, juce::Colour background)
     setWantsKeyboardFocus (true);
 }
 
+ToolWindow::ToolWindow (const juce::String& title, Ground groundInLook)
+    : ToolWindow (title, groundInLook (juce::LookAndFeel::getDefaultLookAndFeel()))
+{
+    ground = std::move (groundInLook);
+}
+
+juce::Colour ToolWindow::looksWindowGround (juce::LookAndFeel& look)
+{
+    return look.isColourSpecified (juce::ResizableWindow::backgroundColourId)
+               ? look.findColour (juce::ResizableWindow::backgroundColourId)
+               : juce::Colours::black;
+}
+
+void ToolWindow::lookAndFeelChanged()
+{
+    juce::DocumentWindow::lookAndFeelChanged();
+
+    if (ground != nullptr)
+        setBackgroundColour (ground (getLookAndFeel()));
+}
+
 ToolWindow::~ToolWindow()
 {
     // The window may still be resized on its way out; the constrainer goes first.

@@ -43,7 +43,17 @@ public:
         content, so that the window is sized around the content alone), not
         yet on the desktop. */
     ToolWindow (const juce::String& title, juce::Colour background);
+
+    /** A window's ground in a look. */
+    using Ground = std::function<juce::Colour (juce::LookAndFeel&)>;
+
+    /** As above, on a ground worked out from the window's look: when it is
+        made, and again whenever its look changes (a look switch). */
+    ToolWindow (const juce::String& title, Ground ground);
     ~ToolWindow() override;
+
+    /** The look's own window ground, black when the look names none. */
+    static juce::Colour looksWindowGround (juce::LookAndFeel& look);
 
     /** Takes the keys the window does not use; unset, they are not used. */
     std::function<bool (const juce::KeyPress&)> keyPressForwarder;
@@ -57,6 +67,8 @@ public:
     bool keyStateChanged (bool isKeyDown) override;
     /** Hides the window now and deletes it by a posted message. */
     void closeButtonPressed() override;
+    /** Takes the ground again from the new look. */
+    void lookAndFeelChanged() override;
 
 protected:
     /** Puts the window on the desktop as a top-level window kept on top,
@@ -69,6 +81,7 @@ protected:
 
 private:
     SafeWindowConstrainer constrainer;
+    Ground ground;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ToolWindow)
 };

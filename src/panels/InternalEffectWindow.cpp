@@ -3,20 +3,9 @@
 
 #include "engine/BrevoxaAudioProcessor.h"
 
-namespace
-{
-juce::Colour windowBackground()
-{
-    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
-    return look.isColourSpecified (juce::ResizableWindow::backgroundColourId)
-               ? look.findColour (juce::ResizableWindow::backgroundColourId)
-               : juce::Colours::black;
-}
-} // namespace
-
 InternalEffectWindow::InternalEffectWindow (BrevoxaAudioProcessor& e, int type,
                                             std::shared_ptr<SlotRack::InsertPlugin> slot)
-    : ToolWindow (EffectPanelText::windowTitle (type), windowBackground()),
+    : ToolWindow (EffectPanelText::windowTitle (type), looksWindowGround),
       insertSlot (std::move (slot)), engine (e)
 {
     using namespace EffectPanelGeometry;

@@ -17,14 +17,6 @@ std::array<int, 6> InternalInstrumentWindow::lastInstrumentWindowWidth{};
 
 namespace
 {
-juce::Colour instrumentWindowBackground()
-{
-    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
-    return look.isColourSpecified (juce::ResizableWindow::backgroundColourId)
-               ? look.findColour (juce::ResizableWindow::backgroundColourId)
-               : juce::Colours::black;
-}
-
 std::optional<juce::Rectangle<int>> mainUserArea()
 {
     if (const auto* display = findMainDisplay())
@@ -65,7 +57,7 @@ int rememberedWidthOf (int type)
 InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
                                                     std::shared_ptr<SlotRack::InstrumentPlugin> s)
     : ToolWindow (InstrumentWindowSizing::panelType (s != nullptr ? s->type : 0).title,
-                  instrumentWindowBackground()),
+                  looksWindowGround),
       instrumentSlot (std::move (s)), engine (e)
 {
     const auto type = slotType();

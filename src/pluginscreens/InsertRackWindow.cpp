@@ -60,9 +60,8 @@ Theme currentTheme()
 
 InsertRackWindow::InsertRackWindow (BrevoxaAudioProcessor& e, const juce::String& title, int code,
                                     PluginLibraryMenu::Variant v, const char* description)
-    : ToolWindow (title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (
-                             juce::ResizableWindow::backgroundColourId)),
-      engine (e), listCode (code), variant (v), dragDescription (description)
+    : ToolWindow (title, looksWindowGround), engine (e), listCode (code), variant (v),
+      dragDescription (description)
 {
     setSize (windowWidth, windowHeight);
 }

@@ -5,9 +5,8 @@
 
 PluginEditorWindow::PluginEditorWindow (const juce::String& title, BrevoxaAudioProcessor& e,
                                         TypedNotes::KeyStateQuery isKeyDown)
-    : ToolWindow (title, juce::LookAndFeel::getDefaultLookAndFeel().findColour (
-                             juce::ResizableWindow::backgroundColourId)),
-      engine (e), typedNotes (e.getMusicalTyping(), std::move (isKeyDown))
+    : ToolWindow (title, looksWindowGround), engine (e),
+      typedNotes (e.getMusicalTyping(), std::move (isKeyDown))
 {
     setTitleBarButtonsRequired (juce::DocumentWindow::allButtons, false);
 }

@@ -73,10 +73,19 @@ PluginManagerWindow::Layout PluginManagerWindow::layoutFor (int W, int H)
     return l;
 }
 
+void PluginManagerWindow::lookAndFeelChanged()
+{
+    ToolWindow::lookAndFeelChanged();
+
+    // Orange reads on a dark window only; on a light one a dark orange keeps 4.5:1.
+    noteLabel.setColour (juce::Label::textColourId,
+                         getBackgroundColour().getPerceivedBrightness() > 0.5f
+                             ? juce::Colour (0xff8a4b00)
+                             : juce::Colour (0xffffa500).withAlpha ((juce::uint8) 230));
+}
+
 PluginManagerWindow::PluginManagerWindow (PluginCatalogue& c, ApplyAction action)
-    : ToolWindow ("Plugin Manager", juce::LookAndFeel::getDefaultLookAndFeel().findColour (
-                                        juce::ResizableWindow::backgroundColourId)),
-      catalogue (c), onApply (std::move (action))
+    : ToolWindow ("Plugin Manager", looksWindowGround), catalogue (c), onApply (std::move (action))
 {
     entries = PluginManagerList::fromKnownList (catalogue.knownPluginList);
 
@@ -123,11 +132,7 @@ PluginManagerWindow::PluginManagerWindow (PluginCatalogue& c, ApplyAction action
 
     noteLabel.setText (noteText, juce::dontSendNotification);
     noteLabel.setJustificationType (juce::Justification::centred);
-    // Orange reads on a dark window only; on a light one a dark orange keeps 4.5:1.
-    noteLabel.setColour (juce::Label::textColourId,
-                         getBackgroundColour().getPerceivedBrightness() > 0.5f
-                             ? juce::Colour (0xff8a4b00)
-                             : juce::Colour (0xffffa500).withAlpha ((juce::uint8) 230));
+    lookAndFeelChanged();
     noteLabel.setFont (juce::Font ("sans-serif", 12.0f, juce::Font::italic));
 
     for (auto* child : std::initializer_list<juce::Component*>{

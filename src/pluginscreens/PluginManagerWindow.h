@@ -42,6 +42,9 @@ public:
     };
     static Layout layoutFor (int width, int height);
 
+    /** The note's colour reads on the new look's ground. */
+    void lookAndFeelChanged() override;
+
     /** A folder button's text: the folder's last path component, else
         "+ VST Folder " and the index. */
     static juce::String folderButtonText (const juce::String& folder, int index);

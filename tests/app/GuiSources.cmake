@@ -1,5 +1,6 @@
 target_sources (tamberlo_gui_tests PRIVATE
     app/HandedFileTest.cpp
+    app/LookSwitchTest.cpp
     app/MainAppMenuBarTest.cpp
     app/MainWindowTest.cpp
     app/QuitFlowTest.cpp

@@ -181,7 +181,7 @@ TEST_F (AudioTabTest, ClosingTheDeviceWindowStoresTheDeviceState)
     makeTab (channels ({ 0, 1 }));
     bool closed = false;
 
-    auto* window = new SafeAudioSetupWindow (*engine, look, false);
+    auto* window = new SafeAudioSetupWindow (*engine, look);
     EXPECT_EQ (window->getName(), "Audio Device Settings");
     EXPECT_EQ (window->getWidth(), SafeAudioSetupWindow::windowWidth);
     EXPECT_EQ (window->getHeight(), SafeAudioSetupWindow::windowHeight);
@@ -208,7 +208,7 @@ TEST_F (AudioTabTest, ADeviceStateThatCannotBeStoredIsToldOnClosing)
     ASSERT_TRUE (folders.appData.replaceWithText ("not a folder"));
     bool closed = false;
 
-    auto* window = new SafeAudioSetupWindow (*engine, look, false);
+    auto* window = new SafeAudioSetupWindow (*engine, look);
     window->onClose = [&closed] { closed = true; };
     window->closeButtonPressed();
 
@@ -230,7 +230,7 @@ TEST_F (AudioTabTest, ClosingTheDeviceWindowWithoutAStateWritesNothing)
     for (auto* deviceManager : { &plain, (juce::AudioDeviceManager*) nullptr })
     {
         engine->setAudioDeviceManager (deviceManager);
-        auto* window = new SafeAudioSetupWindow (*engine, windowLook, false);
+        auto* window = new SafeAudioSetupWindow (*engine, windowLook);
         EXPECT_EQ (window->getContentComponent() != nullptr, deviceManager != nullptr);
         window->closeButtonPressed();
         // Gone by its posted message before its device manager goes.
