@@ -328,7 +328,7 @@ TEST_F (ImportJobOnReel, RefusesDamagedFiles)
     const Case cases[] = {
         { "truncated", "short.wav", crafted (craftedWav (1, 1, 48000, 16, 96000, pcm16 (1000))),
           true,
-          "damaged: the header claims 2.00 s (96000 frames), the file holds 0.02 s (1000 frames)",
+          "damaged: the header claims 1.00 s (48000 frames), the file holds 0.02 s (1000 frames)",
           1000 },
         { "stereo cut short", "half.wav",
           crafted (craftedWav (1, 2, 48000, 16, 48000, pcm16 (2 * 6000))), true, "damaged", 6000 },
