@@ -38,8 +38,9 @@ constexpr float distinctShape = 3.0f;
     shade of that which still reads on `bar`. */
 juce::Colour dimmedMenuText (juce::Colour text, juce::Colour bar) noexcept
 {
+    // The names are small: the margin covers their smoothed edges.
     return ColourContrast::nearestReadable (bar.overlaidWith (text.withMultipliedAlpha (0.5f)),
-                                            { bar });
+                                            { bar }, ColourContrast::readableSmallText);
 }
 
 float lightness (juce::Colour c) noexcept

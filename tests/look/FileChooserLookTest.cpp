@@ -93,8 +93,8 @@ TEST_F (FileChooserLook, SelectedRowsAndTheFolderArrowStandOutInEveryLook)
                         ++texts;
                         EXPECT_GE (ColourContrast::ratio (fill.overlaidWith (run.colour), fill),
                                    ColourContrast::readableText)
-                            << "row " << row << ": " << run.colour.toDisplayString (true)
-                            << " on " << fill.toDisplayString (false);
+                            << "row " << row << ": " << run.colour.toDisplayString (true) << " on "
+                            << fill.toDisplayString (false);
                     }
 
                 EXPECT_GT (texts, 0) << "row " << row << " shows no name";

@@ -160,13 +160,14 @@ TEST (ModernLookAndFeel, ColoursButtonsByTheirComponentIds)
         const auto image = LookTest::snapshot (button);
         EXPECT_EQ (image.getPixelAt (4, 4), juce::Colour (c.body));
 
+        // A caption in its own colour, or in the nearest shade of it that reads on the body.
         if (! c.text.isTransparent())
         {
-            EXPECT_GT (countNear (image, c.text, 16), 15);
+            const auto shown = ColourContrast::nearestReadable (c.text, { juce::Colour (c.body) },
+                                                                ColourContrast::readableSmallText);
+            EXPECT_GT (countNear (image, shown, 16), 15);
         }
 
-        // The text keeps its colour where it cannot read on the body, with a
-        // deep halo of the body's hue right behind its letters.
         EXPECT_GE (textContrastBehindLetters (image, image.getBounds().reduced (6), c.lightText),
                    ColourContrast::readableText);
         button.setLookAndFeel (nullptr);

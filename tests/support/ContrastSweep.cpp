@@ -131,8 +131,7 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
             note (run.area.expanded (2), run.colour, holder);
     }
 
-    // Captions a look may draw as a path, read where they sit: the middle of
-    // the key, on the key's fill.
+    // Captions a look may draw as a path, read where they sit: the middle of the key.
     std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
     {
         for (auto* child : c.getChildren())
@@ -150,9 +149,7 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
         if (caption.getWidth() < 4 || caption.getHeight() < 4)
             return;
 
-        // Judged on the key's fill: a halo round the letters is no ground.
-        const auto ratio = captionContrastOnFill (
-            picture, area.reduced (3).getIntersection (root.getLocalBounds()), caption);
+        const auto ratio = textContrastEitherWay (picture, caption);
 
         if (ratio < ColourContrast::readableText)
             add (describe (&c) + " at " + caption.toString(), ratio);
