@@ -255,7 +255,8 @@ ConsoleMix::LiveBounceStart ConsoleMix::startLiveBounce (const juce::File& file,
     }
 
     liveBounceRate = rate;
-    liveBounceDropped = 0;
+    const auto number = (liveBounceLoss.load() >> liveBounceLossShift) + 1;
+    liveBounceLoss = number << liveBounceLossShift;
     liveBounceActive = true;
     return start;
 }
@@ -281,7 +282,7 @@ ConsoleMix::LiveBounceEnd ConsoleMix::stopLiveBounce()
     end.file = liveBounceFile;
     end.result = old != nullptr ? old->finish() : juce::Result::ok();
     old.reset();
-    end.droppedSamples = liveBounceDropped.load();
+    end.droppedSamples = (juce::int64) (liveBounceLoss.load() & liveBounceLossMask);
     end.sampleRate = liveBounceRate;
     return end;
 }
@@ -664,7 +665,10 @@ void ConsoleMix::addListeningRoom() noexcept
 
 void ConsoleMix::writeLiveBounce (int n, int deviceChannels) noexcept
 {
-    if (! liveBounceActive.load (std::memory_order_relaxed))
+    // Read before the bounce is known to run: a new start changes it first.
+    const auto number = liveBounceLoss.load() >> liveBounceLossShift;
+
+    if (! liveBounceActive.load())
         return;
 
     const juce::ScopedTryLock bounceGuard (bounceLock);
@@ -679,7 +683,23 @@ void ConsoleMix::writeLiveBounce (int n, int deviceChannels) noexcept
     }
 
     if (! written)
-        liveBounceDropped.fetch_add (n, std::memory_order_relaxed);
+        countLiveBounceLoss (number, n);
+}
+
+void ConsoleMix::countLiveBounceLoss (std::uint64_t number, int n) noexcept
+{
+    // A stop clears the flag before it takes the lock or the writer, so a
+    // block that met a stop finds it clear: that block was past the bounce's
+    // end, not lost from it.
+    if (! liveBounceActive.load())
+        return;
+
+    auto loss = liveBounceLoss.load();
+
+    while ((loss >> liveBounceLossShift) == number
+           && ! liveBounceLoss.compare_exchange_weak (loss, loss + (std::uint64_t) n))
+    {
+    }
 }
 
 void ConsoleMix::routeMasterToDevice (juce::AudioBuffer<float>& buffer, int n) noexcept

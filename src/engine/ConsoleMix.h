@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -163,7 +164,7 @@ public:
     /** Samples the running bounce has lost so far. Any thread. */
     juce::int64 getLiveBounceDroppedSamples() const noexcept
     {
-        return liveBounceDropped.load (std::memory_order_relaxed);
+        return liveBounceLoss.load (std::memory_order_relaxed) & liveBounceLossMask;
     }
     bool isLiveBouncing() const noexcept { return liveBounceActive.load(); }
     /** The file of the last live bounce started; none before the first. Message thread. */
@@ -292,7 +293,14 @@ private:
     juce::CriticalSection bounceLock;
     std::unique_ptr<RenderFileWriter> liveBounceWriter;
     std::atomic<bool> liveBounceActive{ false };
-    std::atomic<juce::int64> liveBounceDropped{ 0 };
+    // The running bounce's number (top 16 bits) and the samples it lost: one
+    // word, so that a block of an ended bounce, preempted between its failed
+    // write and its count, never adds to the next bounce's figure.
+    static constexpr int liveBounceLossShift = 48;
+    static constexpr std::uint64_t liveBounceLossMask = (std::uint64_t (1) << liveBounceLossShift) - 1;
+    std::atomic<std::uint64_t> liveBounceLoss{ 0 };
+    /** Adds `n` to bounce `number`'s loss, if that bounce still runs. Audio thread. */
+    void countLiveBounceLoss (std::uint64_t number, int n) noexcept;
     juce::File liveBounceFile;
     double liveBounceRate = 0.0;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -123,6 +124,45 @@ TEST_F (LiveBounce, ABlockMetByAHeldLockIsCountedAsDropped)
         EXPECT_EQ (engine->getLiveBounceDroppedSamples(), shape.blockSize);
         EXPECT_EQ (end().droppedSamples, shape.blockSize);
     }
+}
+
+TEST_F (LiveBounce, ABlockThatMeetsItsStopIsNotCountedAsLost)
+{
+    // One-sample blocks of the bounce's write, back to back on a device
+    // thread, while bounces start and stop: a block that finds its bounce
+    // stopping was past its end, and none of it may land in the next
+    // bounce's figure. The writer drains far faster than this fills.
+    prepare();
+    auto& console = engine->getConsole();
+    std::atomic<bool> playing{ true };
+
+    std::thread device (
+        [&]
+        {
+            while (playing.load())
+            {
+                console.writeLiveBounce (1, 2);
+                std::this_thread::yield();
+            }
+        });
+
+    juce::int64 lost = 0;
+    int bouncesThatLost = 0;
+
+    for (int i = 0; i < 300; ++i)
+    {
+        ASSERT_TRUE (engine->startLiveBounce (root / "race.wav").result.wasOk());
+        lost += engine->getLiveBounceDroppedSamples();
+        const auto end = engine->stopLiveBounce();
+        ASSERT_TRUE (end.result.wasOk());
+        lost += end.droppedSamples;
+        bouncesThatLost += end.droppedSamples > 0 ? 1 : 0;
+    }
+
+    playing = false;
+    device.join();
+
+    EXPECT_EQ (lost, 0) << bouncesThatLost << " of 300 bounces told of a loss";
 }
 
 TEST_F (LiveBounce, AnUnwritablePathFailsAtTheStartAndLeavesTheEngineIdle)
