@@ -297,7 +297,8 @@ private:
     // word, so that a block of an ended bounce, preempted between its failed
     // write and its count, never adds to the next bounce's figure.
     static constexpr int liveBounceLossShift = 48;
-    static constexpr std::uint64_t liveBounceLossMask = (std::uint64_t (1) << liveBounceLossShift) - 1;
+    static constexpr std::uint64_t liveBounceLossMask =
+        (std::uint64_t (1) << liveBounceLossShift) - 1;
     std::atomic<std::uint64_t> liveBounceLoss{ 0 };
     /** Adds `n` to bounce `number`'s loss, if that bounce still runs. Audio thread. */
     void countLiveBounceLoss (std::uint64_t number, int n) noexcept;
