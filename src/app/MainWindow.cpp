@@ -34,6 +34,9 @@ MainWindow::MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine
 
     fillMainDisplayWorkArea();
     setVisible (true);
+    // The frame's constructor put the window on the desktop before this
+    // class's own addToDesktop could: the UTF-8 title is given here.
+    X11WindowTitle::set (*this, getName());
     startTimer (pollIntervalMs);
 }
 

@@ -45,12 +45,12 @@ bool liesInDialog (const juce::Component& c)
     return window != nullptr && window->getName() == "Plugin Manager";
 }
 
-// The face's gradient runs on under the caption's letters.
+// The face's gradient runs on under the halo's soft outer edge.
 constexpr float pictureHaloRatio = 7.0f;
 
 /** A caption over a key picture: the nearest shade of `text` that reads on
-    the face across the picture's middle, where captions sit, and the
-    deeper where the face's gradient leaves none that reads on all of it. */
+    the face across the picture's middle, where captions sit, and with a halo
+    where the face's gradient leaves none that reads on all of it. */
 void drawOnPicture (juce::Graphics& g, const juce::String& caption, juce::Rectangle<int> area,
                     const juce::Font& font, juce::Colour text, const juce::Image& picture,
                     int maxLines)
@@ -75,7 +75,7 @@ void drawOnPicture (juce::Graphics& g, const juce::String& caption, juce::Rectan
 
     ModernLookAndFeel::drawFittedOnFill (g, caption, area, font,
                                          colour.withAlpha (text.getFloatAlpha()),
-                                         worst.withAlpha (1.0f), maxLines, pictureHaloRatio);
+                                         worst.withAlpha (1.0f), maxLines, pictureHaloRatio, false);
 }
 
 bool isVertical (juce::Slider::SliderStyle style)

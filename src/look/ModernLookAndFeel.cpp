@@ -319,17 +319,44 @@ juce::Colour ModernLookAndFeel::buttonOnColour (const juce::String& id) const no
 void ModernLookAndFeel::drawFittedOnFill (juce::Graphics& g, const juce::String& text,
                                           juce::Rectangle<int> area, const juce::Font& font,
                                           juce::Colour colour, juce::Colour fill, int maxLines,
-                                          float haloRatio)
+                                          float haloRatio, bool deepen)
 {
     // The face is the letters' ground; a see-through fill takes its ground
-    // from what lies under it, so the colour stays.
-    if (fill.isOpaque())
+    // from what lies under it, so the colour stays. A colour that reads
+    // already is the one its caller chose for the whole face.
+    const auto reads = [fill] (juce::Colour c) {
+        return ! fill.isOpaque() || ColourContrast::ratio (c, fill) >= ColourContrast::readableText;
+    };
+
+    if (! reads (colour) && deepen)
         colour = ColourContrast::nearestReadable (colour.withAlpha (1.0f), { fill }, haloRatio)
                      .withAlpha (colour.getFloatAlpha());
 
     g.setFont (font);
+    auto letters = KeySign::shape (text, area, font.getHeight());
+
+    // A face whose shading leaves no shade that reads across it (a key
+    // picture's gradient) keeps its caption's colour inside a halo.
+    if (! reads (colour))
+    {
+        if (letters.isEmpty())
+        {
+            juce::GlyphArrangement glyphs;
+            glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
+                                  (float) area.getWidth(), (float) area.getHeight(),
+                                  juce::Justification::centred, maxLines);
+            glyphs.createPath (letters);
+        }
+
+        g.setColour (ColourContrast::nearestReadable (fill, { colour }, haloRatio));
+        g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
+                                                     juce::PathStrokeType::rounded));
+        g.setColour (colour);
+        g.fillPath (letters);
+        return;
+    }
+
     g.setColour (colour);
-    const auto letters = KeySign::shape (text, area, font.getHeight());
 
     if (letters.isEmpty())
         g.drawFittedText (text, area, juce::Justification::centred, maxLines);

@@ -116,13 +116,17 @@ public:
         margin for their smoothed edges, higher where the fill varies under
         them): a monitor key's blue on grey goes paler, light text on the
         solo key's yellow deeper. Nothing is drawn round the letters, which
-        a user reads on the key's face, whatever lies right behind them. A
+        a user reads on the key's face, whatever lies right behind them;
+        only where no shade reads (or `deepen` is false: a key picture's
+        caller has chosen the shade for the whole picture already) are the
+        letters ringed with a halo of `haloRatio` against them. A
         see-through fill keeps the colour as it is. A lone "-" or "+" is
         drawn as bars (`KeySign`). */
     static void drawFittedOnFill (juce::Graphics& g, const juce::String& text,
                                   juce::Rectangle<int> area, const juce::Font& font,
                                   juce::Colour colour, juce::Colour fill, int maxLines,
-                                  float haloRatio = ColourContrast::readableSmallText);
+                                  float haloRatio = ColourContrast::readableSmallText,
+                                  bool deepen = true);
     /** White, or the nearest shade of it that reads on `fill`: the text of a lit key. */
     static juce::Colour onText (juce::Colour fill) noexcept;
     /** The face a flat key paints under its text, lit or not. */

@@ -300,18 +300,28 @@ TEST_F (TextContrastSweep, TheMenuBarAndItsMenusReadInEveryLook)
                 "menu " + model.getMenuBarNames()[menu],
                 [&]
                 {
-                    bar->showMenu (menu);
-
-                    // The menu before's dismissal may still be on its
-                    // way and close this one: once more, then it counts.
-                    if (! runMessageLoopUntil ([this] { return ! newWindows().empty(); }))
+                    // The menu before's dismissal may still be on its way,
+                    // or have left the focus elsewhere, and close this one:
+                    // the window is brought to the front and the menu shown
+                    // again a few times before it counts.
+                    for (int attempt = 0; attempt < 5; ++attempt)
                     {
+                        window.toFront (true);
+                        runMessageLoopUntil ([bar] { return bar->isEnabled(); });
+                        bar->showMenu (menu);
+
+                        // Shown, and still up once the focus has settled.
+                        if (runMessageLoopUntil ([this] { return ! newWindows().empty(); }))
+                        {
+                            runMessageLoop (100);
+
+                            if (! newWindows().empty())
+                                break;
+                        }
+
                         bar->showMenu (-1);
                         runMessageLoop (50);
-                        bar->showMenu (menu);
                     }
-
-                    runMessageLoop (30);
 
                     // The first item lit, as under the mouse.
                     for (auto* popup : newWindows())
