@@ -11,13 +11,12 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, XK, display
-from Xlib.ext import xtest
+from Xlib import X, display
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import (APP_TITLE, config_folder, end_process, environment, fail,  # noqa: E402
-                         find_window, hand_over_demo, require_test_servers, use_library,
-                         wait_for, window_title, write_device_settings)
+                         find_window, hand_over_demo, private_display, require_test_servers,
+                         type_key, use_library, wait_for, window_title, write_device_settings)
 
 REEL_TITLE = "KVL Tamberlo - Demo"
 
@@ -35,34 +34,6 @@ def app_title(dpy, pid):
         return window_title(dpy, window) if window is not None else None
     except Exception:
         return None
-
-
-def type_key(dpy, keysym_name, modifiers=()):
-    codes = [dpy.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
-    key = dpy.keysym_to_keycode(XK.string_to_keysym(keysym_name))
-    for code in codes:
-        xtest.fake_input(dpy, X.KeyPress, code)
-    xtest.fake_input(dpy, X.KeyPress, key)
-    xtest.fake_input(dpy, X.KeyRelease, key)
-    for code in reversed(codes):
-        xtest.fake_input(dpy, X.KeyRelease, code)
-    dpy.sync()
-
-
-def private_display():
-    """An Xvfb display of this test's own: XTEST keys go where the input focus
-    is, and the GUI tests running beside it on the shared display take it."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                               "-screen", "0", "1920x1080x24"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as f:
-        number = f.readline().strip()
-    if not number:
-        server.kill()
-        fail("Xvfb did not start")
-    return server, ":" + number
 
 
 def main():

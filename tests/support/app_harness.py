@@ -14,7 +14,8 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display, protocol
+from Xlib import X, XK, display, protocol
+from Xlib.ext import xtest
 
 APP_TITLE = "KVL Tamberlo"
 JACK_CLIENT = "Tamberlo"
@@ -183,6 +184,51 @@ def intern_close_atoms(dpy):
     atoms = dpy.intern_atom("WM_PROTOCOLS"), dpy.intern_atom("WM_DELETE_WINDOW")
     dpy.sync()
     return atoms
+
+
+def type_key(dpy, keysym_name, modifiers=()):
+    """A key (an X keysym name) typed through XTEST, with `modifiers` held."""
+    codes = [dpy.keysym_to_keycode(XK.string_to_keysym(m)) for m in modifiers]
+    key = dpy.keysym_to_keycode(XK.string_to_keysym(keysym_name))
+    for code in codes:
+        xtest.fake_input(dpy, X.KeyPress, code)
+    xtest.fake_input(dpy, X.KeyPress, key)
+    xtest.fake_input(dpy, X.KeyRelease, key)
+    for code in reversed(codes):
+        xtest.fake_input(dpy, X.KeyRelease, code)
+    dpy.sync()
+
+
+def private_display():
+    """An Xvfb display of this test's own: XTEST keys go where the input focus
+    is, and the GUI tests running beside it on the shared display take it."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                               "-screen", "0", "1920x1080x24"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        server.kill()
+        fail("Xvfb did not start")
+    return server, ":" + number
+
+
+def click(dpy, x, y, hold=0.0):
+    """A left click at (x, y) of the screen through XTEST, the button held
+    down for `hold` seconds. A popup menu reads the button by polling it and
+    takes no click in its first quarter second: for its items, wait that long
+    after it opens and hold the button."""
+    xtest.fake_input(dpy, X.MotionNotify, x=x, y=y)
+    dpy.sync()
+    time.sleep(0.1)
+    xtest.fake_input(dpy, X.ButtonPress, 1)
+    dpy.sync()
+    if hold > 0:
+        time.sleep(hold)
+    xtest.fake_input(dpy, X.ButtonRelease, 1)
+    dpy.sync()
 
 
 def jack_ports():

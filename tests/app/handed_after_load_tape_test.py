@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+"""A reel handed to the running application by a second start opens also when
+the reel on the machine was loaded with the tape room's LOAD TAPE. The built
+app opens the demo reel (handed over), the File menu's "Close Reel" returns it
+to the tape room, the search box finds the reel "Second" and LOAD TAPE loads
+it; then a second start hands over, in turn, the pointer file of the library
+reel "Third" and a backup archive "Fourth.zip", and the window's title must
+name each. The search text stays in the tape room, so that neither handed reel
+is among the rows its list shows. Clicks and keys go through XTEST on an Xvfb
+display of the test's own; the JACK server is the one of scripts/test."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+from Xlib import X, display
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from app_harness import (APP_TITLE, click, end_process, environment, fail,  # noqa: E402
+                         find_window, hand_over_demo, private_display, require_test_servers,
+                         type_key, use_library, wait_for, window_pid, window_title,
+                         write_device_settings)
+
+# Where the controls are, in pixels of the editor (the tape room fills it, laid
+# out by TapeRoomComponent::resized) and of the File menu's popup; the editor
+# lies below the window's menu bar. No window manager runs: the window sits at
+# the screen's corner. A click that misses shows in the title, which is checked
+# after each step.
+MENU_BAR_HEIGHT = 24
+FILE_MENU = (24, 12)
+CLOSE_REEL_IN_MENU = (40, 99)  # the fourth item, below two separators
+SEARCH_BOX = (160, 149)
+FIRST_ROW = (160, 255)
+LOAD_TAPE = (472, 408)
+
+LOADED_BY_LOAD_TAPE = "Second"
+
+
+def app_title(dpy, pid):
+    """The title of the app's window as it is now (the framework may make
+    the window anew while the app runs)."""
+    window = find_window(dpy, APP_TITLE, pid, prefix=True)
+    try:
+        return window_title(dpy, window) if window is not None else None
+    except Exception:
+        return None
+
+
+def wait_for_title(dpy, pid, title, seconds):
+    return wait_for(lambda: app_title(dpy, pid) == title, seconds)
+
+
+def focus(dpy, pid):
+    # No window manager: the keys go where the input focus is.
+    window = find_window(dpy, APP_TITLE, pid, prefix=True)
+    if window is not None:
+        dpy.set_input_focus(window, X.RevertToParent, X.CurrentTime)
+        dpy.sync()
+
+
+def click_in_editor(dpy, point):
+    click(dpy, point[0], MENU_BAR_HEIGHT + point[1])
+
+
+def popup_menu(dpy, pid):
+    """The app's open popup menu (a window of its own, titled "menu")."""
+    for window in dpy.screen().root.query_tree().children:
+        try:
+            if (window_title(dpy, window) == "menu" and window_pid(dpy, window) == pid
+                    and window.get_attributes().map_state == X.IsViewable):
+                return window
+        except Exception:
+            continue
+    return None
+
+
+def close_reel(dpy, pid):
+    """File > Close Reel (Return to Library): the tape room shows, its list
+    read anew, and the title names no reel. A menu that missed its click is
+    opened again."""
+    for _ in range(3):
+        if popup_menu(dpy, pid) is None:
+            click(dpy, *FILE_MENU)
+        menu = wait_for(lambda: popup_menu(dpy, pid), 20)
+        if menu is None:
+            continue
+        where = menu.get_geometry()
+        time.sleep(0.5)
+        click(dpy, where.x + CLOSE_REEL_IN_MENU[0], where.y + CLOSE_REEL_IN_MENU[1], hold=0.3)
+        if wait_for_title(dpy, pid, APP_TITLE, 20):
+            return
+    fail("File > Close Reel did not return to the tape room: title %r" % app_title(dpy, pid))
+
+
+def load_tape(dpy, pid, reel):
+    """The tape room's search box narrows the list to `reel`, its row is
+    chosen and LOAD TAPE pressed, as a user finds and loads a reel."""
+    focus(dpy, pid)
+    click_in_editor(dpy, SEARCH_BOX)
+    time.sleep(0.3)
+    type_key(dpy, "a", ("Control_L",))
+    for letter in reel:
+        type_key(dpy, letter.lower(), ("Shift_L",) if letter.isupper() else ())
+    time.sleep(0.5)
+    click_in_editor(dpy, FIRST_ROW)
+    time.sleep(0.5)
+    click_in_editor(dpy, LOAD_TAPE)
+    if not wait_for_title(dpy, pid, "%s - %s" % (APP_TITLE, reel), 180):
+        fail("LOAD TAPE did not load '%s': title %r" % (reel, app_title(dpy, pid)))
+
+
+def copy_reel(library, source, name):
+    """A copy of a library reel under another name, as DUPLICATE makes it."""
+    target = os.path.join(library, name)
+    shutil.copytree(os.path.join(library, source), target)
+    os.rename(os.path.join(target, source + ".reel"), os.path.join(target, name + ".reel"))
+    return target
+
+
+def backup_archive(folder, path):
+    """A backup of a reel folder as the tape room's BACKUP ZIP writes one:
+    stored entries named by their path in the folder."""
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_STORED) as archive:
+        for root, _, files in os.walk(folder):
+            for name in files:
+                full = os.path.join(root, name)
+                archive.write(full, os.path.relpath(full, folder))
+    return path
+
+
+def run(app, dpy):
+    with tempfile.TemporaryDirectory() as home:
+        write_device_settings(home)
+        library = use_library(home)
+        env = environment(home)
+
+        process = subprocess.Popen([app], env=env)
+        try:
+            if wait_for(lambda: find_window(dpy, APP_TITLE, process.pid, prefix=True), 90) is None:
+                fail("the main window did not appear")
+            hand_over_demo(app, env, library)
+            if not wait_for_title(dpy, process.pid, APP_TITLE + " - Demo", 240):
+                fail("the handed demo reel did not open: title %r" % app_title(dpy, process.pid))
+
+            copy_reel(library, "Demo", LOADED_BY_LOAD_TAPE)
+            third = copy_reel(library, "Demo", "Third")
+            archive = backup_archive(third, os.path.join(home, "Fourth.zip"))
+            # The archive names the reel after itself.
+            handed = [("the pointer file of a library reel", os.path.join(third, "Third.reel"),
+                       "Third"),
+                      ("a backup archive", archive, "Fourth")]
+
+            failures = []
+            for what, path, reel in handed:
+                close_reel(dpy, process.pid)
+                load_tape(dpy, process.pid, LOADED_BY_LOAD_TAPE)
+
+                second = subprocess.run([app, path], env=env, timeout=60, capture_output=True,
+                                        text=True)
+                if second.returncode != 0:
+                    fail("the second start with %s ended with %d: %r"
+                         % (what, second.returncode, second.stderr))
+                if wait_for_title(dpy, process.pid, "%s - %s" % (APP_TITLE, reel), 120):
+                    print("opened '%s' from %s handed over after a LOAD TAPE" % (reel, what),
+                          flush=True)
+                else:
+                    failures.append("%s handed over after a LOAD TAPE did not open '%s': title %r"
+                                    % (what, reel, app_title(dpy, process.pid)))
+                    print(failures[-1], flush=True)
+            if failures:
+                fail("; ".join(failures))
+        finally:
+            end_process(process)
+
+
+def main():
+    app = sys.argv[1]
+    require_test_servers("scripts/test")
+
+    xvfb, name = private_display()
+    os.environ["DISPLAY"] = name
+    try:
+        run(app, display.Display(name))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+    print("PASS: handed reels opened after a LOAD TAPE", flush=True)
+
+
+if __name__ == "__main__":
+    main()
