@@ -11,6 +11,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <future>
@@ -455,6 +456,35 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         drawLearnFrame (g, bounds, juce::Colour (0xff00ffff), 3.0f, 0x4c);
 }
 
+namespace
+{
+/** The ground under a menu bar: its window's. */
+juce::Colour barGround (const juce::MenuBarComponent& bar, const juce::LookAndFeel& look)
+{
+    if (auto* window = bar.findParentComponentOfClass<juce::ResizableWindow>())
+        return window->getBackgroundColour().withAlpha (1.0f);
+
+    return look.findColour (juce::ResizableWindow::backgroundColourId).withAlpha (1.0f);
+}
+
+/** The framework's bar from top to bottom: the key colour at 40 % over the
+    ground, deepening downwards. */
+std::pair<juce::Colour, juce::Colour> barShades (const juce::MenuBarComponent& bar,
+                                                 const juce::LookAndFeel& look)
+{
+    const auto ground = barGround (bar, look);
+    const auto colour = bar.findColour (juce::TextButton::buttonColourId).withAlpha (0.4f);
+    return { ground.overlaidWith (colour), ground.overlaidWith (colour.darker (0.2f)) };
+}
+} // namespace
+
+void CustomLookAndFeel::drawMenuBarBackground (juce::Graphics& g, int width, int height,
+                                               bool isMouseOverBar, juce::MenuBarComponent& bar)
+{
+    g.fillAll (barGround (bar, *this));
+    LookAndFeel_V4::drawMenuBarBackground (g, width, height, isMouseOverBar, bar);
+}
+
 void CustomLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int height, int itemIndex,
                                          const juce::String& itemText, bool isMouseOverItem,
                                          bool isMenuOpen, bool isMouseOverBar,
@@ -470,6 +500,20 @@ void CustomLookAndFeel::drawMenuBarItem (juce::Graphics& g, int width, int heigh
         return;
     }
 
+    // While another window has the focus the framework fades the names to
+    // half strength, under 4.5:1 on the light bar: the nearest shade that reads.
+    if (! bar.isEnabled())
+    {
+        const auto [top, bottom] = barShades (bar, *this);
+        const auto faded = top.overlaidWith (
+            bar.findColour (juce::TextButton::textColourOffId).withMultipliedAlpha (0.5f));
+        g.setColour (ColourContrast::nearestReadable (faded, { top, bottom },
+                                                      ColourContrast::readableSmallText));
+        g.setFont (getMenuBarFont (bar, itemIndex, itemText));
+        g.drawFittedText (itemText, 0, 0, width, height, juce::Justification::centred, 1);
+        return;
+    }
+
     LookAndFeel_V4::drawMenuBarItem (g, width, height, itemIndex, itemText, isMouseOverItem,
                                      isMenuOpen, isMouseOverBar, bar);
 }
@@ -479,10 +523,15 @@ void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 {
     const auto [off, lit] = transportPictures (button.getComponentID());
 
-    if ((off != nullptr && off->isValid() && lit->isValid()) || liesInDialog (button)
-        || ! smallButtonOffImage.isValid() || ! smallButtonOnImage.isValid())
+    if (off != nullptr && off->isValid() && lit->isValid())
     {
         LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    if (liesInDialog (button) || ! smallButtonOffImage.isValid() || ! smallButtonOnImage.isValid())
+    {
+        drawKeyText (g, button, highlighted, down);
         return;
     }
 
@@ -506,6 +555,94 @@ void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
                        { leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2 }, font,
                        text.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f),
                        on ? smallButtonOnImage : smallButtonOffImage, 2);
+}
+
+void CustomLookAndFeel::drawKeyText (juce::Graphics& g, juce::TextButton& button, bool highlighted,
+                                     bool down)
+{
+    // The face drawKey paints, and where on it the caption sits: the middle
+    // of the gradient of a key that is up, the even face of one held down.
+    const auto on = down || button.getToggleState();
+    auto face = button.findColour (button.getToggleState() ? juce::TextButton::buttonOnColourId
+                                                           : juce::TextButton::buttonColourId);
+
+    if (face.getLightness() < 0.4f || face.isTransparent())
+        face = juce::Colour (keyFace);
+
+    const auto top = brightened (face, 0.909f), bottom = scaled (face, 0.909f);
+    const std::array<juce::Colour, 3> band =
+        on ? std::array<juce::Colour, 3>{ scaled (face, 1.0f / 1.2f), scaled (face, 1.0f / 1.2f),
+                                          scaled (face, 1.0f / 1.2f) }
+           : std::array<juce::Colour, 3>{ top.interpolatedWith (bottom, 0.3f),
+                                          top.interpolatedWith (bottom, 0.5f),
+                                          top.interpolatedWith (bottom, 0.7f) };
+    const auto text =
+        button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                   : juce::TextButton::textColourOffId);
+    const auto colour = ColourContrast::nearestReadable (
+        text.withAlpha (1.0f), { band[0], band[1], band[2] }, ColourContrast::readableSmallText);
+
+    const auto reads = [&band] (juce::Colour c)
+    {
+        for (const auto ground : band)
+            if (ColourContrast::ratio (c, ground) < ColourContrast::readableSmallText)
+                return false;
+
+        return true;
+    };
+
+    // The framework's caption where its own colour reads on the whole band.
+    if (reads (text.withAlpha (1.0f)))
+    {
+        LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
+        return;
+    }
+
+    auto worst = band[0];
+
+    for (const auto ground : band)
+        if (ColourContrast::ratio (colour, ground) < ColourContrast::ratio (colour, worst))
+            worst = ground;
+
+    const auto font = getTextButtonFont (button, button.getHeight());
+    const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const auto leftIndent =
+        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const auto rightIndent =
+        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const auto textWidth = button.getWidth() - leftIndent - rightIndent;
+
+    if (textWidth <= 0)
+        return;
+
+    const auto alpha = button.isEnabled() ? text.getFloatAlpha() : text.getFloatAlpha() * 0.5f;
+    const juce::Rectangle<int> area (leftIndent, yIndent, textWidth,
+                                     button.getHeight() - yIndent * 2);
+
+    // A face whose gradient leaves no shade that reads across it (a mid blue)
+    // keeps the best one inside a halo.
+    if (reads (colour))
+    {
+        g.setFont (font);
+        g.setColour (colour.withAlpha (alpha));
+        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 2);
+        return;
+    }
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addFittedText (font, button.getButtonText(), (float) area.getX(), (float) area.getY(),
+                          (float) area.getWidth(), (float) area.getHeight(),
+                          juce::Justification::centred, 2);
+    juce::Path letters;
+    glyphs.createPath (letters);
+    g.setColour (
+        ColourContrast::nearestReadable (worst, { colour }, pictureHaloRatio).withAlpha (alpha));
+    g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+    g.setColour (colour.withAlpha (alpha));
+    g.fillPath (letters);
 }
 
 void CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,
@@ -707,6 +844,12 @@ juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return ModernLookAndFeel::fitToComboBox (
         box, MachineFonts::font (MachineFonts::Role::monoBold, 11.5f));
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int,
+                                      int, juce::ComboBox& box)
+{
+    ModernLookAndFeel::drawChoiceBox (g, width, height, box);
 }
 
 juce::Font CustomLookAndFeel::getSliderPopupFont (juce::Slider&)

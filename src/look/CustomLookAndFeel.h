@@ -76,7 +76,12 @@ public:
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
                            bool down) override;
-    /** An open or pointed item lit as a lit item of the menu it opens. */
+    /** The framework's see-through bar over its window's ground, so that the
+        bar painted alone shows what the window shows. */
+    void drawMenuBarBackground (juce::Graphics&, int width, int height, bool isMouseOverBar,
+                                juce::MenuBarComponent&) override;
+    /** An open or pointed item lit as a lit item of the menu it opens; while
+        another window has the focus, faded names that still read on the bar. */
     void drawMenuBarItem (juce::Graphics&, int width, int height, int itemIndex,
                           const juce::String& itemText, bool isMouseOverItem, bool isMenuOpen,
                           bool isMouseOverBar, juce::MenuBarComponent&) override;
@@ -100,6 +105,10 @@ public:
         framework places the item beside the arrow, where a label over the
         whole box let a centred item run into the arrow. */
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+    /** The framework's box with an arrow that stands out on its fill
+        (ModernLookAndFeel::drawChoiceBox). */
+    void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getSliderPopupFont (juce::Slider&) override;
     juce::Button* createDocumentWindowButton (int buttonType) override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
@@ -118,6 +127,9 @@ public:
 
 private:
     const juce::Image* knobStripFor (const juce::String& componentId) const;
+    /** The caption of a key drawKey paints, in the nearest shade of its
+        colour that reads on the key's face, up or held down. */
+    void drawKeyText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down);
     std::pair<const juce::Image*, const juce::Image*>
     transportPictures (const juce::String& componentId) const;
 

@@ -553,6 +553,46 @@ juce::Font ModernLookAndFeel::fitToComboBox (const juce::ComboBox& box, juce::Fo
     return font;
 }
 
+void ModernLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int,
+                                      int, juce::ComboBox& box)
+{
+    drawChoiceBox (g, width, height, box);
+}
+
+void ModernLookAndFeel::drawChoiceBox (juce::Graphics& g, int width, int height,
+                                       juce::ComboBox& box)
+{
+    // The framework's box, corners and arrow zone; only the arrow's colour is ours.
+    const auto cornerSize =
+        box.findParentComponentOfClass<juce::ChoicePropertyComponent>() != nullptr ? 0.0f : 3.0f;
+    const auto bounds = juce::Rectangle<int> (0, 0, width, height).toFloat();
+    const auto fill = box.findColour (juce::ComboBox::backgroundColourId);
+
+    g.setColour (fill);
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), cornerSize, 1.0f);
+
+    const juce::Rectangle<int> arrowZone (width - 30, 0, 20, height);
+    juce::Path path;
+    path.startNewSubPath ((float) arrowZone.getX() + 3.0f, (float) arrowZone.getCentreY() - 2.0f);
+    path.lineTo ((float) arrowZone.getCentreX(), (float) arrowZone.getCentreY() + 3.0f);
+    path.lineTo ((float) arrowZone.getRight() - 3.0f, (float) arrowZone.getCentreY() - 2.0f);
+
+    // A panel names a clear arrow for a hardware-like box, which the framework
+    // drew black at 90 %: lost on a dark fill. The arrow is a control's shape;
+    // its thin stroke's smoothed edges never reach its colour, so it has the
+    // margin small text has.
+    constexpr auto arrowRatio =
+        distinctShape * ColourContrast::readableSmallText / ColourContrast::readableText;
+    const auto arrow = ColourContrast::nearestReadable (
+        box.findColour (juce::ComboBox::arrowColourId).withAlpha (1.0f),
+        { juce::Colours::black.overlaidWith (fill), juce::Colours::white.overlaidWith (fill) },
+        arrowRatio);
+    g.setColour (box.isEnabled() ? arrow : arrow.withAlpha (0.2f));
+    g.strokePath (path, juce::PathStrokeType (2.0f));
+}
+
 void ModernLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool,
                                           bool down)
 {

@@ -144,6 +144,15 @@ public:
         framework's text area beside the arrow, so that no item is cut short
         nor drawn into the arrow. Message thread. */
     static juce::Font fitToComboBox (const juce::ComboBox& box, juce::Font font);
+    /** The framework's choice box, its arrow in the nearest shade of the
+        box's arrow colour that stands out 3:1 on the box's fill. */
+    void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox&) override;
+    /** Draws `box` as drawComboBox does, for the vintage look too: a box
+        that names a see-through or no arrow still shows one, and a
+        see-through fill is judged over black and over white, either of
+        which may lie behind it. Message thread. */
+    static void drawChoiceBox (juce::Graphics&, int width, int height, juce::ComboBox& box);
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
                            bool down) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

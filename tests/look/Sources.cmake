@@ -9,6 +9,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/ModernLookAndFeelTest.cpp
     look/PicturesTest.cpp
     look/SafeWindowConstrainerTest.cpp
+    look/ControlContrastTest.cpp
     look/ScaledPictureTest.cpp
     look/TextContrastSweepTest.cpp
     look/ThemeEditorWindowTest.cpp
