@@ -180,7 +180,8 @@ void ChannelStripComponent::paintMeter (juce::Graphics& g)
         g.fillEllipse (x + 1.0f, 10.0f, 3.0f, 3.0f);
     }
 
-    g.setColour (juce::Colour (0xff555555));
+    // Deep enough to read over the face's shading and the scale behind it.
+    g.setColour (juce::Colour (0xff2a2a2a));
     g.setFont (juce::Font ("Arial", 14.0f, juce::Font::bold));
     g.drawText (juce::String (trackNumber), juce::Rectangle<int> (8, 6, w - 16, 42),
                 juce::Justification::bottomRight, true);

@@ -434,7 +434,7 @@ void ModernLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         g.fillRoundedRectangle (body, 4.0f);
         g.setColour (outline);
         g.drawRoundedRectangle (body, 4.0f, 1.0f);
-        symbol = juce::Colours::white;
+        symbol = onText (buttonOnColour (id));
     }
     else
     {

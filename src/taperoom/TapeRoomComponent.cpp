@@ -98,8 +98,12 @@ TapeRoomComponent::~TapeRoomComponent()
 void TapeRoomComponent::setUpButton (juce::TextButton& button, juce::uint32 background,
                                      juce::Colour caption, std::function<void()> click)
 {
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (background));
-    button.setColour (juce::TextButton::textColourOffId, caption);
+    // The room's keys act on a click and are never lit: on reads as off.
+    for (const auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId })
+        button.setColour (id, juce::Colour (background));
+
+    for (const auto id : { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId })
+        button.setColour (id, caption);
     button.setLookAndFeel (&look);
     button.onClick = std::move (click);
     addAndMakeVisible (button);

@@ -257,7 +257,8 @@ TEST_F (ConsoleScreenshots, TheStripKeysReadOnTheirFacesInEveryLook)
                     const auto area =
                         desk.getLocalArea (key->getParentComponent(), key->getBounds());
                     EXPECT_GE (textContrastEitherWay (
-                                   image, area.reduced (area.getWidth() / 5, area.getHeight() / 4)),
+                                   image, area.reduced (area.getWidth() / 5, area.getHeight() / 4),
+                                   area.reduced (3)),
                                ColourContrast::readableText);
                 }
 

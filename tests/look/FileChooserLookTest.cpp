@@ -59,11 +59,17 @@ TEST_F (FileChooserLook, SelectedRowsAndTheFolderArrowStandOutInEveryLook)
             browser->setRoot (folder);
             auto* list = dynamic_cast<juce::FileListComponent*> (browser->getDisplayComponent());
             ASSERT_NE (list, nullptr);
-            // The folder is read on a thread of the browser's.
+            // The folder is read on a thread of the browser's; the list drops
+            // its selection when the read's last change reaches it.
             auto& rows = *static_cast<juce::ListBox*> (list)->getModel();
-            ASSERT_TRUE (runMessageLoopUntil ([&rows] { return rows.getNumRows() == 6; }));
+            ASSERT_TRUE (runMessageLoopUntil (
+                [&rows, list] {
+                    return rows.getNumRows() == 6 && ! list->directoryContentsList.isStillLoading();
+                }));
+            runMessageLoop (30);
             list->selectRangeOfRows (1, 4);
             runMessageLoop (30);
+            ASSERT_EQ (list->getNumSelectedRows(), 4);
 
             const TextRuns runs (*browser);
             const auto& picture = runs.getPicture();

@@ -19,7 +19,8 @@ bool isActive (const juce::Component& c, const juce::Component& root)
         const auto disabled =
             ! p->isEnabled() && dynamic_cast<const juce::MenuBarComponent*> (p) == nullptr;
 
-        if (! p->isVisible() || disabled || p->getAlpha() < 0.5f)
+        // The root is read as painted, shown on the desktop or not.
+        if ((! p->isVisible() && p != &root) || disabled || p->getAlpha() < 0.5f)
             return false;
 
         if (p == &root)
@@ -149,7 +150,9 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
         if (caption.getWidth() < 4 || caption.getHeight() < 4)
             return;
 
-        const auto ratio = textContrastEitherWay (picture, caption);
+        // Judged on the key's face too: a halo round the letters is not their ground.
+        const auto face = area.reduced (3).getIntersection (root.getLocalBounds());
+        const auto ratio = textContrastEitherWay (picture, caption, face);
 
         if (ratio < ColourContrast::readableText)
             add (describe (&c) + " at " + caption.toString(), ratio);

@@ -24,10 +24,11 @@ struct Unreadable
 /** Every text `component` draws with its children, read behind its letters
     with textContrastBehindLetters: each run of glyphs the paint draws
     (labels, captions, menu items) and the caption of each text button and
-    toggle (whose letters a look may draw as a path), as they stand and again
-    with every button's toggle flipped, on or off. Inactive controls (disabled or faded) are
-    exempt; a menu bar, which the framework disables while another window has
-    the focus, is not. */
+    toggle (whose letters a look may draw as a path, perhaps in a halo),
+    read on the key's face as well, as they stand and again with every
+    button's toggle flipped, on or off. Inactive controls (disabled or
+    faded) are exempt; a menu bar, which the framework disables while
+    another window has the focus, is not. */
 std::vector<Unreadable> unreadableTexts (juce::Component& component);
 
 /** Writes modern_theme.xml for `look` into `appData`, the dust cover off. */

@@ -279,7 +279,8 @@ Image smallKey (bool lit)
 {
     auto image = blank (96, 60);
     Graphics g (image);
-    drawKeyBody (g, { 0.0f, 0.0f, 96.0f, 60.0f }, Colour (lit ? 0xff9c9a94 : 0xff7c7a75), false);
+    // Deep enough off that a light caption reads across the whole face.
+    drawKeyBody (g, { 0.0f, 0.0f, 96.0f, 60.0f }, Colour (lit ? 0xff9c9a94 : 0xff605e5a), false);
 
     // The lamp in the corner: dark glass when off, blue light when on.
     const auto lamp = Rectangle<float> (10.0f, 10.0f).withCentre ({ 80.0f, 16.0f });
