@@ -46,6 +46,13 @@ bool liesInDialog (const juce::Component& c)
     return window != nullptr && window->getName() == "Plugin Manager";
 }
 
+/** The face drawKey paints for a key of colour `face`: a dark or see-through
+    one takes the machine's own key colour. */
+juce::Colour paintedFace (juce::Colour face)
+{
+    return face.getLightness() < 0.4f || face.isTransparent() ? juce::Colour (keyFace) : face;
+}
+
 // The face's gradient runs on under the halo's soft outer edge.
 constexpr float pictureHaloRatio = 7.0f;
 
@@ -77,6 +84,25 @@ void drawOnPicture (juce::Graphics& g, const juce::String& caption, juce::Rectan
     ModernLookAndFeel::drawFittedOnFill (g, caption, area, font,
                                          colour.withAlpha (text.getFloatAlpha()),
                                          worst.withAlpha (1.0f), maxLines, pictureHaloRatio, false);
+}
+
+/** Where the framework lays out a key's caption in `font`; empty where the
+    key is too narrow for one. */
+juce::Rectangle<int> captionArea (const juce::TextButton& button, const juce::Font& font)
+{
+    const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
+    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
+    const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const auto leftIndent =
+        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const auto rightIndent =
+        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const auto textWidth = button.getWidth() - leftIndent - rightIndent;
+
+    if (textWidth <= 0)
+        return {};
+
+    return { leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2 };
 }
 
 bool isVertical (juce::Slider::SliderStyle style)
@@ -349,8 +375,8 @@ void CustomLookAndFeel::drawKey (juce::Graphics& g, juce::Rectangle<int> bounds,
     const auto w = (float) bounds.getWidth(), h = (float) bounds.getHeight();
     const auto innerW = juce::jmax (w - 4.0f, 0.0f), innerH = juce::jmax (h - 4.0f, 0.0f);
 
-    if (! keepFace && (face.getLightness() < 0.4f || face.isTransparent()))
-        face = juce::Colour (keyFace);
+    if (! keepFace)
+        face = paintedFace (face);
 
     juce::Graphics::ScopedSaveState state (g);
     g.setOrigin (bounds.getPosition());
@@ -541,18 +567,10 @@ void CustomLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
     const auto text =
         button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                    : juce::TextButton::textColourOffId);
-    const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
-    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
-    const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-    const auto leftIndent =
-        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-    const auto rightIndent =
-        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    const auto textWidth = button.getWidth() - leftIndent - rightIndent;
+    const auto area = captionArea (button, font);
 
-    if (textWidth > 0)
-        drawOnPicture (g, button.getButtonText(),
-                       { leftIndent, yIndent, textWidth, button.getHeight() - yIndent * 2 }, font,
+    if (! area.isEmpty())
+        drawOnPicture (g, button.getButtonText(), area, font,
                        text.withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f),
                        on ? smallButtonOnImage : smallButtonOffImage, 2);
 }
@@ -563,11 +581,9 @@ void CustomLookAndFeel::drawKeyText (juce::Graphics& g, juce::TextButton& button
     // The face drawKey paints, and where on it the caption sits: the middle
     // of the gradient of a key that is up, the even face of one held down.
     const auto on = down || button.getToggleState();
-    auto face = button.findColour (button.getToggleState() ? juce::TextButton::buttonOnColourId
-                                                           : juce::TextButton::buttonColourId);
-
-    if (face.getLightness() < 0.4f || face.isTransparent())
-        face = juce::Colour (keyFace);
+    const auto face = paintedFace (button.findColour (button.getToggleState()
+                                                          ? juce::TextButton::buttonOnColourId
+                                                          : juce::TextButton::buttonColourId));
 
     const auto top = brightened (face, 0.909f), bottom = scaled (face, 0.909f);
     const std::array<juce::Colour, 3> band =
@@ -605,21 +621,12 @@ void CustomLookAndFeel::drawKeyText (juce::Graphics& g, juce::TextButton& button
             worst = ground;
 
     const auto font = getTextButtonFont (button, button.getHeight());
-    const auto yIndent = juce::jmin (4, button.proportionOfHeight (0.3f));
-    const auto cornerSize = juce::jmin (button.getHeight(), button.getWidth()) / 2;
-    const auto fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
-    const auto leftIndent =
-        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
-    const auto rightIndent =
-        juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
-    const auto textWidth = button.getWidth() - leftIndent - rightIndent;
+    const auto area = captionArea (button, font);
 
-    if (textWidth <= 0)
+    if (area.isEmpty())
         return;
 
     const auto alpha = button.isEnabled() ? text.getFloatAlpha() : text.getFloatAlpha() * 0.5f;
-    const juce::Rectangle<int> area (leftIndent, yIndent, textWidth,
-                                     button.getHeight() - yIndent * 2);
 
     // A face whose gradient leaves no shade that reads across it (a mid blue)
     // keeps the best one inside a halo.
@@ -631,18 +638,9 @@ void CustomLookAndFeel::drawKeyText (juce::Graphics& g, juce::TextButton& button
         return;
     }
 
-    juce::GlyphArrangement glyphs;
-    glyphs.addFittedText (font, button.getButtonText(), (float) area.getX(), (float) area.getY(),
-                          (float) area.getWidth(), (float) area.getHeight(),
-                          juce::Justification::centred, 2);
-    juce::Path letters;
-    glyphs.createPath (letters);
-    g.setColour (
-        ColourContrast::nearestReadable (worst, { colour }, pictureHaloRatio).withAlpha (alpha));
-    g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
-                                                 juce::PathStrokeType::rounded));
-    g.setColour (colour.withAlpha (alpha));
-    g.fillPath (letters);
+    ModernLookAndFeel::drawInHalo (
+        g, button.getButtonText(), area, font, colour.withAlpha (alpha),
+        ColourContrast::nearestReadable (worst, { colour }, pictureHaloRatio).withAlpha (alpha), 2);
 }
 
 void CustomLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button,

@@ -332,36 +332,45 @@ void ModernLookAndFeel::drawFittedOnFill (juce::Graphics& g, const juce::String&
         colour = ColourContrast::nearestReadable (colour.withAlpha (1.0f), { fill }, haloRatio)
                      .withAlpha (colour.getFloatAlpha());
 
-    g.setFont (font);
-    auto letters = KeySign::shape (text, area, font.getHeight());
-
     // A face whose shading leaves no shade that reads across it (a key
     // picture's gradient) keeps its caption's colour inside a halo.
     if (! reads (colour))
     {
-        if (letters.isEmpty())
-        {
-            juce::GlyphArrangement glyphs;
-            glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
-                                  (float) area.getWidth(), (float) area.getHeight(),
-                                  juce::Justification::centred, maxLines);
-            glyphs.createPath (letters);
-        }
-
-        g.setColour (ColourContrast::nearestReadable (fill, { colour }, haloRatio));
-        g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
-                                                     juce::PathStrokeType::rounded));
-        g.setColour (colour);
-        g.fillPath (letters);
+        drawInHalo (g, text, area, font, colour,
+                    ColourContrast::nearestReadable (fill, { colour }, haloRatio), maxLines);
         return;
     }
 
+    g.setFont (font);
+    const auto letters = KeySign::shape (text, area, font.getHeight());
     g.setColour (colour);
 
     if (letters.isEmpty())
         g.drawFittedText (text, area, juce::Justification::centred, maxLines);
     else
         g.fillPath (letters);
+}
+
+void ModernLookAndFeel::drawInHalo (juce::Graphics& g, const juce::String& text,
+                                    juce::Rectangle<int> area, const juce::Font& font,
+                                    juce::Colour colour, juce::Colour halo, int maxLines)
+{
+    auto letters = KeySign::shape (text, area, font.getHeight());
+
+    if (letters.isEmpty())
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (font, text, (float) area.getX(), (float) area.getY(),
+                              (float) area.getWidth(), (float) area.getHeight(),
+                              juce::Justification::centred, maxLines);
+        glyphs.createPath (letters);
+    }
+
+    g.setColour (halo);
+    g.strokePath (letters, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved,
+                                                 juce::PathStrokeType::rounded));
+    g.setColour (colour);
+    g.fillPath (letters);
 }
 
 juce::Colour ModernLookAndFeel::onText (juce::Colour fill) noexcept

@@ -127,6 +127,12 @@ public:
                                   juce::Colour colour, juce::Colour fill, int maxLines,
                                   float haloRatio = ColourContrast::readableSmallText,
                                   bool deepen = true);
+    /** Text fitted and centred in `area` in `colour`, its letters ringed with
+        `halo`: for a face with no shade that reads across all of it. A lone
+        "-" or "+" is drawn as bars (`KeySign`). */
+    static void drawInHalo (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> area,
+                            const juce::Font& font, juce::Colour colour, juce::Colour halo,
+                            int maxLines);
     /** White, or the nearest shade of it that reads on `fill`: the text of a lit key. */
     static juce::Colour onText (juce::Colour fill) noexcept;
     /** The face a flat key paints under its text, lit or not. */

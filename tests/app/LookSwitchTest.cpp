@@ -8,6 +8,7 @@
 #include "pluginscreens/MasterInsertWindow.h"
 #include "pluginscreens/PluginManagerWindow.h"
 #include "pluginscreens/TrackInsertWindow.h"
+#include "support/ContrastSweep.h"
 #include "support/EngineFixture.h"
 #include "support/MouseEvents.h"
 #include "support/PictureCompare.h"
@@ -48,12 +49,7 @@ protected:
         engine->setEditorFactory ([] (BrevoxaAudioProcessor& machine)
                                   { return new BrevoxaAudioProcessorEditor (machine); });
 
-        folders.appData.createDirectory();
-        juce::XmlElement theme ("THEME");
-        theme.setAttribute ("useModernUI", false);
-        theme.setAttribute ("isDark", true);
-        theme.setAttribute ("showDustCover", false);
-        ASSERT_TRUE (theme.writeTo (folders.appData.getChildFile ("modern_theme.xml")));
+        ContrastSweep::writeTheme (folders.appData, { "vintage", false, true });
 
         window = std::make_unique<MainWindow> ("Tamberlo", *engine);
         bar = std::make_unique<MainAppMenuBar> (*engine, *window);

@@ -11,11 +11,11 @@ import sys
 import tempfile
 import time
 
-from Xlib import X, display
+from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import (APP_TITLE, config_folder, end_process, environment, fail,  # noqa: E402
-                         find_window, hand_over_demo, private_display, require_test_servers,
+                         find_window, hand_over_demo, on_private_display, require_test_servers,
                          type_key, use_library, wait_for, window_title, write_device_settings)
 
 REEL_TITLE = "KVL Tamberlo - Demo"
@@ -40,13 +40,7 @@ def main():
     app = sys.argv[1]
     require_test_servers("scripts/test")
 
-    xvfb, name = private_display()
-    os.environ["DISPLAY"] = name
-    try:
-        run(app, display.Display(name))
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
+    on_private_display(lambda dpy: run(app, dpy))
 
     print("PASS")
 

@@ -120,22 +120,11 @@ protected:
         engine->setCurrentReelName ("Session");
     }
 
-    static std::set<juce::Component*> desktopWindows()
-    {
-        std::set<juce::Component*> windows;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            windows.insert (desktop.getComponent (i));
-
-        return windows;
-    }
-
-    /** A failure for each choice box of `root` shown whose arrow stands out
+    /** A failure for each choice box shown in `shown` whose arrow stands out
         less than 3:1 on its fill. */
-    void readArrows (const juce::String& where, juce::Component& root)
+    void readArrows (const juce::String& where, juce::Component& shown)
     {
-        const auto picture = root.createComponentSnapshot (root.getLocalBounds(), true, 1.0f);
+        const auto picture = shown.createComponentSnapshot (shown.getLocalBounds(), true, 1.0f);
         int boxes = 0;
         std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
         {
@@ -146,14 +135,14 @@ protected:
             if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
             {
                 ++boxes;
-                const auto ratio = arrowContrast (picture, root, *box);
+                const auto ratio = arrowContrast (picture, shown, *box);
 
                 if (ratio < distinctShape)
                     ADD_FAILURE() << look << ", " << where << ": the arrow of \"" << box->getText()
                                   << "\" stands out " << ratio << ":1";
             }
         };
-        walk (root);
+        walk (shown);
         arrows += boxes;
     }
 

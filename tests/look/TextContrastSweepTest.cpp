@@ -68,17 +68,6 @@ protected:
         closeNewWindows();
     }
 
-    static std::set<juce::Component*> desktopWindows()
-    {
-        std::set<juce::Component*> windows;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            windows.insert (desktop.getComponent (i));
-
-        return windows;
-    }
-
     std::vector<juce::Component*> newWindows() const
     {
         std::vector<juce::Component*> found;

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <set>
 
 /** Runs the message loop for a while. Message thread. */
 inline void runMessageLoop (int milliseconds)
@@ -32,4 +33,16 @@ inline bool takeFocusWithAnotherWindow (const std::function<bool()>& focusGone)
     other.setVisible (true);
     other.grabKeyboardFocus();
     return runMessageLoopUntil (focusGone);
+}
+
+/** The windows on the desktop now. Message thread. */
+inline std::set<juce::Component*> desktopWindows()
+{
+    std::set<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        windows.insert (desktop.getComponent (i));
+
+    return windows;
 }

@@ -215,6 +215,18 @@ def private_display():
     return server, ":" + number
 
 
+def on_private_display(run):
+    """Calls `run(dpy)` with a connection to a private_display, which is the
+    DISPLAY of everything started meanwhile, and ends that display after."""
+    xvfb, name = private_display()
+    os.environ["DISPLAY"] = name
+    try:
+        run(display.Display(name))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
 def click(dpy, x, y, hold=0.0):
     """A left click at (x, y) of the screen through XTEST, the button held
     down for `hold` seconds. A popup menu reads the button by polling it and
