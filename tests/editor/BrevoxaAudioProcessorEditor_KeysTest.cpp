@@ -22,8 +22,19 @@ public:
         window.setContentNonOwned (&editor, true);
         window.addToDesktop (window.getDesktopWindowStyleFlags());
         window.setVisible (true);
-        editor.grabKeyboardFocus();
-        EXPECT_TRUE (runMessageLoopUntil ([this] { return editor.hasKeyboardFocus (true); }));
+        // Other tests' windows on the shared display may take the focus
+        // meanwhile: the window asks for it again until it holds it.
+        EXPECT_TRUE (runMessageLoopUntil (
+            [this]
+            {
+                if (! editor.hasKeyboardFocus (true))
+                {
+                    window.toFront (true);
+                    editor.grabKeyboardFocus();
+                }
+
+                return editor.hasKeyboardFocus (true);
+            }));
     }
 
     void keyPressed (int keyCode) override { editor.keyPressed (juce::KeyPress (keyCode)); }
