@@ -3,7 +3,12 @@
 #include "QuitSaveThread.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/SafeAlertWindow.h"
+#include "look/Question.h"
+
+namespace
+{
+constexpr int followIntervalMs = 50;
+}
 
 QuitFlow::QuitFlow (BrevoxaAudioProcessor& e, std::function<BrevoxaAudioProcessorEditor*()> ed,
                     std::function<void()> quit)
@@ -13,6 +18,7 @@ QuitFlow::QuitFlow (BrevoxaAudioProcessor& e, std::function<BrevoxaAudioProcesso
 
 QuitFlow::~QuitFlow()
 {
+    stopTimer();
     *alive = false;
     delete question.getComponent();
 }
@@ -20,6 +26,30 @@ QuitFlow::~QuitFlow()
 juce::String QuitFlow::questionText (const juce::String& reelName)
 {
     return "Do you want to save changes to '" + reelName + "' before quitting?";
+}
+
+juce::String QuitFlow::renderQuestionTitle (RenderHolds::Work work)
+{
+    switch (work)
+    {
+    case RenderHolds::Work::stems:
+        return "Stem Export Running";
+    case RenderHolds::Work::bounce:
+        return "Bounce Running";
+    case RenderHolds::Work::importPrint:
+        return "Import Running";
+    case RenderHolds::Work::mixdown:
+        break;
+    }
+
+    return "Export Running";
+}
+
+juce::String QuitFlow::renderQuestionText (RenderHolds::Work work)
+{
+    const auto what = RenderHolds::describe (work);
+    return what.substring (0, 1).toUpperCase() + what.substring (1)
+           + " is running. Stop it and quit?";
 }
 
 void QuitFlow::requestQuit()
@@ -34,22 +64,67 @@ void QuitFlow::requestQuit()
         return;
     }
 
-    // A quit under a running render would cut it short unasked (the engine's
-    // end stops it, and the file it was to replace stays as it was).
-    if (engine.isRenderRunning())
+    // Already on the way out, once the stopped work has ended.
+    if (waitingForStop)
+        return;
+
+    // A quit under a running render would cut it short unasked.
+    if (const auto work = engine.runningRender())
     {
-        ask ("Export Running", renderQuestionText,
-             { { "Stop and Quit", {} },
-               { "Keep Working", juce::KeyPress (juce::KeyPress::escapeKey) } },
-             [this] (int choice)
-             {
-                 if (choice == 0)
-                     quitPastRenders();
-             });
+        askAboutRender (*work);
         return;
     }
 
     quitPastRenders();
+}
+
+void QuitFlow::askAboutRender (RenderHolds::Work work)
+{
+    auto* look = editor() != nullptr ? &editor()->getCurrentLook() : nullptr;
+    renderQuestionShown = true;
+    question =
+        Question::ask (renderQuestionTitle (work), renderQuestionText (work),
+                       juce::MessageBoxIconType::QuestionIcon, look,
+                       { { "Stop and Quit", 1, 0 }, { "Keep Working", 0, Question::escapeKey } },
+                       [this, alive = std::weak_ptr<bool> (alive)] (int choice, SafeAlertWindow&)
+                       {
+                           if (alive.expired() || ! *alive.lock())
+                               return;
+
+                           renderQuestionShown = false;
+                           stopTimer();
+
+                           if (choice != 1)
+                               return;
+
+                           // The save question comes only once the work
+                           // has ended: a save never runs beside it.
+                           engine.stopRenders();
+                           waitingForStop = true;
+                           startTimer (followIntervalMs);
+                           timerCallback();
+                       });
+    startTimer (followIntervalMs);
+}
+
+void QuitFlow::timerCallback()
+{
+    if (engine.isRenderRunning())
+        return;
+
+    stopTimer();
+
+    if (renderQuestionShown)
+    {
+        // The work ended while its question showed: it names nothing now.
+        renderQuestionShown = false;
+        delete question.getComponent();
+        quitPastRenders();
+        return;
+    }
+
+    if (std::exchange (waitingForStop, false))
+        quitPastRenders();
 }
 
 void QuitFlow::quitPastRenders()
@@ -62,53 +137,26 @@ void QuitFlow::quitPastRenders()
         return;
     }
 
-    // Results: 0 Save (Return), 1 Don't Save, 2 Cancel (Escape).
-    ask ("Save Changes?", questionText (name),
-         { { "Save", juce::KeyPress (juce::KeyPress::returnKey) },
-           { "Don't Save", {} },
-           { "Cancel", juce::KeyPress (juce::KeyPress::escapeKey) } },
-         [this] (int choice) { answer (choice); });
-}
-
-void QuitFlow::ask (const juce::String& title, const juce::String& text,
-                    const std::vector<std::pair<juce::String, juce::KeyPress>>& buttons,
-                    std::function<void (int)> answered)
-{
-    auto* window = new SafeAlertWindow (title, text, juce::MessageBoxIconType::QuestionIcon);
-    window->getProperties().set ("bodyText", text);
-
-    if (auto* e = editor())
-        window->setLookAndFeel (&e->getCurrentLook());
-
-    // Each button answers with its place; the framework's 0 (a close without
-    // a button) is not one of them.
-    for (size_t i = 0; i < buttons.size(); ++i)
-        window->addButton (buttons[i].first, (int) i + 1, buttons[i].second);
-
-    question = window;
-
-    // The callback may come after this object is gone (the app shutting down).
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [window, answered = std::move (answered),
-                                  alive = std::weak_ptr<bool> (alive)] (int result)
-                                 {
-                                     window->setLookAndFeel (nullptr);
-                                     delete window;
-
-                                     if (auto flag = alive.lock();
-                                         flag != nullptr && *flag && result > 0)
-                                         answered (result - 1);
-                                 }),
-                             false);
+    auto* look = editor() != nullptr ? &editor()->getCurrentLook() : nullptr;
+    question = Question::ask (
+        "Save Changes?", questionText (name), juce::MessageBoxIconType::QuestionIcon, look,
+        { { "Save", 1, Question::returnKey },
+          { "Don't Save", 2, 0 },
+          { "Cancel", 0, Question::escapeKey } },
+        [this, alive = std::weak_ptr<bool> (alive)] (int choice, SafeAlertWindow&)
+        {
+            if (auto flag = alive.lock(); flag != nullptr && *flag)
+                answer (choice);
+        });
 }
 
 void QuitFlow::answer (int choice)
 {
-    if (choice == 2)
+    // 1 Save (Return), 2 Don't Save, 0 Cancel (Escape) or a close.
+    if (choice == 0)
         return;
 
-    if (choice == 1)
+    if (choice == 2)
     {
         ReelFiles::deleteReelRecoveryFolder (engine.getLibraryFolder(),
                                              engine.getCurrentReelName());

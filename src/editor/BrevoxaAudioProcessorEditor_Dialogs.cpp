@@ -1,10 +1,10 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
-#include "EditorAlert.h"
 #include "GroupEditorComp.h"
 #include "ReelOpenQuestion.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "exchangescreens/ImportPanel.h"
+#include "look/Question.h"
 #include "reels/ReelBackup.h"
 #include "reels/ReelName.h"
 #include "reels/SettingsWriter.h"
@@ -12,8 +12,8 @@
 namespace
 {
 using Icon = juce::MessageBoxIconType;
-using EditorAlert::escapeKey;
-using EditorAlert::returnKey;
+using Question::escapeKey;
+using Question::returnKey;
 using Self = juce::Component::SafePointer<BrevoxaAudioProcessorEditor>;
 
 constexpr int openFiles = juce::FileBrowserComponent::openMode
@@ -91,13 +91,13 @@ void BrevoxaAudioProcessorEditor::askSaveAs()
     Self self (this);
     const auto proposal = ReelName::freeCopyName (
         engine.getLibraryFolder(), ReelName::folderNameOf (engine.getCurrentReelName()));
-    EditorAlert::ask (
+    Question::ask (
         "Save As...", "Enter a name for the new reel:", Icon::NoIcon, nullptr,
         { { "Save", 1, returnKey }, { "Cancel", 0, escapeKey } },
         [self] (int result, SafeAlertWindow& window)
         {
             if (self != nullptr && result == 1)
-                self->saveAsNamed (EditorAlert::fieldText (window, "newName"));
+                self->saveAsNamed (Question::fieldText (window, "newName"));
         },
         [proposal] (SafeAlertWindow& window) { window.addTextEditor ("newName", proposal); });
 }
@@ -110,10 +110,9 @@ void BrevoxaAudioProcessorEditor::saveAsNamed (const juce::String& typedName)
     // a device or a folder the system keeps for itself.
     if (const auto check = ReelName::checkNew (name); check.failed())
     {
-        EditorAlert::tell ("Invalid Reel Name",
-                           "The reel cannot be saved as '" + name + "':\n"
-                               + check.getErrorMessage(),
-                           Icon::WarningIcon, dialogLook());
+        Question::tell ("Invalid Reel Name",
+                        "The reel cannot be saved as '" + name + "':\n" + check.getErrorMessage(),
+                        Icon::WarningIcon, dialogLook());
         return;
     }
 
@@ -122,18 +121,17 @@ void BrevoxaAudioProcessorEditor::saveAsNamed (const juce::String& typedName)
 
     if (name != current && engine.getLibraryFolder().getChildFile (name).exists())
     {
-        EditorAlert::tell ("Reel Exists",
-                           "A reel named '" + name
-                               + "' already exists in your library.\nPlease choose another name.",
-                           Icon::WarningIcon, dialogLook());
+        Question::tell ("Reel Exists",
+                        "A reel named '" + name
+                            + "' already exists in your library.\nPlease choose another name.",
+                        Icon::WarningIcon, dialogLook());
         return;
     }
 
     if (const auto saved = engine.saveReelAs (name); saved.failed())
-        EditorAlert::tell ("Save Failed",
-                           "The reel '" + name + "' could not be saved:\n"
-                               + saved.getErrorMessage(),
-                           Icon::WarningIcon, dialogLook());
+        Question::tell ("Save Failed",
+                        "The reel '" + name + "' could not be saved:\n" + saved.getErrorMessage(),
+                        Icon::WarningIcon, dialogLook());
 
     if (tapeRoom != nullptr)
         tapeRoom->refreshTapeList();
@@ -162,22 +160,22 @@ void BrevoxaAudioProcessorEditor::openChosenReel (const juce::File& chosen)
     {
         if (! chosen.getChildFile ("settings.xml").existsAsFile())
         {
-            EditorAlert::tell ("Invalid Reel",
-                               "The selected folder does not appear to be a valid reel (missing "
-                               "settings.xml).",
-                               Icon::WarningIcon);
+            Question::tell ("Invalid Reel",
+                            "The selected folder does not appear to be a valid reel (missing "
+                            "settings.xml).",
+                            Icon::WarningIcon);
             return;
         }
 
         // The engine reads reels of the library only.
         if (chosen.getParentDirectory() != library)
         {
-            EditorAlert::tell ("Reel Outside Library",
-                               "'" + chosen.getFullPathName()
-                                   + "' is not in your reels library.\n\nMove or copy the folder "
-                                     "into\n"
-                                   + library.getFullPathName() + "\nto open it.",
-                               Icon::WarningIcon, dialogLook());
+            Question::tell ("Reel Outside Library",
+                            "'" + chosen.getFullPathName()
+                                + "' is not in your reels library.\n\nMove or copy the folder "
+                                  "into\n"
+                                + library.getFullPathName() + "\nto open it.",
+                            Icon::WarningIcon, dialogLook());
             return;
         }
 
@@ -198,10 +196,10 @@ void BrevoxaAudioProcessorEditor::openChosenReel (const juce::File& chosen)
 
         if (name.isEmpty())
         {
-            EditorAlert::tell ("Import Failed",
-                               "The backup '" + chosen.getFullPathName()
-                                   + "' could not be imported:\n" + problem,
-                               Icon::WarningIcon, dialogLook());
+            Question::tell ("Import Failed",
+                            "The backup '" + chosen.getFullPathName() + "' could not be imported:\n"
+                                + problem,
+                            Icon::WarningIcon, dialogLook());
             return;
         }
     }
@@ -251,8 +249,7 @@ void BrevoxaAudioProcessorEditor::libraryFolderChosen (const juce::File& folder)
 
     if (engine.getLibraryFolder() != folder)
     {
-        EditorAlert::tell ("Library Folder Not Changed", changed.getErrorMessage(),
-                           Icon::WarningIcon);
+        Question::tell ("Library Folder Not Changed", changed.getErrorMessage(), Icon::WarningIcon);
         return;
     }
 
@@ -265,38 +262,38 @@ void BrevoxaAudioProcessorEditor::libraryFolderChosen (const juce::File& folder)
         text << "\n\nThe choice could not be stored for the next start:\n"
              << changed.getErrorMessage();
 
-    EditorAlert::tell ("Library Folder Changed", text, Icon::InfoIcon);
+    Question::tell ("Library Folder Changed", text, Icon::InfoIcon);
 }
 
 //==============================================================================
 void BrevoxaAudioProcessorEditor::askEraseTrack (int trackIndex)
 {
     Self self (this);
-    EditorAlert::ask ("Erase Track " + juce::String (trackIndex + 1) + "?",
-                      "Permanently erase all audio on this track?", Icon::WarningIcon, nullptr,
-                      { { "ERASE", 1, returnKey }, { "Cancel", 0, escapeKey } },
-                      [self, trackIndex] (int result, SafeAlertWindow&)
-                      {
-                          // The engine ignores a track the reel does not have.
-                          if (self != nullptr && result == 1)
-                              self->engine.eraseTrack (trackIndex);
-                      });
+    Question::ask ("Erase Track " + juce::String (trackIndex + 1) + "?",
+                   "Permanently erase all audio on this track?", Icon::WarningIcon, nullptr,
+                   { { "ERASE", 1, returnKey }, { "Cancel", 0, escapeKey } },
+                   [self, trackIndex] (int result, SafeAlertWindow&)
+                   {
+                       // The engine ignores a track the reel does not have.
+                       if (self != nullptr && result == 1)
+                           self->engine.eraseTrack (trackIndex);
+                   });
 }
 
 void BrevoxaAudioProcessorEditor::askEnablePlugins()
 {
     Self self (this);
-    EditorAlert::ask ("Enable 3rd Party Plugins",
-                      "3rd party plugins may cause instability or excessive CPU usage.\n\nAlso, "
-                      "plugin window sizing may not be perfectly compatible with all "
-                      "developers.\n\nEnable at your own risk?",
-                      Icon::WarningIcon, nullptr,
-                      { { "Enable", 1, returnKey }, { "Cancel", 0, escapeKey } },
-                      [self] (int result, SafeAlertWindow&)
-                      {
-                          if (self != nullptr && result == 1)
-                              self->setPluginsEnabled (true);
-                      });
+    Question::ask ("Enable 3rd Party Plugins",
+                   "3rd party plugins may cause instability or excessive CPU usage.\n\nAlso, "
+                   "plugin window sizing may not be perfectly compatible with all "
+                   "developers.\n\nEnable at your own risk?",
+                   Icon::WarningIcon, nullptr,
+                   { { "Enable", 1, returnKey }, { "Cancel", 0, escapeKey } },
+                   [self] (int result, SafeAlertWindow&)
+                   {
+                       if (self != nullptr && result == 1)
+                           self->setPluginsEnabled (true);
+                   });
 }
 
 void BrevoxaAudioProcessorEditor::setPluginsEnabled (bool on)
@@ -324,7 +321,7 @@ void BrevoxaAudioProcessorEditor::tellIfFailed (const juce::String& title,
 void BrevoxaAudioProcessorEditor::askSecretCode()
 {
     // No code is kept or compared: every entry gets the same answer.
-    EditorAlert::ask (
+    Question::ask (
         "Spoolmar", "Enter secret code to unlock hidden features:", Icon::InfoIcon, dialogLook(),
         { { "Unlock", 1, returnKey }, { "Cancel", 0, escapeKey } },
         [] (int result, SafeAlertWindow&)
@@ -355,7 +352,7 @@ void BrevoxaAudioProcessorEditor::createGroupWithName()
     }
 
     Self self (this);
-    EditorAlert::ask (
+    Question::ask (
         "Create Group", "New Group created! Enter a name:", Icon::InfoIcon, nullptr,
         { { "Save", 1, returnKey }, { "Cancel", 0, escapeKey } },
         [self, group] (int result, SafeAlertWindow& window)
@@ -366,7 +363,7 @@ void BrevoxaAudioProcessorEditor::createGroupWithName()
             // The reel changes with the answer: a cancelled group was never there.
             if (result == 1)
             {
-                self->engine.setGroupName (group, EditorAlert::fieldText (window, "grpName"));
+                self->engine.setGroupName (group, Question::fieldText (window, "grpName"));
                 self->engine.markReelChanged();
                 self->refreshConsole();
                 return;
@@ -384,7 +381,7 @@ void BrevoxaAudioProcessorEditor::askRenameGroups()
     auto form = std::make_shared<std::unique_ptr<GroupEditorComp>> (
         std::make_unique<GroupEditorComp> (engine));
     Self self (this);
-    EditorAlert::ask (
+    Question::ask (
         "Rename Groups", "Rename your active groups below:", Icon::InfoIcon, dialogLook(),
         { { "Save Names", 1, returnKey }, { "Cancel", 0, 0 } },
         [self, form] (int result, SafeAlertWindow&)

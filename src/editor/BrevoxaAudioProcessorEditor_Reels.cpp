@@ -1,18 +1,18 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
-#include "EditorAlert.h"
 #include "FeedbackReport.h"
 #include "SaveReelThread.h"
 #include "appscreens/SafeAudioSetupWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/ProjectAddresses.h"
+#include "look/Question.h"
 #include "reels/ReelName.h"
 
 namespace
 {
 using Icon = juce::MessageBoxIconType;
-using EditorAlert::escapeKey;
-using EditorAlert::returnKey;
+using Question::escapeKey;
+using Question::returnKey;
 
 /** Bluetooth headsets drop to this rate while their microphone is open. */
 constexpr double lowRateLimitHz = 24000.0;
@@ -66,7 +66,7 @@ void BrevoxaAudioProcessorEditor::openReelFromTapeRoom (const juce::String& reel
     }
 
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
-    EditorAlert::ask (
+    Question::ask (
         "Bluetooth Audio",
         "Bluetooth headset detected.\n\nThe system restricts Bluetooth microphones to "
         "low-quality 24kHz.\n\nWould you like to automatically disable the microphone to mix in "
@@ -113,7 +113,7 @@ void BrevoxaAudioProcessorEditor::offerRecoveryThenLoad (const juce::String& ree
     }
 
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
-    EditorAlert::ask (
+    Question::ask (
         "Crash Recovery",
         "An auto-saved version of '" + reelName
             + "' was found from a previous session.\n\nIt may contain unsaved audio from a "
@@ -133,19 +133,19 @@ void BrevoxaAudioProcessorEditor::offerRecoveryThenLoad (const juce::String& ree
             if (result != 2)
                 return;
 
-            EditorAlert::ask (
-                "Discard Unsaved Work?",
-                "Are you sure?\nThis will permanently delete your unsaved crash data.",
-                Icon::WarningIcon, self->dialogLook(),
-                { { "Yes, Discard", 1, returnKey }, { "Cancel", 0, escapeKey } },
-                [self, reelName] (int confirmed, SafeAlertWindow&)
-                {
-                    if (self == nullptr || confirmed != 1)
-                        return;
+            Question::ask ("Discard Unsaved Work?",
+                           "Are you sure?\nThis will permanently delete your unsaved crash data.",
+                           Icon::WarningIcon, self->dialogLook(),
+                           { { "Yes, Discard", 1, returnKey }, { "Cancel", 0, escapeKey } },
+                           [self, reelName] (int confirmed, SafeAlertWindow&)
+                           {
+                               if (self == nullptr || confirmed != 1)
+                                   return;
 
-                    ReelFiles::deleteReelRecoveryFolder (self->engine.getLibraryFolder(), reelName);
-                    self->loadReelIntoEditor (reelName, BrevoxaAudioProcessor::mainSlot);
-                });
+                               ReelFiles::deleteReelRecoveryFolder (self->engine.getLibraryFolder(),
+                                                                    reelName);
+                               self->loadReelIntoEditor (reelName, BrevoxaAudioProcessor::mainSlot);
+                           });
         });
 }
 
@@ -264,28 +264,28 @@ void BrevoxaAudioProcessorEditor::saveReelButtonClicked()
 
     const auto base = ReelName::folderNameOf (name);
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
-    EditorAlert::ask ("Save Recovered Reel",
-                      "You are saving a recovered session.\nDo you want to overwrite the original '"
-                          + base + "' or save it as a new copy?",
-                      Icon::QuestionIcon, dialogLook(),
-                      { { "Overwrite Original", 1, returnKey },
-                        { "Save as Copy", 2, 0 },
-                        { "Cancel", 0, escapeKey } },
-                      [self, base] (int result, SafeAlertWindow&)
-                      {
-                          if (self == nullptr)
-                              return;
+    Question::ask ("Save Recovered Reel",
+                   "You are saving a recovered session.\nDo you want to overwrite the original '"
+                       + base + "' or save it as a new copy?",
+                   Icon::QuestionIcon, dialogLook(),
+                   { { "Overwrite Original", 1, returnKey },
+                     { "Save as Copy", 2, 0 },
+                     { "Cancel", 0, escapeKey } },
+                   [self, base] (int result, SafeAlertWindow&)
+                   {
+                       if (self == nullptr)
+                           return;
 
-                          // The engine keeps a recovered reel's folder under the
-                          // original's name, so a copy needs a name of its own or
-                          // it would overwrite the original after all.
-                          if (result == 1)
-                              self->saveReelWithProgress (base, BrevoxaAudioProcessor::mainSlot);
-                          else if (result == 2)
-                              self->saveReelWithProgress (
-                                  ReelName::freeCopyName (self->engine.getLibraryFolder(), base),
-                                  BrevoxaAudioProcessor::mainSlot);
-                      });
+                       // The engine keeps a recovered reel's folder under the
+                       // original's name, so a copy needs a name of its own or
+                       // it would overwrite the original after all.
+                       if (result == 1)
+                           self->saveReelWithProgress (base, BrevoxaAudioProcessor::mainSlot);
+                       else if (result == 2)
+                           self->saveReelWithProgress (
+                               ReelName::freeCopyName (self->engine.getLibraryFolder(), base),
+                               BrevoxaAudioProcessor::mainSlot);
+                   });
 }
 
 void BrevoxaAudioProcessorEditor::saveReelWithProgress (const juce::String& newName, int slot)
@@ -371,14 +371,14 @@ void BrevoxaAudioProcessorEditor::ejectButtonClicked()
     // Return never throws work away: only "Save & Eject" carries it.
     auto* question =
         readOnly
-            ? EditorAlert::ask ("Eject Reel", text, Icon::QuestionIcon, dialogLook(),
-                                { { "Eject (Discard Changes)", 2, 0 }, { "Cancel", 0, escapeKey } },
-                                answer)
-            : EditorAlert::ask ("Eject Reel", text, Icon::QuestionIcon, dialogLook(),
-                                { { "Save & Eject", 1, returnKey },
-                                  { "Eject (Discard Changes)", 2, 0 },
-                                  { "Cancel", 0, escapeKey } },
-                                answer);
+            ? Question::ask ("Eject Reel", text, Icon::QuestionIcon, dialogLook(),
+                             { { "Eject (Discard Changes)", 2, 0 }, { "Cancel", 0, escapeKey } },
+                             answer)
+            : Question::ask ("Eject Reel", text, Icon::QuestionIcon, dialogLook(),
+                             { { "Save & Eject", 1, returnKey },
+                               { "Eject (Discard Changes)", 2, 0 },
+                               { "Cancel", 0, escapeKey } },
+                             answer);
     question->setAlwaysOnTop (true);
 }
 

@@ -1,7 +1,7 @@
 #include "BrevoxaAudioProcessorEditor.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/SafeAlertWindow.h"
+#include "look/Question.h"
 
 namespace
 {
@@ -10,22 +10,13 @@ namespace
 void ask (const juce::String& title, const juce::String& text, const juce::String& confirm,
           juce::LookAndFeel& look, std::function<void()> onConfirm)
 {
-    auto* window = new SafeAlertWindow (title, text, juce::MessageBoxIconType::QuestionIcon);
-    window->getProperties().set ("bodyText", text);
-    window->setLookAndFeel (&look);
-    window->addButton (confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [window, onConfirm] (int result)
-                                 {
-                                     window->setLookAndFeel (nullptr);
-                                     delete window;
-
-                                     if (result == 1)
-                                         onConfirm();
-                                 }),
-                             false);
+    Question::ask (title, text, juce::MessageBoxIconType::QuestionIcon, &look,
+                   { { confirm, 1, Question::returnKey }, { "Cancel", 0, Question::escapeKey } },
+                   [onConfirm = std::move (onConfirm)] (int result, SafeAlertWindow&)
+                   {
+                       if (result == 1)
+                           onConfirm();
+                   });
 }
 } // namespace
 

@@ -7,7 +7,7 @@ namespace
 /** How often the watch and the window look at the read. */
 constexpr int watchIntervalMs = 20;
 /** A cancelled read stops at its next block: it is waited for, never killed. */
-constexpr int waitForeverMs = -1;
+constexpr auto waitForeverMs = WaitingProgressWindow::waitForeverMs;
 } // namespace
 
 ReelLoadThread::InputGate::InputGate()

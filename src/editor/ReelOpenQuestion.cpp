@@ -1,43 +1,26 @@
 #include "ReelOpenQuestion.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/SafeAlertWindow.h"
+#include "look/Question.h"
 
 namespace
 {
-const int returnKey = juce::KeyPress::returnKey;
-const int escapeKey = juce::KeyPress::escapeKey;
-
-using Callback = std::function<void (int)>;
+using Question::escapeKey;
+using Question::returnKey;
 
 /** Shows an auto-deleted modal question whose answer reaches `onAnswer` only
     while its owner lives. */
 void ask (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
-          juce::LookAndFeel* look, std::initializer_list<std::tuple<const char*, int, int>> buttons,
-          std::weak_ptr<bool> alive, Callback onAnswer)
+          juce::LookAndFeel* look, std::initializer_list<Question::Button> buttons,
+          std::weak_ptr<bool> alive, std::function<void (int)> onAnswer)
 {
-    auto* window = new SafeAlertWindow (title, text, icon);
-    window->getProperties().set ("bodyText", text);
-
-    if (look != nullptr)
-        window->setLookAndFeel (look);
-
-    for (const auto& [caption, result, key] : buttons)
-        window->addButton (caption, result, key != 0 ? juce::KeyPress (key) : juce::KeyPress());
-
-    // The window is deleted with the owner's app too (result 0, Cancel), so the
-    // answer only reaches an owner that still lives.
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [window, alive, onAnswer] (int result)
-                                 {
-                                     window->setLookAndFeel (nullptr);
-                                     delete window;
-
-                                     if (auto flag = alive.lock(); flag != nullptr && *flag)
-                                         onAnswer (result);
-                                 }),
-                             false);
+    Question::ask (
+        title, text, icon, look, buttons,
+        [alive = std::move (alive), onAnswer = std::move (onAnswer)] (int result, SafeAlertWindow&)
+        {
+            if (auto flag = alive.lock(); flag != nullptr && *flag)
+                onAnswer (result);
+        });
 }
 } // namespace
 

@@ -14,7 +14,6 @@ target_sources (tamberlo_gui PRIVATE
     editor/BrevoxaAudioProcessorEditor_Timer.cpp
     editor/BrevoxaAudioProcessorEditor_Windows.cpp
     editor/DustCoverComponent.cpp
-    editor/EditorAlert.cpp
     editor/EditorLayout.cpp
     editor/FeedbackReport.cpp
     editor/GroupEditorComp.cpp

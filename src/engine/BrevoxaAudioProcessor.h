@@ -463,7 +463,9 @@ public:
         folder's name; a main save of "Untitled", any save of a reel without a
         name and any save of a read-only reel write nothing (ok). A main save
         that succeeded leaves the reel clean and removes its recovery copy; a
-        failure names the files and leaves every flag as it was. Any thread but
+        failure names the files and leaves every flag as it was. While a render
+        or an import print holds the tape nothing is written and the result
+        says so (a render waits for a save that started first). Any thread but
         the audio thread (the message thread, a saving thread, the auto-saver). */
     juce::Result saveReel (int slot);
 
@@ -772,12 +774,38 @@ public:
         after the render returned. The destructor asks every render to stop
         (it ends at its next block, as a cancel does) and waits for every
         hold first. Empty once the engine is going. Message thread. */
-    RenderHolds::Hold holdForRender() { return renderHolds.take(); }
+    RenderHolds::Hold holdForRender (RenderHolds::Work work = RenderHolds::Work::mixdown)
+    {
+        return renderHolds.take (work);
+    }
 
     /** Whether a render or an import print uses the tape now (each takes a
-        hold for its length): a reel must not load, nor the app quit
+        hold for its length): a reel must not load nor save, nor the app quit
         unasked, meanwhile. Any thread. */
     bool isRenderRunning() const noexcept { return renderHolds.anyHeld(); }
+
+    /** What holds the tape now, when anything does. Any thread. */
+    std::optional<RenderHolds::Work> runningRender() const noexcept
+    {
+        return renderHolds.running();
+    }
+
+    /** Asks the running renders and import prints to stop, as the engine's
+        end does: a render drops its file (the target keeps what it held), a
+        print stops as the engine's end stops it. Each lets go of its hold
+        within a block. Message thread. */
+    void stopRenders() { renderHolds.askToStop(); }
+
+    /** Waits until no reel save runs, before a render or print starts its
+        work; false when it is to stop instead. Its own thread. */
+    bool waitForSavesBeforeRender() const { return renderHolds.waitForSaves(); }
+
+    /** Whether the running renders are to stop, by stopRenders() or the
+        engine's end. Any thread. */
+    bool rendersAreStopping() const noexcept { return renderHolds.shouldStop(); }
+
+    /** Whether stopRenders() asked the running renders to stop. Any thread. */
+    bool renderStopWasAsked() const noexcept { return renderHolds.stopWasAsked(); }
 
     /** The stem file name of track `index` (0-based): "01_Track_1", then "_"
         and the track's name with the characters no file name may hold turned
@@ -1058,6 +1086,8 @@ private:
     /** Whether the running render is to stop: the engine goes (`renderHolds`),
         or the render's juce::Thread was asked to exit (a cancel). The render's thread. */
     bool renderShouldStop() const noexcept;
+    /** A save's answer while a render or a print holds the tape. */
+    juce::Result saveRefusedDuringRender() const;
 
     // Lifecycle (BrevoxaAudioProcessor.cpp).
     void createSessionLock();

@@ -206,6 +206,13 @@ juce::Result BrevoxaAudioProcessor::saveReel (int slot)
     if (slot < recoverySlot || slot > 4)
         return juce::Result::fail ("There is no save slot " + juce::String (slot));
 
+    // A render suspends processing and reads the tape for its whole length: a
+    // save beside it would let processing run again as it ends.
+    const auto turn = renderHolds.turnForSave();
+
+    if (! turn)
+        return saveRefusedDuringRender();
+
     if (slot == mainSlot || slot >= 2)
         activeSaveSlot = slot;
 
@@ -273,8 +280,22 @@ juce::Result BrevoxaAudioProcessor::saveReel (int slot)
     return result;
 }
 
+juce::Result BrevoxaAudioProcessor::saveRefusedDuringRender() const
+{
+    return juce::Result::fail (
+        "The reel cannot be saved while "
+        + RenderHolds::describe (runningRender().value_or (RenderHolds::Work::mixdown))
+        + " is running. Save it again once that has ended.");
+}
+
 juce::Result BrevoxaAudioProcessor::saveReelAs (const juce::String& newName)
 {
+    // Refused before the name changes, as the save itself would be.
+    const auto turn = renderHolds.turnForSave();
+
+    if (! turn)
+        return saveRefusedDuringRender();
+
     const auto oldName = getCurrentReelName();
     const auto temporary = oldName == ReelName::untitled || oldName.endsWith ("(Recovered)");
 

@@ -3,6 +3,8 @@
 #include "devices/NumericGuards.h"
 #include "reels/SafeFileWrite.h"
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 #if JUCE_LINUX
@@ -148,7 +150,6 @@ RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile,
       temporary (targetFile, SafeFileWrite::uniqueHiddenTemporaryFor (targetFile))
 {
     pieceSamples = juce::jmax (1, maxBlockSamples);
-    sweepLeftoversBeside (target);
 
     if (target.isDirectory())
     {
@@ -164,8 +165,14 @@ RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile,
         return;
     }
 
-    // Held before the stream opens it, so that no sweep sees it unheld.
+    // Held before the stream opens it, so that no sweep sees it unheld; the
+    // sweep comes after, so that it can tell this file is held. A render whose
+    // own file is not safe from sweeps sweeps no other's.
     temporaryHold = std::make_unique<TemporaryFileLock> (temporary.getFile());
+
+    if (temporaryHold->holds())
+        sweepLeftoversBeside (target);
+
     stream = std::make_unique<CheckedFileStream> (temporary.getFile(), streamBufferBytes);
 
     if (! stream->openedOk())
@@ -209,16 +216,41 @@ RenderFile::~RenderFile()
 
 int RenderFile::sweepLeftoversBeside (const juce::File& target)
 {
-    // The framework's own temporary files of earlier versions, for this
-    // target's name, go too.
-    return SafeFileWrite::sweepTemporaries (target.getParentDirectory(), { target.getFileName() });
+    // The folder is the user's: only files of exactly our renders' form go,
+    // never a name a user or another program may have chosen.
+    int removed = 0;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false,
+                                                            ".*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+
+        if (SafeFileWrite::isUniqueHiddenTemporary (file.getFileName())
+            && TemporaryFileLock::removeIfUnheld (file))
+            ++removed;
+    }
+
+    return removed;
+}
+
+juce::String RenderFile::refusalReason (const juce::Result& status, juce::int64 bytesFree)
+{
+    // A disk that fills up mid-file takes the last write in part, which the
+    // stream does not call an error; so the room left tells it too.
+    const auto noSpace = juce::String (std::strerror (ENOSPC));
+
+    if (status.getErrorMessage() == noSpace || (bytesFree >= 0 && bytesFree < fullDiskBytes))
+        return "the disk is full";
+
+    return status.failed() ? status.getErrorMessage() : juce::String ("the disk refused the data");
 }
 
 juce::Result RenderFile::fail (const juce::String& what, const juce::Result& reason)
 {
+    const auto folder = temporary.getFile().getParentDirectory();
+    const auto bytesFree = folder.isDirectory() ? folder.getBytesFreeOnVolume() : (juce::int64) -1;
     result = juce::Result::fail (what + " " + target.getFullPathName() + ": "
-                                 + (reason.failed() ? reason.getErrorMessage()
-                                                    : juce::String ("the disk refused the data")));
+                                 + refusalReason (reason, bytesFree));
     return result;
 }
 
@@ -298,7 +330,8 @@ juce::Result RenderFile::finish()
         return fail ("Cannot write", closed);
 
     if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("Cannot replace", juce::Result::fail ("the file could not be renamed"));
+        return result = juce::Result::fail ("Cannot replace " + target.getFullPathName()
+                                            + ": the file could not be renamed");
 
     return result;
 }

@@ -48,9 +48,20 @@ public:
     juce::Result finish();
 
     /** Removes the temporary files of renders that a killed process left in
-        `target`'s folder; one that a render still writes stays. Returns how
-        many went. Any thread but the audio thread. */
+        `target`'s folder: hidden files of exactly the form of a render's
+        temporary file, and nothing else. One that a render still writes, or
+        whose hold cannot be learned, stays. Returns how many went. Any thread
+        but the audio thread. */
     static int sweepLeftoversBeside (const juce::File& target);
+
+    /** Why the disk did not take a file's data, for the failure's words:
+        "the disk is full" when the stream's `status` says so or less than
+        fullDiskBytes are free (`bytesFree`, -1 when unknown), else the
+        status's own words, else "the disk refused the data". */
+    static juce::String refusalReason (const juce::Result& status, juce::int64 bytesFree);
+
+    /** Free room below which a refused write is taken for a full disk. */
+    static constexpr juce::int64 fullDiskBytes = (juce::int64) 1 << 20;
 
 private:
     RenderFile (juce::AudioFormat* format, const juce::File& target, double rate,

@@ -2,27 +2,50 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <atomic>
+#include <optional>
 #include <utility>
 
-/** The offline renders that use the engine from threads of their own (the
-    export threads). Each takes a hold before its thread starts and lets it go
-    after its last use of the engine; the engine's end asks every render to
-    stop and waits until every hold is let go, so that no render outlives the
+/** The long jobs that use the engine from threads of their own (the export
+    threads, an import print). Each takes a hold, naming its work, before its
+    thread starts and lets it go after its last use of the engine. The
+    engine's end, or a quit that asked to stop them, asks every job to stop;
+    the end waits until every hold is let go, so that no job outlives the
     engine, as none of the engine's own jobs does.
 
-    Thread contract: take() and closeAndWait() on the message thread; a hold
-    is let go on any thread; shouldStop() on any thread. */
+    A reel save never runs beside such a job: a save asks for a turn, which
+    is refused while a job holds the engine, and a job waits for a save that
+    has its turn before it starts.
+
+    Thread contract: take(), askToStop() and closeAndWait() on the message
+    thread; a hold is let go on any thread; the rest on any thread. */
 class RenderHolds
 {
 public:
-    /** One render's hold; empty when taken from closed holds. It moves and
-        never copies, and lets go when it goes. */
+    /** What holds the engine. */
+    enum class Work
+    {
+        mixdown,
+        stems,
+        bounce,
+        importPrint
+    };
+
+    /** "an export", "a stem export", "a bounce", "an import": for the
+        sentences that say what runs. */
+    static juce::String describe (Work work);
+
+    /** One job's hold; empty when taken from closed holds. It moves and never
+        copies, and lets go when it goes. */
     class Hold
     {
     public:
         Hold() noexcept = default;
-        Hold (Hold&& other) noexcept : owner (std::exchange (other.owner, nullptr)) {}
+        Hold (Hold&& other) noexcept
+            : owner (std::exchange (other.owner, nullptr)), work (other.work)
+        {
+        }
         Hold& operator= (Hold&& other) noexcept;
         ~Hold() { release(); }
 
@@ -34,38 +57,88 @@ public:
 
     private:
         friend class RenderHolds;
-        explicit Hold (RenderHolds& holds) noexcept : owner (&holds) {}
+        Hold (RenderHolds& holds, Work w) noexcept : owner (&holds), work (w) {}
 
         RenderHolds* owner = nullptr;
+        Work work = Work::mixdown;
 
         JUCE_DECLARE_NON_COPYABLE (Hold)
     };
 
-    RenderHolds() = default;
+    /** A save's turn: while it lives no job starts its work. Empty when a job
+        held the engine as it was asked for. */
+    class SaveTurn
+    {
+    public:
+        SaveTurn() noexcept = default;
+        SaveTurn (SaveTurn&& other) noexcept : owner (std::exchange (other.owner, nullptr)) {}
+        SaveTurn& operator= (SaveTurn&&) = delete;
+        ~SaveTurn();
+
+        explicit operator bool() const noexcept { return owner != nullptr; }
+
+    private:
+        friend class RenderHolds;
+        explicit SaveTurn (RenderHolds& holds) noexcept : owner (&holds) {}
+
+        RenderHolds* owner = nullptr;
+
+        JUCE_DECLARE_NON_COPYABLE (SaveTurn)
+    };
+
+    RenderHolds() { noSave.signal(); }
     /** Closes and waits, if the owner did not. Message thread. */
     ~RenderHolds() { closeAndWait(); }
 
-    /** A new hold, or an empty one once closed. Message thread. */
-    Hold take();
+    /** A new hold for `work`, or an empty one once closed. Message thread. */
+    Hold take (Work work);
 
-    /** True once closed: a render stops at its next block. Any thread. */
-    bool shouldStop() const noexcept { return closed.load(); }
+    /** True once closed, or once asked to stop while a job runs: a job stops
+        at its next block and drops what it would have replaced. Any thread. */
+    bool shouldStop() const noexcept { return closed.load() || stopAsked.load(); }
 
-    /** Whether any render holds the engine now. Any thread. */
+    /** True once askToStop() reached running jobs, until the last let go:
+        a stop the user asked for, not the engine's end. Any thread. */
+    bool stopWasAsked() const noexcept { return stopAsked.load(); }
+
+    /** Whether any job holds the engine now. Any thread. */
     bool anyHeld() const noexcept { return heldCount.load() > 0; }
 
-    /** Asks every render to stop and waits, without a bound, until every hold
-        is let go: a render stops within a block. Message thread. */
+    /** The work that holds the engine now (the first one named, when several
+        do), or nothing. Any thread. */
+    std::optional<Work> running() const noexcept;
+
+    /** Asks every running job to stop, as the engine's end does, without
+        closing: once the last one let go, new jobs run as before. Message thread. */
+    void askToStop();
+
+    /** Asks every job to stop and waits, without a bound, until every hold
+        is let go: a job stops within a block. Message thread. */
     void closeAndWait();
 
+    /** A turn for a save, or an empty one while a job holds the engine. Any
+        thread but the audio thread. */
+    SaveTurn turnForSave();
+
+    /** Waits until no save has its turn; false when the job is to stop
+        first. The job's thread, before its first use of the engine. */
+    bool waitForSaves() const;
+
 private:
-    void letGo() noexcept;
+    void letGo (Work work) noexcept;
+    void endSave() noexcept;
+
+    static constexpr size_t numWorks = 4;
 
     juce::CriticalSection lock;
     juce::WaitableEvent allLetGo{ true };
-    int held = 0;                    // under the lock
-    std::atomic<int> heldCount{ 0 }; // held, for readers that take no lock
+    juce::WaitableEvent noSave{ true }; // signalled while saves == 0
+    int held = 0;                       // under the lock
+    int saves = 0;                      // under the lock
+    std::atomic<int> heldCount{ 0 };    // held, for readers that take no lock
+    std::array<std::atomic<int>, numWorks> heldOf{};
     std::atomic<bool> closed{ false };
+    std::atomic<bool> stopAsked{ false };
 
     JUCE_DECLARE_NON_COPYABLE (RenderHolds)
 };

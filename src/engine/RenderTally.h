@@ -3,13 +3,15 @@
 #include <juce_core/juce_core.h>
 
 /** How an offline render ended: the samples it wrote of those its range
-    holds, and whether a cancel ended it early. A render that wrote every
-    sample is finished, whatever was asked after it. Written by the render's
-    thread; read once that thread has ended. */
+    holds, whether a cancel ended it early (its file keeps what was written),
+    and whether a quit's stop ended it (its file was dropped, as at the
+    engine's end, which the render's result tells as a failure).
+    A render that wrote every sample is finished, whatever was asked after
+    it. Written by the render's thread; read once that thread has ended. */
 struct RenderTally
 {
     juce::int64 written = 0, due = 0;
-    bool cancelled = false;
+    bool cancelled = false, stopped = false;
 
     bool wroteEverySample() const noexcept { return due > 0 && written >= due; }
 

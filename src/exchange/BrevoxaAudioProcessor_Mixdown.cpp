@@ -206,10 +206,11 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
             tally.written = written;
         }
 
+        // A cancel that comes with the last samples finds the file whole.
         if ((block + 1) % blocksPerProgress == 0 && progress != nullptr
             && ! progress ((float) ((double) written / (double) total)))
         {
-            tally.cancelled = true;
+            tally.cancelled = written < total;
             break;
         }
     }
@@ -218,9 +219,14 @@ juce::Result BrevoxaAudioProcessor::runOfflinePass (double start, double end,
     if (written < total && renderShouldStop() && ! renderHolds.shouldStop())
         tally.cancelled = true;
 
-    // Cut short by the engine's end: the caller drops what it wrote.
+    // Cut short by the engine's end or a quit's stop: the caller drops what
+    // it wrote.
     if (written < total && renderHolds.shouldStop())
-        return juce::Result::fail ("The machine closed before the render ended.");
+    {
+        tally.cancelled = false;
+        tally.stopped = renderHolds.stopWasAsked();
+        return juce::Result::fail ("The render was stopped before its end.");
+    }
 
     return juce::Result::ok();
 }

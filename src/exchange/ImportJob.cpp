@@ -26,16 +26,26 @@ ImportJob::ImportJob (BrevoxaAudioProcessor& e, Settings s)
 void ImportJob::start (std::shared_ptr<ImportJob> job, std::function<void()> then)
 {
     auto& e = job->engine;
-    // The print writes the tracks: held like a render, so no reel loads meanwhile.
-    auto hold = std::make_shared<RenderHolds::Hold> (e.holdForRender());
+    // The print writes the tracks: held like a render, so no reel loads or
+    // saves meanwhile.
+    auto hold =
+        std::make_shared<RenderHolds::Hold> (e.holdForRender (RenderHolds::Work::importPrint));
     e.launchJob (
         [job = std::move (job), then = std::move (then),
-         hold = std::move (hold)] (const EngineJob::ShouldStop& shouldStop)
+         hold = std::move (hold)] (const EngineJob::ShouldStop& engineGoes)
         {
-            job->run (shouldStop);
+            auto& engine = job->engine;
+            // A quit's stop ends the print as the engine's end does.
+            const EngineJob::ShouldStop shouldStop = [&engine, &engineGoes]
+            { return engineGoes() || engine.rendersAreStopping(); };
+
+            if (engine.waitForSavesBeforeRender())
+                job->run (shouldStop);
+
             hold->release();
 
-            if (then != nullptr && ! shouldStop())
+            // After a quit's stop too: the user may stay, and the window goes.
+            if (then != nullptr && ! engineGoes())
                 juce::MessageManager::callAsync (then);
         });
 }

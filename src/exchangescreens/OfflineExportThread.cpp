@@ -6,17 +6,19 @@ OfflineExportThread::OfflineExportThread (BrevoxaAudioProcessor& e, const juce::
                                           double startSeconds, double endSeconds,
                                           juce::Array<int> excludedTracks, bool bounceMode)
     : OfflineExportThread ("Exporting Tape...", e, outputFile, startSeconds, endSeconds,
-                           std::move (excludedTracks))
+                           std::move (excludedTracks),
+                           bounceMode ? RenderHolds::Work::bounce : RenderHolds::Work::mixdown)
 {
     bounce = bounceMode;
 }
 
 OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudioProcessor& e,
                                           const juce::File& targetFile, double startSeconds,
-                                          double endSeconds, juce::Array<int> trackList)
+                                          double endSeconds, juce::Array<int> trackList,
+                                          RenderHolds::Work work)
     : WaitingProgressWindow (title, true, true), engine (e), target (targetFile),
       start (startSeconds), end (endSeconds), tracks (std::move (trackList)),
-      hold (e.holdForRender())
+      hold (e.holdForRender (work))
 {
     getAlertWindow()->getProperties().set ("bodyText", " ");
 }
@@ -36,10 +38,16 @@ juce::Result OfflineExportThread::render()
 
 void OfflineExportThread::run()
 {
-    // Nothing here touches the engine once the hold is let go.
-    result = hold ? render()
-                  : juce::Result::fail ("The machine closed before " + target.getFullPathName()
-                                        + " could be written.");
+    // Nothing here touches the engine once the hold is let go. A save that
+    // started first ends before the render suspends processing.
+    if (hold && engine.waitForSavesBeforeRender())
+        result = render();
+    else if (hold && engine.renderStopWasAsked())
+        tally.stopped = true;
+    else
+        result = juce::Result::fail ("The machine closed before " + target.getFullPathName()
+                                     + " could be written.");
+
     hold.release();
 }
 
@@ -51,9 +59,15 @@ void OfflineExportThread::threadComplete (bool)
     const auto outcome = result;
     // The render's own word, not the window's: a cancel pressed as the last
     // blocks went, or after the render ended, still finds a finished file.
-    const auto wasCancelled = tally.cancelled;
+    const auto wasCancelled = tally.cancelled && ! tally.wroteEverySample();
     const auto kept = tally.fractionWritten() * juce::jmax (0.0, end - start);
+    // Stopped by a quit, which said so: the target keeps what it held, and
+    // no notice stands in the quit's way.
+    const auto wasStopped = tally.stopped;
     delete this;
+
+    if (wasStopped)
+        return;
 
     // A render that failed says so, cancelled or not.
     if (wasCancelled && outcome.wasOk())

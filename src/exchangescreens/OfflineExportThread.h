@@ -16,8 +16,8 @@ class BrevoxaAudioProcessor;
     sample is finished, whatever was pressed after it. Then the thread deletes
     itself. Created on the heap and started with launchThread(); its creator
     keeps no pointer. It holds the engine for its render (the engine, going,
-    stops the render and waits for it), so it may outlive the engine but
-    never use a gone one. */
+    or a quit stops the render and waits for it; such a render drops its file
+    and tells nothing), so it may outlive the engine but never use a gone one. */
 class OfflineExportThread : public WaitingProgressWindow
 {
 public:
@@ -50,7 +50,7 @@ protected:
     /** A render of `target` under its own progress window title. */
     OfflineExportThread (const juce::String& title, BrevoxaAudioProcessor& engine,
                          const juce::File& target, double start, double end,
-                         juce::Array<int> tracks);
+                         juce::Array<int> tracks, RenderHolds::Work work);
 
     /** The render this thread runs with its stored arguments, telling
         `tally` what it wrote. The render's thread. */

@@ -6,7 +6,7 @@ OfflineStemExportThread::OfflineStemExportThread (BrevoxaAudioProcessor& e,
                                                   const juce::File& folder, double startSeconds,
                                                   double endSeconds, juce::Array<int> trackList)
     : OfflineExportThread ("Exporting Stems...", e, folder, startSeconds, endSeconds,
-                           std::move (trackList))
+                           std::move (trackList), RenderHolds::Work::stems)
 {
 }
 

@@ -16,6 +16,7 @@ target_sources (tamberlo_gui PRIVATE
     look/MarkerLabelLook.cpp
     look/ModernLookAndFeel.cpp
     look/PictureDecoder.cpp
+    look/Question.cpp
     look/RackButtonLook.cpp
     look/RhythmButtonLook.cpp
     look/RhythmLCDLook.cpp

@@ -40,6 +40,21 @@ juce::File uniqueHiddenTemporaryFor (const juce::File& target)
                                   + target.getFileName());
 }
 
+bool isUniqueHiddenTemporary (const juce::String& name)
+{
+    const auto prefix = "." + juce::String (temporaryPrefix);
+
+    if (! name.startsWith (prefix))
+        return false;
+
+    const auto rest = name.substring (prefix.length());
+    const auto tagLength = rest.indexOfChar ('.');
+    // The tag is a 64-bit number in lower-case hexadecimal, without leading zeros.
+    return tagLength >= 1 && tagLength <= 16
+           && rest.substring (0, tagLength).containsOnly ("0123456789abcdef")
+           && rest.length() > tagLength + 1;
+}
+
 juce::Result write (const juce::File& target,
                     const std::function<void (juce::OutputStream&)>& writer)
 {
@@ -93,7 +108,7 @@ int sweepTemporaries (const juce::File& folder, const juce::StringArray& targets
         for (const auto& target : targets)
             temporary = temporary || isFrameworkTemporaryOf (name, target);
 
-        if (temporary && ! TemporaryFileLock::isHeld (file) && file.deleteFile())
+        if (temporary && TemporaryFileLock::removeIfUnheld (file))
             ++removed;
     }
 

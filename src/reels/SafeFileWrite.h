@@ -24,6 +24,9 @@ juce::File temporaryFor (const juce::File& target);
     render): the writer holds it with a TemporaryFileLock meanwhile. */
 juce::File uniqueHiddenTemporaryFor (const juce::File& target);
 
+/** Whether `name` has exactly the form uniqueHiddenTemporaryFor gives. */
+bool isUniqueHiddenTemporary (const juce::String& name);
+
 /** Writes `target` through its temporary file. On failure the old file stays,
     the temporary one goes, and the result names the file and the reason. */
 juce::Result write (const juce::File& target,
@@ -35,6 +38,8 @@ juce::Result write (const juce::File& target,
     `targets` (`<stem>_temp<hex>` with the target's extension, hidden or not).
     A file that a living writer holds (TemporaryFileLock) stays; the reel
     saves' callers hold the save lock besides, so no write is in progress
-    there. Returns how many were removed. */
+    there; a file whose hold cannot be learned stays too. Only for a folder
+    whose every file of those names is ours (a reel's slot folder). Returns
+    how many were removed. */
 int sweepTemporaries (const juce::File& folder, const juce::StringArray& targets);
 } // namespace SafeFileWrite

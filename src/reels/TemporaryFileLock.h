@@ -8,7 +8,8 @@
     one holds, so that it never takes a file from a writer still at work (a
     stem beside others, a live bounce) while a killed writer's file goes.
 
-    Linux only; elsewhere nothing is ever held. Any thread. */
+    The lock is taken on the file opened for writing, as network file systems
+    ask. Linux only; elsewhere nothing is ever held. Any thread. */
 class TemporaryFileLock
 {
 public:
@@ -16,11 +17,15 @@ public:
     explicit TemporaryFileLock (const juce::File& file);
     ~TemporaryFileLock();
 
-    /** Whether this object holds its file. */
+    /** Whether this object holds its file: a writer whose lock did not hold
+        must not sweep, as its own file is not safe from other sweeps. */
     bool holds() const noexcept { return held; }
 
-    /** Whether a living writer, in this process or another, holds `file`. */
-    static bool isHeld (const juce::File& file);
+    /** Removes `file` when no living writer, in this process or another,
+        holds it, and says whether it went. A file whose state cannot be
+        learned (it cannot be opened for writing, or its lock is refused for
+        any reason but another's hold) stays. */
+    static bool removeIfUnheld (const juce::File& file);
 
 private:
     int fd = -1;

@@ -1,9 +1,13 @@
 #include "app/QuitFlow.h"
 
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "exchangescreens/OfflineExportThread.h"
 #include "reels/ReelFiles.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
+
+#include <atomic>
+#include <optional>
 
 class QuitFlowTest : public EngineFixture
 {
@@ -160,69 +164,185 @@ TEST_F (QuitFlowTest, AFailedSaveStaysOpenAndSaysWhy)
 }
 
 // A quit while a render holds the engine (an export, stems, a bounce, an
-// import print) asks first; Escape and Keep Working stay, Stop and Quit goes
-// on to the quit (the engine's end then stops the render).
-TEST_F (QuitFlowTest, AsksBeforeStoppingARunningRender)
+// import print) asks first, naming that work; Escape and Keep Working stay.
+TEST_F (QuitFlowTest, AsksBeforeStoppingTheRunningWorkItNames)
 {
+    using Work = RenderHolds::Work;
+
     struct Case
     {
-        const char* name;
-        const char* button; // nullptr: Escape
-        int quitsAfter;
+        Work work;
+        const char* title;
+        const char* text;
     };
 
-    auto hold = engine->holdForRender();
-    ASSERT_TRUE (hold);
+    const Case cases[] = {
+        { Work::mixdown, "Export Running", "An export is running. Stop it and quit?" },
+        { Work::stems, "Stem Export Running", "A stem export is running. Stop it and quit?" },
+        { Work::bounce, "Bounce Running", "A bounce is running. Stop it and quit?" },
+        { Work::importPrint, "Import Running", "An import is running. Stop it and quit?" },
+    };
 
-    for (const auto& c : { Case{ "Escape", nullptr, 0 }, Case{ "Keep Working", "Keep Working", 0 },
-                           Case{ "Stop and Quit", "Stop and Quit", 1 } })
+    for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        quits = 0;
+        auto hold = engine->holdForRender (c.work);
+        ASSERT_TRUE (hold);
+
+        for (const auto* button : { "Escape", "Keep Working" })
+        {
+            SCOPED_TRACE (juce::String (c.title) + ", " + button);
+            flow->requestQuit();
+            auto* question = flow->getQuestion();
+            ASSERT_NE (question, nullptr);
+            EXPECT_EQ (question->getName(), c.title);
+            EXPECT_EQ (question->getProperties()["bodyText"].toString(), c.text);
+            EXPECT_EQ (question->getNumButtons(), 2);
+            EXPECT_NE (findButton (*question, "Stop and Quit"), nullptr);
+
+            if (juce::String (button) == "Escape")
+                static_cast<juce::Component*> (question)->keyPressed (
+                    juce::KeyPress (juce::KeyPress::escapeKey));
+            else
+                findButton (*question, button)->triggerClick();
+
+            runMessageLoop (50);
+            EXPECT_EQ (quits, 0);
+            EXPECT_EQ (flow->getQuestion(), nullptr);
+        }
+    }
+}
+
+// Work that ends while its question shows takes the question with it, and
+// the quit goes on as if nothing had run; Stop and Quit waits for the work's
+// end before it goes on.
+TEST_F (QuitFlowTest, TheRenderQuestionFollowsTheWorkItNames)
+{
+    {
+        auto hold = engine->holdForRender (RenderHolds::Work::importPrint);
         flow->requestQuit();
-        EXPECT_EQ (quits, 0) << "quit under a running render";
-        auto* question = flow->getQuestion();
-        ASSERT_NE (question, nullptr);
-        EXPECT_EQ (question->getName(), "Export Running");
-        EXPECT_EQ (question->getProperties()["bodyText"].toString(),
-                   "An export is running. Stop it and quit?");
-        EXPECT_EQ (question->getNumButtons(), 2);
+        ASSERT_NE (flow->getQuestion(), nullptr);
+        hold.release();
 
-        if (c.button == nullptr)
-        {
-            static_cast<juce::Component*> (question)->keyPressed (
-                juce::KeyPress (juce::KeyPress::escapeKey));
-        }
-        else
-        {
-            auto* button = findButton (*question, c.button);
-            ASSERT_NE (button, nullptr);
-            button->triggerClick();
-        }
+        for (int i = 0; i < 250 && flow->getQuestion() != nullptr; ++i)
+            runMessageLoop (20);
 
-        runMessageLoop (50);
-        EXPECT_EQ (quits, c.quitsAfter);
-        EXPECT_EQ (flow->getQuestion(), nullptr);
+        EXPECT_EQ (flow->getQuestion(), nullptr) << "the question outlived its import";
+        EXPECT_EQ (quits, 1);
     }
 
-    // With unsaved work, Stop and Quit goes on to the save question.
-    recovery = makeUnsavedReel ("Session");
     quits = 0;
+    auto hold = engine->holdForRender();
     flow->requestQuit();
     ASSERT_NE (flow->getQuestion(), nullptr);
     findButton (*flow->getQuestion(), "Stop and Quit")->triggerClick();
-    runMessageLoop (50);
-    ASSERT_NE (flow->getQuestion(), nullptr);
-    EXPECT_EQ (flow->getQuestion()->getName(), "Save Changes?");
-    EXPECT_EQ (quits, 0);
+    runMessageLoop (100);
+    EXPECT_TRUE (engine->rendersAreStopping()) << "the work was asked to stop";
+    EXPECT_TRUE (flow->isWaitingForStop());
+    EXPECT_EQ (quits, 0) << "quit before the work ended";
 
-    // Once no render runs, a quit asks nothing about it.
-    static_cast<juce::Component*> (flow->getQuestion())
-        ->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    runMessageLoop (50);
+    flow->requestQuit(); // a second close while it waits asks nothing
+    EXPECT_EQ (flow->getQuestion(), nullptr);
+
     hold.release();
-    engine->getTapeTrack (0)->setDirty (false);
-    engine->setCurrentReelName ("Untitled");
-    flow->requestQuit();
+
+    for (int i = 0; i < 250 && quits == 0; ++i)
+        runMessageLoop (20);
+
     EXPECT_EQ (quits, 1);
+    EXPECT_FALSE (engine->rendersAreStopping()) << "later renders run as before";
+}
+
+namespace
+{
+/** An export whose render waits at its first progress report until it is
+    asked to stop (or 60 s pass): one that is still running when the quit
+    comes. It tells when it begins and when its render has returned. */
+class ExportThatRunsOn : public OfflineExportThread
+{
+public:
+    ExportThatRunsOn (BrevoxaAudioProcessor& e, const juce::File& file, double endSeconds)
+        : OfflineExportThread (e, file, 0.0, endSeconds, {}, false)
+    {
+    }
+
+    juce::WaitableEvent begun;
+    std::atomic<bool> returned{ false };
+
+protected:
+    juce::Result render() override
+    {
+        const auto result = engine.renderOfflineMixdown (
+            target, start, end,
+            [this] (float fraction)
+            {
+                begun.signal();
+
+                for (int i = 0; i < 6000 && ! engine.rendersAreStopping() && ! threadShouldExit();
+                     ++i)
+                    wait (10);
+
+                return progressCallback (fraction);
+            },
+            tracks, false, &tally);
+        returned = true;
+        return result;
+    }
+};
+} // namespace
+
+// Stop and Quit stops a running export before anything is saved: the export's
+// target keeps what it held, and the save question and the save come only
+// once the render has ended, so the reel is saved whole with the change.
+TEST_F (QuitFlowTest, StopAndQuitStopsTheExportBeforeTheSave)
+{
+    flow.reset();
+    editor.reset();
+    prepareTracks (1, 120.0, {});
+    editor = std::make_unique<BrevoxaAudioProcessorEditor> (*engine);
+    flow = std::make_unique<QuitFlow> (
+        *engine, [this] { return editor.get(); }, [this] { ++quits; });
+
+    recovery = makeUnsavedReel ("Session");
+    setParameter (*engine, "MASTER_VOL", 0.5f);
+    const auto target = root / "mix.wav";
+    ASSERT_TRUE (target.replaceWithText ("the user's earlier mix"));
+    std::optional<juce::Result> told;
+
+    auto* thread = new ExportThatRunsOn (*engine, target, 100.0);
+    auto& returned = thread->returned;
+    thread->setCompletionCallback ([&told] (const juce::File&, const juce::Result& r)
+                                   { told = r; });
+    thread->launchThread();
+    ASSERT_TRUE (thread->begun.wait (60000));
+
+    flow->requestQuit();
+    ASSERT_NE (flow->getQuestion(), nullptr);
+    ASSERT_EQ (flow->getQuestion()->getName(), "Export Running");
+    findButton (*flow->getQuestion(), "Stop and Quit")->triggerClick();
+
+    const auto saveAsked = [this]
+    { return flow->getQuestion() != nullptr && flow->getQuestion()->getName() == "Save Changes?"; };
+
+    for (int i = 0; i < 1500 && ! saveAsked(); ++i)
+        runMessageLoop (20);
+
+    ASSERT_TRUE (saveAsked());
+    EXPECT_FALSE (engine->isRenderRunning()) << "asked about saving beside the render";
+    EXPECT_TRUE (returned.load());
+    EXPECT_EQ (target.loadFileAsString(), "the user's earlier mix");
+    EXPECT_FALSE (told.has_value()) << "a stopped export tells nothing: "
+                                    << told.value_or (juce::Result::ok()).getErrorMessage();
+
+    findButton (*flow->getQuestion(), "Save")->triggerClick();
+    runUntilSettled();
+    ASSERT_EQ (quits, 1);
+    EXPECT_EQ (findAlert ("Save Failed"), nullptr);
+    EXPECT_EQ (target.loadFileAsString(), "the user's earlier mix");
+    EXPECT_EQ (root.get().getNumberOfChildFiles (juce::File::findFiles, ".*"), 0)
+        << "a temporary file stayed";
+
+    // The reel holds the change it had when the quit came.
+    setParameter (*engine, "MASTER_VOL", 1.0f);
+    ASSERT_TRUE (engine->loadReel ("Session", BrevoxaAudioProcessor::mainSlot).wasOk());
+    EXPECT_NEAR (engine->params.masterVol->load(), 0.5f, 1.0e-6f);
 }

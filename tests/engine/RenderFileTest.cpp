@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -120,7 +122,8 @@ TEST (RenderFile, AnUnfinishedOrUnwritableFileLeavesTheOldOneAndNoTemporaryFile)
 
 // A render killed with the process leaves its mix-sized temporary file beside
 // the user's file; the next render into that folder removes it, whatever the
-// target was, but never the file of a render still being written there.
+// target was, but never the file of a render still being written there, nor
+// any file of the user's, however it is named.
 TEST (RenderFile, ANewRenderSweepsWhatKilledRendersLeftInItsFolder)
 {
     TempFolder root;
@@ -140,14 +143,24 @@ TEST (RenderFile, ANewRenderSweepsWhatKilledRendersLeftInItsFolder)
           SafeFileWrite::uniqueHiddenTemporaryFor (root / "song-v1.wav"), true },
         { "a killed render of the same file",
           SafeFileWrite::uniqueHiddenTemporaryFor (root / "mix.wav"), true },
-        { "an earlier version's temporary of the same file", root / ".mix_temp1a2b3c.wav", true },
         { "a hidden file of the user's", root / ".mix.wav", false },
         { "another program's temporary", root / ".song_temp1a2b3c.wav", false },
+        { "a hidden file named like the mix's temporary", root / ".mix_temp1a2b3c.wav", false },
+        { "a take named like the mix's temporary", root / "mix_temp1.wav", false },
+        { "another take named so", root / "mix_temp2.wav", false },
+        { "a file named like a save's temporary", root / "_saving.notes.txt", false },
+        { "a hidden one named so", root / "._saving.notes.txt", false },
+        { "a hidden one with no name after its number", root / "._saving.cafe", false },
         { "a file of the user's", root / "notes.txt", false },
+        { "a render's temporary another writer holds",
+          SafeFileWrite::uniqueHiddenTemporaryFor (root / "bounce.wav"), false },
     };
 
     for (const auto& f : files)
         ASSERT_TRUE (f.file.replaceWithData (mixSized.getData(), mixSized.getSize())) << f.name;
+
+    const TemporaryFileLock otherWriter (files[std::size (files) - 1].file);
+    ASSERT_TRUE (otherWriter.holds());
 
     juce::AudioBuffer<float> block (2, 64);
     block.clear();
@@ -168,6 +181,34 @@ TEST (RenderFile, ANewRenderSweepsWhatKilledRendersLeftInItsFolder)
     EXPECT_TRUE (stem.finish().wasOk()) << "a render still being written keeps its file";
     EXPECT_EQ (readBack (root / "stem-1.wav").getNumSamples(), 64);
     EXPECT_EQ (readBack (root / "mix.wav").getNumSamples(), 64);
+}
+
+// A disk that fills up takes the last write in part, without an error from
+// the stream: the room left on it tells the user the disk is full.
+TEST (RenderFile, SaysTheDiskIsFullWhenItIs)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Result status;
+        juce::int64 bytesFree;
+        const char* said;
+    };
+
+    const auto noSpace = juce::Result::fail (std::strerror (ENOSPC));
+    const Case cases[] = {
+        { "a write taken in part, no room left", juce::Result::ok(), 0, "the disk is full" },
+        { "a write refused for no room", noSpace, 1 << 30, "the disk is full" },
+        { "little room left", juce::Result::ok(), 4096, "the disk is full" },
+        { "room, and no reason given", juce::Result::ok(), (juce::int64) 1 << 30,
+          "the disk refused the data" },
+        { "room unknown", juce::Result::ok(), -1, "the disk refused the data" },
+        { "room, and the system's reason", juce::Result::fail ("File too large"),
+          (juce::int64) 1 << 30, "File too large" },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (RenderFile::refusalReason (c.status, c.bytesFree), c.said) << c.name;
 }
 
 // A disk that fills up as the file closes (where FLAC writes its audio and

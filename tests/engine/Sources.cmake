@@ -18,6 +18,7 @@ target_sources (tamberlo_tests PRIVATE
     engine/EnginePostBoxTest.cpp
     engine/RenderFileWriterTest.cpp
     engine/RenderFileTest.cpp
+    engine/RenderHoldsTest.cpp
     engine/MidiClockOutTest.cpp
     engine/MidiLearnTest.cpp
     engine/KeyboardNoteQueueTest.cpp

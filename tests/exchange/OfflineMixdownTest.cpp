@@ -1,10 +1,12 @@
 #include "exchange/ToneReel.h"
+#include "reels/SafeFileWrite.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -283,15 +285,25 @@ TEST_F (OfflineMixdown, ReportsProgressEvery50BlocksAndACancelKeepsWhatItWrote)
     struct Case
     {
         const char* name;
+        double end;
         int stopAtCall; // 0: never
         std::vector<int> reported;
         int frames;
+        bool cancelled;
     };
 
+    // The second report comes as the last of 27200 samples is written.
+    const auto endAtSecondReport = 1.0 + 27200.0 / 48000.0;
     const Case cases[] = {
-        { "to the end", 0, { 1600, 27200 }, 48000 },
-        { "cancelled at the first check", 1, { 1600 }, 1600 },
-        { "cancelled at the second check", 2, { 1600, 27200 }, 27200 },
+        { "to the end", 2.0, 0, { 1600, 27200 }, 48000, false },
+        { "cancelled at the first check", 2.0, 1, { 1600 }, 1600, true },
+        { "cancelled at the second check", 2.0, 2, { 1600, 27200 }, 27200, true },
+        { "cancelled at a check that found every sample written",
+          endAtSecondReport,
+          2,
+          { 1600, 27200 },
+          27200,
+          false },
     };
 
     for (const auto& c : cases)
@@ -299,20 +311,98 @@ TEST_F (OfflineMixdown, ReportsProgressEvery50BlocksAndACancelKeepsWhatItWrote)
         SCOPED_TRACE (c.name);
         makeReel (48000.0);
         std::vector<float> fractions;
-        const auto r = render (root / "progress.wav", 1.0, 2.0, {}, false,
-                               [&fractions, &c] (float fraction)
-                               {
-                                   fractions.push_back (fraction);
-                                   return (int) fractions.size() != c.stopAtCall;
-                               });
-        ASSERT_TRUE (r.result.wasOk()) << r.result.getErrorMessage();
+        RenderTally tally;
+        const auto file = root / "progress.wav";
+        const auto result = engine->renderOfflineMixdown (
+            file, 1.0, c.end,
+            [&fractions, &c] (float fraction)
+            {
+                fractions.push_back (fraction);
+                return (int) fractions.size() != c.stopAtCall;
+            },
+            {}, false, &tally);
+        ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+        const auto r = readBack (file);
         ASSERT_EQ (fractions.size(), c.reported.size());
 
         for (size_t k = 0; k < fractions.size(); ++k)
-            EXPECT_NEAR (fractions[k] * 48000.0, c.reported[k], 0.01) << "report " << k;
+            EXPECT_NEAR (fractions[k] * (double) tally.due, c.reported[k], 0.01) << "report " << k;
 
         EXPECT_EQ (r.audio.getNumSamples(), c.frames);
+        EXPECT_EQ (tally.cancelled, c.cancelled);
+        EXPECT_EQ (tally.wroteEverySample(), ! c.cancelled);
     }
+}
+
+// An export writes into a folder of the user's choosing, and a bounce into
+// the system's temporary folder: neither removes a file it did not write,
+// whatever its name, while a killed render's temporary file there goes.
+TEST_F (OfflineMixdown, AnExportRemovesNoneOfTheUsersFiles)
+{
+    const auto temporaryFolder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    const auto tag = juce::String::toHexString (juce::Random().nextInt64());
+
+    struct Case
+    {
+        const char* name;
+        juce::File folder;
+        std::function<juce::Result (const juce::File& folder)> render;
+        juce::StringArray usersFiles;
+    };
+
+    const Case cases[] = {
+        { "a mixdown",
+          root / "mixes",
+          [this] (const juce::File& folder)
+          { return engine->renderOfflineMixdown (folder.getChildFile ("mix.wav"), 1.0, 1.2, {}, {}, false); },
+          { "mix_temp1.wav", "mix_temp2.wav", "_saving.notes.txt", "notes.txt",
+            ".mix_temp1a.wav" } },
+        { "a stem export",
+          root / "stems",
+          [this] (const juce::File& folder) {
+              return engine->renderStems (folder, 1.0, 1.2, {}, { 0, 1 }, true, true);
+          },
+          { "01_Track_1_temp1.wav", "02_Track_2_temp3.wav", "_saving.take.wav",
+            "._saving.take.wav" } },
+        { "a bounce",
+          temporaryFolder,
+          [this, tag] (const juce::File& folder)
+          {
+              return engine->renderOfflineMixdown (folder.getChildFile ("bounce-" + tag + ".wav"), 1.0, 1.2,
+                                                   {}, {}, true);
+          },
+          { "_saving.user-" + tag + ".txt", "bounce-" + tag + "_temp1.wav" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.folder.createDirectory());
+        juce::Array<juce::File> kept, killedRenders;
+
+        for (const auto& name : c.usersFiles)
+        {
+            kept.add (c.folder.getChildFile (name));
+            ASSERT_TRUE (kept.getLast().replaceWithText ("the user's " + name));
+        }
+
+        killedRenders.add (SafeFileWrite::uniqueHiddenTemporaryFor (c.folder.getChildFile ("killed.wav")));
+        ASSERT_TRUE (killedRenders.getLast().replaceWithText ("a killed render's audio"));
+
+        const auto result = c.render (c.folder);
+        EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();
+
+        for (const auto& file : kept)
+        {
+            EXPECT_EQ (file.loadFileAsString(), "the user's " + file.getFileName())
+                << file.getFileName() << " was removed";
+            file.deleteFile();
+        }
+
+        EXPECT_FALSE (killedRenders.getFirst().exists());
+    }
+
+    temporaryFolder.getChildFile ("bounce-" + tag + ".wav").deleteFile();
 }
 
 TEST_F (OfflineMixdown, AFailedFileLeavesTheOldOneAndNoTemporaryFile)

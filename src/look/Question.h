@@ -1,16 +1,16 @@
 #pragma once
 
-#include "look/SafeAlertWindow.h"
+#include "SafeAlertWindow.h"
 
 #include <functional>
 
-/** The editor's questions: a SafeAlertWindow with its message under
+/** Every question and notice with buttons: a SafeAlertWindow with its message under
     "bodyText", buttons with their result values and at most one key each,
     shown modally without blocking. The answer is handed over with the window
     (so that text fields can be read) and the window is deleted afterwards;
     a window deleted by someone else (its owner going) answers nothing.
     Message thread. */
-namespace EditorAlert
+namespace Question
 {
 /** A button: caption, result value and its one key (0 for none). */
 struct Button
@@ -38,4 +38,4 @@ juce::String fieldText (juce::AlertWindow& window, const juce::String& fieldName
 
 inline const int returnKey = juce::KeyPress::returnKey;
 inline const int escapeKey = juce::KeyPress::escapeKey;
-} // namespace EditorAlert
+} // namespace Question

@@ -1,9 +1,9 @@
-#include "EditorAlert.h"
+#include "Question.h"
 
-SafeAlertWindow* EditorAlert::ask (const juce::String& title, const juce::String& message,
-                                   juce::MessageBoxIconType icon, juce::LookAndFeel* look,
-                                   std::initializer_list<Button> buttons, Answer onAnswer,
-                                   std::function<void (SafeAlertWindow&)> prepare)
+SafeAlertWindow* Question::ask (const juce::String& title, const juce::String& message,
+                                juce::MessageBoxIconType icon, juce::LookAndFeel* look,
+                                std::initializer_list<Button> buttons, Answer onAnswer,
+                                std::function<void (SafeAlertWindow&)> prepare)
 {
     auto* window = new SafeAlertWindow (title, message, icon);
     window->getProperties().set ("bodyText", message);
@@ -50,13 +50,13 @@ SafeAlertWindow* EditorAlert::ask (const juce::String& title, const juce::String
     return window;
 }
 
-SafeAlertWindow* EditorAlert::tell (const juce::String& title, const juce::String& message,
-                                    juce::MessageBoxIconType icon, juce::LookAndFeel* look)
+SafeAlertWindow* Question::tell (const juce::String& title, const juce::String& message,
+                                 juce::MessageBoxIconType icon, juce::LookAndFeel* look)
 {
     return ask (title, message, icon, look, { { "OK", 1, returnKey } }, {});
 }
 
-juce::String EditorAlert::fieldText (juce::AlertWindow& window, const juce::String& fieldName)
+juce::String Question::fieldText (juce::AlertWindow& window, const juce::String& fieldName)
 {
     if (auto* field = window.getTextEditor (fieldName))
         return field->getText();
