@@ -353,8 +353,10 @@ TEST_F (OfflineMixdown, AnExportRemovesNoneOfTheUsersFiles)
     const Case cases[] = {
         { "a mixdown",
           root / "mixes",
-          [this] (const juce::File& folder)
-          { return engine->renderOfflineMixdown (folder.getChildFile ("mix.wav"), 1.0, 1.2, {}, {}, false); },
+          [this] (const juce::File& folder) {
+              return engine->renderOfflineMixdown (folder.getChildFile ("mix.wav"), 1.0, 1.2, {},
+                                                   {}, false);
+          },
           { "mix_temp1.wav", "mix_temp2.wav", "_saving.notes.txt", "notes.txt",
             ".mix_temp1a.wav" } },
         { "a stem export",
@@ -368,8 +370,8 @@ TEST_F (OfflineMixdown, AnExportRemovesNoneOfTheUsersFiles)
           temporaryFolder,
           [this, tag] (const juce::File& folder)
           {
-              return engine->renderOfflineMixdown (folder.getChildFile ("bounce-" + tag + ".wav"), 1.0, 1.2,
-                                                   {}, {}, true);
+              return engine->renderOfflineMixdown (folder.getChildFile ("bounce-" + tag + ".wav"),
+                                                   1.0, 1.2, {}, {}, true);
           },
           { "_saving.user-" + tag + ".txt", "bounce-" + tag + "_temp1.wav" } },
     };
@@ -386,7 +388,8 @@ TEST_F (OfflineMixdown, AnExportRemovesNoneOfTheUsersFiles)
             ASSERT_TRUE (kept.getLast().replaceWithText ("the user's " + name));
         }
 
-        killedRenders.add (SafeFileWrite::uniqueHiddenTemporaryFor (c.folder.getChildFile ("killed.wav")));
+        killedRenders.add (
+            SafeFileWrite::uniqueHiddenTemporaryFor (c.folder.getChildFile ("killed.wav")));
         ASSERT_TRUE (killedRenders.getLast().replaceWithText ("a killed render's audio"));
 
         const auto result = c.render (c.folder);
