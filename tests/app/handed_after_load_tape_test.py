@@ -10,7 +10,6 @@ is among the rows its list shows. Clicks and keys go through XTEST on an Xvfb
 display of the test's own; the JACK server is the one of scripts/test."""
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -20,10 +19,10 @@ import zipfile
 from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, click, end_process, environment, fail,  # noqa: E402
-                         find_window, hand_over_demo, on_private_display, require_test_servers,
-                         type_key, use_library, wait_for, window_pid, window_title,
-                         write_device_settings)
+from app_harness import (APP_TITLE, click, copy_reel, end_process, environment,  # noqa: E402
+                         fail, find_window, hand_over_demo, on_private_display,
+                         require_test_servers, type_key, use_library, wait_for, window_pid,
+                         window_title, write_device_settings)
 
 # Where the controls are, in pixels of the editor (the tape room fills it, laid
 # out by TapeRoomComponent::resized) and of the File menu's popup; the editor
@@ -111,14 +110,6 @@ def load_tape(dpy, pid, reel):
     click_in_editor(dpy, LOAD_TAPE)
     if not wait_for_title(dpy, pid, "%s - %s" % (APP_TITLE, reel), 180):
         fail("LOAD TAPE did not load '%s': title %r" % (reel, app_title(dpy, pid)))
-
-
-def copy_reel(library, source, name):
-    """A copy of a library reel under another name, as DUPLICATE makes it."""
-    target = os.path.join(library, name)
-    shutil.copytree(os.path.join(library, source), target)
-    os.rename(os.path.join(target, source + ".reel"), os.path.join(target, name + ".reel"))
-    return target
 
 
 def backup_archive(folder, path):

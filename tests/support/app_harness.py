@@ -9,6 +9,7 @@ scripts/bench start."""
 
 import contextlib
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -69,6 +70,15 @@ def use_library(home):
     with open(os.path.join(config_folder(home), "library_path.txt"), "w") as f:
         f.write(library)
     return library
+
+
+def copy_reel(library, source, name, target_folder=None):
+    """A copy of a library reel under another name, as DUPLICATE makes it, in
+    the library or in `target_folder`; its folder."""
+    target = os.path.join(target_folder or library, name)
+    shutil.copytree(os.path.join(library, source), target)
+    os.rename(os.path.join(target, source + ".reel"), os.path.join(target, name + ".reel"))
+    return target
 
 
 def hand_over_demo(app, env, library):
