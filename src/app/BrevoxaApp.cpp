@@ -41,8 +41,12 @@ BrevoxaApp::~BrevoxaApp()
     engine.reset();
 }
 
-void BrevoxaApp::initialise (const juce::String& commandLine)
+void BrevoxaApp::initialise (const juce::String& startLine)
 {
+    // A relative path means this start's folder, not the running app's.
+    const auto commandLine =
+        HandedFile::madeAbsolute (startLine, juce::File::getCurrentWorkingDirectory());
+
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
                                                          | juce::Desktop::rotatedAntiClockwise);
 

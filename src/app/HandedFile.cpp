@@ -23,6 +23,39 @@ juce::String HandedFile::unquote (const juce::String& commandLine)
     return text;
 }
 
+namespace
+{
+bool isFileAddress (const juce::String& path)
+{
+    return path.startsWithIgnoreCase ("file://");
+}
+
+/** "scheme://...", the scheme a letter followed by letters, digits, '+', '-' or '.'. */
+bool isAddress (const juce::String& path)
+{
+    const auto scheme = path.upToFirstOccurrenceOf ("://", false, false);
+    return scheme.length() < path.length() && juce::CharacterFunctions::isLetter (scheme[0])
+           && scheme.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                   "0123456789+-.");
+}
+
+/** Ends the sentence that tells of a reel folder outside the library. */
+constexpr const char* outsideTheLibrary =
+    " outside the library, which holds no reel of its name. Back it up as a zip in the tape "
+    "room and open that, or move it into the library.";
+} // namespace
+
+juce::String HandedFile::madeAbsolute (const juce::String& commandLine,
+                                       const juce::File& workingFolder)
+{
+    const auto path = unquote (commandLine);
+
+    if (path.isEmpty() || isAddress (path) || juce::File::isAbsolutePath (path))
+        return commandLine;
+
+    return workingFolder.getChildFile (path).getFullPathName();
+}
+
 juce::File HandedFile::fileOf (const juce::String& commandLine)
 {
     const auto path = unquote (commandLine);
@@ -30,18 +63,11 @@ juce::File HandedFile::fileOf (const juce::String& commandLine)
     if (path.isEmpty())
         return {};
 
-    if (path.startsWith ("file://"))
-    {
-        const auto local = juce::URL (path).getLocalFile();
+    // A folder's address too: the tape room takes reel folders.
+    if (isFileAddress (path))
+        return juce::URL (path).getLocalFile();
 
-        if (local.existsAsFile())
-            return local;
-    }
-
-    if (! juce::File::isAbsolutePath (path))
-        return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-
-    return juce::File (path);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 HandedFile HandedFile::resolve (const juce::String& commandLine, const juce::File& library)
@@ -63,21 +89,20 @@ HandedFile HandedFile::resolve (const juce::String& commandLine, const juce::Fil
         handed.reelName = found.reel;
 
         // The machine loads library reels by name: a reel folder elsewhere
-        // names the library's reel of its name, as a pointer beside it does.
+        // names the library's reel of its name, as a pointer inside it does
+        // (the pointer's name is its folder's then).
         if (handed.kind == Kind::folder && juce::File::isAbsolutePath (found.reel))
-        {
             handed.reelName = handed.file.getFileName();
 
-            if (! TapeRoomFiles::resolve (library, library.getChildFile (handed.reelName))
-                      .reel.equalsIgnoreCase (handed.reelName))
-            {
-                handed.kind = Kind::none;
-                handed.reelName = {};
-                handed.problem = path
-                                 + " is a reel folder outside the library, which holds "
-                                   "no reel of its name. Back it up as a zip in the tape "
-                                   "room and open that, or move it into the library.";
-            }
+        if (! TapeRoomFiles::resolve (library, library.getChildFile (handed.reelName))
+                  .reel.equalsIgnoreCase (handed.reelName))
+        {
+            handed.problem =
+                path
+                + (handed.kind == Kind::folder ? " is a reel folder" : " lies in a reel folder")
+                + outsideTheLibrary;
+            handed.kind = Kind::none;
+            handed.reelName = {};
         }
         break;
 

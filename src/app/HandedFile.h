@@ -35,7 +35,15 @@ struct HandedFile
     /** The command line without its quotes and blanks. */
     static juce::String unquote (const juce::String& commandLine);
 
-    /** The path the command line names: unquoted, a file:// URL made local. */
+    /** The command line a start hands on: a relative path made absolute
+        against `workingFolder`, the starting process's own (the running app's
+        is another), and left unquoted; an address (file:// and the like) or an
+        empty line as it is. */
+    static juce::String madeAbsolute (const juce::String& commandLine,
+                                      const juce::File& workingFolder);
+
+    /** The path the command line names: unquoted, a file:// URL made local
+        (whether or not it exists, so that a notice names the local path). */
     static juce::File fileOf (const juce::String& commandLine);
 
     /** Reads what the command line hands over, against the library folder, as

@@ -13,6 +13,11 @@ HandedReelQueue::~HandedReelQueue()
 
 void HandedReelQueue::add (const juce::String& reelName, int delayMs)
 {
+    // Handed again while it waits (a file opened twice): it opens once.
+    for (const auto& w : waiting)
+        if (w.reelName.equalsIgnoreCase (reelName))
+            return;
+
     waiting.push_back ({ reelName, juce::Time::getMillisecondCounter() + (juce::uint32) delayMs });
 
     if (! isTimerRunning())

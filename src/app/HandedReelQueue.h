@@ -27,7 +27,8 @@ public:
     ~HandedReelQueue() override;
 
     /** Opens `reelName` no sooner than `delayMs` from now and once the machine
-        is free. */
+        is free; nothing more when it is waiting already (names compared as the
+        library does, ignoring case). */
     void add (const juce::String& reelName, int delayMs);
 
     /** The reels still waiting. */

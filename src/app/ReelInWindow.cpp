@@ -3,6 +3,7 @@
 #include "MainWindow.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/FocusLockButton.h"
 #include "taperoom/TapeRoomComponent.h"
 
 TapeRoomComponent* ReelInWindow::findTapeRoom (juce::Component* content)
@@ -29,7 +30,15 @@ bool ReelInWindow::isBusy (MainWindow& window, const BrevoxaAudioProcessor& engi
         editor != nullptr && editor->isLoadingReel())
         return true;
 
-    return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    // A keyboard's focus lock is modal, but no work: a reel may open under it.
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* modal = modals.getModalComponent (i);
+            modal != nullptr && ! FocusLockButton::holdsKeyboardFocusOnly (*modal))
+            return true;
+
+    return false;
 }
 
 void ReelInWindow::load (MainWindow& window, BrevoxaAudioProcessor& engine,

@@ -14,7 +14,8 @@ TapeRoomComponent* findTapeRoom (juce::Component* content);
 
 /** Whether a reel handed to the application must wait: a render, print or
     import uses the tape (from a thread of its own), a reel loads, or a modal
-    window (a progress window, a question) is up. */
+    window (a progress window, a question) is up; a keyboard's focus lock,
+    modal as it is, does not count. */
 bool isBusy (MainWindow& window, const BrevoxaAudioProcessor& engine);
 
 /** Through the editor's open (the recovery offer, then the load) when the

@@ -116,7 +116,7 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
     startTimer (100);
 
     if (focusLock)
-        enterModalState (false);
+        FocusLockButton::holdKeyboardFocus (*this, true);
 
     content.grabKeyboardFocus();
 }
@@ -126,8 +126,7 @@ MusicalTypingWindow::~MusicalTypingWindow()
     stopTimer();
     engine.getMusicalTyping().windowOpen.exchange (false);
 
-    if (isCurrentlyModal (false))
-        exitModalState (0);
+    FocusLockButton::holdKeyboardFocus (*this, false);
 
     for (auto* child : content.getChildren())
         child->setLookAndFeel (nullptr);
@@ -205,15 +204,10 @@ void MusicalTypingWindow::setFocusLock (bool on)
     focusLockButton.repaint();
     setAlwaysOnTop (on);
 
+    FocusLockButton::holdKeyboardFocus (*this, on);
+
     if (on)
-    {
-        enterModalState (false);
         content.grabKeyboardFocus();
-    }
-    else if (isCurrentlyModal (false))
-    {
-        exitModalState (0);
-    }
 }
 
 void MusicalTypingWindow::resized()

@@ -25,3 +25,28 @@ void FocusLockButton::paintButton (juce::Graphics& g, bool highlighted, bool dow
     g.strokePath (shackle, juce::PathStrokeType (1.8f));
     g.fillRoundedRectangle (body, 1.5f);
 }
+
+namespace
+{
+const juce::Identifier heldForFocusLock ("heldForFocusLock");
+}
+
+void FocusLockButton::holdKeyboardFocus (juce::Component& window, bool on)
+{
+    if (on)
+    {
+        window.getProperties().set (heldForFocusLock, true);
+        window.enterModalState (false);
+        return;
+    }
+
+    if (window.isCurrentlyModal (false))
+        window.exitModalState (0);
+
+    window.getProperties().remove (heldForFocusLock);
+}
+
+bool FocusLockButton::holdsKeyboardFocusOnly (const juce::Component& modal)
+{
+    return modal.getProperties()[heldForFocusLock];
+}

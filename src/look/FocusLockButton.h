@@ -8,4 +8,12 @@ class FocusLockButton : public juce::TextButton
 {
 public:
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
+
+    /** While the lock is on, the keyboard's window is modal (clicks on other
+        windows do not take the keys away); marked as held for the lock only,
+        which is no work that others must wait for. */
+    static void holdKeyboardFocus (juce::Component& window, bool on);
+
+    /** Whether a modal component is modal only through holdKeyboardFocus. */
+    static bool holdsKeyboardFocusOnly (const juce::Component& modal);
 };

@@ -124,15 +124,10 @@ void EmbeddedInstrumentKeyboard::setFocusLock (bool on)
 
     window->setAlwaysOnTop (on);
 
+    FocusLockButton::holdKeyboardFocus (*window, on);
+
     if (on)
-    {
-        window->enterModalState (false);
         grabKeyboardFocus();
-    }
-    else if (window->isCurrentlyModal (false))
-    {
-        window->exitModalState (0);
-    }
 }
 
 bool EmbeddedInstrumentKeyboard::keyPressed (const juce::KeyPress& key)

@@ -39,12 +39,17 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
     makeReelFolder (root / "elsewhere/Demo");
     makeReelFolder (root / "elsewhere/Song");
     makePointer (root / "elsewhere/Demo/Demo.reel");
+    makePointer (root / "elsewhere/Song/Renamed.reel");
+    makeReelFolder (library.getChildFile ("My Song"));
     makePointer (root / "stray/Lost.reel");
     makePointer (root / "audio.wav");
     (root / "folder.reel").createDirectory();
     makeBackup (root / "Backup.zip");
 
     const auto songPointer = library.getChildFile ("Song/Song.reel").getFullPathName();
+    // As a file manager writes them: blanks escaped, a folder's with or without its last slash.
+    const auto address = [] (const juce::File& f, const char* end = "")
+    { return "file://" + f.getFullPathName().replace (" ", "%20") + end; };
 
     struct Case
     {
@@ -53,7 +58,7 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
         HandedFile::Kind kind;
         juce::String reelName;
         bool notice;
-        const char* problem = ""; // a part of the notice for a path that names nothing
+        juce::String problem = {}; // a part of the notice for a path that names nothing
     };
 
     const Case cases[] = {
@@ -66,9 +71,23 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
         { "upper-case extension names the library reel",
           (root / "downloads/Song.REEL").getFullPathName(), HandedFile::Kind::pointer, "Song",
           false },
-        { "pointer in an outside reel folder",
-          (root / "elsewhere/Demo/Demo.reel").getFullPathName(), HandedFile::Kind::pointer, "Demo",
-          false },
+        { "pointer in an outside reel folder whose name the library lacks",
+          (root / "elsewhere/Demo/Demo.reel").getFullPathName(), HandedFile::Kind::none, "", false,
+          (root / "elsewhere/Demo/Demo.reel").getFullPathName()
+              + "' lies in a reel folder outside the library, which holds no reel of its name. "
+                "Back it up as a zip" },
+        { "pointer in an outside reel folder names the library's reel of the folder's name",
+          (root / "elsewhere/Song/Renamed.reel").getFullPathName(), HandedFile::Kind::pointer,
+          "Song", false },
+        { "file URL of a library reel's folder", address (library.getChildFile ("My Song")),
+          HandedFile::Kind::folder, "My Song", false },
+        { "file URL of a folder, with its last slash", address (library.getChildFile ("Song"), "/"),
+          HandedFile::Kind::folder, "Song", false },
+        { "file URL of a reel folder outside the library", address (root / "elsewhere/Song"),
+          HandedFile::Kind::folder, "Song", false },
+        { "file URL of nothing names the local path", address (root / "gone away.reel"),
+          HandedFile::Kind::none, "", false,
+          "'" + (root / "gone away.reel").getFullPathName() + "' does not exist" },
         { "pointer to neither", "\"" + (root / "stray/Lost.reel").getFullPathName() + "\"",
           HandedFile::Kind::pointer, "", true },
         { "a wav file", (root / "audio.wav").getFullPathName(), HandedFile::Kind::none, "", false,
@@ -97,7 +116,37 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
         EXPECT_EQ (handed.reelName, c.reelName);
         EXPECT_EQ (handed.needsMissingAudioNotice(), c.notice);
         EXPECT_TRUE (handed.problem.contains (c.problem)) << handed.problem;
-        EXPECT_EQ (handed.problem.isEmpty(), juce::String (c.problem).isEmpty());
+        EXPECT_EQ (handed.problem.isEmpty(), c.problem.isEmpty());
+    }
+}
+
+// A second start hands on a path of its own folder: the running app's folder
+// is another.
+TEST (HandedFile, ARelativePathIsMadeAbsoluteInTheStartsOwnFolder)
+{
+    const juce::File folder ("/home/someone/Reels");
+
+    struct Case
+    {
+        const char* name;
+        juce::String commandLine, handedOn;
+    };
+
+    const Case cases[] = {
+        { "a reel folder's name", "Demo", "/home/someone/Reels/Demo" },
+        { "a quoted pointer with a blank", "\"My Song.reel\"", "/home/someone/Reels/My Song.reel" },
+        { "a path through the parent", "../Backups/Song.zip", "/home/someone/Backups/Song.zip" },
+        { "an absolute path", "/tmp/Song.reel", "/tmp/Song.reel" },
+        { "a quoted absolute path", "\"/tmp/My Song.reel\"", "\"/tmp/My Song.reel\"" },
+        { "a file URL", "file:///tmp/My%20Song", "file:///tmp/My%20Song" },
+        { "another address", "https://example.org/Song.zip", "https://example.org/Song.zip" },
+        { "nothing", "", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (HandedFile::madeAbsolute (c.commandLine, folder), c.handedOn);
     }
 }
 

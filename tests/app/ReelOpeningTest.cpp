@@ -2,7 +2,10 @@
 #include "app/MainWindow.h"
 #include "app/ReelInWindow.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "editor/MusicalTypingWindow.h"
 #include "editor/ReelOpenQuestion.h"
+#include "look/ToolWindow.h"
+#include "panels/EmbeddedInstrumentKeyboard.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 #include "taperoom/TapeRoomComponent.h"
@@ -274,8 +277,8 @@ TEST_F (ReelOpeningTest, AHandedReelWaitsForARunningRender)
 }
 
 // Reels handed over together open one after another, each once the one
-// before has loaded, in the order they came; none opens while a modal
-// window is up.
+// before has loaded, in the order they came, a reel handed again while it
+// waits only once; none opens while a modal window is up.
 TEST_F (ReelOpeningTest, HandedReelsOpenOneAfterAnother)
 {
     engine->setCurrentReelName ("Second");
@@ -294,6 +297,8 @@ TEST_F (ReelOpeningTest, HandedReelsOpenOneAfterAnother)
     modal.enterModalState (false);
     handed.add ("Other", 0);
     handed.add ("Second", 0);
+    // Opened twice from the file manager while it waits: it opens once.
+    handed.add ("Other", 0);
     runMessageLoop (10 * HandedReelQueue::pollMs);
     EXPECT_TRUE (openedNames.isEmpty());
     modal.exitModalState (0);
@@ -304,7 +309,112 @@ TEST_F (ReelOpeningTest, HandedReelsOpenOneAfterAnother)
     for (int i = 0; i < 600 && (handed.size() > 0 || editor->isLoadingReel()); ++i)
         runMessageLoop (50);
 
-    EXPECT_EQ (openedNames, juce::StringArray ({ "Other", "Second" }));
+    EXPECT_EQ (openedNames.joinIntoString (", "), "Other, Second");
     EXPECT_EQ (engine->getCurrentReelName(), "Second");
     window.clearContentComponent();
+}
+
+// A keyboard's "Lock Keyboard Focus" makes its window modal, but it is no work
+// on the machine: a reel opened from the file manager meanwhile opens, after
+// the question about the unsaved reel on the machine, and only once although
+// it was handed over twice.
+TEST_F (ReelOpeningTest, AHandedReelOpensWhileAKeyboardHoldsTheFocus)
+{
+    struct Keyboard
+    {
+        std::function<void()> close;
+        juce::Button* lock = nullptr;
+        juce::Component* window = nullptr;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<Keyboard()> open;
+    };
+
+    const Case cases[] = {
+        { "musical typing window",
+          [this]
+          {
+              juce::Component::SafePointer<MusicalTypingWindow> w (
+                  new MusicalTypingWindow (*engine));
+              return Keyboard{ [w] { delete w.getComponent(); }, &w->focusLockButton, w };
+          } },
+        { "keyboard embedded in an instrument's window",
+          [this]
+          {
+              auto window = std::make_shared<ToolWindow> ("Instrument", juce::Colours::black);
+              auto keys = std::make_shared<EmbeddedInstrumentKeyboard> (*engine, nullptr);
+              keys->setSize (800, 120);
+              window->setContentNonOwned (keys.get(), true);
+              window->addToDesktop();
+              window->setVisible (true);
+              return Keyboard{ [window, keys]() mutable
+                               {
+                                   keys.reset();
+                                   window.reset();
+                               },
+                               &keys->focusLockButton, window.get() };
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        makeUnsavedReel ("Session");
+        MainWindow window ("Tamberlo", *engine);
+        auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window.getContentComponent());
+        ASSERT_NE (editor, nullptr);
+        juce::StringArray openedNames;
+        HandedReelQueue handed ([&] { return ReelInWindow::isBusy (window, *engine); },
+                                [&] (const juce::String& name)
+                                {
+                                    openedNames.add (name);
+                                    ReelOpenQuestion::askThenOpen (
+                                        *engine, nullptr, alive,
+                                        [&window, this, name]
+                                        { ReelInWindow::load (window, *engine, name); });
+                                });
+
+        // The lock is the run's: it must not stay on for the tests after this one.
+        const std::unique_ptr<Keyboard, std::function<void (Keyboard*)>> shownKeyboard (
+            new Keyboard (c.open()),
+            [] (Keyboard* k)
+            {
+                if (k->lock->getToggleState())
+                    k->lock->setToggleState (false, juce::sendNotificationSync);
+                k->close();
+                delete k;
+            });
+        auto& keyboard = *shownKeyboard;
+
+        const auto waitFor = [] (const std::function<bool()>& done)
+        {
+            for (int i = 0; i < 600 && ! done(); ++i)
+                runMessageLoop (50);
+            return done();
+        };
+
+        keyboard.lock->triggerClick();
+        ASSERT_TRUE (waitFor ([&] { return keyboard.window->isCurrentlyModal (false); }));
+
+        handed.add ("Other", 0);
+        handed.add ("Other", 0);
+        if (! waitFor ([] { return findAlert ("Open Reel") != nullptr; }))
+        {
+            ADD_FAILURE() << "the handed reel still waits while the lock is on";
+            window.clearContentComponent();
+            continue;
+        }
+
+        answerAlert ("Open Reel", "Save");
+        waitFor ([&] { return handed.size() == 0 && ! editor->isLoadingReel(); });
+
+        EXPECT_EQ (openedNames.joinIntoString (", "), "Other");
+        EXPECT_EQ (engine->getCurrentReelName(), "Other");
+        EXPECT_TRUE (folders.library.getChildFile ("Session/settings.xml").existsAsFile());
+        EXPECT_TRUE (keyboard.window->isCurrentlyModal (false)) << "the lock let go";
+        window.clearContentComponent();
+    }
 }

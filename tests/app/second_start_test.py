@@ -6,7 +6,8 @@ several side by side) only raises its window. A start that meets a lock
 holder that never answers says why and ends with 1. The app started again in
 the same home after a quit, and again after it was killed, is handed over to
 as well: a path that names nothing brings a notice naming it, and a reel
-folder opens its reel. Runs on the X display and JACK server of
+folder opens its reel, also when the second start names it relative to its
+own folder or by its file:// address. Runs on the X display and JACK server of
 scripts/test."""
 
 import fcntl
@@ -16,22 +17,23 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 from Xlib import display
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, close_window_until_gone, environment,  # noqa: E402
-                         fail, find_window, intern_close_atoms, require_test_servers,
-                         use_library, wait_for, wait_for_reel_title, write_device_settings)
+from app_harness import (APP_TITLE, close_window_until_gone, copy_reel,  # noqa: E402
+                         environment, fail, find_window, intern_close_atoms,
+                         require_test_servers, use_library, wait_for, write_device_settings)
 
 NOTICE_TITLE = "Missing Audio Files"
 CANNOT_OPEN_TITLE = "Cannot Open"
 
 
-def start_again(dpy, app, env):
-    """The app started once more in the same home; its process once its
-    window is up."""
-    process = subprocess.Popen([app], env=env)
+def start_again(dpy, app, env, home):
+    """The app started once more in the same home, from that folder; its
+    process once its window is up."""
+    process = subprocess.Popen([app], env=env, cwd=home)
     if wait_for(lambda: find_window(dpy, APP_TITLE, process.pid, prefix=True), 90) is None:
         process.kill()
         process.wait()
@@ -39,17 +41,29 @@ def start_again(dpy, app, env):
     return process
 
 
-def hand_over(app, env, argument, when):
+def hand_over(app, env, argument, when, cwd=None):
     second = subprocess.run([app, argument], env=env, timeout=60, capture_output=True,
-                            text=True)
+                            text=True, cwd=cwd)
     if second.returncode != 0:
         fail("a second start %s ended with %d: %r" % (when, second.returncode, second.stderr))
 
 
+def opens_or_refuses(dpy, pid, reel):
+    """Waits for the reel's title, or for a "Cannot Open" notice; which came
+    (None for neither)."""
+    return wait_for(lambda: ("opened" if find_window(dpy, "%s - %s" % (APP_TITLE, reel), pid,
+                                                     prefix=True) else
+                             "refused" if find_window(dpy, CANNOT_OPEN_TITLE, pid) else None),
+                    180)
+
+
 def starts_after_a_quit_and_a_kill(dpy, app, env, home, library):
     """The first run has quit: the next is handed over to. Then it is killed,
-    and the one after it is handed over to too."""
-    process = start_again(dpy, app, env)
+    and the one after it is handed over to too: reels named as a shell in
+    another folder and a file manager name them, each opening its reel, and
+    the pointer of a reel folder outside the library, which brings the notice
+    that says so."""
+    process = start_again(dpy, app, env, home)
     try:
         nothing = os.path.join(home, "no such reel")
         hand_over(app, env, nothing, "after a quit")
@@ -66,11 +80,37 @@ def starts_after_a_quit_and_a_kill(dpy, app, env, home, library):
         process.send_signal(signal.SIGKILL)
         process.wait()
 
-    process = start_again(dpy, app, env)
+    with open(os.path.join(demo, "Demo.reel"), "w") as f:
+        f.write("KVL Tamberlo Session Pointer\r\n")
+    copy_reel(library, "Demo", "Second")
+    copy_reel(library, "Demo", "My Song")
+    outside = copy_reel(library, "Demo", "Outside", home)
+
+    # (what, the second start's folder, its argument, the reel that opens or
+    # None for the notice); each opens another reel than the one before.
+    cases = [("a reel folder named in the library", library, "Demo", "Demo"),
+             ("a pointer named in its folder", os.path.join(library, "Second"), "Second.reel",
+              "Second"),
+             ("a reel folder's file:// address with an escaped blank", home,
+              "file://" + urllib.parse.quote(os.path.join(library, "My Song")), "My Song"),
+             ("the pointer of a reel folder outside the library", library,
+              os.path.join(outside, "Outside.reel"), None)]
+
+    process = start_again(dpy, app, env, home)
     try:
-        hand_over(app, env, demo, "after a kill")
-        if wait_for_reel_title(dpy, process.pid, "Demo", 180) is None:
-            fail("a handed reel folder did not open its reel")
+        for what, folder, argument, reel in cases:
+            hand_over(app, env, argument, "after a kill with %s" % what, cwd=folder)
+            if reel is None:
+                notice = wait_for(lambda: find_window(dpy, CANNOT_OPEN_TITLE, process.pid), 60)
+                if notice is None:
+                    fail("%s brought no '%s' notice" % (what, CANNOT_OPEN_TITLE))
+                continue
+            came = opens_or_refuses(dpy, process.pid, reel)
+            if came != "opened":
+                fail("%s did not open '%s' (%s)"
+                     % (what, reel, "a '%s' notice came" % CANNOT_OPEN_TITLE if came
+                        else "the title never named it"))
+            print("opened '%s' from %s" % (reel, what), flush=True)
     finally:
         if process.poll() is None:
             process.kill()

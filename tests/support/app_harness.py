@@ -9,6 +9,7 @@ scripts/bench start."""
 
 import contextlib
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -69,6 +70,15 @@ def use_library(home):
     with open(os.path.join(config_folder(home), "library_path.txt"), "w") as f:
         f.write(library)
     return library
+
+
+def copy_reel(library, source, name, target_folder=None):
+    """A copy of a library reel under another name, as DUPLICATE makes it, in
+    the library or in `target_folder`; its folder."""
+    target = os.path.join(target_folder or library, name)
+    shutil.copytree(os.path.join(library, source), target)
+    os.rename(os.path.join(target, source + ".reel"), os.path.join(target, name + ".reel"))
+    return target
 
 
 def hand_over_demo(app, env, library):
@@ -227,13 +237,18 @@ def on_private_display(run):
         xvfb.wait()
 
 
+def move_pointer(dpy, x, y):
+    """The pointer moved to (x, y) of the screen through XTEST."""
+    xtest.fake_input(dpy, X.MotionNotify, x=x, y=y)
+    dpy.sync()
+
+
 def click(dpy, x, y, hold=0.0):
     """A left click at (x, y) of the screen through XTEST, the button held
     down for `hold` seconds. A popup menu reads the button by polling it and
     takes no click in its first quarter second: for its items, wait that long
     after it opens and hold the button."""
-    xtest.fake_input(dpy, X.MotionNotify, x=x, y=y)
-    dpy.sync()
+    move_pointer(dpy, x, y)
     time.sleep(0.1)
     xtest.fake_input(dpy, X.ButtonPress, 1)
     dpy.sync()
@@ -241,6 +256,32 @@ def click(dpy, x, y, hold=0.0):
         time.sleep(hold)
     xtest.fake_input(dpy, X.ButtonRelease, 1)
     dpy.sync()
+
+
+def screen_pixels(dpy, x, y, width, height):
+    """The screen's pixels in that rectangle as raw bytes, four to a pixel
+    (blue, green, red, pad on the 24-bit displays the tests use)."""
+    return dpy.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xffffffff).data
+
+
+def screen_colour(dpy, x, y):
+    """The (red, green, blue) of the screen's pixel at (x, y)."""
+    blue, green, red = screen_pixels(dpy, x, y, 1, 1)[:3]
+    return red, green, blue
+
+
+def is_plain(dpy, x, y, width, height):
+    """Whether every pixel of that rectangle has one colour (nothing drawn on
+    a ground)."""
+    data = screen_pixels(dpy, x, y, width, height)
+    first = data[:3]
+    return all(data[i:i + 3] == first for i in range(0, len(data), 4))
+
+
+def window_origin(dpy, window):
+    """Where the window's top left corner is on the screen."""
+    where = window.translate_coords(dpy.screen().root, 0, 0)
+    return -where.x, -where.y
 
 
 def jack_ports():
