@@ -29,7 +29,7 @@ BrevoxaApp::BrevoxaApp() = default;
 
 BrevoxaApp::~BrevoxaApp()
 {
-    *alive = false;
+    alive.revoke();
     handedReels.reset();
     quitFlow.reset();
 
@@ -137,13 +137,8 @@ void BrevoxaApp::initialise (const juce::String& startLine)
     }
 
     // The rest once the frame is on the display.
-    juce::MessageManager::callAsync (
-        [this, commandLine, appData = folders.appData, holdPagePass,
-         guard = std::weak_ptr<bool> (alive)]
-        {
-            if (auto flag = guard.lock(); flag != nullptr && *flag)
-                startAudio (appData, commandLine);
-        });
+    alive.post ([this, commandLine, appData = folders.appData, holdPagePass]
+                { startAudio (appData, commandLine); });
 }
 
 void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& commandLine)
@@ -240,7 +235,7 @@ void BrevoxaApp::loadReelInWindow (const juce::String& reelName)
 
     // The reel on the machine may hold unsaved work: another must not drop it.
     ReelOpenQuestion::askThenOpen (*engine, editor != nullptr ? &editor->getCurrentLook() : nullptr,
-                                   alive,
+                                   alive.token(),
                                    [this, reelName]
                                    {
                                        if (mainWindow != nullptr && engine != nullptr)
@@ -266,7 +261,7 @@ void BrevoxaApp::setPlayerMidiOutput (juce::MidiOutput* output)
 
 void BrevoxaApp::shutdown()
 {
-    *alive = false;
+    alive.revoke();
     handedReels.reset();
     quitFlow.reset();
     deviceManager.removeChangeListener (this);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "JackMidiStart.h"
+#include "engine/AliveGuard.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -77,7 +78,7 @@ private:
     std::unique_ptr<HandedReelQueue> handedReels;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<X11EventPump> eventPump;
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    AliveGuard alive;
     juce::MidiOutput* playerMidiOutput = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevoxaApp)

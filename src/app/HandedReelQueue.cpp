@@ -7,7 +7,7 @@ HandedReelQueue::HandedReelQueue (IsBusy busy, Open openReel)
 
 HandedReelQueue::~HandedReelQueue()
 {
-    *alive = false;
+    alive.revoke();
     stopTimer();
 }
 
@@ -40,12 +40,7 @@ void HandedReelQueue::timerCallback()
 
     // Asked again behind what is already posted.
     confirming = true;
-    juce::MessageManager::callAsync (
-        [this, guard = std::weak_ptr<bool> (alive)]
-        {
-            if (auto flag = guard.lock(); flag != nullptr && *flag)
-                openFirstIfFree();
-        });
+    alive.post ([this] { openFirstIfFree(); });
 }
 
 void HandedReelQueue::openFirstIfFree()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AliveGuard.h"
+
 #include <juce_events/juce_events.h>
 
 #include <deque>
@@ -48,7 +50,7 @@ private:
     Open open;
     std::deque<Waiting> waiting;
     bool confirming = false;
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    AliveGuard alive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HandedReelQueue)
 };

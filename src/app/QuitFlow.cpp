@@ -18,8 +18,8 @@ QuitFlow::QuitFlow (BrevoxaAudioProcessor& e, std::function<BrevoxaAudioProcesso
 
 QuitFlow::~QuitFlow()
 {
+    alive.revoke();
     stopTimer();
-    *alive = false;
     delete question.getComponent();
 }
 
@@ -86,24 +86,22 @@ void QuitFlow::askAboutRender (RenderHolds::Work work)
         Question::ask (renderQuestionTitle (work), renderQuestionText (work),
                        juce::MessageBoxIconType::QuestionIcon, look,
                        { { "Stop and Quit", 1, 0 }, { "Keep Working", 0, Question::escapeKey } },
-                       [this, alive = std::weak_ptr<bool> (alive)] (int choice, SafeAlertWindow&)
-                       {
-                           if (alive.expired() || ! *alive.lock())
-                               return;
+                       alive.wrap (
+                           [this] (int choice, SafeAlertWindow&)
+                           {
+                               renderQuestionShown = false;
+                               stopTimer();
 
-                           renderQuestionShown = false;
-                           stopTimer();
+                               if (choice != 1)
+                                   return;
 
-                           if (choice != 1)
-                               return;
-
-                           // The save question comes only once the work
-                           // has ended: a save never runs beside it.
-                           engine.stopRenders();
-                           waitingForStop = true;
-                           startTimer (followIntervalMs);
-                           timerCallback();
-                       });
+                               // The save question comes only once the work
+                               // has ended: a save never runs beside it.
+                               engine.stopRenders();
+                               waitingForStop = true;
+                               startTimer (followIntervalMs);
+                               timerCallback();
+                           }));
     startTimer (followIntervalMs);
 }
 
@@ -143,11 +141,7 @@ void QuitFlow::quitPastRenders()
         { { "Save", 1, Question::returnKey },
           { "Don't Save", 2, 0 },
           { "Cancel", 0, Question::escapeKey } },
-        [this, alive = std::weak_ptr<bool> (alive)] (int choice, SafeAlertWindow&)
-        {
-            if (auto flag = alive.lock(); flag != nullptr && *flag)
-                answer (choice);
-        });
+        alive.wrap ([this] (int choice, SafeAlertWindow&) { answer (choice); }));
 }
 
 void QuitFlow::answer (int choice)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AliveGuard.h"
 #include "engine/RenderHolds.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,7 +60,7 @@ private:
     std::function<void()> quitApplication;
     juce::Component::SafePointer<SafeAlertWindow> question;
     bool renderQuestionShown = false, waitingForStop = false;
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    AliveGuard alive;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuitFlow)
 };

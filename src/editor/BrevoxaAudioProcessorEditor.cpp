@@ -97,7 +97,7 @@ BrevoxaAudioProcessorEditor::~BrevoxaAudioProcessorEditor()
     // A read still running stops, and its load is dropped.
     reelLoad.reset();
     engine.setConsoleRefreshTarget (nullptr);
-    *alive = false;
+    alive.revoke();
     releaseAlertLooks();
 
     for (auto* window : { masterInsertWindow.getComponent(), musicalTypingWindow.getComponent(),

@@ -8,6 +8,7 @@
 #include "ShortcutTable.h"
 #include "TapeStripComponent.h"
 #include "console/StudioConsoleComponent.h"
+#include "engine/AliveGuard.h"
 #include "engine/ConsoleRefreshTarget.h"
 #include "engine/TypedNotes.h"
 #include "look/CustomLookAndFeel.h"
@@ -549,7 +550,7 @@ private:
     std::function<void (const juce::URL&)> launchUrl;
     std::function<void (ChooserRequest)> chooserOpener;
     juce::String serviceAddress, feedbackMailAddress;
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    AliveGuard alive;
     /** Puts "SAVE REEL" back after a save's outcome was shown; owned by the
         editor, so it goes with it. */
     struct SaveCaptionRestore : juce::Timer

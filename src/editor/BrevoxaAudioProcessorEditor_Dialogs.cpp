@@ -213,7 +213,7 @@ void BrevoxaAudioProcessorEditor::openChosenReel (const juce::File& chosen)
 void BrevoxaAudioProcessorEditor::openReelByName (const juce::String& reelName)
 {
     Self self (this);
-    ReelOpenQuestion::askThenOpen (engine, dialogLook(), alive,
+    ReelOpenQuestion::askThenOpen (engine, dialogLook(), alive.token(),
                                    [self, reelName]
                                    {
                                        if (self != nullptr)

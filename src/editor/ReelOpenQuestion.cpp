@@ -12,13 +12,13 @@ using Question::returnKey;
     while its owner lives. */
 void ask (const juce::String& title, const juce::String& text, juce::MessageBoxIconType icon,
           juce::LookAndFeel* look, std::initializer_list<Question::Button> buttons,
-          std::weak_ptr<bool> alive, std::function<void (int)> onAnswer)
+          AliveGuard::Token alive, std::function<void (int)> onAnswer)
 {
     Question::ask (
         title, text, icon, look, buttons,
         [alive = std::move (alive), onAnswer = std::move (onAnswer)] (int result, SafeAlertWindow&)
         {
-            if (auto flag = alive.lock(); flag != nullptr && *flag)
+            if (alive.isAlive())
                 onAnswer (result);
         });
 }
@@ -30,7 +30,7 @@ juce::String ReelOpenQuestion::questionText (const juce::String& currentReelName
 }
 
 void ReelOpenQuestion::askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAndFeel* look,
-                                    std::weak_ptr<bool> alive, std::function<void()> openNow)
+                                    AliveGuard::Token alive, std::function<void()> openNow)
 {
     const auto current = engine.getCurrentReelName();
 

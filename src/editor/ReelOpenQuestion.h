@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/AliveGuard.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class BrevoxaAudioProcessor;
@@ -13,8 +15,8 @@ namespace ReelOpenQuestion
     or has nothing unsaved; otherwise shows the questions and runs it only after
     a successful save or a confirmed discard. A failed save shows "Save Failed"
     and opens nothing. `look` (may be null) dresses the dialogs; nothing runs
-    once `alive` has expired (the owner gone). */
-void askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAndFeel* look, std::weak_ptr<bool> alive,
+    once `alive` says the owner is gone. */
+void askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAndFeel* look, AliveGuard::Token alive,
                   std::function<void()> openNow);
 
 juce::String questionText (const juce::String& currentReelName);

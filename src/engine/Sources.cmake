@@ -1,5 +1,6 @@
 target_sources (tamberlo_core PRIVATE
     engine/AutomationLanes.cpp
+    engine/AliveGuard.cpp
     engine/AutoSaveThread.cpp
     engine/BrevoxaAudioProcessor.cpp
     engine/BrevoxaAudioProcessor_Callback.cpp

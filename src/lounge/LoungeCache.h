@@ -2,7 +2,7 @@
 
 #include "LoungeService.h"
 #include "LoungeTape.h"
-#include "PostWhileAlive.h"
+#include "engine/AliveGuard.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_graphics/juce_graphics.h>
@@ -89,7 +89,7 @@ private:
     // Message thread: who waits for each download in flight.
     std::map<juce::String, std::vector<std::function<void (juce::File)>>> waiting;
 
-    PostWhileAlive messages; // results reach the message thread while the cache exists
+    AliveGuard messages; // results reach the message thread while the cache exists
 
     JUCE_DECLARE_NON_COPYABLE (LoungeCache)
 };

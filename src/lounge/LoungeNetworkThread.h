@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PostWhileAlive.h"
+#include "engine/AliveGuard.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -86,5 +86,5 @@ private:
     UploadResult onUploadResult;
     std::shared_ptr<LoungeRequest> active;
 
-    PostWhileAlive messages;
+    AliveGuard messages;
 };

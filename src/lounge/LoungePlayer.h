@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PostWhileAlive.h"
+#include "engine/AliveGuard.h"
 #include "engine/ConsoleMix.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -139,7 +139,7 @@ private:
     juce::AudioBuffer<float> mixBuffer, resampleBuffer;
     std::array<juce::LagrangeInterpolator, maxChannels> interpolators;
 
-    PostWhileAlive messages;
+    AliveGuard messages;
     std::unique_ptr<ReadAhead> readAhead;
 
     JUCE_DECLARE_NON_COPYABLE (LoungePlayer)

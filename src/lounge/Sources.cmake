@@ -5,5 +5,4 @@ target_sources (tamberlo_core PRIVATE
     lounge/LoungePlayer.cpp
     lounge/LoungeRequest.cpp
     lounge/LoungeService.cpp
-    lounge/LoungeSettings.cpp
-    lounge/PostWhileAlive.cpp)
+    lounge/LoungeSettings.cpp)

@@ -7,6 +7,7 @@
 #include "support/EngineFixture.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 
 class QuitFlowTest : public EngineFixture
@@ -27,6 +28,13 @@ protected:
         flow.reset();
         editor.reset();
         EngineFixture::TearDown();
+    }
+
+    /** Runs the message loop until `done` holds, for at most 10 s. */
+    static void runUntil (const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && ! done(); ++i)
+            runMessageLoop (20);
     }
 
     /** Runs the message loop until the flow quits or a notice appears. */
@@ -88,7 +96,7 @@ TEST_F (QuitFlowTest, AsksAboutANamedUnsavedReelAndEscapeStays)
 
     static_cast<juce::Component*> (question)->keyPressed (
         juce::KeyPress (juce::KeyPress::escapeKey));
-    runMessageLoop (50);
+    runUntil ([this] { return flow->getQuestion() == nullptr; });
 
     EXPECT_EQ (quits, 0);
     EXPECT_EQ (flow->getQuestion(), nullptr);
@@ -123,7 +131,7 @@ TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyQuitsAndLeavesTheReelAsSaved)
     flow->requestQuit();
     ASSERT_NE (flow->getQuestion(), nullptr);
     findButton (*flow->getQuestion(), "Don't Save")->triggerClick();
-    runMessageLoop (50);
+    runUntil ([this] { return quits > 0; });
 
     EXPECT_EQ (quits, 1);
     EXPECT_FALSE (recovery.exists());
@@ -205,7 +213,7 @@ TEST_F (QuitFlowTest, AsksBeforeStoppingTheRunningWorkItNames)
             else
                 findButton (*question, button)->triggerClick();
 
-            runMessageLoop (50);
+            runUntil ([this] { return flow->getQuestion() == nullptr; });
             EXPECT_EQ (quits, 0);
             EXPECT_EQ (flow->getQuestion(), nullptr);
         }
@@ -235,7 +243,7 @@ TEST_F (QuitFlowTest, TheRenderQuestionFollowsTheWorkItNames)
     flow->requestQuit();
     ASSERT_NE (flow->getQuestion(), nullptr);
     findButton (*flow->getQuestion(), "Stop and Quit")->triggerClick();
-    runMessageLoop (100);
+    runUntil ([this] { return flow->isWaitingForStop(); });
     EXPECT_TRUE (engine->rendersAreStopping()) << "the work was asked to stop";
     EXPECT_TRUE (flow->isWaitingForStop());
     EXPECT_EQ (quits, 0) << "quit before the work ended";

@@ -30,13 +30,13 @@ protected:
 
     void TearDown() override
     {
-        *alive = false;
+        alive.revoke();
         EngineFixture::TearDown();
     }
 
     void ask()
     {
-        ReelOpenQuestion::askThenOpen (*engine, nullptr, alive, [this] { ++opened; });
+        ReelOpenQuestion::askThenOpen (*engine, nullptr, alive.token(), [this] { ++opened; });
     }
 
     void answer (const juce::String& title, const juce::String& caption)
@@ -44,7 +44,7 @@ protected:
         answerAlert (title, caption);
     }
 
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    AliveGuard alive;
     int opened = 0;
     juce::File recovery;
 };
@@ -129,7 +129,7 @@ TEST_F (ReelOpeningTest, AnswersNeverReachAnOwnerThatIsGone)
 {
     recovery = makeUnsavedReel ("Session");
     ask();
-    *alive = false;
+    alive.revoke();
     answer ("Open Reel", "Don't Save");
     EXPECT_EQ (findAlert ("Discard Changes?"), nullptr);
     EXPECT_EQ (opened, 0);
@@ -372,7 +372,7 @@ TEST_F (ReelOpeningTest, AHandedReelOpensWhileAKeyboardHoldsTheFocus)
                                 {
                                     openedNames.add (name);
                                     ReelOpenQuestion::askThenOpen (
-                                        *engine, nullptr, alive,
+                                        *engine, nullptr, alive.token(),
                                         [&window, this, name]
                                         { ReelInWindow::load (window, *engine, name); });
                                 });

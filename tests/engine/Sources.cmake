@@ -1,4 +1,5 @@
 target_sources (tamberlo_tests PRIVATE
+    engine/AliveGuardTest.cpp
     engine/AutomationLanesTest.cpp
     engine/AutoSaveThreadTest.cpp
     engine/BrevoxaAudioProcessorCallbackTest.cpp

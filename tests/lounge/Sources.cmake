@@ -5,5 +5,4 @@ target_sources (tamberlo_tests PRIVATE
     lounge/LoungePlayerTest.cpp
     lounge/LoungeRequestTest.cpp
     lounge/LoungeServiceTest.cpp
-    lounge/LoungeSettingsTest.cpp
-    lounge/PostWhileAliveTest.cpp)
+    lounge/LoungeSettingsTest.cpp)

@@ -1,6 +1,6 @@
-#include "PostWhileAlive.h"
+#include "AliveGuard.h"
 
-void PostWhileAlive::post (std::function<void()> work) const
+void AliveGuard::post (std::function<void()> work) const
 {
     // The flag is read on the message thread, where `revoke` runs, so the
     // owner cannot go between the check and the work.
