@@ -20,6 +20,7 @@ MainWindow::MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine
 {
     setUsingNativeTitleBar (true);
     setResizable (true, true);
+    markAsMainWindow (*this);
 
     // The engine makes the editor through the factory the application installed;
     // without one the window stays empty.

@@ -43,6 +43,21 @@ void SafeAlertWindow::timerCallback()
     if (! isVisible())
         return;
 
-    centreWithSize (getWidth(), getHeight());
+    placeOverTheMainWindow();
     repaint();
+}
+
+void SafeAlertWindow::visibilityChanged()
+{
+    // The framework centres an alert over whichever window is active, or on
+    // the display when none is; every alert opens over the main window.
+    if (isVisible())
+        placeOverTheMainWindow();
+
+    juce::AlertWindow::visibilityChanged();
+}
+
+void SafeAlertWindow::placeOverTheMainWindow()
+{
+    setBounds (placeOverMainWindow (*this, getWidth(), getHeight()));
 }

@@ -2,10 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The alert window of every question and notice: always on top, and centred
-    again (keeping its own size) on the main display's work area when that area
-    changes while it is shown. The caller adds buttons, stores the message under
-    the "bodyText" property for the looks, shows it modally and deletes it.
+/** The alert window of every question and notice: always on top, shown over
+    the main window and wholly on screen (placeOverMainWindow), and placed so
+    again (keeping its own size) when the main display's work area changes
+    while it is shown. The caller adds buttons, stores the message under the
+    "bodyText" property for the looks, shows it modally and deletes it.
     Message thread. */
 class SafeAlertWindow : public juce::AlertWindow, private juce::Timer
 {
@@ -26,8 +27,12 @@ public:
     showNotice (const juce::String& title, const juce::String& message,
                 juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
 
+    /** Places the window as it is shown, before the window system maps it. */
+    void visibilityChanged() override;
+
 private:
     void timerCallback() override;
+    void placeOverTheMainWindow();
 
     juce::Rectangle<int> workArea;
 

@@ -42,10 +42,12 @@ void ToolWindow::showOnTop (Sizing sizing)
     setResizable (resizable, resizable);
     addToDesktop (getDesktopWindowStyleFlags());
     setAlwaysOnTop (true);
-    centreWithSize (getWidth(), getHeight());
+    // The size it was made at stays the preferred one, also where a small
+    // screen shrinks it now.
     constrainer.window = this;
     constrainer.preferredWidth = getWidth();
     constrainer.preferredHeight = getHeight();
+    setBounds (placeOverMainWindow (*this, getWidth(), getHeight()));
     setConstrainer (&constrainer);
     setVisible (true);
     toFront (true);

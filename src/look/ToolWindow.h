@@ -72,9 +72,10 @@ public:
 
 protected:
     /** Puts the window on the desktop as a top-level window kept on top,
-        centred on the main display at its current size (the constrainer's
-        preferred size from then on), and brings it forward with the keyboard
-        focus. Call once, at the end of the subclass's constructor. */
+        over the main window and on screen at its current size (the
+        constrainer's preferred size from then on; placeOverMainWindow), and
+        brings it forward with the keyboard focus. Call once, at the end of the
+        subclass's constructor. */
     void showOnTop (Sizing sizing = Sizing::fixed);
 
     SafeWindowConstrainer& getToolConstrainer() noexcept { return constrainer; }

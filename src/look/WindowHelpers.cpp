@@ -1,5 +1,12 @@
 #include "WindowHelpers.h"
 
+#include "SafeWindowConstrainer.h"
+
+namespace
+{
+constexpr const char* mainWindowProperty = "mainWindow";
+} // namespace
+
 juce::Image makeNoiseTexture (int size, float maxAlpha)
 {
     juce::Image image (juce::Image::ARGB, size, size, true);
@@ -47,25 +54,17 @@ void bringNextWindowToFront()
 
 PluginWindowPlacement placePluginEditorWindow (std::optional<juce::Rectangle<int>> workArea,
                                                int editorWidth, int editorHeight,
-                                               bool editorResizable, int titleBarHeight)
+                                               bool editorResizable)
 {
-    const auto area = workArea.value_or (juce::Rectangle<int>());
-    const auto maxWidth = workArea ? area.getWidth() - 40 : 800;
-    const auto maxHeight = workArea ? area.getHeight() - 80 : 600;
-    const auto titleBar = titleBarHeight < 1 ? 30 : titleBarHeight;
-
-    auto width = editorWidth < 1 ? 400 : editorWidth;
-    auto height = editorHeight < 1 ? 300 : editorHeight;
-    width = juce::jmin (width, maxWidth);
-    height = juce::jmin (height, maxHeight);
+    const auto maxWidth = workArea ? workArea->getWidth() - 40 : 800;
+    const auto maxHeight = workArea ? workArea->getHeight() - 80 : 600;
 
     PluginWindowPlacement placement;
+    placement.width = juce::jmin (editorWidth < 1 ? 400 : editorWidth, maxWidth);
+    placement.height = juce::jmin (editorHeight < 1 ? 300 : editorHeight, maxHeight);
     placement.maxWidth = juce::jmax (100, maxWidth);
     placement.maxHeight = juce::jmax (100, maxHeight);
     placement.resizable = editorResizable;
-    placement.content = { area.getX() + (maxWidth - width) / 2,
-                          area.getY() + juce::jmax ((maxHeight - height) / 2, titleBar), width,
-                          height };
     return placement;
 }
 
@@ -76,4 +75,60 @@ const juce::Displays::Display* findMainDisplay()
             return &display;
 
     return nullptr;
+}
+
+void markAsMainWindow (juce::Component& window)
+{
+    window.getProperties().set (mainWindowProperty, true);
+}
+
+juce::Component* findMainWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i);
+            window != nullptr && window->isVisible()
+            && window->getProperties().contains (mainWindowProperty))
+            return window;
+
+    return nullptr;
+}
+
+juce::Rectangle<int> centreOver (juce::Rectangle<int> over, int width, int height,
+                                 juce::Rectangle<int> workArea)
+{
+    return SafeWindowConstrainer::clampInto (
+        juce::Rectangle<int> (width, height).withCentre (over.getCentre()), workArea);
+}
+
+juce::Rectangle<int> placeOverMainWindow (const juce::Component& window, int width, int height)
+{
+    const auto* display = findMainDisplay();
+
+    if (display == nullptr)
+        return window.getBounds().withSize (width, height);
+
+    // The frame is the window manager's, and known once it has framed the
+    // window: the title bar it draws must stay on screen too.
+    juce::BorderSize<int> frame;
+
+    if (auto* peer = window.getPeer())
+        if (const auto size = peer->getFrameSizeIfPresent())
+            frame = *size;
+
+    const auto room = frame.subtractedFrom (display->userArea);
+
+    // Too large for the screen, it shrinks as it would on a change of work area.
+    if (width > room.getWidth() || height > room.getHeight())
+    {
+        const auto fitted = SafeWindowConstrainer::refit (room, width, height);
+        width = fitted.getWidth();
+        height = fitted.getHeight();
+    }
+
+    const auto* main = findMainWindow();
+    const auto over =
+        main != nullptr && main != &window ? main->getScreenBounds() : display->userArea;
+    return centreOver (over, width, height, room);
 }

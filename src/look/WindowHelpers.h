@@ -18,23 +18,44 @@ void bringNextWindowToFront();
     null when there is none. Message thread. */
 const juce::Displays::Display* findMainDisplay();
 
+/** Names `window` the application's main window, over which the dialogs and
+    tool windows open. Message thread. */
+void markAsMainWindow (juce::Component& window);
+
+/** The shown desktop window named the main window; null when there is none.
+    Message thread. */
+juce::Component* findMainWindow();
+
+/** A width x height window centred over `over`, then moved wholly inside
+    `workArea` (one larger than the area is pinned to its left and top
+    edges). Any thread. */
+juce::Rectangle<int> centreOver (juce::Rectangle<int> over, int width, int height,
+                                 juce::Rectangle<int> workArea);
+
+/** Where the top-level `window`, width x height, opens: centred over the main
+    window (without one, over the main display's work area) and wholly inside
+    the main display's work area, with the window manager's frame once it is
+    known; a window larger than the area shrinks to it, its proportions kept,
+    as SafeWindowConstrainer refits. Without a main display it stays where it
+    is. Every dialog and tool window opens here. Message thread. */
+juce::Rectangle<int> placeOverMainWindow (const juce::Component& window, int width, int height);
+
 /** The index of the window that bringNextWindowToFront brings forward, or -1
     when nothing happens. Any thread. */
 int nextWindowIndex (int numWindows, int activeIndex) noexcept;
 
-/** Where a hosted plug-in's editor window goes and how large it may grow. */
+/** How large a hosted plug-in's editor window opens and may grow; it opens
+    where every window does (placeOverMainWindow). */
 struct PluginWindowPlacement
 {
-    juce::Rectangle<int> content; // the content's size, at the window's position
+    int width = 0, height = 0; // the content's
     int maxWidth = 0, maxHeight = 0;
     bool resizable = false;
 };
 
-/** The placement of a plug-in editor of editorWidth x editorHeight (400 x 300
-    when it reports less than 1) on the main display's work area (none: 800 x
-    600 of room at 0, 0), under a title bar of titleBarHeight (30 while it is
-    less than 1). The window of the plug-in windows issue opens itself with it.
-    Any thread. */
+/** The sizes of a plug-in editor of editorWidth x editorHeight (400 x 300 when
+    it reports less than 1) on the main display's work area (none: 800 x 600
+    of room). Any thread. */
 PluginWindowPlacement placePluginEditorWindow (std::optional<juce::Rectangle<int>> workArea,
                                                int editorWidth, int editorHeight,
-                                               bool editorResizable, int titleBarHeight);
+                                               bool editorResizable);

@@ -153,8 +153,8 @@ PluginEditorWindow* PluginEditorWindow::open (BrevoxaAudioProcessor& engine,
         area = display->userArea;
 
     const auto placement = placePluginEditorWindow (area, editor->getWidth(), editor->getHeight(),
-                                                    editor->isResizable(), 0);
-    editor->setSize (placement.content.getWidth(), placement.content.getHeight());
+                                                    editor->isResizable());
+    editor->setSize (placement.width, placement.height);
     window->setContentOwned (editor, true);
     window->setResizable (placement.resizable, false);
 
@@ -168,7 +168,7 @@ PluginEditorWindow* PluginEditorWindow::open (BrevoxaAudioProcessor& engine,
 
     window->addToDesktop (window->getDesktopWindowStyleFlags());
     window->setAlwaysOnTop (true);
-    window->setTopLeftPosition (placement.content.getPosition());
+    window->setBounds (placeOverMainWindow (*window, window->getWidth(), window->getHeight()));
     window->setVisible (true);
     window->toFront (true);
     return window;

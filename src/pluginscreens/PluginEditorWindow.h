@@ -47,8 +47,9 @@ public:
     static std::function<bool (const juce::KeyPress&)> keyForwarder (BrevoxaAudioProcessor& engine);
 
     /** Makes the window for `editor` (owned from now on), sized to it within
-        the main display's work area, placed by placePluginEditorWindow and
-        shown; null, doing nothing, when the editor or the processor is null. */
+        the main display's work area (placePluginEditorWindow), placed over
+        the main window (placeOverMainWindow) and shown; null, doing nothing, when the editor or the
+       processor is null. */
     static PluginEditorWindow* open (BrevoxaAudioProcessor& engine,
                                      juce::AudioProcessorEditor* editor,
                                      juce::AudioProcessor* processor,

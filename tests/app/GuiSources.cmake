@@ -7,4 +7,5 @@ target_sources (tamberlo_gui_tests PRIVATE
     app/ReelOpeningTest.cpp
     app/SingleInstanceTest.cpp
     app/UpdateCheckTest.cpp
+    app/WindowPlacementTest.cpp
     app/X11EventPumpTest.cpp)

@@ -76,14 +76,7 @@ private:
     std::vector<std::vector<std::uint8_t>> pending;
 };
 
-/** Runs the message loop until the condition holds, for at most `limitMs`. */
-bool waitFor (const std::function<bool()>& condition, int limitMs = 5000)
-{
-    for (int waited = 0; waited < limitMs && ! condition(); waited += 20)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    return condition();
-}
+using JackTestDevice::waitFor;
 
 /** Sends `message` again every quarter second until the condition holds, for
     at most 5 s, as a hand on a controller would: a loaded server may drop a

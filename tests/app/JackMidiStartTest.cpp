@@ -1,8 +1,10 @@
 #include "app/JackMidiStart.h"
+#include "support/JackTestDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 
 namespace
 {
@@ -69,14 +71,35 @@ TEST (JackMidiStart, AHungOpenDoesNotHoldTheQuit)
     EXPECT_TRUE (hung.returned->wait (10000));
 }
 
-// An open that ends in time is waited for, and its input is closed by the stop.
+// An open that ends in time is waited for, and its input is closed by the
+// stop: the client's port is gone from the server before the owner goes.
 TEST (JackMidiStart, AnOpenThatEndsIsWaitedFor)
 {
+    const auto* server = std::getenv ("JACK_DEFAULT_SERVER");
+    ASSERT_TRUE (server != nullptr && *server != 0) << "run with the test servers started";
+
+    const juce::String client ("TamberloStartStop");
+    const auto port = client + ":midi_in";
+    const auto portListed = [&port]
+    { return JackTestDevice::runTool ({ "jack_lsp" }).contains (port); };
+
     Target target;
-    HungOpen quick;
-    quick.release->signal();
-    JackMidiStart start (target, quick.open());
+    auto returned = std::make_shared<juce::WaitableEvent> (true);
+    JackMidiStart start (
+        target,
+        [open = JackMidiStart::jackClient (client), returned] (juce::MidiInputCallback& callback)
+        {
+            auto input = open (callback);
+            returned->signal();
+            return input;
+        });
+
+    // The open has ended and handed its input over: the stop must close it.
+    ASSERT_TRUE (JackTestDevice::waitFor ([&] { return start.isOpen(); }, 10000));
+    ASSERT_TRUE (portListed());
+
     EXPECT_TRUE (start.stop (10000));
-    EXPECT_TRUE (quick.returned->wait (0));
+    EXPECT_TRUE (returned->wait (0));
     EXPECT_FALSE (start.isOpen());
+    EXPECT_FALSE (portListed()) << port << " is still open after the stop";
 }

@@ -73,3 +73,31 @@ std::string readUtf8Property (void* nativeWindow, const char* name)
     XCloseDisplay (x);
     return value;
 }
+
+WindowOnScreen readWindowOnScreen (void* nativeWindow)
+{
+    auto* x = XOpenDisplay (nullptr);
+
+    if (x == nullptr)
+        return {};
+
+    const auto window = (Window) reinterpret_cast<std::uintptr_t> (nativeWindow);
+    WindowOnScreen seen;
+    XWindowAttributes attributes;
+    Window child = 0;
+
+    if (XGetWindowAttributes (x, window, &attributes) != 0
+        && XTranslateCoordinates (x, window, attributes.root, 0, 0, &seen.x, &seen.y, &child))
+    {
+        seen.width = attributes.width;
+        seen.height = attributes.height;
+        seen.viewable = attributes.map_state == IsViewable;
+    }
+    else
+    {
+        seen = {};
+    }
+
+    XCloseDisplay (x);
+    return seen;
+}

@@ -41,3 +41,16 @@ void announceFrameExtents (void* nativeWindow, int left, int right, int top, int
     window manager reads a title; empty when the window has no such property
     (or one of another type). Message thread. */
 std::string readUtf8Property (void* nativeWindow, const char* name);
+
+/** Where the X server shows a window: its top-left on the screen, its size,
+    and whether it is mapped where it can be seen. */
+struct WindowOnScreen
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    bool viewable = false;
+};
+
+/** The server's own view of a window (all zero for one it does not know),
+    which a window's bounds in the framework may not yet match. Message
+    thread. */
+WindowOnScreen readWindowOnScreen (void* nativeWindow);

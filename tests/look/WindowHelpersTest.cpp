@@ -41,61 +41,70 @@ TEST (WindowHelpers, NextWindowWrapsAndStartsAtTheFirst)
     EXPECT_EQ (nextWindowIndex (3, -1), 0);
 }
 
-TEST (WindowHelpers, PlacesAPluginEditorOnTheWorkArea)
+TEST (WindowHelpers, SizesAPluginEditorToTheWorkArea)
 {
     struct Case
     {
         const char* name;
         std::optional<juce::Rectangle<int>> area;
-        int width, height, titleBar;
-        juce::Rectangle<int> expected;
-        int maxWidth, maxHeight;
+        int width, height;
+        int expectedWidth, expectedHeight, maxWidth, maxHeight;
     };
 
     const Case cases[] = {
-        { "too large is clipped",
-          juce::Rectangle<int> (0, 40, 1920, 1040),
-          3000,
-          2000,
-          0,
-          { 0, 70, 1880, 960 },
-          1880,
-          960 },
-        { "small is centred",
-          juce::Rectangle<int> (100, 0, 1920, 1080),
-          600,
-          400,
-          24,
-          { 100 + 640, 300, 600, 400 },
-          1880,
+        { "too large is clipped", juce::Rectangle<int> (0, 40, 1920, 1040), 3000, 2000, 1880, 960,
+          1880, 960 },
+        { "small keeps its size", juce::Rectangle<int> (100, 0, 1920, 1080), 600, 400, 600, 400,
+          1880, 1000 },
+        { "no size is 400 x 300", juce::Rectangle<int> (0, 0, 1920, 1080), 0, 0, 400, 300, 1880,
           1000 },
-        { "no size is 400 x 300",
-          juce::Rectangle<int> (0, 0, 1920, 1080),
-          0,
-          0,
-          30,
-          { 740, 350, 400, 300 },
-          1880,
-          1000 },
-        { "no display", std::nullopt, 1000, 1000, 30, { 0, 30, 800, 600 }, 800, 600 },
-        { "tiny display keeps a 100 px limit",
-          juce::Rectangle<int> (0, 0, 100, 120),
-          50,
-          20,
-          30,
-          { 5, 30, 50, 20 },
-          100,
-          100 },
+        { "no display", std::nullopt, 1000, 1000, 800, 600, 800, 600 },
+        { "tiny display keeps a 100 px limit", juce::Rectangle<int> (0, 0, 100, 120), 50, 20, 50,
+          20, 100, 100 },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto placement =
-            placePluginEditorWindow (c.area, c.width, c.height, true, c.titleBar);
-        EXPECT_EQ (placement.content, c.expected);
+        const auto placement = placePluginEditorWindow (c.area, c.width, c.height, true);
+        EXPECT_EQ (placement.width, c.expectedWidth);
+        EXPECT_EQ (placement.height, c.expectedHeight);
         EXPECT_EQ (placement.maxWidth, c.maxWidth);
         EXPECT_EQ (placement.maxHeight, c.maxHeight);
+        EXPECT_TRUE (placement.resizable);
+    }
+}
+
+TEST (WindowHelpers, CentresOverAWindowAndKeepsInsideTheWorkArea)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Rectangle<int> over;
+        int width, height;
+        juce::Rectangle<int> expected;
+    };
+
+    const juce::Rectangle<int> area (0, 30, 1366, 738);
+    const Case cases[] = {
+        { "centred over it", { 100, 100, 600, 400 }, 300, 200, { 250, 200, 300, 200 } },
+        { "past the right and bottom edges",
+          { 900, 500, 466, 268 },
+          500,
+          546,
+          { 866, 222, 500, 546 } },
+        { "past the left and top edges", { 0, 0, 200, 100 }, 400, 300, { 0, 30, 400, 300 } },
+        { "larger than the area is pinned to its left and top",
+          { 500, 300, 200, 200 },
+          1400,
+          800,
+          { 0, 30, 1400, 800 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (centreOver (c.over, c.width, c.height, area), c.expected);
     }
 }
 

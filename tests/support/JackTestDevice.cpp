@@ -42,4 +42,12 @@ juce::String runTool (const juce::StringArray& arguments)
     tool.waitForProcessToFinish (5000);
     return output;
 }
+
+bool waitFor (const std::function<bool()>& condition, int limitMs)
+{
+    for (int waited = 0; waited < limitMs && ! condition(); waited += 20)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    return condition();
+}
 } // namespace JackTestDevice

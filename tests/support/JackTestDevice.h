@@ -2,6 +2,8 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
+
 /** The JACK server that scripts/test starts for the device tests: its name
     comes from JACK_DEFAULT_SERVER. */
 namespace JackTestDevice
@@ -19,4 +21,8 @@ void waitForActiveChannels (juce::AudioIODevice& device, int inputs, int outputs
 /** Runs a JACK command-line tool (jack_lsp, jack_connect) against the test
     server and returns its output; fails the test when it cannot run. */
 juce::String runTool (const juce::StringArray& arguments);
+
+/** Runs the message loop until the condition holds, for at most `limitMs`;
+    returns the condition. Message thread. */
+bool waitFor (const std::function<bool()>& condition, int limitMs = 5000);
 } // namespace JackTestDevice

@@ -209,12 +209,13 @@ def type_key(dpy, keysym_name, modifiers=()):
     dpy.sync()
 
 
-def private_display():
-    """An Xvfb display of this test's own: XTEST keys go where the input focus
-    is, and the GUI tests running beside it on the shared display take it."""
+def private_display(size="1920x1080"):
+    """An Xvfb display of this test's own, `size` pixels ("WIDTHxHEIGHT"):
+    XTEST keys go where the input focus is, and the GUI tests running beside
+    it on the shared display take it."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                               "-screen", "0", "1920x1080x24"], pass_fds=(write_end,),
+                               "-screen", "0", size + "x24"], pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as f:
