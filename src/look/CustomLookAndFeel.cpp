@@ -3,6 +3,7 @@
 #include "AlertParts.h"
 #include "ColourContrast.h"
 #include "ColourSteps.h"
+#include "FileChooserParts.h"
 #include "MachineFonts.h"
 #include "ModernLookAndFeel.h"
 #include "PictureDecoder.h"
@@ -848,6 +849,24 @@ void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
                                       int, juce::ComboBox& box)
 {
     ModernLookAndFeel::drawChoiceBox (g, width, height, box);
+}
+
+void CustomLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height,
+                                            const juce::File& file, const juce::String& filename,
+                                            juce::Image* icon,
+                                            const juce::String& fileSizeDescription,
+                                            const juce::String& fileTimeDescription,
+                                            bool isDirectory, bool isItemSelected, int itemIndex,
+                                            juce::DirectoryContentsDisplayComponent& display)
+{
+    FileChooserParts::drawRow (*this, g, width, height, file, filename, icon, fileSizeDescription,
+                               fileTimeDescription, isDirectory, isItemSelected, itemIndex,
+                               display);
+}
+
+juce::Button* CustomLookAndFeel::createFileBrowserGoUpButton()
+{
+    return FileChooserParts::createGoUpButton();
 }
 
 juce::Font CustomLookAndFeel::getSliderPopupFont (juce::Slider&)

@@ -110,6 +110,16 @@ public:
     void drawComboBox (juce::Graphics&, int width, int height, bool down, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getSliderPopupFont (juce::Slider&) override;
+    /** The framework's row with size and date columns that read on it
+        (FileChooserParts). */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&,
+                             const juce::String& filename, juce::Image* icon,
+                             const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory,
+                             bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
+    /** The key to the enclosing folder (FileChooserParts). */
+    juce::Button* createFileBrowserGoUpButton() override;
     juce::Button* createDocumentWindowButton (int buttonType) override;
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 

@@ -2,6 +2,7 @@
 
 #include "AlertParts.h"
 #include "ColourContrast.h"
+#include "FileChooserParts.h"
 #include "KeySign.h"
 #include "MachineFonts.h"
 #include "reels/SettingsWriter.h"
@@ -287,6 +288,8 @@ void ModernLookAndFeel::applyThemeColours()
     setColour (FileBrowserComponent::currentPathBoxArrowColourId, cDark);
     setColour (FileBrowserComponent::filenameBoxBackgroundColourId, a);
     setColour (FileBrowserComponent::filenameBoxTextColourId, cDark);
+    // The chooser's title, on the chooser's ground: an alert's.
+    setColour (FileChooserDialogBox::titleTextColourId, cDark);
     setColour (TextEditor::backgroundColourId, a);
     setColour (TextEditor::textColourId, cDark);
     setColour (TextEditor::outlineColourId, b);
@@ -566,6 +569,24 @@ void ModernLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
                                       int, juce::ComboBox& box)
 {
     drawChoiceBox (g, width, height, box);
+}
+
+void ModernLookAndFeel::drawFileBrowserRow (juce::Graphics& g, int width, int height,
+                                            const juce::File& file, const juce::String& filename,
+                                            juce::Image* icon,
+                                            const juce::String& fileSizeDescription,
+                                            const juce::String& fileTimeDescription,
+                                            bool isDirectory, bool isItemSelected, int itemIndex,
+                                            juce::DirectoryContentsDisplayComponent& display)
+{
+    FileChooserParts::drawRow (*this, g, width, height, file, filename, icon, fileSizeDescription,
+                               fileTimeDescription, isDirectory, isItemSelected, itemIndex,
+                               display);
+}
+
+juce::Button* ModernLookAndFeel::createFileBrowserGoUpButton()
+{
+    return FileChooserParts::createGoUpButton();
 }
 
 void ModernLookAndFeel::drawChoiceBox (juce::Graphics& g, int width, int height,

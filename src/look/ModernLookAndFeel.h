@@ -159,6 +159,16 @@ public:
         see-through fill is judged over black and over white, either of
         which may lie behind it. Message thread. */
     static void drawChoiceBox (juce::Graphics&, int width, int height, juce::ComboBox& box);
+    /** The framework's row with size and date columns that read on it
+        (FileChooserParts). */
+    void drawFileBrowserRow (juce::Graphics&, int width, int height, const juce::File&,
+                             const juce::String& filename, juce::Image* icon,
+                             const juce::String& fileSizeDescription,
+                             const juce::String& fileTimeDescription, bool isDirectory,
+                             bool isItemSelected, int itemIndex,
+                             juce::DirectoryContentsDisplayComponent&) override;
+    /** The key to the enclosing folder (FileChooserParts). */
+    juce::Button* createFileBrowserGoUpButton() override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted,
                            bool down) override;
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos,

@@ -3,6 +3,7 @@ target_sources (tamberlo_gui PRIVATE
     look/CachedDrawing.cpp
     look/CustomLookAndFeel.cpp
     look/DetentedSlider.cpp
+    look/FileChooserParts.cpp
     look/FocusLockButton.cpp
     look/FormatDisplayLook.cpp
     look/FrameTicker.cpp

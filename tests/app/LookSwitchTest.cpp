@@ -18,7 +18,10 @@
 
 namespace
 {
-constexpr int switchLook = 26, switchMode = 28; // the View menu's items
+constexpr int toggleDustCover = 21, switchLook = 26, switchMode = 28; // the View menu's items
+
+/** How long a repaint may take to reach the shared test display. */
+constexpr int screenWaitMs = 5000;
 
 /** The pixels of `shown` that differ from `fresh`, as a share of all. */
 double differingShare (const juce::Image& shown, const juce::Image& fresh)
@@ -50,13 +53,40 @@ protected:
                                   { return new BrevoxaAudioProcessorEditor (machine); });
 
         ContrastSweep::writeTheme (folders.appData, { "vintage", false, true });
+        openWindow();
+    }
 
+    /** The main window with its menu bar and the machine showing, as the
+        application opens them. */
+    void openWindow()
+    {
         window = std::make_unique<MainWindow> ("Tamberlo", *engine);
         bar = std::make_unique<MainAppMenuBar> (*engine, *window);
         window->setMenuBar (bar.get());
         editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window->getContentComponent());
         ASSERT_NE (editor, nullptr);
         editor->showMachine();
+    }
+
+    void closeWindow()
+    {
+        window->setMenuBar (nullptr);
+        bar.reset();
+        window.reset();
+        editor = nullptr;
+    }
+
+    /** Whether the View menu, as the bar builds it now, ticks `item`. */
+    bool viewMenuTicks (int item)
+    {
+        const auto menu = bar->getMenuForIndex (0, "View");
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            if (it.getItem().itemID == item)
+                return it.getItem().isTicked;
+
+        ADD_FAILURE() << "no item " << item << " in the View menu";
+        return false;
     }
 
     void TearDown() override
@@ -187,9 +217,16 @@ TEST_F (LookSwitchTest, TheMenuBarAndEveryOpenWindowShowTheNewLookAtOnce)
         auto& barAfter = menuBar();
         const auto barArea = barAfter.getBounds();
         const auto barOnScreen = barAfter.getScreenBounds();
+        // Captured once the screen shows the bar as it paints itself now,
+        // that is once the switch's repaint has reached the screen.
         juce::Image shownBarPicture;
-        runMessageLoop (200);
-        shownBarPicture = captureScreenArea (barOnScreen);
+        runMessageLoopUntil (
+            [&]
+            {
+                shownBarPicture = captureScreenArea (barOnScreen);
+                return differingShare (shownBarPicture, freshPicture (*window, barArea)) < 0.005;
+            },
+            screenWaitMs);
         window->setMenuBar (nullptr);
         window->setMenuBar (bar.get());
         const auto freshBar = freshPicture (*window, barArea);
@@ -197,5 +234,51 @@ TEST_F (LookSwitchTest, TheMenuBarAndEveryOpenWindowShowTheNewLookAtOnce)
             << "the menu bar shows the old look or a lit item";
         Screenshots::save (shownBarPicture, shotName + " menu bar");
         Screenshots::save (captureScreenArea ({ 0, 0, 1920, 1080 }), shotName + " screen");
+    }
+}
+
+// A new user's first start (no theme file) on the normal machine: a switch to
+// the flat machine and back through the menu bar brings the dust cover back
+// on, drawn and ticked in the View menu, whether it lay on the deck or had
+// been lifted before.
+TEST_F (LookSwitchTest, TheNormalMachineComesBackWithItsDustCoverOn)
+{
+    closeWindow();
+    ASSERT_TRUE (folders.appData.getChildFile ("modern_theme.xml").deleteFile());
+    openWindow();
+    ASSERT_FALSE (editor->isModernUI());
+
+    struct Case
+    {
+        const char* name;
+        bool liftedFirst;
+    };
+
+    const Case cases[] = { { "the cover on the deck", false }, { "the cover lifted", true } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* cover = editor->getDustCover();
+        ASSERT_NE (cover, nullptr);
+        ASSERT_TRUE (cover->isVisible());
+        ASSERT_TRUE (viewMenuTicks (toggleDustCover));
+
+        if (c.liftedFirst)
+        {
+            cover->liftCover();
+            ASSERT_TRUE (runMessageLoopUntil ([cover] { return ! cover->isVisible(); }));
+            ASSERT_FALSE (viewMenuTicks (toggleDustCover));
+        }
+
+        menuBar().handleCommandMessage (switchLook);
+        ASSERT_TRUE (editor->isModernUI());
+        EXPECT_FALSE (viewMenuTicks (toggleDustCover)) << "the flat machine has no cover";
+
+        menuBar().handleCommandMessage (switchLook);
+        ASSERT_FALSE (editor->isModernUI());
+        EXPECT_TRUE (viewMenuTicks (toggleDustCover));
+        EXPECT_TRUE (cover->isVisible() && cover->getShownAlpha() > 0.0f)
+            << "the cover is not drawn over the deck";
     }
 }

@@ -1,43 +1,19 @@
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "support/ContrastSweep.h"
 #include "support/EngineFixture.h"
+#include "support/ImportChooser.h"
+#include "support/Screenshots.h"
 #include "support/TextRuns.h"
-#include "support/WindowFocus.h"
-
-namespace
-{
-template <typename Kind>
-Kind* findChild (juce::Component& parent)
-{
-    if (auto* found = dynamic_cast<Kind*> (&parent))
-        return found;
-
-    for (auto* child : parent.getChildren())
-        if (auto* found = findChild<Kind> (*child))
-            return found;
-
-    return nullptr;
-}
-
-juce::FileChooserDialogBox* openChooser()
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (desktop.getComponent (i)))
-            return box;
-
-    return nullptr;
-}
-} // namespace
 
 class FileChooserLook : public EngineFixture
 {
 };
 
 /** The import chooser as the machine opens it, four of six files selected:
-    the selection must be seen at a glance, and the folder box's arrow too. */
-TEST_F (FileChooserLook, SelectedRowsAndTheFolderArrowStandOutInEveryLook)
+    the selection must be seen at a glance, the folder box's arrow too, and
+    every text of every row (name, size and date, where the row is wide
+    enough for them) must read on the row, lit or not. */
+TEST_F (FileChooserLook, RowsAndTheirTextsStandOutInEveryLook)
 {
     const auto folder = root / "takes";
     ASSERT_TRUE (folder.createDirectory());
@@ -45,76 +21,90 @@ TEST_F (FileChooserLook, SelectedRowsAndTheFolderArrowStandOutInEveryLook)
     for (const auto* name : { "a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "f.wav" })
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("take"));
 
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> size;
+        bool columns; // the framework adds size and date to rows over 450 wide
+    };
+
+    const Case cases[] = {
+        { "a row holds only its name", { 460, 420 }, false },
+        { "rows show size and date", { 900, 520 }, true },
+    };
+
     ContrastSweep::inEveryContrastLook (
         *engine, folders.appData,
-        [&] (const ContrastLook&, BrevoxaAudioProcessorEditor& editor)
+        [&] (const ContrastLook& look, BrevoxaAudioProcessorEditor& editor)
         {
-            editor.askImportAudio();
-            ASSERT_TRUE (runMessageLoopUntil ([] { return openChooser() != nullptr; }));
-            auto* box = openChooser();
-            auto* browser = findChild<juce::FileBrowserComponent> (*box);
-            ASSERT_NE (browser, nullptr);
-            // Narrow enough that a row holds only its name.
-            box->setSize (460, 420);
-            browser->setRoot (folder);
-            auto* list = dynamic_cast<juce::FileListComponent*> (browser->getDisplayComponent());
-            ASSERT_NE (list, nullptr);
-            // The folder is read on a thread of the browser's; the list drops
-            // its selection when the read's last change reaches it.
-            auto& rows = *static_cast<juce::ListBox*> (list)->getModel();
-            ASSERT_TRUE (runMessageLoopUntil (
-                [&rows, list] {
-                    return rows.getNumRows() == 6 && ! list->directoryContentsList.isStillLoading();
-                }));
-            runMessageLoop (30);
-            list->selectRangeOfRows (1, 4);
-            runMessageLoop (30);
-            ASSERT_EQ (list->getNumSelectedRows(), 4);
-
-            const TextRuns runs (*browser);
-            const auto& picture = runs.getPicture();
-            const auto rowArea = [&] (int row)
-            { return browser->getLocalArea (list, list->getRowPosition (row, true)); };
-            // The row's end, clear of its icon and name.
-            const auto groundOf = [&] (int row)
+            for (const auto& c : cases)
             {
-                const auto area = rowArea (row);
-                return picture.getPixelAt (area.getRight() - 30, area.getCentreY());
-            };
+                SCOPED_TRACE (c.name);
+                const auto chooser = ImportChooser::open (editor, folder, c.size, { 1, 5 });
+                ASSERT_NE (chooser.list, nullptr);
+                auto* browser = chooser.browser;
+                auto* list = chooser.list;
 
-            const auto listGround = groundOf (0);
+                const TextRuns runs (*browser);
+                const auto& picture = runs.getPicture();
+                Screenshots::save (chooser.box->createComponentSnapshot (
+                                       chooser.box->getLocalBounds(), true, 1.0f),
+                                   juce::String ("import chooser, ") + look.name + ", " + c.name);
+                const auto rowArea = [&] (int row)
+                { return browser->getLocalArea (list, list->getRowPosition (row, true)); };
+                // Past the name, short of the size column.
+                const auto groundOf = [&] (int row)
+                {
+                    const auto area = rowArea (row);
+                    return picture.getPixelAt (area.getX() + area.getWidth() * 6 / 10,
+                                               area.getCentreY());
+                };
 
-            for (int row = 1; row <= 4; ++row)
-            {
-                const auto fill = groundOf (row);
-                EXPECT_GE (ColourContrast::ratio (fill, listGround), 3.0f)
-                    << "row " << row << ": " << fill.toDisplayString (false) << " on "
-                    << listGround.toDisplayString (false);
+                const auto listGround = groundOf (0);
 
-                auto texts = 0;
+                for (int row = 0; row < 6; ++row)
+                {
+                    const auto chosen = row >= 1 && row <= 4;
+                    const auto fill = groundOf (row);
 
-                for (const auto& run : runs.readableRuns())
-                    if (rowArea (row).contains (run.area.getCentre()))
+                    if (chosen)
                     {
-                        ++texts;
-                        EXPECT_GE (ColourContrast::ratio (fill.overlaidWith (run.colour), fill),
-                                   ColourContrast::readableText)
-                            << "row " << row << ": " << run.colour.toDisplayString (true) << " on "
-                            << fill.toDisplayString (false);
+                        EXPECT_GE (ColourContrast::ratio (fill, listGround), 3.0f)
+                            << "row " << row << ": " << fill.toDisplayString (false) << " on "
+                            << listGround.toDisplayString (false);
                     }
 
-                EXPECT_GT (texts, 0) << "row " << row << " shows no name";
+                    auto texts = 0, columnTexts = 0;
+                    const auto area = rowArea (row);
+
+                    for (const auto& run : runs.readableRuns())
+                        if (area.contains (run.area.getCentre()))
+                        {
+                            ++texts;
+                            columnTexts +=
+                                run.area.getCentreX() > area.getX() + area.getWidth() * 7 / 10;
+                            EXPECT_GE (ColourContrast::ratio (fill.overlaidWith (run.colour), fill),
+                                       ColourContrast::readableText)
+                                << "row " << row << (chosen ? " (chosen)" : "") << ": text at "
+                                << (run.area - area.getPosition()).toString() << " in "
+                                << run.colour.toDisplayString (true) << " on "
+                                << fill.toDisplayString (false);
+                        }
+
+                    EXPECT_GT (texts, 0) << "row " << row << " shows no name";
+                    EXPECT_EQ (columnTexts > 0, c.columns)
+                        << "row " << row << " shows size and date: " << columnTexts;
+                }
+
+                auto* pathBox = ImportChooser::findChild<juce::ComboBox> (*browser);
+                ASSERT_NE (pathBox, nullptr);
+                const auto boxArea = browser->getLocalArea (pathBox, pathBox->getLocalBounds());
+                const juce::Rectangle<int> arrow (boxArea.getRight() - 30, boxArea.getY() + 2, 20,
+                                                  boxArea.getHeight() - 4);
+                EXPECT_GE (textContrastEitherWay (picture, arrow), 3.0f)
+                    << "the folder box's arrow";
+
+                EXPECT_TRUE (ImportChooser::close (*chooser.box));
             }
-
-            auto* pathBox = findChild<juce::ComboBox> (*browser);
-            ASSERT_NE (pathBox, nullptr);
-            const auto boxArea = browser->getLocalArea (pathBox, pathBox->getLocalBounds());
-            const juce::Rectangle<int> arrow (boxArea.getRight() - 30, boxArea.getY() + 2, 20,
-                                              boxArea.getHeight() - 4);
-            EXPECT_GE (textContrastEitherWay (picture, arrow), 3.0f) << "the folder box's arrow";
-
-            box->exitModalState (0);
-            runMessageLoop (50);
-            EXPECT_EQ (openChooser(), nullptr);
         });
 }

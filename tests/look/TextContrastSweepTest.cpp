@@ -9,6 +9,7 @@
 #include "pluginscreens/TrackInsertWindow.h"
 #include "support/ContrastSweep.h"
 #include "support/EngineFixture.h"
+#include "support/ImportChooser.h"
 #include "support/WindowFocus.h"
 
 #include <set>
@@ -132,6 +133,11 @@ TEST_F (TextContrastSweep, EveryTextOfEveryWindowReadsInEveryLook)
     const auto wav = root / "take.wav";
     ASSERT_TRUE (
         ImportFiles::writeWav (wav, 48000.0, 2, 4800, ImportFiles::sine (440.0, 48000.0, 0.3f)));
+    const auto takes = root / "takes";
+    ASSERT_TRUE (takes.createDirectory());
+
+    for (const auto* name : { "a.wav", "b.wav", "c.wav", "d.wav" })
+        ASSERT_TRUE (wav.copyFileTo (takes.getChildFile (name)));
 
     ContrastSweep::inEveryContrastLook (
         *engine, folders.appData,
@@ -197,6 +203,18 @@ TEST_F (TextContrastSweep, EveryTextOfEveryWindowReadsInEveryLook)
             {
                 sweep ("import panel", *panel);
                 editor.closeImportPanel();
+            }
+
+            // The import chooser wide enough for its size and date columns,
+            // with rows chosen and not.
+            const auto chooser = ImportChooser::open (editor, takes, { 900, 520 }, { 1, 3 });
+
+            if (chooser.list != nullptr)
+                sweep ("import chooser", *chooser.box);
+
+            if (chooser.box != nullptr)
+            {
+                EXPECT_TRUE (ImportChooser::close (*chooser.box));
             }
 
             // The tool windows and questions the machine opens.

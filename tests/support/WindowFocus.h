@@ -11,12 +11,12 @@ inline void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Runs the message loop until `done`, for up to about two seconds: on the
-    shared test display the focus may take a while to move. Returns `done()`.
-    Message thread. */
-inline bool runMessageLoopUntil (const std::function<bool()>& done)
+/** Runs the message loop until `done`, for up to about `timeoutMs` (two
+    seconds unless told): on the shared test display the focus may take a
+    while to move. Returns `done()`. Message thread. */
+inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 2000)
 {
-    for (int i = 0; i < 100 && ! done(); ++i)
+    for (int i = 0; i < timeoutMs / 20 && ! done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     return done();
