@@ -16,12 +16,11 @@ import os
 import sys
 import time
 
-from Xlib import display
 from Xlib.ext import damage
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import (APP_TITLE, PLAY, STOP, fail, find_window,  # noqa: E402
-                         require_test_servers, running_demo)
+                         on_private_display, require_test_servers, running_demo)
 
 QUIET_SECONDS = 4.0
 
@@ -51,7 +50,12 @@ class Damage:
 def main():
     app = sys.argv[1]
     require_test_servers("scripts/test")
-    dpy = display.Display()
+    # A display of its own: the windows of the tests beside it on the shared
+    # one would draw into this window as they come and go over it.
+    on_private_display(lambda dpy: run(app, dpy))
+
+
+def run(app, dpy):
     if not dpy.has_extension("DAMAGE"):
         fail("the X display has no DAMAGE extension")
     dpy.damage_query_version()

@@ -251,6 +251,36 @@ TEST_F (ImportJobOnReel, AnEngineThatGoesMidImportStopsTheJobAndWaitsForIt)
     engine->setNotices (&notices);
 }
 
+// A quit's stop ends a running import print as the engine's end would, while
+// the engine stays: the job lets go of the tape, prints nothing, and its
+// window's end still comes, so a user who then stays is not left behind it.
+TEST_F (ImportJobOnReel, AQuitsStopEndsTheImportAndItsWindowGoes)
+{
+    prepareTracks (2, 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
+    EndlessFormat::Probe probe;
+    ImportJob::Settings settings;
+    settings.files = { endlessFile (probe), stereoFile ("after.wav") };
+    auto job = std::make_shared<ImportJob> (*engine, std::move (settings));
+    auto ended = false;
+
+    ImportJob::start (std::move (job), [&ended] { ended = true; });
+    ASSERT_TRUE (probe.reading.wait (10000));
+    EXPECT_EQ (engine->runningRender(), RenderHolds::Work::importPrint);
+
+    engine->stopRenders();
+
+    for (int i = 0; i < 500 && ! ended; ++i)
+        runMessageLoop (20);
+
+    EXPECT_TRUE (ended);
+    EXPECT_FALSE (engine->isRenderRunning());
+    EXPECT_FALSE (engine->rendersAreStopping()) << "the next import runs as before";
+    EXPECT_EQ (probe.readersAlive.load(), 0);
+    EXPECT_FALSE (holdsAudio (0));
+    EXPECT_FALSE (holdsAudio (1));
+    EXPECT_TRUE (notices.titles.isEmpty());
+}
+
 TEST (ImportJob, ResamplesWithoutAliasing)
 {
     TempFolder root;
