@@ -6,7 +6,7 @@
 #include "engine/AutoSaveThread.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "engine/ProjectAddresses.h"
-#include "look/SafeAlertWindow.h"
+#include "look/Question.h"
 #include "pluginscreens/PluginManagerWindow.h"
 #include "reels/XmlReadGate.h"
 
@@ -394,48 +394,34 @@ void MainAppMenuBar::menuItemSelected (int itemId, int)
 void MainAppMenuBar::askForTrack (int itemId)
 {
     const auto erase = itemId == 5001;
-    auto* question =
-        new SafeAlertWindow (erase ? "Erase Audio" : "Clear Automation",
-                             "Select a track:", juce::MessageBoxIconType::QuestionIcon);
-    question->getProperties().set ("bodyText", "Select a track:");
-
     juce::StringArray tracks;
     for (int t = 1; t <= engine->getNumTapeTracks(); ++t)
         tracks.add (trackLabel (t));
 
-    question->addComboBox ("trackIdx", tracks, "Track:");
-    if (auto* box = question->getComboBoxComponent ("trackIdx");
-        box != nullptr && ! tracks.isEmpty())
-        box->setSelectedId (1, juce::dontSendNotification);
+    // Gone with the bar, which deletes an open question: then nothing answers.
+    trackQuestion = Question::ask (
+        erase ? "Erase Audio" : "Clear Automation",
+        "Select a track:", juce::MessageBoxIconType::QuestionIcon, nullptr,
+        { { "OK", 1, Question::returnKey }, { "Cancel", 0, Question::escapeKey } },
+        [erase, self = this] (int result, SafeAlertWindow& alert)
+        {
+            const auto* box = alert.getComboBoxComponent ("trackIdx");
+            const auto chosen = box != nullptr ? box->getSelectedId() : 0;
 
-    question->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    question->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    trackQuestion = question;
+            if (result == 1 && chosen >= 1)
+                if (auto* e = self->editor())
+                    e->performMenuAction (erase ? 29 : 30, chosen - 1);
 
-    question->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [safe = juce::Component::SafePointer<juce::AlertWindow> (question), erase,
-             self = this] (int result)
-            {
-                // Gone with the bar: the bar deletes an open question.
-                auto* alert = safe.getComponent();
+            self->menuItemsChanged();
+        },
+        [&tracks] (SafeAlertWindow& alert)
+        {
+            alert.addComboBox ("trackIdx", tracks, "Track:");
 
-                if (alert == nullptr)
-                    return;
-
-                const auto chosen = alert->getComboBoxComponent ("trackIdx") != nullptr
-                                        ? alert->getComboBoxComponent ("trackIdx")->getSelectedId()
-                                        : 0;
-                delete alert;
-
-                if (result == 1 && chosen >= 1)
-                    if (auto* e = self->editor())
-                        e->performMenuAction (erase ? 29 : 30, chosen - 1);
-
-                self->menuItemsChanged();
-            }),
-        false);
+            if (auto* box = alert.getComboBoxComponent ("trackIdx");
+                box != nullptr && ! tracks.isEmpty())
+                box->setSelectedId (1, juce::dontSendNotification);
+        });
 }
 
 void MainAppMenuBar::timerCallback()

@@ -2,7 +2,7 @@
 
 #include "SettingsStyles.h"
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/SafeAlertWindow.h"
+#include "look/Question.h"
 #include "reels/ReelLibrary.h"
 #include "reels/SettingsWriter.h"
 
@@ -210,11 +210,7 @@ void SystemTab::applyLibraryFolder (const juce::File& folder)
     const auto message = "Your reels folder has been updated to:\n" + folder.getFullPathName()
                          + "\n\nAny existing reels in the old folder will need to be manually "
                            "moved using your OS file explorer.";
-    auto* alert =
-        new SafeAlertWindow ("Library Folder Changed", message, juce::MessageBoxIconType::InfoIcon);
-    alert->getProperties().set ("bodyText", message);
-    alert->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->enterModalState (true, nullptr, true);
+    Question::tell ("Library Folder Changed", message, juce::MessageBoxIconType::InfoIcon);
 }
 
 void SystemTab::showLoopbackCalibration()
@@ -223,21 +219,14 @@ void SystemTab::showLoopbackCalibration()
     const juce::String message =
         "Connect Output 1 -> Input 1.\nA loud beep will play to measure latency.\n\n"
         "Take off your headphones and turn your monitors down before you press START.";
-    auto* alert =
-        new SafeAlertWindow ("Loopback Calibration", message, juce::MessageBoxIconType::InfoIcon);
-    alert->getProperties().set ("bodyText", message);
-    alert->addButton ("START", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    alert->addButton ("CANCEL", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-
     const juce::WeakReference<BrevoxaAudioProcessor> target (&engine);
-    alert->enterModalState (true,
-                            juce::ModalCallbackFunction::create (
-                                [target] (int result)
-                                {
-                                    if (result == 1 && target != nullptr)
-                                        target->startLoopbackMeasurement();
-                                }),
-                            true);
+    Question::ask ("Loopback Calibration", message, juce::MessageBoxIconType::InfoIcon, nullptr,
+                   { { "START", 1, Question::returnKey }, { "CANCEL", 0, Question::escapeKey } },
+                   [target] (int result, SafeAlertWindow&)
+                   {
+                       if (result == 1 && target != nullptr)
+                           target->startLoopbackMeasurement();
+                   });
 }
 
 std::vector<juce::Rectangle<int>> SystemTab::layoutRows (int width, int height)

@@ -2,7 +2,7 @@
 
 #include "MachineGeometry.h"
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/SafeAlertWindow.h"
+#include "look/Question.h"
 
 namespace
 {
@@ -209,31 +209,24 @@ void BrevoxaAudioProcessorEditor::showMidiMapMenu()
     juce::PopupMenu menu;
     menu.addSectionHeader ("MIDI Learn");
     menu.addItem (1, "Clear All MIDI Mappings");
-    menu.showMenuAsync (
-        {},
-        [safe = juce::Component::SafePointer (this)] (int result)
-        {
-            if (safe == nullptr || result != 1)
-                return;
+    menu.showMenuAsync ({},
+                        [safe = juce::Component::SafePointer (this)] (int result)
+                        {
+                            if (safe == nullptr || result != 1)
+                                return;
 
-            const juce::String text =
-                "Are you sure you want to clear all learned MIDI assignments?";
-            auto* window =
-                new SafeAlertWindow ("Clear MIDI Map", text, juce::MessageBoxIconType::WarningIcon);
-            window->getProperties().set ("bodyText", text);
-            window->addButton ("Clear", 1, juce::KeyPress (juce::KeyPress::returnKey));
-            window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-            window->enterModalState (true,
-                                     juce::ModalCallbackFunction::create (
-                                         [safe, window] (int choice)
-                                         {
-                                             delete window;
-
-                                             if (safe != nullptr && choice == 1)
-                                                 safe->engine.clearMidiMappings();
-                                         }),
-                                     false);
-        });
+                            const juce::String text =
+                                "Are you sure you want to clear all learned MIDI assignments?";
+                            Question::ask ("Clear MIDI Map", text,
+                                           juce::MessageBoxIconType::WarningIcon, nullptr,
+                                           { { "Clear", 1, Question::returnKey },
+                                             { "Cancel", 0, Question::escapeKey } },
+                                           [safe] (int choice, SafeAlertWindow&)
+                                           {
+                                               if (safe != nullptr && choice == 1)
+                                                   safe->engine.clearMidiMappings();
+                                           });
+                        });
 }
 
 void BrevoxaAudioProcessorEditor::paintOverChildren (juce::Graphics& g)

@@ -4,7 +4,7 @@
 #include "OfflineExportThread.h"
 #include "OfflineStemExportThread.h"
 #include "look/ModernLookAndFeel.h"
-#include "look/SafeAlertWindow.h"
+#include "look/Question.h"
 #include "reels/ReelName.h"
 
 #include <cmath>
@@ -423,30 +423,22 @@ void ExportPanel::showBounceToTapeDialog()
     const juce::String message =
         "Select destination track(s):\n(These tracks will be automatically excluded from the "
         "mixdown)";
-    auto* window =
-        new SafeAlertWindow ("Bounce to Tape", message, juce::MessageBoxIconType::InfoIcon);
-    window->getProperties().set ("bodyText", message);
-    window->addComboBox ("dest", bounceDestinations (names), "Destination:");
-    window->addButton ("BOUNCE", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->setComponentID ("bounce_to_tape");
+    Question::ask (
+        "Bounce to Tape", message, juce::MessageBoxIconType::InfoIcon, nullptr,
+        { { "BOUNCE", 1, Question::returnKey }, { "Cancel", 0, Question::escapeKey } },
+        [self = juce::WeakReference<ExportPanel> (this)] (int result, SafeAlertWindow& window)
+        {
+            const auto* box = window.getComboBoxComponent ("dest");
+            const auto item = box != nullptr ? box->getSelectedItemIndex() : -1;
 
-    window->enterModalState (
-        true,
-        juce::ModalCallbackFunction::create (
-            [self = juce::WeakReference<ExportPanel> (this),
-             safeWindow = juce::Component::SafePointer<SafeAlertWindow> (window)] (int result)
-            {
-                auto* w = safeWindow.getComponent();
-                const auto* box = w != nullptr ? w->getComboBoxComponent ("dest") : nullptr;
-                const auto item = box != nullptr ? box->getSelectedItemIndex() : -1;
-
-                if (self != nullptr)
-                    self->startBounceToTape (result, item);
-
-                delete w;
-            }),
-        false);
+            if (self != nullptr)
+                self->startBounceToTape (result, item);
+        },
+        [&names] (SafeAlertWindow& window)
+        {
+            window.addComboBox ("dest", bounceDestinations (names), "Destination:");
+            window.setComponentID ("bounce_to_tape");
+        });
 }
 
 void ExportPanel::startBounceToTape (int result, int item)
