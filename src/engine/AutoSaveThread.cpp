@@ -44,6 +44,9 @@ void BrevoxaAudioProcessor::AutoSaveThread::run()
                 return;
 
             second (*this);
+
+            // A render's end is the next chance for the copies it refused.
+            writeDue (true);
         }
 
         if (threadShouldExit())
@@ -61,21 +64,57 @@ void BrevoxaAudioProcessor::AutoSaveThread::minutePassed (int& m, int& a)
     if (engine.getTransportState() == recording)
         return;
 
-    if (engine.hasUnsavedChanges())
-        engine.saveReel (recoverySlot);
+    recovery.due = true;
 
     const auto* interval = engine.params.autoSaveInterval;
     const auto minutes = intervalMinutes (interval != nullptr ? (int) interval->load() : 0);
 
-    if (minutes == 0)
-        return;
-
-    if (m - a >= minutes)
+    if (minutes > 0 && m - a >= minutes)
     {
-        if (engine.hasUnsavedChanges())
-            engine.saveReel (autoSaveSlot);
-
+        // Due until it lands: a refused copy does not wait a whole interval.
+        autoSave.due = true;
         a = m;
+    }
+
+    writeDue (false);
+}
+
+void BrevoxaAudioProcessor::AutoSaveThread::writeDue (bool afterRender)
+{
+    for (auto* copy : { &recovery, &autoSave })
+    {
+        if (! copy->due || (afterRender && ! copy->refusedByRender))
+            continue;
+
+        if (afterRender && (engine.isRenderRunning() || engine.getTransportState() == recording))
+            continue;
+
+        if (! engine.hasUnsavedChanges())
+        {
+            copy->due = false;
+            continue;
+        }
+
+        const auto result = engine.saveReel (copy->slot);
+
+        if (result.wasOk())
+        {
+            copy->due = copy->refusedByRender = failureTold = false;
+            continue;
+        }
+
+        // A render refuses every save while it runs: quietly, until it ends.
+        copy->refusedByRender = engine.isRenderRunning();
+
+        if (copy->refusedByRender || std::exchange (failureTold, true))
+            continue;
+
+        engine.postNotice ("Auto-Save Failed",
+                           "The " + juce::String (copy->what) + " of '"
+                               + engine.getCurrentReelName() + "' could not be written:\n"
+                               + result.getErrorMessage()
+                               + "\n\nIt is tried again every minute; save the reel yourself "
+                                 "to keep your work.");
     }
 }
 

@@ -10,7 +10,10 @@
     that ends while recording. The minute count starts with the thread and runs
     on through recording and "Off", so the first minute after either that
     reaches the interval saves at once. Saves go through the engine's
-    saveReel, which waits for the save lock and leaves processing running. */
+    saveReel, which waits for the save lock and leaves processing running.
+    A copy that a render refused is tried again each second until the render
+    has ended; one the disk refused, at the next minute, with one "Auto-Save
+    Failed" notice that gives the system's reason until a copy lands again. */
 class BrevoxaAudioProcessor::AutoSaveThread : public juce::Thread
 {
 public:
@@ -35,8 +38,23 @@ private:
         auto-save check. */
     void minutePassed (int& m, int& a);
 
+    /** A copy that is due until it lands. */
+    struct Copy
+    {
+        int slot;
+        const char* what;
+        bool due = false, refusedByRender = false;
+    };
+
+    /** Writes the due copies; with `afterRender`, only those a render refused,
+        once no render runs. */
+    void writeDue (bool afterRender);
+
     BrevoxaAudioProcessor& engine;
     Second second;
+    Copy recovery{ recoverySlot, "recovery copy" }, autoSave{ autoSaveSlot, "auto-save copy" };
+    /** Whether the disk's refusal was told since the last copy landed. */
+    bool failureTold = false;
 
     JUCE_DECLARE_NON_COPYABLE (AutoSaveThread)
 };

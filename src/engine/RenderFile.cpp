@@ -237,12 +237,17 @@ juce::String RenderFile::refusalReason (const juce::Result& status, juce::int64 
 {
     // A disk that fills up mid-file takes the last write in part, which the
     // stream does not call an error; so the room left tells it too.
+    // The system's own reason comes first: a disk that is nearly full may
+    // still refuse a write for another one (a file too large, a lost device).
     const auto noSpace = juce::String (std::strerror (ENOSPC));
 
-    if (status.getErrorMessage() == noSpace || (bytesFree >= 0 && bytesFree < fullDiskBytes))
+    if (status.failed() && status.getErrorMessage() != noSpace)
+        return status.getErrorMessage();
+
+    if (status.failed() || (bytesFree >= 0 && bytesFree < fullDiskBytes))
         return "the disk is full";
 
-    return status.failed() ? status.getErrorMessage() : juce::String ("the disk refused the data");
+    return "the disk refused the data";
 }
 
 juce::Result RenderFile::fail (const juce::String& what, const juce::Result& reason)

@@ -55,9 +55,10 @@ public:
     static int sweepLeftoversBeside (const juce::File& target);
 
     /** Why the disk did not take a file's data, for the failure's words:
-        "the disk is full" when the stream's `status` says so or less than
-        fullDiskBytes are free (`bytesFree`, -1 when unknown), else the
-        status's own words, else "the disk refused the data". */
+        the stream's `status` in its own words when it gives one, "the disk
+        is full" when that is its word or, without one, when less than
+        fullDiskBytes are free (`bytesFree`, -1 when unknown), else "the disk
+        refused the data". */
     static juce::String refusalReason (const juce::Result& status, juce::int64 bytesFree);
 
     /** Free room below which a refused write is taken for a full disk. */

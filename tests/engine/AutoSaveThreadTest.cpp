@@ -1,8 +1,11 @@
 #include "engine/AutoSaveThread.h"
+#include "engine/EngineNotices.h"
 #include "support/EngineFixture.h"
+#include "support/FileSizeLimit.h"
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace
@@ -26,10 +29,12 @@ public:
         waiting = false;
     }
 
-    void passMinute()
+    void passMinute() { passSeconds (60); }
+
+    void passSeconds (int seconds)
     {
         std::unique_lock<std::mutex> lock (mutex);
-        allowed += 60;
+        allowed += seconds;
         changed.notify_all();
         changed.wait (lock, [this] { return passed == allowed && waiting; });
     }
@@ -177,6 +182,97 @@ TEST_F (AutoSaveThreadTest, CopiesFollowTheMinutesTheIntervalAndTheReelsState)
         saver.stopThread (4000);
         EXPECT_EQ (recoveryAt, c.recoveryAt);
         EXPECT_EQ (autoSaveAt, c.autoSaveAt);
+    }
+}
+
+struct RecordedNotices : EngineNotices
+{
+    void showNotice (const juce::String& title, const juce::String& text) override
+    {
+        said.add (title + ": " + text);
+    }
+
+    juce::StringArray said;
+};
+
+// A copy that a render or the disk refused is not put off for a whole
+// interval: a render's refusal is tried again within a second of its end,
+// quietly; the disk's at the next minute, told once with the system's reason.
+TEST_F (AutoSaveThreadTest, ARefusedCopyIsTriedAgainAtTheNextChance)
+{
+    struct Case
+    {
+        const char* name;
+        bool render;        // a render holds the engine through minutes 1-5
+        int refusedMinutes; // or the disk takes no file through these minutes
+        int secondsAfter;   // after the refusals end, when both copies stand
+        int notices;
+    };
+
+    const Case cases[] = {
+        { "refused by a render", true, 0, 1, 0 },
+        { "refused by the disk", false, 5, 60, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        folders.library.deleteRecursively();
+        folders.library.createDirectory();
+        createEngine();
+        RecordedNotices notices;
+        engine->setNotices (&notices);
+        engine->createTapeTracks (2);
+
+        for (int t = 0; t < 2; ++t)
+            engine->getTapeTrack (t)->prepare (48000.0, 5.0);
+
+        prepare();
+        engine->setCurrentReelName ("Song");
+        setParameter (*engine, "AUTO_SAVE_INTERVAL", 1.0f); // 5 minutes
+        ASSERT_TRUE (engine->saveReel (0).wasOk());
+        engine->clearLoop();
+
+        const auto reel = folders.library.getChildFile ("Song");
+        const auto recovery = reel.getChildFile ("Recovery/settings.xml");
+        const auto autoSave = reel.getChildFile ("State_1_Auto/settings.xml");
+
+        ManualClock clock;
+        BrevoxaAudioProcessor::AutoSaveThread saver (*engine, [&clock] (juce::Thread& t)
+                                                     { clock.second (t); });
+        auto hold = c.render ? engine->holdForRender() : RenderHolds::Hold();
+        saver.startThread();
+
+        {
+            std::optional<FileSizeLimit> full;
+
+            if (c.refusedMinutes > 0)
+                full.emplace (64);
+
+            for (int minute = 1; minute <= 5; ++minute)
+                clock.passMinute();
+
+            EXPECT_FALSE (recovery.existsAsFile());
+            EXPECT_FALSE (autoSave.existsAsFile());
+        }
+
+        hold.release();
+        clock.passSeconds (c.secondsAfter);
+        EXPECT_TRUE (recovery.existsAsFile()) << "the recovery copy waits on";
+        EXPECT_TRUE (autoSave.existsAsFile()) << "the auto-save copy waits for the next interval";
+
+        saver.stopThread (4000);
+        runMessageLoop (50);
+        ASSERT_EQ (notices.said.size(), c.notices) << notices.said.joinIntoString ("\n");
+
+        for (const auto& said : notices.said)
+        {
+            EXPECT_TRUE (said.startsWith ("Auto-Save Failed: ")) << said;
+            EXPECT_TRUE (said.contains (std::strerror (EFBIG))) << said;
+            EXPECT_FALSE (said.contains ("disk is full")) << said;
+        }
+
+        engine->setNotices (nullptr);
     }
 }
 

@@ -184,7 +184,8 @@ TEST (RenderFile, ANewRenderSweepsWhatKilledRendersLeftInItsFolder)
 }
 
 // A disk that fills up takes the last write in part, without an error from
-// the stream: the room left on it tells the user the disk is full.
+// the stream: the room left on it tells the user the disk is full. A reason
+// the system gives is said as it is, whatever room is left.
 TEST (RenderFile, SaysTheDiskIsFullWhenItIs)
 {
     struct Case
@@ -205,6 +206,10 @@ TEST (RenderFile, SaysTheDiskIsFullWhenItIs)
         { "room unknown", juce::Result::ok(), -1, "the disk refused the data" },
         { "room, and the system's reason", juce::Result::fail ("File too large"),
           (juce::int64) 1 << 30, "File too large" },
+        { "little room, and the system's own other reason",
+          juce::Result::fail ("Input/output error"), 4096, "Input/output error" },
+        { "no room, and the system's own other reason", juce::Result::fail ("File too large"), 0,
+          "File too large" },
     };
 
     for (const auto& c : cases)
