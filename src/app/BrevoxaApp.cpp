@@ -7,6 +7,7 @@
 #include "MainAppMenuBar.h"
 #include "MainWindow.h"
 #include "QuitFlow.h"
+#include "QuitSignals.h"
 #include "ReelInWindow.h"
 #include "SingleInstance.h"
 #include "UpdateCheck.h"
@@ -30,6 +31,7 @@ BrevoxaApp::BrevoxaApp() = default;
 BrevoxaApp::~BrevoxaApp()
 {
     alive.revoke();
+    quitSignals.reset();
     handedReels.reset();
     quitFlow.reset();
 
@@ -120,6 +122,7 @@ void BrevoxaApp::initialise (const juce::String& startLine)
     mainWindow->setMenuBar (menuBar.get());
     quitFlow = std::make_unique<QuitFlow> (
         *engine, [this] { return getEditor(); }, [] { quit(); });
+    quitSignals = std::make_unique<QuitSignals> ([this] (int count) { quitOnSignal (count); });
     handedReels = std::make_unique<HandedReelQueue> (
         [this]
         {
@@ -262,6 +265,7 @@ void BrevoxaApp::setPlayerMidiOutput (juce::MidiOutput* output)
 void BrevoxaApp::shutdown()
 {
     alive.revoke();
+    quitSignals.reset();
     handedReels.reset();
     quitFlow.reset();
     deviceManager.removeChangeListener (this);
@@ -312,6 +316,35 @@ void BrevoxaApp::systemRequestedQuit()
     }
 
     quitFlow->requestQuit();
+}
+
+void BrevoxaApp::quitOnSignal (int count)
+{
+    if (engine == nullptr || quitFlow == nullptr)
+        return;
+
+    // A save that writes keeps the work itself, and a render refuses the copy.
+    if (! engine->isSaveRunning() && ! engine->isRenderRunning() && engine->hasUnsavedChanges())
+        if (const auto kept = engine->saveReel (BrevoxaAudioProcessor::recoverySlot); kept.failed())
+            std::cerr << "The recovery copy could not be written: " << kept.getErrorMessage()
+                      << std::endl;
+
+    if (count == 1)
+        quitFlow->requestQuit();
+    else
+        leaveOnceNoSaveRuns();
+}
+
+void BrevoxaApp::leaveOnceNoSaveRuns()
+{
+    // A save cut short leaves its staging behind; one that ends is whole.
+    if (engine != nullptr && engine->isSaveRunning())
+    {
+        juce::Timer::callAfterDelay (50, alive.wrap ([this] { leaveOnceNoSaveRuns(); }));
+        return;
+    }
+
+    QuitFlow::leaveAtOnce (engine != nullptr ? engine->getFolders().appData : juce::File());
 }
 
 void BrevoxaApp::resumed()

@@ -11,6 +11,7 @@ class HandedReelQueue;
 class MainWindow;
 class MainAppMenuBar;
 class QuitFlow;
+class QuitSignals;
 class SingleInstance;
 class X11EventPump;
 
@@ -64,6 +65,11 @@ private:
     /** Opens the audio device and starts the engine on it, then opens what the
         command line hands over; after the first frame of the window. */
     void startAudio (const juce::File& appDataFolder, const juce::String& commandLine);
+    /** SIGINT or SIGTERM number `count`: the recovery copy at once, then the
+        first goes the window close's way, a second leaves (once no save
+        writes) with status 0. */
+    void quitOnSignal (int count);
+    void leaveOnceNoSaveRuns();
     void enableEveryMidiInput();
     void setPlayerMidiOutput (juce::MidiOutput* output);
 
@@ -75,6 +81,7 @@ private:
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<MainAppMenuBar> menuBar;
     std::unique_ptr<QuitFlow> quitFlow;
+    std::unique_ptr<QuitSignals> quitSignals;
     std::unique_ptr<HandedReelQueue> handedReels;
     std::unique_ptr<SingleInstance> singleInstance;
     std::unique_ptr<X11EventPump> eventPump;

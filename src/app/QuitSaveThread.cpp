@@ -8,12 +8,19 @@ QuitSaveThread::QuitSaveThread (BrevoxaAudioProcessor& e, std::function<void()> 
       quitApplication (std::move (quit)), reportFailure (std::move (failure))
 {
     getAlertWindow()->getProperties().set ("bodyText", " ");
+    // Set here, not on the thread, so that a later word of the quit's wait stays.
+    setStatusMessage ("Writing audio to disk...");
+}
+
+void QuitSaveThread::sayQuitWaits()
+{
+    getAlertWindow()->setName ("Waiting to Quit");
+    setStatusMessage ("Saving the reel. Tamberlo quits once the save has ended.");
 }
 
 void QuitSaveThread::run()
 {
     setProgress (-1.0);
-    setStatusMessage ("Writing audio to disk...");
     // The reel life cycle issue's saveReel (0) takes this place; its file
     // part is this write with the lanes' automation.
     result = engine.saveReel (0);

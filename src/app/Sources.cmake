@@ -10,6 +10,7 @@ target_sources (tamberlo_gui PRIVATE
     app/MainWindow.cpp
     app/QuitFlow.cpp
     app/QuitSaveThread.cpp
+    app/QuitSignals.cpp
     app/ReelInWindow.cpp
     app/SingleInstance.cpp
     app/UpdateCheck.cpp

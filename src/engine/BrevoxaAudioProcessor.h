@@ -783,12 +783,11 @@ public:
         hold for its length): a reel must not load nor save, nor the app quit
         unasked, meanwhile. Any thread. */
     bool isRenderRunning() const noexcept { return renderHolds.anyHeld(); }
+    /** Whether a reel save (any slot, from any thread) writes now. Any thread. */
+    bool isSaveRunning() const { return renderHolds.anySaving(); }
 
     /** What holds the tape now, when anything does. Any thread. */
-    std::optional<RenderHolds::Work> runningRender() const noexcept
-    {
-        return renderHolds.running();
-    }
+    std::optional<RenderHolds::Work> runningRender() const { return renderHolds.running(); }
 
     /** Asks the running renders and import prints to stop, as the engine's
         end does: a render drops its file (the target keeps what it held), a

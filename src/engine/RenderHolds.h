@@ -124,6 +124,9 @@ public:
         first. The job's thread, before its first use of the engine. */
     bool waitForSaves() const;
 
+    /** Whether a save has its turn now: a quit waits for it. Any thread. */
+    bool anySaving() const { return ! noSave.wait (0); }
+
 private:
     void letGo (Work work) noexcept;
     void endSave() noexcept;

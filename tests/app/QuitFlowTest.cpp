@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 class QuitFlowTest : public EngineFixture
 {
@@ -353,4 +354,183 @@ TEST_F (QuitFlowTest, StopAndQuitStopsTheExportBeforeTheSave)
     setParameter (*engine, "MASTER_VOL", 1.0f);
     ASSERT_TRUE (engine->loadReel ("Session", BrevoxaAudioProcessor::mainSlot).wasOk());
     EXPECT_NEAR (engine->params.masterVol->load(), 0.5f, 1.0e-6f);
+}
+
+namespace
+{
+/** The alert window titled `title`, shown or not (a progress window shows
+    only after a moment), or null. */
+juce::AlertWindow* findAnyAlert (const juce::String& title)
+{
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* alert =
+                dynamic_cast<juce::AlertWindow*> (juce::TopLevelWindow::getTopLevelWindow (i)))
+            if (alert->getName() == title)
+                return alert;
+
+    return nullptr;
+}
+
+/** The names in `folder` of a save's staging, which a whole save leaves none of. */
+juce::StringArray stagingIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        if (entry.getFile().getFileName().startsWith (ReelFiles::stagingPrefix))
+            names.add (entry.getFile().getRelativePathFrom (folder));
+
+    return names;
+}
+} // namespace
+
+// A close while the quit's own save runs asks nothing again: the save's window
+// says the quit waits, and the app quits once the save has ended whole.
+TEST_F (QuitFlowTest, ASecondCloseDuringTheQuitsSaveWaitsForIt)
+{
+    const auto reel = folders.library.getChildFile ("Session");
+    bool savingAtQuit = true;
+    juce::StringArray stagingAtQuit{ "not quit" };
+    flow = std::make_unique<QuitFlow> (
+        *engine, [this] { return editor.get(); },
+        [&, this]
+        {
+            ++quits;
+            savingAtQuit = engine->isSaveRunning();
+            stagingAtQuit = stagingIn (reel);
+        });
+
+    recovery = makeUnsavedReel ("Session");
+    flow->requestQuit();
+    ASSERT_NE (flow->getQuestion(), nullptr);
+    findButton (*flow->getQuestion(), "Save")->triggerClick();
+
+    for (int close = 0; close < 3 && quits == 0; ++close)
+    {
+        flow->requestQuit();
+        EXPECT_EQ (flow->getQuestion(), nullptr) << "asked again during the save";
+        EXPECT_EQ (findAlert ("Save Changes?"), nullptr);
+
+        if (quits == 0)
+        {
+            EXPECT_NE (findAnyAlert ("Waiting to Quit"), nullptr) << "the wait is not said";
+        }
+
+        runMessageLoop (5);
+    }
+
+    runUntilSettled();
+    EXPECT_EQ (quits, 1);
+    EXPECT_FALSE (savingAtQuit) << "quit while the save wrote";
+    EXPECT_EQ (stagingAtQuit, juce::StringArray()) << "quit before the save was whole";
+    EXPECT_TRUE (reel.getChildFile ("settings.xml").existsAsFile());
+}
+
+// A quit while a save it did not start writes (a menu save, an auto-save
+// copy) asks nothing until that save has ended, and then goes on as if
+// nothing had run: a reel the save left unchanged quits at once.
+TEST_F (QuitFlowTest, AQuitWaitsForASaveThatRunsElsewhere)
+{
+    recovery = makeUnsavedReel ("Session");
+    bool savingAtQuit = true;
+    flow = std::make_unique<QuitFlow> (
+        *engine, [this] { return editor.get(); },
+        [&, this]
+        {
+            ++quits;
+            savingAtQuit = engine->isSaveRunning();
+        });
+
+    std::optional<juce::Result> saved;
+    std::thread saving;
+
+    {
+        // The save takes its turn, then waits for the lock this holds.
+        const auto held = engine->getTape().holdSaveLock();
+        saving = std::thread ([this, &saved] { saved = engine->saveReel (0); });
+        runUntil ([this] { return engine->isSaveRunning(); });
+        ASSERT_TRUE (engine->isSaveRunning());
+
+        flow->requestQuit();
+        runMessageLoop (100);
+        flow->requestQuit();
+        EXPECT_EQ (flow->getQuestion(), nullptr) << "asked while the save wrote";
+        EXPECT_EQ (quits, 0) << "quit while the save wrote";
+        auto* wait = findAlert ("Waiting to Quit");
+        ASSERT_NE (wait, nullptr);
+        EXPECT_TRUE (wait->getProperties()["bodyText"].toString().contains ("save"));
+    }
+
+    runUntil ([this] { return quits > 0; });
+    saving.join();
+    ASSERT_TRUE (saved.has_value());
+    EXPECT_TRUE (saved->wasOk()) << saved->getErrorMessage();
+    EXPECT_EQ (quits, 1);
+    EXPECT_FALSE (savingAtQuit);
+    EXPECT_EQ (findAlert ("Waiting to Quit"), nullptr);
+    EXPECT_EQ (flow->getQuestion(), nullptr) << "asked about a reel the save kept";
+}
+
+// Stopped work that does not end (a stalled disk) is waited for in a window
+// that names it; Quit Anyway, offered after a few seconds and saying what is
+// lost, leaves at once. Later closes ask nothing.
+TEST_F (QuitFlowTest, TheWaitForStoppedWorkOffersQuitAnyway)
+{
+    using Work = RenderHolds::Work;
+
+    for (const auto work : { Work::mixdown, Work::stems, Work::bounce, Work::importPrint })
+    {
+        EXPECT_TRUE (QuitFlow::stopWaitTitle (work).startsWith ("Stopping the "));
+        EXPECT_TRUE (QuitFlow::stopWaitText (work).contains ("Quit Anyway leaves now: "));
+        EXPECT_TRUE (QuitFlow::stopWaitText (work).contains ("are lost"));
+    }
+
+    int leftAtOnce = 0;
+    flow = std::make_unique<QuitFlow> (
+        *engine, [this] { return editor.get(); }, [this] { ++quits; },
+        [&leftAtOnce] { ++leftAtOnce; });
+
+    // A job that never lets go, whatever it is asked.
+    auto hold = engine->holdForRender (Work::bounce);
+    flow->requestQuit();
+    ASSERT_NE (flow->getQuestion(), nullptr);
+    findButton (*flow->getQuestion(), "Stop and Quit")->triggerClick();
+    const auto asked = juce::Time::getMillisecondCounter();
+    runUntil ([this] { return flow->getWaitWindow() != nullptr; });
+
+    auto* wait = flow->getWaitWindow();
+    ASSERT_NE (wait, nullptr);
+    EXPECT_EQ (wait->getName(), "Stopping the Bounce");
+    EXPECT_EQ (wait->getProperties()["bodyText"].toString(), QuitFlow::stopWaitText (Work::bounce));
+    auto* quitAnyway = findButton (*wait, "Quit Anyway");
+    ASSERT_NE (quitAnyway, nullptr);
+    EXPECT_FALSE (quitAnyway->isEnabled()) << "offered before the stop had its chance";
+
+    flow->requestQuit();
+    EXPECT_EQ (flow->getQuestion(), nullptr);
+    EXPECT_EQ (flow->getWaitWindow(), wait);
+
+    runUntil ([quitAnyway] { return quitAnyway->isEnabled(); });
+    ASSERT_TRUE (quitAnyway->isEnabled()) << "never offered";
+    EXPECT_GE (juce::Time::getMillisecondCounter() - asked,
+               (juce::uint32) QuitFlow::quitAnywayDelayMs);
+    EXPECT_EQ (quits + leftAtOnce, 0);
+
+    quitAnyway->triggerClick();
+    runUntil ([&leftAtOnce] { return leftAtOnce > 0; });
+    EXPECT_EQ (leftAtOnce, 1);
+    EXPECT_EQ (quits, 0) << "the ordinary quit would wait for the work";
+    hold.release();
+}
+
+// Quit Anyway's way out removes the session lock and ends with status 0
+// without waiting for anything.
+TEST_F (QuitFlowTest, LeavingAtOnceRemovesTheSessionLock)
+{
+    const auto lock = folders.appData.getChildFile (BrevoxaAudioProcessor::sessionLockFileName);
+    ASSERT_TRUE (lock.existsAsFile());
+    const auto appData = folders.appData;
+    EXPECT_EXIT (QuitFlow::leaveAtOnce (appData), testing::ExitedWithCode (0), "");
+    EXPECT_FALSE (lock.existsAsFile());
 }
