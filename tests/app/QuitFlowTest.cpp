@@ -389,6 +389,11 @@ juce::StringArray stagingIn (const juce::File& folder)
 // says the quit waits, and the app quits once the save has ended whole.
 TEST_F (QuitFlowTest, ASecondCloseDuringTheQuitsSaveWaitsForIt)
 {
+    // Tracks long enough that their save takes a while.
+    flow.reset();
+    editor.reset();
+    prepareTracks (1, 300.0, {});
+    editor = std::make_unique<BrevoxaAudioProcessorEditor> (*engine);
     const auto reel = folders.library.getChildFile ("Session");
     bool savingAtQuit = true;
     juce::StringArray stagingAtQuit{ "not quit" };
@@ -405,6 +410,8 @@ TEST_F (QuitFlowTest, ASecondCloseDuringTheQuitsSaveWaitsForIt)
     flow->requestQuit();
     ASSERT_NE (flow->getQuestion(), nullptr);
     findButton (*flow->getQuestion(), "Save")->triggerClick();
+    runUntil ([this] { return flow->getQuestion() == nullptr; });
+    ASSERT_EQ (quits, 0) << "the save ended before a second close could come";
 
     for (int close = 0; close < 3 && quits == 0; ++close)
     {
