@@ -21,8 +21,7 @@ void QuitSaveThread::sayQuitWaits()
 void QuitSaveThread::run()
 {
     setProgress (-1.0);
-    // The reel life cycle issue's saveReel (0) takes this place; its file
-    // part is this write with the lanes' automation.
+    // The same save as the menu's: the reel's files with the lanes' automation.
     result = engine.saveReel (0);
 }
 
