@@ -125,9 +125,11 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
                                                                  "reels only";
 
         if (c.notice)
+        {
             EXPECT_TRUE (handed.missingAudioMessage().contains ("'" + handed.file.getFullPathName()
                                                                 + "' is a reel's pointer file"))
                 << handed.missingAudioMessage();
+        }
     }
 }
 
