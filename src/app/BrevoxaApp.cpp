@@ -193,8 +193,9 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
 
     if (handed.kind == HandedFile::Kind::none)
     {
-        juce::MessageManager::callAsync ([problem = handed.problem]
-                                         { SafeAlertWindow::showNotice ("Cannot Open", problem); });
+        juce::MessageManager::callAsync (
+            [problem = handed.problem]
+            { SafeAlertWindow::showNotice (ChosenReel::cannotOpenTitle, problem); });
         return;
     }
 
@@ -211,7 +212,9 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
     }
 
     if (handed.needsMissingAudioNotice())
-        juce::MessageManager::callAsync ([] { showMissingAudioNotice(); });
+        juce::MessageManager::callAsync (
+            [message = handed.missingAudioMessage()]
+            { SafeAlertWindow::showNotice (ChosenReel::missingAudioTitle, message); });
 
     if (HandedFile::mayDelete (
             handed.file, juce::File::getSpecialLocation (juce::File::tempDirectory), imported))
@@ -219,14 +222,6 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
 
     if (reelName.isNotEmpty() && handedReels != nullptr)
         handedReels->add (reelName, 500);
-}
-
-void BrevoxaApp::showMissingAudioNotice()
-{
-    SafeAlertWindow::showNotice (
-        "Missing Audio Files",
-        "This .reel file is just a session pointer and has been separated from its audio "
-        "folder.\n\nTo share projects, please use the 'Backup Zip' option in the Tape Room.");
 }
 
 void BrevoxaApp::loadReelInWindow (const juce::String& reelName)

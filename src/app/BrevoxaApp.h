@@ -49,15 +49,14 @@ public:
     /** Opens the reel, reel folder or backup a command line hands over: the
         reel is loaded 500 ms later, once no render, print, import, load or
         modal window holds the machine; a backup is imported first; a pointer
-        without its reel gives the "Missing Audio Files" notice, and a path
-        that names no reel or backup a notice that says why. */
+        without its reel gives the "Missing Audio Files" notice naming it, and
+        a path that names no reel or backup a notice that says why (the words
+        of the tape room's OPEN..., ChosenReel's). */
     void openFile (const juce::String& commandLine);
 
     /** The deferred half of openFile: asks first when a named reel has unsaved
         changes, then loads the reel on the machine, whichever screen shows. */
     void loadReelInWindow (const juce::String& reelName);
-
-    static void showMissingAudioNotice();
 
 private:
     BrevoxaAudioProcessorEditor* getEditor() const;

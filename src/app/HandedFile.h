@@ -1,37 +1,15 @@
 #pragma once
 
+#include "reels/ChosenReel.h"
+
 #include <juce_core/juce_core.h>
 
 /** A reel or backup handed to the application on its command line (also by a
-    second start): which file it is, and which library reel it names.
-    Any thread; reads the file system only. */
-struct HandedFile
+    second start): which file it is, and which library reel it names, read as
+    the tape room reads a chosen path (ChosenReel). Any thread; reads the file
+    system only. */
+struct HandedFile : ChosenReel
 {
-    enum class Kind
-    {
-        none,    // names no reel or backup: `problem` says why
-        pointer, // a reel's pointer file
-        folder,  // a reel folder (one holding settings.xml)
-        archive  // a backup archive, to be imported into the library
-    };
-
-    juce::File file;
-    Kind kind = Kind::none;
-
-    /** The library reel to open (for a reel folder outside the library, the
-        library's reel of its name, as for a pointer beside it). Empty for a
-        pointer that names none (then the "Missing Audio Files" notice is
-        due), for archives and for none. */
-    juce::String reelName;
-
-    /** For none: why the path names no reel or backup, with the path. */
-    juce::String problem;
-
-    bool needsMissingAudioNotice() const noexcept
-    {
-        return kind == Kind::pointer && reelName.isEmpty();
-    }
-
     /** The command line without its quotes and blanks. */
     static juce::String unquote (const juce::String& commandLine);
 
@@ -42,9 +20,13 @@ struct HandedFile
     static juce::String madeAbsolute (const juce::String& commandLine,
                                       const juce::File& workingFolder);
 
-    /** The path the command line names: unquoted, a file:// URL made local
-        (whether or not it exists, so that a notice names the local path). */
-    static juce::File fileOf (const juce::String& commandLine);
+    /** The path the command line names: unquoted, a file URL made local
+        (whether or not it exists, so that a notice names the local path).
+        A file URL is read as RFC 8089 writes it: the scheme in any letter
+        case, an empty or "localhost" authority (or none, "file:/path"), the
+        path percent-decoded as UTF-8, a query or fragment dropped. A file URL
+        of another host gives no file and, in `problem`, why. */
+    static juce::File fileOf (const juce::String& commandLine, juce::String* problem = nullptr);
 
     /** Reads what the command line hands over, against the library folder, as
         the tape room reads a chosen path. */

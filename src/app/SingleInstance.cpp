@@ -372,12 +372,19 @@ SingleInstance::Role SingleInstance::start (const juce::String& commandLine)
 SingleInstance::Role SingleInstance::handOver (const juce::String& commandLine)
 {
     const auto socketFile = getSocketFile();
-    const auto fail = [this, &socketFile] (const juce::String& reason)
+    // Once the line has left, the running app holds it: a slow one (a reel
+    // loading) still acts on it after this start has given up waiting.
+    auto handed = false;
+    const auto fail = [this, &socketFile, &handed, &commandLine] (const juce::String& reason)
     {
-        problem = "Tamberlo is already running but did not answer within "
-                  + juce::String (answerTimeoutMs / 1000) + " seconds ("
-                  + socketFile.getFullPathName() + (reason.isNotEmpty() ? ": " + reason : "")
-                  + ").";
+        const auto what = commandLine.isEmpty() ? juce::String ("come to the front")
+                                                : "open '" + commandLine + "'";
+        problem =
+            "Tamberlo is already running but did not answer within "
+            + juce::String (answerTimeoutMs / 1000) + " seconds (" + socketFile.getFullPathName()
+            + (reason.isNotEmpty() ? ": " + reason : "") + ")."
+            + (handed ? " It was handed the request and may still " + what + " once it is free."
+                      : " It was not reached and will not " + what + ".");
         return Role::noAnswer;
     };
 
@@ -438,6 +445,7 @@ SingleInstance::Role SingleInstance::handOver (const juce::String& commandLine)
         {
             data += sent;
             left -= (size_t) sent;
+            handed = true;
         }
     }
 

@@ -333,9 +333,13 @@ void BrevoxaAudioProcessorEditor::switchUserInterface()
     juce::LookAndFeel::setDefaultLookAndFeel (&look);
 
     // Back on the normal machine the cover is always on, also after a lift
-    // that faded it out; the flat machine has none.
+    // that faded it out; the flat machine has none. The theme keeps what is
+    // shown, so that a restart shows it too.
     if (dustCover != nullptr)
+    {
         dustCover->setOnAtOnce (! useModernUI);
+        flatLook.setThemeSwitch ("showDustCover", ! useModernUI);
+    }
 
     // The main window with its menu bar and every open window, this editor
     // among them, take the new look at once.

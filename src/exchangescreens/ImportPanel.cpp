@@ -5,6 +5,7 @@
 #include "look/ColourSteps.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/SafeAlertWindow.h"
+#include "look/TextSizes.h"
 
 #include <cmath>
 
@@ -114,7 +115,7 @@ ImportPanel::Layout ImportPanel::layoutFor (int width, int height, bool withMode
 
     l.timeLabel = row (20);
     l.timeSlider = row (25);
-    l.note = row (20);
+    l.note = row (noteHeight);
     area.removeFromTop (5);
     l.driveLabel = row (20);
     l.driveSlider = row (25);
@@ -122,7 +123,7 @@ ImportPanel::Layout ImportPanel::layoutFor (int width, int height, bool withMode
 
     for (auto& s : l.switches)
     {
-        s = area.removeFromTop (26).withX (30).withWidth (width - 60);
+        s = area.removeFromTop (switchHeight).withX (30).withWidth (width - 60);
         area.removeFromTop (6);
     }
 
@@ -205,7 +206,7 @@ ImportPanel::ImportPanel (BrevoxaAudioProcessor& e, juce::Array<juce::File> drop
 
     for (auto* label : { &header, &trackLabel, &timeLabel, &modeLabel, &driveLabel, &note })
     {
-        label->setFont (juce::Font (12.0f));
+        label->setFont (juce::Font (TextSizes::fieldText));
         if (label != &header && label != &note)
             label->setColour (juce::Label::textColourId, labelColour);
         addChildComponent (label);

@@ -16,6 +16,11 @@ class ImportPanel : public juce::Component
 {
 public:
     static constexpr int panelWidth = 360, panelHeight = 522, panelHeightWithMode = 582;
+    /** The note's row: two lines of the least text height, as it does not fit on one. */
+    static constexpr int noteHeight = 34;
+    /** The switches' height: the flat look writes a key's caption at 0.4 of
+        it, which reaches the looks' smallest label from 30 px on. */
+    static constexpr int switchHeight = 30;
 
     /** The children's bounds for a panel `width` wide, with or without the
         mode box. */

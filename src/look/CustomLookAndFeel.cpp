@@ -8,6 +8,7 @@
 #include "ModernLookAndFeel.h"
 #include "PictureDecoder.h"
 #include "TamberloPictures.h"
+#include "TextSizes.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -833,8 +834,13 @@ juce::Font CustomLookAndFeel::getAlertWindowMessageFont()
 
 juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)
 {
-    if (dynamic_cast<juce::Slider*> (label.getParentComponent()) != nullptr)
-        return MachineFonts::font (MachineFonts::Role::mono, 11.0f);
+    if (auto* slider = dynamic_cast<juce::Slider*> (label.getParentComponent()))
+    {
+        // A bar's value is its only text, written over the whole bar.
+        const auto bar = slider->getSliderStyle() == juce::Slider::LinearBar
+                         || slider->getSliderStyle() == juce::Slider::LinearBarVertical;
+        return MachineFonts::font (MachineFonts::Role::mono, bar ? TextSizes::fieldText : 11.0f);
+    }
 
     return label.getFont();
 }
@@ -842,7 +848,7 @@ juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)
 juce::Font CustomLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return ModernLookAndFeel::fitToComboBox (
-        box, MachineFonts::font (MachineFonts::Role::monoBold, 11.5f));
+        box, MachineFonts::font (MachineFonts::Role::monoBold, TextSizes::leastHeight));
 }
 
 void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int,

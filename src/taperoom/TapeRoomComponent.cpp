@@ -3,6 +3,7 @@
 #include "engine/ProjectAddresses.h"
 #include "look/MachineFonts.h"
 #include "look/SafeAlertWindow.h"
+#include "reels/ChosenReel.h"
 #include "reels/TapeRoomFiles.h"
 
 namespace
@@ -236,14 +237,19 @@ void TapeRoomComponent::filesDropped (const juce::StringArray& files, int, int)
         if (! TapeRoomFiles::hasReelExtension (file))
             continue;
 
-        const auto what = TapeRoomFiles::resolve (location.library, file);
-        using Kind = TapeRoomFiles::Resolution::Kind;
+        // Read as OPEN... reads a chosen path, with the same words for one that opens nothing.
+        const auto what = ChosenReel::of (file, location.library);
+        using Kind = ChosenReel::Kind;
 
         // A dropped backup is imported and listed, not loaded.
-        if (what.kind == Kind::backup)
+        if (what.kind == Kind::archive)
             importBackup (file, false);
-        else if (what.kind == Kind::reel && ! file.isDirectory())
-            selectAndLoadTape (what.reel);
+        else if (what.kind == Kind::none)
+            showNotice (ChosenReel::cannotOpenTitle, what.problem);
+        else if (what.needsMissingAudioNotice())
+            showNotice (ChosenReel::missingAudioTitle, what.missingAudioMessage());
+        else if (what.kind == Kind::pointer)
+            selectAndLoadTape (what.reelName);
     }
 
     refreshTapeList();

@@ -2,6 +2,7 @@
 
 #include "look/MachineFonts.h"
 #include "look/SafeAlertWindow.h"
+#include "reels/ChosenReel.h"
 #include "reels/NewTapeEstimate.h"
 #include "reels/ReelBackup.h"
 #include "reels/ReelFiles.h"
@@ -278,34 +279,26 @@ void TapeRoomComponent::openChosenFile (const juce::File& chosen)
     if (chosen == juce::File())
         return;
 
-    using Kind = TapeRoomFiles::Resolution::Kind;
-    const auto what = TapeRoomFiles::resolve (location.library, chosen);
+    // Read as a path handed to a second start is: the same reel, the same words.
+    const auto what = ChosenReel::of (chosen, location.library);
+    using Kind = ChosenReel::Kind;
 
     switch (what.kind)
     {
-    case Kind::backup:
+    case Kind::archive:
         importBackup (chosen, true);
         break;
 
-    case Kind::reel:
-        // A reel folder opens by itself, outside the library too; a
-        // pointer names a listed reel.
-        if (chosen.isDirectory())
-        {
-            if (onLoadTape != nullptr)
-                onLoadTape (what.reel);
-        }
+    case Kind::pointer:
+    case Kind::folder:
+        if (what.needsMissingAudioNotice())
+            showNotice (ChosenReel::missingAudioTitle, what.missingAudioMessage());
         else
-        {
-            selectAndLoadTape (what.reel);
-        }
+            selectAndLoadTape (what.reelName);
         break;
 
-    case Kind::missingReel:
-        showNotice ("Missing Audio", "This is a pointer file missing its audio folder.");
-        break;
-
-    case Kind::ignored:
+    case Kind::none:
+        showNotice (ChosenReel::cannotOpenTitle, what.problem);
         break;
     }
 }

@@ -75,7 +75,9 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
           (root / "elsewhere/Demo/Demo.reel").getFullPathName(), HandedFile::Kind::none, "", false,
           (root / "elsewhere/Demo/Demo.reel").getFullPathName()
               + "' lies in a reel folder outside the library, which holds no reel of its name. "
-                "Back it up as a zip" },
+                "To open it, copy the folder '"
+              + (root / "elsewhere/Demo").getFullPathName() + "' into the library ('"
+              + library.getFullPathName() + "')" },
         { "pointer in an outside reel folder names the library's reel of the folder's name",
           (root / "elsewhere/Song/Renamed.reel").getFullPathName(), HandedFile::Kind::pointer,
           "Song", false },
@@ -103,7 +105,9 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
           "Song", false },
         { "a reel folder outside the library whose name it lacks",
           (root / "elsewhere/Demo").getFullPathName(), HandedFile::Kind::none, "", false,
-          "Demo' is a reel folder outside the library, which holds no reel of its name" },
+          "Demo' is a reel folder outside the library, which holds no reel of its name. To open "
+          "it, copy the folder '"
+              + (root / "elsewhere/Demo").getFullPathName() + "' into the library" },
         { "backup archive", (root / "Backup.zip").getFullPathName(), HandedFile::Kind::archive, "",
           false },
     };
@@ -117,6 +121,77 @@ TEST (HandedFile, ResolvesWhatTheCommandLineHandsOver)
         EXPECT_EQ (handed.needsMissingAudioNotice(), c.notice);
         EXPECT_TRUE (handed.problem.contains (c.problem)) << handed.problem;
         EXPECT_EQ (handed.problem.isEmpty(), c.problem.isEmpty());
+        EXPECT_FALSE (handed.problem.contains ("Back it up")) << "the tape room backs up listed "
+                                                                 "reels only";
+
+        if (c.notice)
+        {
+            EXPECT_TRUE (handed.missingAudioMessage().contains ("'" + handed.file.getFullPathName()
+                                                                + "' is a reel's pointer file"))
+                << handed.missingAudioMessage();
+        }
+    }
+}
+
+// File addresses as RFC 8089 reads them: the scheme in any letter case, an
+// empty or "localhost" authority or none, %-escapes decoded as UTF-8 (a '+'
+// is a plus), query and fragment dropped; another host is refused with why.
+TEST (HandedFile, ReadsFileAddressesAsTheFileSchemeDefinesThem)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String address;
+        juce::String path;         // empty when refused
+        juce::String problem = {}; // a part of the refusal
+    };
+
+    const Case cases[] = {
+        { "empty authority", "file:///tmp/Song/Song.reel", "/tmp/Song/Song.reel" },
+        { "localhost", "file://localhost/tmp/Song/Song.reel", "/tmp/Song/Song.reel" },
+        { "localhost in capitals", "file://LOCALHOST/tmp/Song", "/tmp/Song" },
+        { "upper-case scheme", "FILE:///tmp/Song/Song.reel", "/tmp/Song/Song.reel" },
+        { "mixed-case scheme", "File://localhost/tmp/a.zip", "/tmp/a.zip" },
+        { "no authority", "file:/tmp/Song", "/tmp/Song" },
+        { "a folder's last slash", "file:///tmp/My%20Song/", "/tmp/My Song" },
+        { "escapes", "file:///tmp/My%20Song/a%25b.reel", "/tmp/My Song/a%b.reel" },
+        { "UTF-8 escapes", "file:///tmp/Gr%C3%BC%C3%9Fe", juce::String::fromUTF8 ("/tmp/Grüße") },
+        { "a plus is a plus", "file:///tmp/A+B/A+B.reel", "/tmp/A+B/A+B.reel" },
+        { "a lone percent stays", "file:///tmp/100%/x.reel", "/tmp/100%/x.reel" },
+        { "fragment and query dropped", "file:///tmp/a.reel?x=1#top", "/tmp/a.reel" },
+        { "quoted", "\"file://localhost/tmp/a.reel\"", "/tmp/a.reel" },
+        { "another host",
+          "file://studio.example/tmp/a.reel",
+          {},
+          "names a file on the computer 'studio.example'" },
+        { "another host with a port",
+          "file://studio:22/tmp/a.reel",
+          {},
+          "on the computer 'studio'" },
+        { "no path", "file:tmp/a.reel", {}, "a file address holds a path from '/'" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String problem;
+        const auto file = HandedFile::fileOf (c.address, &problem);
+
+        if (c.path.isEmpty())
+        {
+            EXPECT_EQ (file, juce::File());
+            EXPECT_TRUE (problem.contains (c.problem)) << problem;
+            EXPECT_EQ (HandedFile::resolve (c.address, juce::File ("/tmp")).problem, problem)
+                << "the notice says why";
+        }
+        else
+        {
+            EXPECT_EQ (file.getFullPathName(), c.path);
+            EXPECT_TRUE (problem.isEmpty()) << problem;
+        }
+
+        EXPECT_EQ (HandedFile::madeAbsolute (c.address, juce::File ("/elsewhere")), c.address)
+            << "an address is handed on as it is";
     }
 }
 

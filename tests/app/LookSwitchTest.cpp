@@ -76,6 +76,14 @@ protected:
         editor = nullptr;
     }
 
+    /** The theme file's "showDustCover", as a restart reads it. */
+    juce::String storedCoverSwitch() const
+    {
+        const auto theme = juce::parseXML (folders.appData.getChildFile ("modern_theme.xml"));
+        return theme != nullptr ? theme->getStringAttribute ("showDustCover", "(none)")
+                                : juce::String ("(no file)");
+    }
+
     /** Whether the View menu, as the bar builds it now, ticks `item`. */
     bool viewMenuTicks (int item)
     {
@@ -275,10 +283,21 @@ TEST_F (LookSwitchTest, TheNormalMachineComesBackWithItsDustCoverOn)
         ASSERT_TRUE (editor->isModernUI());
         EXPECT_FALSE (viewMenuTicks (toggleDustCover)) << "the flat machine has no cover";
 
+        EXPECT_EQ (storedCoverSwitch(), "0") << "the flat machine shows no cover";
+
         menuBar().handleCommandMessage (switchLook);
         ASSERT_FALSE (editor->isModernUI());
         EXPECT_TRUE (viewMenuTicks (toggleDustCover));
         EXPECT_TRUE (cover->isVisible() && cover->getShownAlpha() > 0.0f)
             << "the cover is not drawn over the deck";
+        EXPECT_EQ (storedCoverSwitch(), "1") << "the cover shown is not the cover stored";
+
+        // A restart shows what was shown.
+        closeWindow();
+        openWindow();
+        ASSERT_FALSE (editor->isModernUI());
+        ASSERT_NE (editor->getDustCover(), nullptr);
+        EXPECT_TRUE (editor->getDustCover()->isOn()) << "the cover is gone after a restart";
+        EXPECT_TRUE (viewMenuTicks (toggleDustCover));
     }
 }

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -257,4 +259,61 @@ TEST (SingleInstance, AFirstStartThatCannotListenSaysWhy)
     EXPECT_EQ (first.start ({}), SingleInstance::Role::first);
     EXPECT_TRUE (first.getProblem().contains ("instance.socket")) << first.getProblem();
     EXPECT_TRUE (first.getProblem().contains ("will not be handed over")) << first.getProblem();
+}
+
+// A start that gives up on a running app that holds the lock but does not
+// answer says whether that app was handed the file: one that took the line
+// (it listens but is slow) may still open it; one that never listened will not.
+TEST (SingleInstance, AStartThatGivesUpSaysWhetherTheRunningAppMayStillOpenTheFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool listens;
+        const char* says;
+    };
+
+    const Case cases[] = {
+        { "listening but slow", true, "It was handed the request and may still open '/a.reel'" },
+        { "not listening", false, "It was not reached and will not open '/a.reel'" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TempFolder place;
+        const auto folder = place.get();
+        const auto lock =
+            ::open (folder.getChildFile ("instance.lock").getFullPathName().toRawUTF8(),
+                    O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE (lock, 0);
+        ASSERT_EQ (::flock (lock, LOCK_EX | LOCK_NB), 0);
+
+        // The slow app: its socket takes connections into the queue, nobody reads them.
+        auto listening = -1;
+
+        if (c.listens)
+        {
+            const auto path = SingleInstance (folder, {}).getSocketFile().getFullPathName();
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy (address.sun_path, path.toRawUTF8(), path.getNumBytesAsUTF8());
+            listening = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ASSERT_EQ (
+                ::bind (listening, reinterpret_cast<const sockaddr*> (&address), sizeof (address)),
+                0);
+            ASSERT_EQ (::listen (listening, 4), 0);
+        }
+
+        SingleInstance later (folder, {});
+        EXPECT_EQ (later.start ("/a.reel"), SingleInstance::Role::noAnswer);
+        EXPECT_TRUE (later.getProblem().contains ("did not answer within 5 seconds"))
+            << later.getProblem();
+        EXPECT_TRUE (later.getProblem().contains (c.says)) << later.getProblem();
+
+        if (listening >= 0)
+            ::close (listening);
+
+        ::close (lock);
+    }
 }

@@ -3,7 +3,9 @@
 #include "exchange/ImportFiles.h"
 #include "look/FlatDefaultLook.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/TextSizes.h"
 #include "support/AlertWindows.h"
+#include "support/ContrastSweep.h"
 #include "support/Screenshots.h"
 
 #include <optional>
@@ -63,9 +65,10 @@ TEST (ImportPanelText, TimesTracksAndLayout)
     EXPECT_EQ (l.trackBox, juce::Rectangle<int> (20, 100, 320, 25));
     EXPECT_EQ (l.modeBox, juce::Rectangle<int> (20, 155, 320, 25));
     EXPECT_EQ (l.timeSlider, juce::Rectangle<int> (20, 210, 320, 25));
-    EXPECT_EQ (l.driveSlider, juce::Rectangle<int> (20, 280, 320, 25));
-    EXPECT_EQ (l.switches[0], juce::Rectangle<int> (30, 315, 300, 26));
-    EXPECT_EQ (l.switches[3], juce::Rectangle<int> (30, 411, 300, 26));
+    EXPECT_EQ (l.note, juce::Rectangle<int> (20, 235, 320, 34)) << "two lines";
+    EXPECT_EQ (l.driveSlider, juce::Rectangle<int> (20, 294, 320, 25));
+    EXPECT_EQ (l.switches[0], juce::Rectangle<int> (30, 329, 300, 30));
+    EXPECT_EQ (l.switches[3], juce::Rectangle<int> (30, 437, 300, 30));
     EXPECT_EQ (l.cancel, juce::Rectangle<int> (20, 527, 100, 35));
     EXPECT_EQ (l.print, juce::Rectangle<int> (140, 527, 200, 35));
     EXPECT_EQ (ImportPanel::layoutFor (360, 522, false).timeSlider,
@@ -155,6 +158,11 @@ TEST_F (ImportPanelTest, DrawsBothLooksReadably)
             EXPECT_GE (contrast (text, bar), 4.5) << slider->getComponentID();
             EXPECT_GE (contrast (text, background), 4.5) << slider->getComponentID();
         }
+
+        // Every text at least the looks' smallest label: the values over the
+        // bars and the note too.
+        for (const auto& text : ContrastSweep::tooSmallTexts (panel, TextSizes::leastHeight))
+            ADD_FAILURE() << text.what << " is " << text.height << " px tall";
 
         EXPECT_TRUE (
             Screenshots::save (image, flat ? "import-panel-flat" : "import-panel-vintage"));

@@ -4,6 +4,7 @@
 #include "engine/SlotRack.h"
 #include "exchange/ImportFiles.h"
 #include "look/SafeAlertWindow.h"
+#include "look/TextSizes.h"
 #include "panels/InternalEffectWindow.h"
 #include "panels/InternalInstrumentWindow.h"
 #include "pluginscreens/TrackInsertWindow.h"
@@ -47,6 +48,17 @@ protected:
         {
             ADD_FAILURE() << look << ", " << where << ": " << text.what << " reads " << text.ratio
                           << ":1";
+        }
+    }
+
+    /** Reads the height of every text of `component`, a failure for each
+        under the looks' smallest label. */
+    void sweepSizes (const juce::String& where, juce::Component& component)
+    {
+        for (const auto& text : ContrastSweep::tooSmallTexts (component, TextSizes::leastHeight))
+        {
+            ADD_FAILURE() << look << ", " << where << ": " << text.what << " is " << text.height
+                          << " px tall";
         }
     }
 
@@ -202,6 +214,7 @@ TEST_F (TextContrastSweep, EveryTextOfEveryWindowReadsInEveryLook)
             if (auto* panel = editor.getImportPanel())
             {
                 sweep ("import panel", *panel);
+                sweepSizes ("import panel", *panel);
                 editor.closeImportPanel();
             }
 

@@ -191,6 +191,25 @@ std::vector<Unreadable> unreadableTexts (juce::Component& component)
     return found;
 }
 
+std::vector<TooSmall> tooSmallTexts (juce::Component& component, float leastHeight)
+{
+    std::vector<TooSmall> found;
+    const TextRuns runs (component);
+
+    for (const auto& run : runs.readableRuns (0.0f))
+    {
+        const auto* holder = holderOf (component, run.area);
+        const auto faded = run.colour.getFloatAlpha() < 0.5f
+                           && dynamic_cast<const juce::MenuBarComponent*> (holder) == nullptr;
+
+        // A hair under the least height is rounding, not a smaller text.
+        if (! faded && isActive (*holder, component) && run.fontHeight < leastHeight - 0.01f)
+            found.push_back ({ describe (holder) + " at " + run.area.toString(), run.fontHeight });
+    }
+
+    return found;
+}
+
 void writeTheme (const juce::File& appData, const ContrastLook& look)
 {
     appData.createDirectory();

@@ -31,6 +31,18 @@ struct Unreadable
     another window has the focus, is not. */
 std::vector<Unreadable> unreadableTexts (juce::Component& component);
 
+/** A text drawn smaller than a user reads it. */
+struct TooSmall
+{
+    juce::String what;   // the text's component and where it lies
+    float height = 0.0f; // its font's height in pixels, at the component's own scale
+};
+
+/** Every text `component` draws with its children (each run of glyphs, as
+    unreadableTexts finds them) whose font is under `leastHeight` pixels
+    tall. Inactive controls are exempt. */
+std::vector<TooSmall> tooSmallTexts (juce::Component& component, float leastHeight);
+
 /** Writes modern_theme.xml for `look` into `appData`, the dust cover off. */
 void writeTheme (const juce::File& appData, const ContrastLook& look);
 

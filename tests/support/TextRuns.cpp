@@ -1,5 +1,7 @@
 #include "TextRuns.h"
 
+#include <cmath>
+
 namespace
 {
 // A run's mark in the mask picture: its number in steps of 8 per colour
@@ -31,6 +33,7 @@ struct Drawn
     juce::Colour colour;
     juce::Font font;
     juce::Array<int> glyphs;
+    float scale = 1.0f; // of the font, from the transforms it was drawn through
 };
 
 /** Draws into the picture as the framework's software renderer does and
@@ -173,9 +176,13 @@ public:
         for (auto layer : layers)
             colour = colour.withMultipliedAlpha (layer);
 
+        // A glyph's own transform may stretch it upright too: the letters'
+        // height is the font's through both.
+        const auto scale = draw.getPhysicalPixelScaleFactor() * std::hypot (t.mat01, t.mat11);
+
         if (! inRun || colour != drawn.back().colour || draw.getFont() != drawn.back().font)
         {
-            drawn.push_back ({ colour, draw.getFont(), {} });
+            drawn.push_back ({ colour, draw.getFont(), {}, scale });
             inRun = true;
         }
 
@@ -269,6 +276,7 @@ TextRuns::TextRuns (juce::Component& component)
     {
         runs[i].colour = drawn[i].colour;
         runs[i].glyphs = drawn[i].glyphs;
+        runs[i].fontHeight = drawn[i].font.getHeight() * drawn[i].scale;
         runs[i].shown =
             ! runs[i].area.isEmpty() && (covered[i] == 0 || matching[i] * 2 >= covered[i]);
     }

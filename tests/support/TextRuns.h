@@ -18,6 +18,7 @@ public:
         juce::Rectangle<int> area; // the letters' bounds in the picture
         juce::Colour colour;       // the fill they were drawn in, opacity applied
         juce::Array<int> glyphs;   // which glyphs, to tell a shadow or glow from its text
+        float fontHeight = 0.0f;   // the font's height in the picture's pixels, scale applied
         bool shown = true;         // not painted over by what came after
     };
 

@@ -1,9 +1,11 @@
 #include "taperoom/TapeRoomComponent.h"
 
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "reels/ChosenReel.h"
 #include "reels/ReelBackup.h"
 #include "reels/ReelFiles.h"
 #include "reels/ReelLibrary.h"
+#include "reels/TapeRoomFiles.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
 #include "support/Screenshots.h"
@@ -521,31 +523,83 @@ TEST_F (TapeRoomTest, RenameDuplicateAndDeleteAnswer)
 
 TEST_F (TapeRoomTest, OpenLoadsPointersFoldersAndBackupsAndSaysWhatIsMissing)
 {
-    const auto outside = makeReel (root.get(), "Away", 0);
-    room->openChosenFile (outside);
-    EXPECT_EQ (loaded, juce::StringArray (outside.getFullPathName()));
-
     room->openChosenFile (folders.library / "Demo");
-    EXPECT_EQ (loaded[1], "Demo");
-
-    const auto lost = root / "Lost.reel";
-    lost.replaceWithText (ReelFiles::pointerText);
-    room->openChosenFile (lost);
-    EXPECT_EQ (dismiss ("Missing Audio"), "This is a pointer file missing its audio folder.");
+    EXPECT_EQ (loaded, juce::StringArray ("Demo"));
 
     room->openChosenFile (folders.library / "TAPE 2" / "TAPE 2.reel");
-    EXPECT_EQ (loaded[2], "TAPE 2");
+    EXPECT_EQ (loaded[1], "TAPE 2");
     EXPECT_EQ (room->getSelectedTape()->name, "TAPE 2");
 
-    room->openChosenFile (root / "nothing.txt");
-    EXPECT_EQ (loaded.size(), 3);
+    // A reel folder outside the library opens the library's reel of its name,
+    // as a second start handed it does.
+    const auto outside = root / "elsewhere";
+    const auto namesake = makeReel (outside, "Demo", 0);
+    room->openChosenFile (namesake);
+    EXPECT_EQ (loaded[2], "Demo");
 
     const auto archive = root / "Song.zip";
     ASSERT_TRUE (writeBackup (archive));
     room->openChosenFile (archive);
     EXPECT_EQ (findAlert ("Import Failed"), nullptr);
-
     EXPECT_EQ (loaded[3], "Song");
+}
+
+// What OPEN... and a drop cannot open gets a notice with the words a second
+// start gives for the same path (ChosenReel's): the path, and advice the
+// user can follow from here.
+TEST_F (TapeRoomTest, WhatCannotBeOpenedIsToldInTheSecondStartsWords)
+{
+    const auto away = makeReel (root / "elsewhere", "Away", 0);
+    const auto awayPointer = away / "Away.reel";
+    ASSERT_TRUE (awayPointer.replaceWithText (ReelFiles::pointerText));
+    const auto lost = root / "stray" / "Lost.reel";
+    ASSERT_TRUE (lost.create());
+    ASSERT_TRUE (lost.replaceWithText (ReelFiles::pointerText));
+
+    struct Case
+    {
+        const char* name;
+        juce::File path;
+        const char* title;
+        juce::String says;
+    };
+
+    const Case cases[] = {
+        { "a reel folder outside the library", away, "Cannot Open",
+          "'" + away.getFullPathName()
+              + "' is a reel folder outside the library, which holds no reel of its name. To "
+                "open it, copy the folder '"
+              + away.getFullPathName() + "' into the library ('" + folders.library.getFullPathName()
+              + "')" },
+        { "the pointer inside it", awayPointer, "Cannot Open",
+          "'" + awayPointer.getFullPathName() + "' lies in a reel folder outside the library" },
+        { "a lone pointer", lost, "Missing Audio Files",
+          "'" + lost.getFullPathName() + "' is a reel's pointer file without its reel" },
+        { "a file that is no reel", root / "nothing.txt", "Cannot Open",
+          "nothing.txt' does not exist" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto chosen = ChosenReel::of (c.path, folders.library);
+        const auto words =
+            chosen.needsMissingAudioNotice() ? chosen.missingAudioMessage() : chosen.problem;
+        EXPECT_TRUE (words.contains (c.says)) << words;
+
+        room->openChosenFile (c.path);
+        EXPECT_EQ (dismiss (c.title), words);
+
+        if (TapeRoomFiles::hasReelExtension (c.path))
+        {
+            room->filesDropped (juce::StringArray (c.path.getFullPathName()), 0, 0);
+            EXPECT_EQ (dismiss (c.title), words) << "dropped";
+        }
+
+        EXPECT_TRUE (loaded.isEmpty());
+        EXPECT_FALSE (words.contains ("reel name")) << "a path is not a name";
+        EXPECT_FALSE (words.contains ("Back it up")) << "the tape room backs up listed reels only";
+    }
 }
 
 TEST_F (TapeRoomTest, BackupSavesTheOpenReelAndWritesAReelFile)
