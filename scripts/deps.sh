@@ -51,6 +51,57 @@ tamberlo_install_deps()
     export DEBIAN_FRONTEND=noninteractive
     # jackd2 asks whether to enable realtime scheduling; answer no without a prompt.
     echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
-    $sudo apt-get update -qq
-    $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+    # Another install (a fresh machine's automatic updates, say) may hold the
+    # package locks: apt waits for them itself, and an update that still
+    # finds its lock taken is tried again, all within ten minutes.
+    local wait_s=600
+    local apt=($sudo apt-get -o "DPkg::Lock::Timeout=$wait_s")
+    local told="" deadline=$((SECONDS + wait_s))
+    tamberlo_say_lock_holder told
+    until "${apt[@]}" update -qq; do
+        local holder
+        holder=$(tamberlo_lock_holder)
+        if [ -z "$holder" ] || [ "$SECONDS" -ge "$deadline" ]; then
+            return 1
+        fi
+        tamberlo_say_lock_holder told
+        sleep 5
+    done
+    tamberlo_say_lock_holder told
+    "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# tamberlo_lock_holder: the process ("name (pid N)") holding one of apt's or
+# dpkg's locks, or nothing when none is held.
+tamberlo_lock_holder()
+{
+    command -v lslocks >/dev/null || return 0
+    local status="" lists="" archives=""
+    eval "$(apt-config shell status Dir::State::status/f lists Dir::State::lists/d \
+        archives Dir::Cache::archives/d 2>/dev/null)"
+    local admin="${status%/*}"
+    local locks=("$admin/lock-frontend" "$admin/lock" "${lists%/}/lock" "${archives%/}/lock")
+    local pid command path lock
+    while read -r pid command path; do
+        for lock in "${locks[@]}"; do
+            if [ "$path" = "$lock" ]; then
+                echo "$command (pid $pid)"
+                return 0
+            fi
+        done
+    done < <(lslocks --noheadings --raw --output PID,COMMAND,PATH 2>/dev/null)
+}
+
+# tamberlo_say_lock_holder FLAG: says once (while the variable named FLAG is
+# empty) which process the install waits for, when one holds a lock.
+tamberlo_say_lock_holder()
+{
+    local -n said="$1"
+    [ -z "$said" ] || return 0
+    local holder
+    holder=$(tamberlo_lock_holder)
+    [ -n "$holder" ] || return 0
+    echo "Waiting for another package install to finish (held by $holder)…"
+    said=yes
 }

@@ -28,11 +28,22 @@ tamberlo_start_test_servers()
     # taken back by a new server of the same name. So the names come from a
     # fixed set of eight: the first one no live server answers to is used.
     export JACK_NO_START_SERVER=1
+
+    # Without realtime scheduling a busy machine runs the server's cycle and
+    # its clients' callbacks late: the server reports process errors, holds
+    # back the graph changes of new clients and connections, and the device
+    # tests see no blocks. So it runs realtime (its clients' threads follow)
+    # wherever this user may, and without where not.
+    local realtime=(--no-realtime) mode="not realtime"
+    if chrt --fifo 10 true 2>/dev/null; then
+        realtime=(--realtime --realtime-priority 10)
+        mode="realtime"
+    fi
     local started=""
     for slot in 0 1 2 3 4 5 6 7; do
         export JACK_DEFAULT_SERVER="tamberlo-test-$slot"
         jack_lsp >/dev/null 2>&1 && continue
-        jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$logs/jackd.log" 2>&1 &
+        jackd "${realtime[@]}" -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$logs/jackd.log" 2>&1 &
         TAMBERLO_JACKD_PID=$!
         for _ in $(seq 1 100); do
             jack_lsp >/dev/null 2>&1 && break
@@ -51,7 +62,7 @@ tamberlo_start_test_servers()
         echo "jackd did not start; see $logs/jackd.log" >&2
         return 1
     fi
-    echo "Test servers: DISPLAY=$DISPLAY JACK_DEFAULT_SERVER=$JACK_DEFAULT_SERVER"
+    echo "Test servers: DISPLAY=$DISPLAY JACK_DEFAULT_SERVER=$JACK_DEFAULT_SERVER ($mode)"
 }
 
 tamberlo_stop_test_servers()

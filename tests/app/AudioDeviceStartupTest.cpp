@@ -45,9 +45,14 @@ TEST (AudioDeviceStartup, PlaysTheEngineOnTheJackDeviceAtItsRate)
     EXPECT_EQ (engine.getSampleRate(), rate);
     EXPECT_EQ (engine.getBlockSize(), blockSize);
 
+    // The device calls back once it shows its ports connected; the first
+    // blocks may come late on a busy machine.
+    EXPECT_TRUE (JackTestDevice::waitForActiveChannels (*device, 2, 2));
+    ASSERT_TRUE (
+        JackTestDevice::waitFor ([&] { return engine.getProcessedBlockCount() > 0; }, 60000));
+
     // The device clock drives the engine: over a couple of seconds the block
     // count follows the device's rate (the bound is loose; this is no speed test).
-    juce::Thread::sleep (200);
     const auto startBlocks = engine.getProcessedBlockCount();
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     juce::Thread::sleep (2000);

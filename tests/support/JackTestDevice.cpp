@@ -16,7 +16,7 @@ void writeDeviceSettings (const juce::File& folder, double sampleRate, int buffe
     EXPECT_TRUE (setup.writeTo (folder.getChildFile ("audio_device_settings.xml")));
 }
 
-void waitForActiveChannels (juce::AudioIODevice& device, int inputs, int outputs)
+bool waitForActiveChannels (juce::AudioIODevice& device, int inputs, int outputs)
 {
     const auto shows = [&]
     {
@@ -24,8 +24,18 @@ void waitForActiveChannels (juce::AudioIODevice& device, int inputs, int outputs
                && device.getActiveOutputChannels().countNumberOfSetBits() == outputs;
     };
 
-    for (int i = 0; i < 100 && ! shows(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    for (int second = 0; second < 60 && ! shows(); ++second)
+    {
+        if (waitFor (shows, 1000))
+            break;
+
+        // A connection made and taken away again: no port of a client changes,
+        // and every client hears of it.
+        runTool ({ "jack_connect", "system:capture_1", "system:playback_1" });
+        runTool ({ "jack_disconnect", "system:capture_1", "system:playback_1" });
+    }
+
+    return shows();
 }
 
 juce::String runTool (const juce::StringArray& arguments)

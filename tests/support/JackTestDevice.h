@@ -12,11 +12,15 @@ namespace JackTestDevice
     device at the given rate and buffer size. */
 void writeDeviceSettings (const juce::File& folder, double sampleRate, int bufferSize);
 
-/** The device counts a channel active once the server shows its port
-    connected, and a busy server can show a new connection a cycle or more
-    after the connect returned: runs the message loop until the device shows
-    the given numbers of active channels, or a few seconds have passed. */
-void waitForActiveChannels (juce::AudioIODevice& device, int inputs, int outputs);
+/** The framework reads which of the device's ports are connected when it
+    opens and again whenever the server reports a connection change; a busy
+    server can report a new connection before its graph shows it, and the
+    device then counts the port idle until the next change. So while the
+    device shows other numbers of active channels than the given ones, this
+    runs the message loop and, every second, makes a connection change
+    between the server's own ports that the device reads again; for at most
+    a minute. Returns whether the device shows the given numbers. */
+bool waitForActiveChannels (juce::AudioIODevice& device, int inputs, int outputs);
 
 /** Runs a JACK command-line tool (jack_lsp, jack_connect) against the test
     server and returns its output; fails the test when it cannot run. */
