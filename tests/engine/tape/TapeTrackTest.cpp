@@ -178,9 +178,46 @@ TEST (TapeTrack, PlainRecordingWritesOneSamplePerSampleAtAnySpeed)
         for (int i = 1000; i < 1100; ++i)
             ASSERT_NE (tape.getSample (0, i), 0.0f) << "sample " << i;
 
-        EXPECT_EQ (track->getRecordedExtent(), 1099);
+        EXPECT_EQ (track->getRecordedExtent(), 1100);
         EXPECT_TRUE (track->isDirty());
     }
+}
+
+TEST (TapeTrack, TheRecordedExtentEndsAtTheLastSampleWithSound)
+{
+    // What a save keeps of the tape and what a load finds in the file: the
+    // two must agree to the sample, for the plain and the elastic write alike.
+    for (const auto elastic : { false, true })
+        for (const auto speed : { 1.0, 0.5, 1.3 })
+        {
+            SCOPED_TRACE (juce::String (elastic ? "elastic at " : "plain at ")
+                          + juce::String (speed));
+            Transport t;
+            t.speed = speed;
+            t.record = true;
+            t.elastic = elastic;
+            auto track = makeTrack (1.0, t);
+            track->setArmed (true);
+            track->setPositionSeconds (1000.0 / rate);
+
+            for (int i = 0; i < 300; ++i)
+                step (*track, 0.5f, t);
+
+            // The record ramp fades the write out after the punch.
+            t.record = false;
+
+            for (int i = 0; i < (int) (0.2 * rate); ++i)
+                step (*track, 0.5f, t);
+
+            const auto& tape = track->getTapeBuffer();
+            auto end = tape.getNumSamples();
+
+            while (end > 0 && tape.getSample (0, end - 1) == 0.0f)
+                --end;
+
+            ASSERT_GT (end, 1000);
+            EXPECT_EQ (track->getRecordedExtent(), end);
+        }
 }
 
 TEST (TapeTrack, UnarmedTrackDoesNotRecord)
@@ -229,7 +266,7 @@ TEST (TapeTrack, RecordedSinePlaysBackAfterTheHeadGapWithSilenceBeforeTheTape)
         ASSERT_NEAR (recorder->getTapeBuffer().getSample (0, i), b * u, 1.0e-6f) << "sample " << i;
     }
 
-    EXPECT_EQ (recorder->getRecordedExtent(), (int) (2.0 * rate) - 1);
+    EXPECT_EQ (recorder->getRecordedExtent(), (int) (2.0 * rate));
 
     // Play it back with and without a head gap.
     constexpr int gapSamples = 480; // 10 ms at 48 kHz
