@@ -664,7 +664,10 @@ TEST_F (ReelFilesTest, AReelAtAnotherRateIsResampledToTheDevice)
     const auto& track = *loaded[0];
     EXPECT_EQ (track.getSampleRate(), 44100.0);
     EXPECT_EQ (track.getTapeBuffer().getNumSamples(), 441000);
-    EXPECT_EQ (track.getRecordedExtent(), 88200); // 96,000 x 44,100 / 48,000
+    // A second of sine and the file's second of silence: the recorded part
+    // ends where the resampled sine does, a few samples past 44,100.
+    EXPECT_GE (track.getRecordedExtent(), 44100);
+    EXPECT_LE (track.getRecordedExtent(), 44110);
 
     // The sine keeps its pitch: 1 kHz at the new rate, Lagrange error well below -40 dB.
     // The interpolator runs a couple of samples late; find its delay first.

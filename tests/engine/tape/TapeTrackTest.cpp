@@ -1,9 +1,11 @@
 #include "support/AllocationGuard.h"
 
+#include "engine/tape/ElasticWriteKernel.h"
 #include "engine/tape/TapeTrack.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -564,7 +566,16 @@ TEST (TapeTrack, ElasticWriteSpreadsEachSampleOverTheTape)
                 e[at] += (float) (directTap (i, frac) * b * u * std::min (std::abs (c.speed), 1.0));
             }
 
-            extent = std::max (extent, (int) std::min<long long> (index, n - 1));
+            // The extent counts up to the last tap that put sound on the tape.
+            float weights[ElasticWriteKernel::numTaps];
+            ElasticWriteKernel::computeWeights (frac, weights);
+            auto lastTap = ElasticWriteKernel::numTaps - 1;
+            while (lastTap >= 0 && weights[lastTap] == 0.0f)
+                --lastTap;
+            if (lastTap >= 0)
+                extent = std::max (extent,
+                                   (int) std::clamp<long long> (
+                                       index + lastTap - ElasticWriteKernel::halfWidth + 1, 0, n));
             position += c.speed;
         }
 
@@ -697,7 +708,7 @@ TEST (TapeTrack, BadInputNeverGivesNotANumber)
                 ASSERT_TRUE (std::isfinite (tape.getSample (0, i))) << "tape sample " << i;
 
             EXPECT_GE (track.getRecordedExtent(), 0);
-            EXPECT_LT (track.getRecordedExtent(), tape.getNumSamples());
+            EXPECT_LE (track.getRecordedExtent(), tape.getNumSamples());
         }
     }
 }
