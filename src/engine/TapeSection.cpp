@@ -140,13 +140,13 @@ void TapeSection::prepare (double sampleRate, double tapeSeconds)
     }
 }
 
-bool TapeSection::hasDirtyTrack() const
+bool TapeSection::hasDirtyTrack() const noexcept
 {
-    // The track list is replaced only under the save lock.
-    const juce::ScopedLock lock (saveLock);
-
-    for (int t = 0; t < trackCount; ++t)
-        if (tracks[(size_t) t] != nullptr && tracks[(size_t) t]->isDirty())
+    // The flags sit in the bank's lanes, which outlive every track list: no
+    // lock, so the screens never wait for a save or a load that holds one.
+    // A free lane's flag is clear, and the click's lane is no track of the reel.
+    for (int lane = 0; lane < maxTracks; ++lane)
+        if (tapeBank.isLaneDirty (lane))
             return true;
 
     return false;

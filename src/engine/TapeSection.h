@@ -126,9 +126,9 @@ public:
         recorded extent). */
     void trackListReplaced();
 
-    /** Whether any track has changes not on disk; takes the save lock. Message
-        thread or the auto-save thread. */
-    bool hasDirtyTrack() const;
+    /** Whether any track has changes not on disk. Takes no lock and never
+        waits for a running save. Any thread. */
+    bool hasDirtyTrack() const noexcept;
 
     /** Removes the tape between `startSeconds` and `endSeconds` (at the
         engine's `sampleRate`) from every track, shifting tape and defect maps

@@ -378,7 +378,16 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16*
     // the read itself. They come back mapped in the background.
     TapePages::zero (dest + count, (size_t) (bufferLength - count));
     TapePages::touchIn (dest + count, (size_t) (bufferLength - count), 0);
-    track.setRecordedExtent (count);
+
+    // A track file holds the recorded part and a second of silence after it:
+    // the recorded part ends at the file's last sound, not at its end, or each
+    // load and save would add that second to the track again.
+    auto recorded = count;
+
+    while (recorded > 0 && dest[recorded - 1] == 0.0f)
+        --recorded;
+
+    track.setRecordedExtent (recorded);
     return ok;
 }
 
@@ -860,6 +869,16 @@ juce::Result ReelFiles::slotFolder (const juce::File& libraryFolder, const juce:
     return juce::Result::ok();
 }
 
+namespace
+{
+std::atomic<ReelFiles::WriteStartWatcher> writeStartWatcher{ nullptr };
+} // namespace
+
+void ReelFiles::setWriteStartWatcher (WriteStartWatcher watcher) noexcept
+{
+    writeStartWatcher.store (watcher);
+}
+
 juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
                                         const juce::String& folderName, const TrackList& tracks,
                                         juce::AudioProcessorValueTreeState& parameters,
@@ -880,6 +899,9 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
                                         const AutomationWriter& automation, int slot,
                                         const WriteExtras& extras)
 {
+    if (auto* watcher = writeStartWatcher.load())
+        watcher();
+
     juce::File folder;
 
     if (auto r = slotFolder (libraryFolder, folderName, slot, folder); r.failed())

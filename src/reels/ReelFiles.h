@@ -119,6 +119,12 @@ public:
                                         double sampleRate, const juce::XmlElement* rackState,
                                         const AutomationWriter& automation, int slot);
 
+    /** For tests: a function that every write calls first, on the writing
+        thread (under the engine's save lock), so that a test can hold a save
+        running; none (null) by default. Any thread. */
+    using WriteStartWatcher = void (*)();
+    static void setWriteStartWatcher (WriteStartWatcher watcher) noexcept;
+
     /** Finishes what a killed save left in a reel folder: a main save whose
         commit marker is there moves in; one without it, and staged or set-aside
         slot copies, go (a slot set aside before its replacement moved in comes

@@ -2,13 +2,18 @@
 #include "app/MainWindow.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
+#include "editor/SaveReelThread.h"
 #include "pluginscreens/PluginManagerWindow.h"
 #include "reels/DemoReelInstall.h"
 #include "support/AlertWindows.h"
 #include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
+#include "support/HeldSave.h"
 
 #include <DemoReelArchive.h>
+
+#include <optional>
+#include <thread>
 
 namespace
 {
@@ -231,6 +236,63 @@ TEST_F (MainAppMenuBarTest, TheTitleNamesTheReelItsSlotAndUnsavedWork)
     engine->markReelChanged();
     bar->tick();
     EXPECT_EQ (window->getName(), "KVL Tamberlo - Song (Recovered)*");
+}
+
+TEST_F (MainAppMenuBarTest, TheWindowGoesOnWhileASaveRuns)
+{
+    engine->setCurrentReelName ("Held");
+    bar->tick();
+    ASSERT_EQ (window->getName(), "KVL Tamberlo - Held");
+
+    HeldSave held;
+    auto saved = std::make_shared<std::optional<juce::Result>>();
+    auto* save = new SaveReelThread (*engine, BrevoxaAudioProcessor::mainSlot, {});
+    save->onComplete = [saved] (const juce::Result& r) { *saved = r; };
+    save->launchThread();
+    ASSERT_TRUE (held.waitForWrite (HeldSave::holdBoundMs));
+
+    // Should the window wait for the save, this lets the save go on after
+    // a while, so that the test ends and tells what it saw.
+    std::atomic<bool> letGo{ false };
+    juce::WaitableEvent seen;
+    std::thread watchdog (
+        [&]
+        {
+            if (! seen.wait (15000))
+            {
+                letGo = true;
+                held.open();
+            }
+        });
+
+    // The bar's timer follows the engine and posted work is done, the save
+    // still running all the while.
+    engine->setCurrentReelName ("Renamed");
+    auto handled = std::make_shared<std::atomic<int>> (0);
+    auto titled = false;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    while (! (titled && handled->load() >= 3) && ! letGo
+           && juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
+    {
+        juce::MessageManager::callAsync ([handled] { ++*handled; });
+        runMessageLoop (50);
+        titled = window->getName() == "KVL Tamberlo - Renamed";
+    }
+
+    const auto liveDuringSave = titled && handled->load() >= 3 && ! letGo.load();
+    seen.signal();
+    watchdog.join();
+    held.open();
+
+    for (int i = 0; i < 600 && ! saved->has_value(); ++i)
+        runMessageLoop (50);
+
+    EXPECT_TRUE (liveDuringSave) << "the title " << (titled ? "followed" : "did not follow")
+                                 << " and " << handled->load()
+                                 << " posted calls ran while the save was held";
+    ASSERT_TRUE (saved->has_value()) << "the save never ended";
+    EXPECT_TRUE ((*saved)->wasOk()) << (*saved)->getErrorMessage();
 }
 
 TEST_F (MainAppMenuBarTest, TheTrackQuestionCancelOnlyCloses)

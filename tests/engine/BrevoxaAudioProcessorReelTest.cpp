@@ -1,5 +1,6 @@
 #include "support/CutShortXml.h"
 #include "support/EngineFixture.h"
+#include "support/HeldSave.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -327,6 +328,106 @@ struct NoticeRecorder : EngineNotices
     }
     juce::StringArray titles, texts;
 };
+
+TEST_F (EngineReelSlots, TheUnsavedQuestionsAreAnsweredWhileASaveRuns)
+{
+    // The screens ask these every few hundred milliseconds on the message
+    // thread; a save may hold its lock for minutes.
+    engine->createTapeTracks (2);
+    prepare();
+    engine->setCurrentReelName ("Held");
+
+    for (const auto slot : { BrevoxaAudioProcessor::mainSlot, BrevoxaAudioProcessor::autoSaveSlot,
+                             BrevoxaAudioProcessor::recoverySlot, 3 })
+    {
+        SCOPED_TRACE (slot);
+        engine->getTapeTrack (1)->setDirty (true);
+
+        HeldSave held;
+        auto saved = juce::Result::fail ("not run");
+        std::thread saver ([&] { saved = engine->saveReel (slot); });
+        ASSERT_TRUE (held.waitForWrite (HeldSave::holdBoundMs));
+
+        // Asked on a thread of its own: a question that waits for the save
+        // fails the test instead of hanging it.
+        std::atomic<int> unsaved{ -1 }, dirtyTrack{ -1 };
+        juce::WaitableEvent answered;
+        std::thread asker (
+            [&]
+            {
+                unsaved = engine->hasUnsavedChanges() ? 1 : 0;
+                dirtyTrack = engine->getTape().hasDirtyTrack() ? 1 : 0;
+                answered.signal();
+            });
+
+        const auto inTime = answered.wait (10000);
+        held.open();
+        saver.join();
+        asker.join();
+
+        EXPECT_TRUE (inTime) << "the questions waited for the save";
+        EXPECT_EQ (unsaved.load(), 1);
+        EXPECT_EQ (dirtyTrack.load(), 1);
+        ASSERT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+        // Only the reel's own files hold its work.
+        EXPECT_EQ (engine->hasUnsavedChanges(), slot != BrevoxaAudioProcessor::mainSlot);
+    }
+}
+
+TEST_F (EngineReelSlots, EveryTrackKeepsItsLengthToTheSampleOverRunsOfSavesAndLoads)
+{
+    // Lengths of no whole second, one under a track file's floor, and a blank
+    // track; each track's last sample holds sound.
+    const int lengths[] = { 3 * 48000 + 17, 100, 48000 + 1, 0, 61 * 1009 };
+    const auto count = (int) std::size (lengths);
+    makeShortReel (count);
+    prepare();
+    engine->setCurrentReelName ("Runs");
+
+    for (int t = 0; t < count; ++t)
+    {
+        auto* d = engine->getTapeTrack (t)->getTapeBuffer().getWritePointer (0);
+
+        for (int i = 0; i < lengths[t]; ++i)
+            d[i] = 0.25f + 0.5f * (float) ((i * 7 + t) % 11) / 11.0f;
+
+        engine->getTapeTrack (t)->setRecordedExtent (lengths[t]);
+        engine->getTapeTrack (t)->setDirty (true);
+    }
+
+    ASSERT_TRUE (engine->saveReel (BrevoxaAudioProcessor::mainSlot).wasOk());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (int run = 1; run <= 4; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        createEngine(); // a new start of the program
+        prepare();
+        ASSERT_TRUE (engine->loadReel ("Runs", BrevoxaAudioProcessor::mainSlot).wasOk());
+        ASSERT_EQ (engine->getNumTapeTracks(), count);
+
+        for (int t = 0; t < count; ++t)
+        {
+            SCOPED_TRACE ("track " + std::to_string (t + 1));
+            EXPECT_EQ (engine->getTapeTrack (t)->getRecordedExtent(), lengths[t]);
+
+            const auto file = folders.library.getChildFile ("Runs").getChildFile (
+                "track_" + juce::String (t + 1) + ".wav");
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->lengthInSamples,
+                       juce::jmax ((juce::int64) ReelFiles::minimumTrackFileSamples,
+                                   (juce::int64) lengths[t] + 48000));
+
+            // Saved unchanged, every track file written again.
+            engine->getTapeTrack (t)->setDirty (true);
+        }
+
+        ASSERT_TRUE (engine->saveReel (BrevoxaAudioProcessor::mainSlot).wasOk());
+    }
+}
 
 class EngineReelLifeCycle : public EngineFixture
 {

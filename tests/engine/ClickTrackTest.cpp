@@ -185,7 +185,8 @@ TEST_F (ClickTrackTest, RendersBarBeatAndSubdivisionClicksOnTheGridFromTheZeroMa
         ASSERT_TRUE (engine->getClickTrack() != nullptr);
         const auto& tape = engine->getClickTrack()->getTapeBuffer();
         EXPECT_EQ (tape.getNumSamples(), (int) (c.rate * 10.0));
-        EXPECT_EQ (engine->getClickTrack()->getRecordedExtent(), tape.getNumSamples() - 1);
+        EXPECT_EQ (engine->getClickTrack()->getRecordedExtent(),
+                   tape.getNumSamples()); // the whole tape
 
         for (const auto& click : c.clicks)
             expectClickAt (click, c.rate);

@@ -174,7 +174,8 @@ TEST_F (ReelFilesTest, AReelReadsBackAsItWasWritten)
         const auto& in = *tracks[t];
         const auto& out = *loaded[t];
         EXPECT_EQ (out.getTapeBuffer().getNumSamples(), in.getTapeBuffer().getNumSamples());
-        EXPECT_EQ (out.getRecordedExtent(), 3 * 48000); // recorded two seconds plus one
+        EXPECT_EQ (out.getRecordedExtent(),
+                   2 * 48000); // the file's second of silence is none of it
         EXPECT_TRUE (out.isDirty());
 
         float worst = 0.0f;
@@ -456,7 +457,7 @@ TEST_F (ReelFilesTest, ALoadRefillsTapesOfTheReelsLengthInPlace)
         SCOPED_TRACE (t);
         const auto& in = tracks[t]->getTapeBuffer();
         const auto& out = loaded[t]->getTapeBuffer();
-        EXPECT_EQ (loaded[t]->getRecordedExtent(), 3 * 44100);
+        EXPECT_EQ (loaded[t]->getRecordedExtent(), 2 * 44100);
         for (int i = 0; i < 3 * 44100; i += 97)
             ASSERT_NEAR (out.getSample (0, i), in.getSample (0, i), sixteenBitStep);
         EXPECT_EQ (out.getMagnitude (0, 3 * 44100, 17 * 44100), 0.0f);
@@ -472,7 +473,7 @@ TEST_F (ReelFilesTest, ALoadRefillsTapesOfTheReelsLengthInPlace)
     for (const auto& t : loaded)
     {
         EXPECT_EQ (t->getTapeBuffer().getNumSamples(), 30 * 44100);
-        EXPECT_EQ (t->getRecordedExtent(), 2 * 44100);
+        EXPECT_EQ (t->getRecordedExtent(), 44100);
         EXPECT_EQ (t->getTapeBuffer().getMagnitude (0, 2 * 44100, 28 * 44100), 0.0f);
     }
 }
@@ -512,7 +513,7 @@ TEST_F (ReelFilesTest, ATrackThatFailsHalfWayIsSilentAndNamed)
     EXPECT_TRUE (results.problems[0].contains ("track_2.wav")) << results.problems[0];
     EXPECT_EQ (loaded[1]->getRecordedExtent(), 0);
     EXPECT_EQ (loaded[1]->getTapeBuffer().getMagnitude (0, 0, 441000), 0.0f);
-    EXPECT_EQ (loaded[0]->getRecordedExtent(), 3 * 44100);
+    EXPECT_EQ (loaded[0]->getRecordedExtent(), 2 * 44100);
     EXPECT_NEAR (loaded[0]->getTapeBuffer().getSample (0, 1000),
                  tracks[0]->getTapeBuffer().getSample (0, 1000), sixteenBitStep);
     EXPECT_TRUE (reel ("Recovery/track_2.wav").existsAsFile()); // still there to fall back on
@@ -663,7 +664,10 @@ TEST_F (ReelFilesTest, AReelAtAnotherRateIsResampledToTheDevice)
     const auto& track = *loaded[0];
     EXPECT_EQ (track.getSampleRate(), 44100.0);
     EXPECT_EQ (track.getTapeBuffer().getNumSamples(), 441000);
-    EXPECT_EQ (track.getRecordedExtent(), 88200); // 96,000 x 44,100 / 48,000
+    // A second of sine and the file's second of silence: the recorded part
+    // ends where the resampled sine does, a few samples past 44,100.
+    EXPECT_GE (track.getRecordedExtent(), 44100);
+    EXPECT_LE (track.getRecordedExtent(), 44110);
 
     // The sine keeps its pitch: 1 kHz at the new rate, Lagrange error well below -40 dB.
     // The interpolator runs a couple of samples late; find its delay first.

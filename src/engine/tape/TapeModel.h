@@ -485,7 +485,15 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
             // Last, so that the run ends beside the next sample's write.
             noteWritten (g, k, n, index - eraseReach, index + eraseReach);
         }
-        highest = juce::jlimit ((juce::int64) 0, n - 1, index);
+        // The taps reach up to halfWidth samples past the write point; the
+        // sound ends at the last one that put any on the tape (at whole-sample
+        // steps only the centre does), and so does what a save keeps of it.
+        auto lastTap = ElasticWriteKernel::numTaps - 1;
+
+        while (lastTap >= 0 && weights[lastTap] * amount == 0.0f)
+            --lastTap;
+
+        highest = lastTap >= 0 ? juce::jlimit ((juce::int64) 0, n, index + lastTap - h + 1) : 0;
     }
     else
     {
@@ -494,9 +502,11 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
 
         t[index] = b * u + (soundOnSound ? 1.0f : 1.0f - b) * t[index];
         widenWritten (g, k, index, index);
-        highest = index;
+        highest = index + 1;
     }
 
+    // The extent counts the samples up to the last one written, as a reel's
+    // reader counts a track file's: a take saved and loaded again keeps it.
     if (highest > track.getRecordedExtent())
     {
         track.raiseRecordedExtent ((int) highest);

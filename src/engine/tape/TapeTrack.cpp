@@ -37,6 +37,19 @@ TapeTrack::~TapeTrack()
     bank.detach (lane, *this);
 }
 
+bool TapeTrack::isDirty() const noexcept
+{
+    return bank.isLaneDirty (lane);
+}
+
+void TapeTrack::setDirty (bool isNowDirty) noexcept
+{
+    if (isNowDirty)
+        noteChanged();
+
+    bank.setLaneDirty (lane, isNowDirty);
+}
+
 void TapeTrack::prepare (double newSampleRate, double seconds)
 {
     if (! std::isfinite (newSampleRate) || newSampleRate <= 0.0)
@@ -245,7 +258,7 @@ void TapeTrack::refreshLoadedPeaks()
 
 void TapeTrack::setRecordedExtent (int extent) noexcept
 {
-    recordedExtent.store (juce::jlimit (0, juce::jmax (0, tape.getNumSamples() - 1), extent),
+    recordedExtent.store (juce::jlimit (0, juce::jmax (0, tape.getNumSamples()), extent),
                           std::memory_order_relaxed);
 }
 

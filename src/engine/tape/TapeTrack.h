@@ -155,15 +155,10 @@ public:
     double getSampleRate() const noexcept { return group.sampleRate[slot]; }
 
     /** Set by recording; the reel code sets and clears it too. Setting it
-        also counts as a change (noteChanged). Any thread. */
-    bool isDirty() const noexcept { return dirty.load(); }
-    void setDirty (bool isNowDirty) noexcept
-    {
-        if (isNowDirty)
-            noteChanged();
-
-        dirty.exchange (isNowDirty);
-    }
+        also counts as a change (noteChanged). Kept in the bank's lane (see
+        TapeTrackBank::isLaneDirty). Any thread (lock-free). */
+    bool isDirty() const noexcept;
+    void setDirty (bool isNowDirty) noexcept;
 
     /** A number unique in the process that changes whenever the audio may
         have changed: background copies skip a track whose stamp is the one they
@@ -174,7 +169,9 @@ public:
         reads the new stamp also finds them. Any thread (lock-free). */
     void noteChanged() noexcept { changeStamp.store (nextStamp()); }
 
-    /** Highest sample index ever written by recording. Any thread. */
+    /** The recorded part of the tape in samples: one past the highest sample
+        that recording (or a reel's reader, a print) has put sound on; 0 for
+        a blank tape. Any thread. */
     int getRecordedExtent() const noexcept
     {
         return recordedExtent.load (std::memory_order_relaxed);
@@ -209,7 +206,6 @@ private:
         return ++counter;
     }
 
-    std::atomic<bool> dirty{ false };
     std::atomic<juce::uint64> changeStamp{ nextStamp() };
     juce::AudioBuffer<float> tape;
     TapePeaks peaks;

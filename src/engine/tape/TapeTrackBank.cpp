@@ -27,6 +27,11 @@ void TapeTrackBank::prepare (int lanesWanted)
     groups = std::vector<TapeLaneGroup> ((size_t) groupCount);
     lanes.assign ((size_t) getNumLanes(), LaneControls{});
     kept = std::make_unique<TapeLaneGroup>();
+    dirtyLanes = std::make_unique<std::atomic<bool>[]> ((size_t) juce::jmax (1, maxLanes));
+
+    for (int lane = 0; lane < maxLanes; ++lane)
+        dirtyLanes[(size_t) lane].store (false);
+
     run.groups = groups.data();
     run.kept = kept.get();
     run.numUnits = 0;
@@ -47,6 +52,7 @@ TapeLaneGroup& TapeTrackBank::attach (int lane, TapeTrack& track) noexcept
     group.resetLane (slotOf (lane));
     group.track[slotOf (lane)] = &track;
     lanes[(size_t) lane] = {};
+    dirtyLanes[(size_t) lane].store (false); // a new track has nothing unsaved
     return group;
 }
 
@@ -55,7 +61,10 @@ void TapeTrackBank::detach (int lane, TapeTrack& track) noexcept
     auto& group = groupOf (lane);
 
     if (group.track[slotOf (lane)] == &track)
+    {
         group.resetLane (slotOf (lane));
+        dirtyLanes[(size_t) lane].store (false); // a free lane holds no unsaved work
+    }
 }
 
 void TapeTrackBank::setControls (int lane, const TapeTrack::Controls& controls) noexcept

@@ -4,6 +4,7 @@
 #include "TapeLaneState.h"
 #include "TapeTrack.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,21 @@ public:
     TapeLaneGroup& attach (int lane, TapeTrack& track) noexcept;
     void detach (int lane, TapeTrack& track) noexcept;
 
+    /** The changed flag of the track in a lane (false for a free lane or one
+        outside the bank). It lives here, beside the lanes and not in the
+        track, so that the screens read it without the track list: a save or
+        a load may be replacing the list meanwhile. Any thread (lock-free). */
+    bool isLaneDirty (int lane) const noexcept
+    {
+        return juce::isPositiveAndBelow (lane, maxLanes) && dirtyLanes[(size_t) lane].load();
+    }
+    /** Returns the lane's flag before the change. Any thread (lock-free). */
+    bool setLaneDirty (int lane, bool dirty) noexcept
+    {
+        return juce::isPositiveAndBelow (lane, maxLanes)
+               && dirtyLanes[(size_t) lane].exchange (dirty);
+    }
+
 private:
     struct LaneControls
     {
@@ -110,7 +126,8 @@ private:
 
     std::vector<TapeLaneGroup> groups;
     std::vector<LaneControls> lanes;
-    std::unique_ptr<TapeLaneGroup> kept; // a unit's lanes before its check
+    std::unique_ptr<TapeLaneGroup> kept;             // a unit's lanes before its check
+    std::unique_ptr<std::atomic<bool>[]> dirtyLanes; // one per lane, sized with the lanes
     int maxLanes = 0;
     TapeRun run;
     InstructionSet instructionSet;

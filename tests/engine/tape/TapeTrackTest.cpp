@@ -1,9 +1,11 @@
 #include "support/AllocationGuard.h"
 
+#include "engine/tape/ElasticWriteKernel.h"
 #include "engine/tape/TapeTrack.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -178,9 +180,46 @@ TEST (TapeTrack, PlainRecordingWritesOneSamplePerSampleAtAnySpeed)
         for (int i = 1000; i < 1100; ++i)
             ASSERT_NE (tape.getSample (0, i), 0.0f) << "sample " << i;
 
-        EXPECT_EQ (track->getRecordedExtent(), 1099);
+        EXPECT_EQ (track->getRecordedExtent(), 1100);
         EXPECT_TRUE (track->isDirty());
     }
+}
+
+TEST (TapeTrack, TheRecordedExtentEndsAtTheLastSampleWithSound)
+{
+    // What a save keeps of the tape and what a load finds in the file: the
+    // two must agree to the sample, for the plain and the elastic write alike.
+    for (const auto elastic : { false, true })
+        for (const auto speed : { 1.0, 0.5, 1.3 })
+        {
+            SCOPED_TRACE (juce::String (elastic ? "elastic at " : "plain at ")
+                          + juce::String (speed));
+            Transport t;
+            t.speed = speed;
+            t.record = true;
+            t.elastic = elastic;
+            auto track = makeTrack (1.0, t);
+            track->setArmed (true);
+            track->setPositionSeconds (1000.0 / rate);
+
+            for (int i = 0; i < 300; ++i)
+                step (*track, 0.5f, t);
+
+            // The record ramp fades the write out after the punch.
+            t.record = false;
+
+            for (int i = 0; i < (int) (0.2 * rate); ++i)
+                step (*track, 0.5f, t);
+
+            const auto& tape = track->getTapeBuffer();
+            auto end = tape.getNumSamples();
+
+            while (end > 0 && tape.getSample (0, end - 1) == 0.0f)
+                --end;
+
+            ASSERT_GT (end, 1000);
+            EXPECT_EQ (track->getRecordedExtent(), end);
+        }
 }
 
 TEST (TapeTrack, UnarmedTrackDoesNotRecord)
@@ -229,7 +268,7 @@ TEST (TapeTrack, RecordedSinePlaysBackAfterTheHeadGapWithSilenceBeforeTheTape)
         ASSERT_NEAR (recorder->getTapeBuffer().getSample (0, i), b * u, 1.0e-6f) << "sample " << i;
     }
 
-    EXPECT_EQ (recorder->getRecordedExtent(), (int) (2.0 * rate) - 1);
+    EXPECT_EQ (recorder->getRecordedExtent(), (int) (2.0 * rate));
 
     // Play it back with and without a head gap.
     constexpr int gapSamples = 480; // 10 ms at 48 kHz
@@ -527,7 +566,16 @@ TEST (TapeTrack, ElasticWriteSpreadsEachSampleOverTheTape)
                 e[at] += (float) (directTap (i, frac) * b * u * std::min (std::abs (c.speed), 1.0));
             }
 
-            extent = std::max (extent, (int) std::min<long long> (index, n - 1));
+            // The extent counts up to the last tap that put sound on the tape.
+            float weights[ElasticWriteKernel::numTaps];
+            ElasticWriteKernel::computeWeights (frac, weights);
+            auto lastTap = ElasticWriteKernel::numTaps - 1;
+            while (lastTap >= 0 && weights[lastTap] == 0.0f)
+                --lastTap;
+            if (lastTap >= 0)
+                extent = std::max (extent,
+                                   (int) std::clamp<long long> (
+                                       index + lastTap - ElasticWriteKernel::halfWidth + 1, 0, n));
             position += c.speed;
         }
 
@@ -660,7 +708,7 @@ TEST (TapeTrack, BadInputNeverGivesNotANumber)
                 ASSERT_TRUE (std::isfinite (tape.getSample (0, i))) << "tape sample " << i;
 
             EXPECT_GE (track.getRecordedExtent(), 0);
-            EXPECT_LT (track.getRecordedExtent(), tape.getNumSamples());
+            EXPECT_LE (track.getRecordedExtent(), tape.getNumSamples());
         }
     }
 }
