@@ -368,8 +368,10 @@ bool prepareOwnedWindow (::Display* display, ::Window window)
 }
 
 /** Whether `window` belongs to a hidden top-level component: the framework
-    maps one on a toFront, and it would show empty, at whatever size it had,
-    and be mapped already (with none of the hints) when it is shown. */
+    maps one on a toFront (a tool window's setConstrainer -> setResizable ->
+    toFront (true), before it is placed and shown), and it would show empty,
+    at whatever size it had, and be mapped already (with none of the hints)
+    when it is shown. */
 bool isHiddenWindow (::Window window)
 {
     auto* peer = findPeer (window);
