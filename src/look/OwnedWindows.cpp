@@ -106,6 +106,13 @@ juce::BorderSize<int> frameFor (::Display* display, ::Window window, ::Window ma
     return readFrameExtents (display, mainWindow).value_or (juce::BorderSize<int>());
 }
 
+::Window activeWindow (::Display* display)
+{
+    const auto active = readLongs (display, DefaultRootWindow (display),
+                                   atom (display, "_NET_ACTIVE_WINDOW"), XA_WINDOW, 1);
+    return active.empty() ? 0 : (::Window) active[0];
+}
+
 /** The server's view of a window's client area on the screen. */
 std::optional<juce::Rectangle<int>> readClientBounds (::Display* display, ::Window window)
 {
@@ -172,7 +179,7 @@ public:
                 return;
             }
 
-        watched.push_back ({ window, ticks });
+        watched.push_back ({ window, ticks, false });
 
         if (! isTimerRunning())
             startTimer (intervalMs);
@@ -186,6 +193,7 @@ private:
     {
         ::Window window;
         int ticksLeft;
+        bool focusAsked = false;
     };
 
     void timerCallback() override
@@ -205,6 +213,17 @@ private:
 
             const juce::XWindowSystemUtilities::ScopedXLock lock;
             const auto seen = readClientBounds (display, w.window);
+
+            // The framework asks for the focus right after the map request,
+            // before the window manager has the window, and a busy window
+            // manager may pass the request over: asked once more when framed.
+            if (! w.focusAsked && &w == &watched.back() && readFrameExtents (display, w.window))
+            {
+                w.focusAsked = true;
+
+                if (activeWindow (display) != w.window)
+                    peer->toFront (true);
+            }
 
             if (seen && *seen != peer->getBounds())
                 sendConfigureNotify (display, w.window, *seen);
