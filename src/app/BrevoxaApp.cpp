@@ -18,6 +18,7 @@
 #include "engine/ProjectAddresses.h"
 #include "engine/tape/TapePages.h"
 #include "look/CustomLookAndFeel.h"
+#include "look/OwnedWindows.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/DemoReelInstall.h"
 #include "reels/ReelBackup.h"
@@ -48,6 +49,10 @@ void BrevoxaApp::initialise (const juce::String& startLine)
     // A relative path means this start's folder, not the running app's.
     const auto commandLine =
         HandedFile::madeAbsolute (startLine, juce::File::getCurrentWorkingDirectory());
+
+    // Before any window opens: every window but the main one tells the window
+    // manager that it belongs to the main window.
+    OwnedWindows::install();
 
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
                                                          | juce::Desktop::rotatedAntiClockwise);

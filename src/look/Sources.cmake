@@ -16,6 +16,7 @@ target_sources (tamberlo_gui PRIVATE
     look/MachineFonts.cpp
     look/MarkerLabelLook.cpp
     look/ModernLookAndFeel.cpp
+    look/OwnedWindows.cpp
     look/PictureDecoder.cpp
     look/Question.cpp
     look/RackButtonLook.cpp
@@ -29,3 +30,6 @@ target_sources (tamberlo_gui PRIVATE
     look/ToolWindow.cpp
     look/ValueText.cpp
     look/WindowHelpers.cpp)
+# Xlib's macros (KeyPress, None, Status, ...) stay in the one file that talks to the X server.
+set_source_files_properties (look/OwnedWindows.cpp PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)

@@ -7,5 +7,6 @@ target_sources (tamberlo_gui_tests PRIVATE
     app/ReelOpeningTest.cpp
     app/SingleInstanceTest.cpp
     app/UpdateCheckTest.cpp
+    app/WindowManagerTest.cpp
     app/WindowPlacementTest.cpp
     app/X11EventPumpTest.cpp)

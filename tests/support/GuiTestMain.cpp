@@ -1,4 +1,5 @@
 #include "TestDisplay.h"
+#include "look/OwnedWindows.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -10,6 +11,8 @@ int main (int argc, char** argv)
     testing::InitGoogleTest (&argc, argv);
     TestDisplay display;
     juce::ScopedJuceInitialiser_GUI juce;
+    // As the app does at its start: its windows belong to its main window.
+    OwnedWindows::install();
     // The framework makes its list of running threads at first use, and drops
     // it at exit. Made here, on this thread, it is not first written by a
     // thread that a test leaves running until exit (a kept engine's saver).
