@@ -379,15 +379,18 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16*
     TapePages::zero (dest + count, (size_t) (bufferLength - count));
     TapePages::touchIn (dest + count, (size_t) (bufferLength - count), 0);
 
-    // A track file holds the recorded part and a second of silence after it:
-    // the recorded part ends at the file's last sound, not at its end, or each
-    // load and save would add that second to the track again.
-    auto recorded = count;
+    // A track file holds the recorded part and a second of silence after it,
+    // or each load and save would add that second to the track again. The
+    // recorded part is the file less that second, so a take that ends in
+    // silence keeps its length; never shorter than the file's last sound, for
+    // a file cut short at the tape's end or written without the second.
+    auto lastSound = count;
 
-    while (recorded > 0 && dest[recorded - 1] == 0.0f)
-        --recorded;
+    while (lastSound > 0 && dest[lastSound - 1] == 0.0f)
+        --lastSound;
 
-    track.setRecordedExtent (recorded);
+    const auto tail = (int) std::lround (track.getSampleRate());
+    track.setRecordedExtent (juce::jmax (lastSound, count - tail));
     return ok;
 }
 

@@ -376,9 +376,10 @@ TEST_F (EngineReelSlots, TheUnsavedQuestionsAreAnsweredWhileASaveRuns)
 
 TEST_F (EngineReelSlots, EveryTrackKeepsItsLengthToTheSampleOverRunsOfSavesAndLoads)
 {
-    // Lengths of no whole second, one under a track file's floor, and a blank
-    // track; each track's last sample holds sound.
-    const int lengths[] = { 3 * 48000 + 17, 100, 48000 + 1, 0, 61 * 1009 };
+    // Lengths of no whole second, one under a track file's floor, a blank
+    // track and a take whose last 1,000 samples are silence.
+    const int lengths[] = { 3 * 48000 + 17, 100, 48000 + 1, 0, 61 * 1009, 2 * 48000 + 5 };
+    const int silentEnds[] = { 0, 0, 0, 0, 0, 1000 };
     const auto count = (int) std::size (lengths);
     makeShortReel (count);
     prepare();
@@ -389,7 +390,8 @@ TEST_F (EngineReelSlots, EveryTrackKeepsItsLengthToTheSampleOverRunsOfSavesAndLo
         auto* d = engine->getTapeTrack (t)->getTapeBuffer().getWritePointer (0);
 
         for (int i = 0; i < lengths[t]; ++i)
-            d[i] = 0.25f + 0.5f * (float) ((i * 7 + t) % 11) / 11.0f;
+            d[i] = i < lengths[t] - silentEnds[t] ? 0.25f + 0.5f * (float) ((i * 7 + t) % 11) / 11.0f
+                                                   : 0.0f;
 
         engine->getTapeTrack (t)->setRecordedExtent (lengths[t]);
         engine->getTapeTrack (t)->setDirty (true);
