@@ -17,6 +17,7 @@
 #include "engine/ProjectAddresses.h"
 #include "engine/tape/TapePages.h"
 #include "look/CustomLookAndFeel.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/DemoReelInstall.h"
 #include "reels/ReelBackup.h"
@@ -159,7 +160,7 @@ void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& comm
 
     // Without a device nothing moves: said at once, with the way to the settings.
     if (const auto notice = noDeviceNotice (deviceManager, deviceError))
-        SafeAlertWindow::showNotice (notice->first, notice->second,
+        Question::tell (notice->first, notice->second,
                                      juce::MessageBoxIconType::WarningIcon);
 
     if (commandLine.isNotEmpty())
@@ -191,7 +192,7 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
     if (handed.kind == HandedFile::Kind::none)
     {
         juce::MessageManager::callAsync ([problem = handed.problem]
-                                         { SafeAlertWindow::showNotice ("Cannot Open", problem); });
+                                         { Question::tell ("Cannot Open", problem); });
         return;
     }
 
@@ -204,7 +205,7 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
 
         if (! imported)
             juce::MessageManager::callAsync (
-                [problem] { SafeAlertWindow::showNotice ("Import Failed", problem); });
+                [problem] { Question::tell ("Import Failed", problem); });
     }
 
     if (handed.needsMissingAudioNotice())
@@ -220,7 +221,7 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
 
 void BrevoxaApp::showMissingAudioNotice()
 {
-    SafeAlertWindow::showNotice (
+    Question::tell (
         "Missing Audio Files",
         "This .reel file is just a session pointer and has been separated from its audio "
         "folder.\n\nTo share projects, please use the 'Backup Zip' option in the Tape Room.");

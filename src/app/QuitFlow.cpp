@@ -164,7 +164,7 @@ void QuitFlow::answer (int choice)
         [name = engine.getCurrentReelName(),
          folder = engine.getLibraryFolder()] (const juce::String& reason)
         {
-            SafeAlertWindow::showNotice (
+            Question::tell (
                 "Save Failed",
                 "The reel '" + name + "' could not be saved in " + folder.getFullPathName() + ":\n"
                     + reason + "\n\nTamberlo stays open; the recovery copy of your work is kept.");
