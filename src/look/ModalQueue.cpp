@@ -157,6 +157,9 @@ JUCE_IMPLEMENT_SINGLETON (Queue)
 void ModalQueue::show (juce::Component& window, juce::ModalComponentManager::Callback* callback,
                        bool deleteWhenDismissed)
 {
+    // The modal manager is made first, so that shutdown deletes it after the
+    // queue: the waiting windows the queue deletes then still find it.
+    juce::ignoreUnused (juce::ModalComponentManager::getInstance());
     Queue::getInstance()->show (window, callback, deleteWhenDismissed);
 }
 

@@ -75,17 +75,17 @@ TEST_F (FocusLockButtonTest, ALockKeepsItsWindowInPlaceAndAQuestionAboveItWithTh
 
     const Case cases[] = {
         { "stage keyboard",
-          [] (BrevoxaAudioProcessor& engine)
+          [] (BrevoxaAudioProcessor& machine)
           {
-              auto window = std::make_unique<PanelWindow> (engine);
+              auto window = std::make_unique<PanelWindow> (machine);
               auto* keyboard = &window->keyboard;
               return Keyboard { std::move (window), &keyboard->focusLockButton,
                                 [keyboard] { keyboard->runTimerTick(); } };
           } },
         { "musical typing",
-          [] (BrevoxaAudioProcessor& engine)
+          [] (BrevoxaAudioProcessor& machine)
           {
-              auto window = std::make_unique<MusicalTypingWindow> (engine);
+              auto window = std::make_unique<MusicalTypingWindow> (machine);
               auto* typing = window.get();
               return Keyboard { std::move (window), &typing->focusLockButton,
                                 [typing] { typing->runTimerTick(); } };
