@@ -150,7 +150,7 @@ TEST_F (ModalQueueTest, ANoticeWaitsForTheQuestionAndEachInputReachesOnlyTheWind
 
 TEST_F (ModalQueueTest, WindowsWaitingComeInTheOrderTheyCame)
 {
-    auto* question = askToSave();
+    juce::Component::SafePointer<juce::Component> question (askToSave());
     juce::Component::SafePointer<SafeAlertWindow> first (Question::tell ("First", "One."));
     juce::Component::SafePointer<SafeAlertWindow> second (Question::tell ("Second", "Two."));
     windows.push_back (first.getComponent());
