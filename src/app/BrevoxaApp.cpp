@@ -19,6 +19,7 @@
 #include "engine/tape/TapePages.h"
 #include "look/CustomLookAndFeel.h"
 #include "look/OwnedWindows.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/DemoReelInstall.h"
 #include "reels/ReelBackup.h"
@@ -167,7 +168,7 @@ void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& comm
 
     // Without a device nothing moves: said at once, with the way to the settings.
     if (const auto notice = noDeviceNotice (deviceManager, deviceError))
-        SafeAlertWindow::showNotice (notice->first, notice->second,
+        Question::tell (notice->first, notice->second,
                                      juce::MessageBoxIconType::WarningIcon);
 
     if (commandLine.isNotEmpty())
@@ -200,7 +201,7 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
     {
         juce::MessageManager::callAsync (
             [problem = handed.problem]
-            { SafeAlertWindow::showNotice (ChosenReel::cannotOpenTitle, problem); });
+            { Question::tell (ChosenReel::cannotOpenTitle, problem); });
         return;
     }
 
@@ -213,13 +214,13 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
 
         if (! imported)
             juce::MessageManager::callAsync (
-                [problem] { SafeAlertWindow::showNotice ("Import Failed", problem); });
+                [problem] { Question::tell ("Import Failed", problem); });
     }
 
     if (handed.needsMissingAudioNotice())
         juce::MessageManager::callAsync (
             [message = handed.missingAudioMessage()]
-            { SafeAlertWindow::showNotice (ChosenReel::missingAudioTitle, message); });
+            { Question::tell (ChosenReel::missingAudioTitle, message); });
 
     if (HandedFile::mayDelete (
             handed.file, juce::File::getSpecialLocation (juce::File::tempDirectory), imported))

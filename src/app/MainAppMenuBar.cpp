@@ -426,19 +426,6 @@ void MainAppMenuBar::askForTrack (int itemId)
 
 void MainAppMenuBar::timerCallback()
 {
-    // Tool windows float over the main window only while the app is in front.
-    const auto front = juce::Process::isForegroundProcess();
-
-    if (front != inFront)
-    {
-        inFront = front;
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* other = desktop.getComponent (i); other != nullptr && other != window)
-                other->setAlwaysOnTop (front);
-    }
-
     auto groupsChanged = false;
 
     for (int g = 1; g <= BrevoxaAudioProcessor::numGroups; ++g)

@@ -71,7 +71,6 @@ private:
     bool dirty = false;
     std::array<bool, 4> slots{};
     int loadedSlot = 0;
-    bool inFront = true;
     juce::Component::SafePointer<juce::AlertWindow> trackQuestion;
     // Holds the engine's plug-in list: it goes with the bar, before the engine.
     juce::Component::SafePointer<juce::Component> pluginManager;

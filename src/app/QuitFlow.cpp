@@ -340,7 +340,7 @@ void QuitFlow::answer (int choice)
                 ownSave = nullptr;
             }
 
-            SafeAlertWindow::showNotice (
+            Question::tell (
                 "Save Failed",
                 "The reel '" + name + "' could not be saved in " + folder.getFullPathName() + ":\n"
                     + reason + "\n\nTamberlo stays open; the recovery copy of your work is kept.");

@@ -2,6 +2,7 @@
 
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/SettingsWriter.h"
 
@@ -65,7 +66,7 @@ void SafeAudioSetupWindow::closeButtonPressed()
 {
     // The device works for this run all the same; the notice says it will not last.
     if (const auto result = saveDeviceState (engine); result.failed())
-        SafeAlertWindow::showNotice ("Audio Settings Not Saved", result.getErrorMessage());
+        Question::tell ("Audio Settings Not Saved", result.getErrorMessage());
 
     if (onClose)
         onClose();

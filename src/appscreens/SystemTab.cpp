@@ -132,7 +132,7 @@ SystemTab::SystemTab (BrevoxaAudioProcessor& e) : engine (e)
         findToggle (id)->onClick = [this]
         {
             if (const auto result = saveGlobalSettings(); result.failed())
-                SafeAlertWindow::showNotice ("Settings Not Saved", result.getErrorMessage());
+                Question::tell ("Settings Not Saved", result.getErrorMessage());
         };
 
     SettingsStyles::stylePushButton (libraryButton, buttonLook);
@@ -203,7 +203,7 @@ void SystemTab::applyLibraryFolder (const juce::File& folder)
     if (const auto result = engine.setLibraryFolder (folder); result.failed())
     {
         // The library may have changed for this run only: say why it will not last.
-        SafeAlertWindow::showNotice ("Library Folder Not Saved", result.getErrorMessage());
+        Question::tell ("Library Folder Not Saved", result.getErrorMessage());
         return;
     }
 

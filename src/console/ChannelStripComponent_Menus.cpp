@@ -4,7 +4,7 @@
 #include "StripRouting.h"
 #include "StudioConsoleComponent.h"
 #include "engine/BrevoxaAudioProcessor.h"
-#include "look/SafeAlertWindow.h"
+#include "look/Question.h"
 #include "look/ScreenContext.h"
 
 namespace
@@ -22,16 +22,17 @@ enum ContextItem
     firstGroupItem = 100
 };
 
-/** A question with a confirming button (Return) and "Cancel" (Escape),
-    deleted by the framework when answered. */
+/** A question with a confirming button (Return) and "Cancel" (Escape). */
 void ask (const juce::String& title, const juce::String& message, const juce::String& confirm,
           std::function<void (int)> answer)
 {
-    auto* window = new SafeAlertWindow (title, message, juce::MessageBoxIconType::WarningIcon);
-    window->getProperties().set ("bodyText", message);
-    window->addButton (confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (answer)), true);
+    Question::ask (title, message, juce::MessageBoxIconType::WarningIcon, nullptr,
+                   { { confirm, 1, Question::returnKey }, { "Cancel", 0, Question::escapeKey } },
+                   [answer = std::move (answer)] (int result, SafeAlertWindow&)
+                   {
+                       if (answer != nullptr)
+                           answer (result);
+                   });
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "PunchWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "look/ValueText.h"
 #include "reels/XmlReadGate.h"
@@ -32,7 +33,7 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
     statusClock = [] { return juce::Time::getMillisecondCounter(); };
     directMonitorSwitch = engine.parameters.getRawParameterValue ("DIRECT_MON");
     showNotice = [] (const juce::String& title, const juce::String& text)
-    { SafeAlertWindow::showNotice (title, text, juce::MessageBoxIconType::InfoIcon); };
+    { Question::tell (title, text, juce::MessageBoxIconType::InfoIcon); };
     // Every screen that changes the theme (the menus, the theme editor) writes through this look.
     flatLook.setWriteFailureHandler ([this] (const juce::String& message)
                                      { showNotice ("Theme Not Saved", message); });

@@ -53,7 +53,7 @@ void BrevoxaAudioProcessorEditor::openChooser (ChooserRequest request)
 //==============================================================================
 void BrevoxaAudioProcessorEditor::showReadOnlyImportNotice()
 {
-    SafeAlertWindow::showNotice ("Read Only Mode",
+    Question::tell ("Read Only Mode",
                                  "Importing audio is disabled because this tape's sample rate "
                                  "does not match your hardware.\n\nUse 'Save As...' to convert "
                                  "the project first.",
@@ -327,7 +327,7 @@ void BrevoxaAudioProcessorEditor::askSecretCode()
         [] (int result, SafeAlertWindow&)
         {
             if (result == 1)
-                SafeAlertWindow::showNotice ("Spoolmar", "Invalid code.", Icon::WarningIcon);
+                Question::tell ("Spoolmar", "Invalid code.", Icon::WarningIcon);
         },
         [] (SafeAlertWindow& window) { window.addTextEditor ("secretCode", {}); });
 }
@@ -345,7 +345,7 @@ void BrevoxaAudioProcessorEditor::createGroupWithName()
 
     if (group < 1)
     {
-        SafeAlertWindow::showNotice ("Group Limit Reached",
+        Question::tell ("Group Limit Reached",
                                      "You have reached the maximum of 12 track groups.",
                                      Icon::InfoIcon);
         return;

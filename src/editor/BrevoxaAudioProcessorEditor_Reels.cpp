@@ -241,7 +241,7 @@ void BrevoxaAudioProcessorEditor::saveReelButtonClicked()
     if (engine.isReadOnlyReel())
     {
         showSaveOutcome ("READ ONLY!", readOnlyCaptionMs);
-        SafeAlertWindow::showNotice (
+        Question::tell (
             "Read Only Mode",
             "Saving is disabled because this tape's sample rate does not match your "
             "hardware.\n\nTo convert this tape to your current sample rate, open the Menu and "
@@ -310,7 +310,7 @@ void BrevoxaAudioProcessorEditor::saveReelWithProgress (const juce::String& newN
         }
 
         self->saveButton.setButtonText ("SAVE REEL");
-        SafeAlertWindow::showNotice ("Save Failed", "The reel '" + reelName
+        Question::tell ("Save Failed", "The reel '" + reelName
                                                         + "' could not be saved:\n"
                                                         + result.getErrorMessage());
     };
@@ -351,7 +351,7 @@ void BrevoxaAudioProcessorEditor::ejectButtonClicked()
             if (const auto saved = machine.saveReel (BrevoxaAudioProcessor::mainSlot);
                 saved.failed())
             {
-                SafeAlertWindow::showNotice ("Save Failed",
+                Question::tell ("Save Failed",
                                              "The reel '" + name + "' could not be saved:\n"
                                                  + saved.getErrorMessage()
                                                  + "\n\nThe reel stays on the machine.");
@@ -369,17 +369,15 @@ void BrevoxaAudioProcessorEditor::ejectButtonClicked()
     };
 
     // Return never throws work away: only "Save & Eject" carries it.
-    auto* question =
-        readOnly
-            ? Question::ask ("Eject Reel", text, Icon::QuestionIcon, dialogLook(),
-                             { { "Eject (Discard Changes)", 2, 0 }, { "Cancel", 0, escapeKey } },
-                             answer)
-            : Question::ask ("Eject Reel", text, Icon::QuestionIcon, dialogLook(),
-                             { { "Save & Eject", 1, returnKey },
-                               { "Eject (Discard Changes)", 2, 0 },
-                               { "Cancel", 0, escapeKey } },
-                             answer);
-    question->setAlwaysOnTop (true);
+    if (readOnly)
+        Question::ask ("Eject Reel", text, Icon::QuestionIcon, dialogLook(),
+                       { { "Eject (Discard Changes)", 2, 0 }, { "Cancel", 0, escapeKey } }, answer);
+    else
+        Question::ask ("Eject Reel", text, Icon::QuestionIcon, dialogLook(),
+                       { { "Save & Eject", 1, returnKey },
+                         { "Eject (Discard Changes)", 2, 0 },
+                         { "Cancel", 0, escapeKey } },
+                       answer);
 }
 
 void BrevoxaAudioProcessorEditor::ejectToTapeRoom()
@@ -400,7 +398,7 @@ void BrevoxaAudioProcessorEditor::sendBetaFeedback()
     const auto mailBody = FeedbackReport::body (FeedbackReport::System::current());
     juce::SystemClipboard::copyTextToClipboard (mailBody);
 
-    SafeAlertWindow::showNotice ("Beta Feedback", FeedbackReport::noticeText (feedbackMailAddress),
+    Question::tell ("Beta Feedback", FeedbackReport::noticeText (feedbackMailAddress),
                                  Icon::InfoIcon);
 
     // Without an address there is nobody to write to; the clipboard still helps.

@@ -33,7 +33,7 @@ void BrevoxaAudioProcessorEditor::askToSaveState (int slot)
 {
     if (engine.isReadOnlyReel())
     {
-        SafeAlertWindow::showNotice (
+        Question::tell (
             "Read Only Mode",
             "Snapshots are disabled because this tape's sample rate does not match your "
             "hardware.\n\nUse 'Save As...' to convert the project first.");

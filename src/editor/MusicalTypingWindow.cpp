@@ -202,7 +202,6 @@ void MusicalTypingWindow::setFocusLock (bool on)
 {
     focusLock = on;
     focusLockButton.repaint();
-    setAlwaysOnTop (on);
 
     FocusLockButton::holdKeyboardFocus (*this, on);
 
@@ -316,6 +315,6 @@ void MusicalTypingWindow::timerCallback()
         updateOctaveAndVelocity();
     }
 
-    if (focusLock && ! content.hasKeyboardFocus (true))
+    if (focusLock && ! content.hasKeyboardFocus (true) && FocusLockButton::mayTakeFocusBack())
         content.grabKeyboardFocus();
 }

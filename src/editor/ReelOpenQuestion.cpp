@@ -49,7 +49,7 @@ void ReelOpenQuestion::askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAnd
                  // Opening after a failed save would throw the work away.
                  if (auto saved = engine.saveReel (0); saved.failed())
                  {
-                     SafeAlertWindow::showNotice ("Save Failed",
+                     Question::tell ("Save Failed",
                                                   "The reel '" + current + "' could not be saved:\n"
                                                       + saved.getErrorMessage()
                                                       + "\n\nThe other reel was not opened.");

@@ -23,7 +23,7 @@ const ModernLookAndFeel* exportFlatLook()
 
 void exportNotice (const juce::String& title, const juce::String& text, bool failed)
 {
-    SafeAlertWindow::showNotice (title, text,
+    Question::tell (title, text,
                                  failed ? juce::MessageBoxIconType::WarningIcon
                                         : juce::MessageBoxIconType::InfoIcon);
 }

@@ -4,6 +4,7 @@
 #include "look/ColourContrast.h"
 #include "look/ColourSteps.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/ModalQueue.h"
 #include "look/SafeAlertWindow.h"
 #include "look/TextSizes.h"
 
@@ -373,7 +374,7 @@ void ImportPanel::startImport()
     auto job = std::make_shared<ImportJob> (engine, std::move (settings));
     auto* window = new ProgressWindow (job);
     window->setLookAndFeel (&juce::LookAndFeel::getDefaultLookAndFeel());
-    window->enterModalState (true);
+    ModalQueue::showProgress (*window);
 
     // The job and the window's end hold their own copies, so the panel may go
     // while the job runs; the engine owns the job's thread.

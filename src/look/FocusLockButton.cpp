@@ -50,3 +50,16 @@ bool FocusLockButton::holdsKeyboardFocusOnly (const juce::Component& modal)
 {
     return modal.getProperties()[heldForFocusLock];
 }
+
+bool FocusLockButton::mayTakeFocusBack()
+{
+    auto& modals = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modals.getNumModalComponents(); ++i)
+        if (auto* modal = modals.getModalComponent (i);
+            modal != nullptr && modal->isOnDesktop() && modal->isVisible()
+            && ! holdsKeyboardFocusOnly (*modal))
+            return false;
+
+    return true;
+}

@@ -18,42 +18,43 @@ SafeAlertWindow* Question::ask (const juce::String& title, const juce::String& m
 
     for (const auto& button : buttons)
     {
-        window->addButton (button.caption, button.result,
-                           button.keyCode != 0 ? juce::KeyPress (button.keyCode)
-                                               : juce::KeyPress());
-        escapeBound = escapeBound || button.keyCode == escapeKey;
+        const auto key = [] (int code)
+        { return code != 0 ? juce::KeyPress (code) : juce::KeyPress(); };
+        window->addButton (button.caption, button.result, key (button.keyCode),
+                           key (button.secondKeyCode));
+        escapeBound = escapeBound || button.keyCode == escapeKey
+                      || button.secondKeyCode == escapeKey;
     }
 
     // Escape belongs to the button that names it; without one it does nothing.
     window->setEscapeKeyCancels (escapeBound);
 
-    // The modal manager also answers (0) for a window deleted under it: the safe
-    // pointer tells that case apart, and nothing is done for it.
+    // The modal manager (and the queue) also answer 0 for a window deleted
+    // under them: the safe pointer tells that case apart, and nothing is done
+    // for it. The window is deleted after the answer.
     juce::Component::SafePointer<SafeAlertWindow> safe (window);
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [safe, onAnswer = std::move (onAnswer)] (int result)
-                                 {
-                                     auto* shown = safe.getComponent();
+    ModalQueue::show (*window,
+                      juce::ModalCallbackFunction::create (
+                          [safe, onAnswer = std::move (onAnswer)] (int result)
+                          {
+                              auto* shown = safe.getComponent();
 
-                                     if (shown == nullptr)
-                                         return;
+                              if (shown == nullptr)
+                                  return;
 
-                                     shown->setVisible (false);
+                              shown->setVisible (false);
 
-                                     if (onAnswer != nullptr)
-                                         onAnswer (result, *shown);
-
-                                     delete safe.getComponent();
-                                 }),
-                             false);
+                              if (onAnswer != nullptr)
+                                  onAnswer (result, *shown);
+                          }),
+                      true);
     return window;
 }
 
 SafeAlertWindow* Question::tell (const juce::String& title, const juce::String& message,
                                  juce::MessageBoxIconType icon, juce::LookAndFeel* look)
 {
-    return ask (title, message, icon, look, { { "OK", 1, returnKey } }, {});
+    return ask (title, message, icon, look, { { "OK", 1, returnKey, escapeKey } }, {});
 }
 
 juce::String Question::fieldText (juce::AlertWindow& window, const juce::String& fieldName)

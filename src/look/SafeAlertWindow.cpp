@@ -18,18 +18,6 @@ SafeAlertWindow::~SafeAlertWindow()
     stopTimer();
 }
 
-SafeAlertWindow* SafeAlertWindow::showNotice (const juce::String& title,
-                                              const juce::String& message,
-                                              juce::MessageBoxIconType icon)
-{
-    auto* window = new SafeAlertWindow (title, message, icon);
-    window->getProperties().set ("bodyText", message);
-    window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey),
-                       juce::KeyPress (juce::KeyPress::escapeKey));
-    window->enterModalState (true, nullptr, true);
-    return window;
-}
-
 void SafeAlertWindow::timerCallback()
 {
     auto* display = findMainDisplay();

@@ -6,7 +6,8 @@
     the main window and wholly on screen (placeOverMainWindow), and placed so
     again (keeping its own size) when the main display's work area changes
     while it is shown. The caller adds buttons, stores the message under the
-    "bodyText" property for the looks, shows it modally and deletes it.
+    "bodyText" property for the looks and shows it through the ModalQueue
+    (Question does all of that).
     Message thread. */
 class SafeAlertWindow : public juce::AlertWindow, private juce::Timer
 {
@@ -20,12 +21,6 @@ public:
 
     /** The main display's work area as last seen; empty when there was none. */
     juce::Rectangle<int> getWorkArea() const noexcept { return workArea; }
-
-    /** A shown notice with one "OK" button (Return and Escape) that deletes
-        itself when dismissed; returns it so that a test can find it. */
-    static SafeAlertWindow*
-    showNotice (const juce::String& title, const juce::String& message,
-                juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon);
 
     /** Places the window as it is shown, before the window system maps it. */
     void visibilityChanged() override;

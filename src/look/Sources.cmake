@@ -14,6 +14,7 @@ target_sources (tamberlo_gui PRIVATE
     look/LearnFrame.cpp
     look/LookSwitch.cpp
     look/MachineFonts.cpp
+    look/ModalQueue.cpp
     look/MarkerLabelLook.cpp
     look/ModernLookAndFeel.cpp
     look/OwnedWindows.cpp

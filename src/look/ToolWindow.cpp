@@ -41,7 +41,6 @@ void ToolWindow::showOnTop (Sizing sizing)
     const auto resizable = sizing == Sizing::resizable;
     setResizable (resizable, resizable);
     addToDesktop (getDesktopWindowStyleFlags());
-    setAlwaysOnTop (true);
     // The size it was made at stays the preferred one, also where a small
     // screen shrinks it now.
     constrainer.window = this;

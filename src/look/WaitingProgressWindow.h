@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ModalQueue.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A thread behind a progress window that is waited for to its end, never
@@ -21,5 +23,8 @@ public:
         : juce::ThreadWithProgressWindow (title, hasProgressBar, hasCancelButton, waitForeverMs,
                                           cancelButtonText)
     {
+        // Also without a bar: questions never wait for it.
+        if (auto* window = getAlertWindow())
+            ModalQueue::markAsProgress (*window);
     }
 };

@@ -3,6 +3,7 @@
 #include "LoungeRoomLayout.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "lounge/LoungeFeed.h"
 
@@ -169,7 +170,7 @@ void LoungeRoomComponent::uploadFinished (bool success, const juce::String& mess
     busy = false;
     repaint();
 
-    auto* notice = SafeAlertWindow::showNotice (
+    auto* notice = Question::tell (
         success ? "Upload Complete" : "Upload Failed", message,
         success ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon);
     if (success)
@@ -196,7 +197,7 @@ void LoungeRoomComponent::saveUserName()
     {
         // Said once per name: Return and the lost focus both commit it.
         unsavedName = name;
-        SafeAlertWindow::showNotice ("Name Not Saved",
+        Question::tell ("Name Not Saved",
                                      saved.getErrorMessage()
                                          + "\nThe name is used until the room closes.");
     }

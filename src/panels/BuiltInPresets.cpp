@@ -1,6 +1,7 @@
 #include "BuiltInPresets.h"
 
 #include "devices/FactoryPresets.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/SettingsWriter.h"
 #include "reels/XmlReadGate.h"
@@ -16,7 +17,7 @@ juce::File presetFileIn (const juce::File& folder, const juce::String& name)
 
 void tell (const char* title, const juce::String& message)
 {
-    SafeAlertWindow::showNotice (title, message, juce::MessageBoxIconType::WarningIcon);
+    Question::tell (title, message, juce::MessageBoxIconType::WarningIcon);
 }
 } // namespace
 
@@ -209,11 +210,10 @@ juce::AlertWindow* showSaveDialog (const Target& target, MakePresetElement make)
     dialog->addTextEditor ("name", proposedName (*target.currentName));
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    dialog->setAlwaysOnTop (true);
-    dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 SavePresetDialogCallback (*dialog, target, std::move (make))),
-                             false);
+    ModalQueue::show (*dialog,
+                      juce::ModalCallbackFunction::create (
+                          SavePresetDialogCallback (*dialog, target, std::move (make))),
+                      true);
     return dialog;
 }
 juce::AlertWindow* deleteCurrent (const Target& target)
@@ -237,20 +237,20 @@ juce::AlertWindow* deleteCurrent (const Target& target)
     question->addButton ("Delete", 1);
     question->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::returnKey),
                          juce::KeyPress (juce::KeyPress::escapeKey));
-    question->enterModalState (true,
-                               juce::ModalCallbackFunction::create (
-                                   [target, name, file] (int answer)
-                                   {
-                                       // A closed panel takes its question's answer with it.
-                                       if (answer != 1 || target.presetButton == nullptr)
-                                           return;
+    ModalQueue::show (*question,
+                      juce::ModalCallbackFunction::create (
+                          [target, name, file] (int answer)
+                          {
+                              // A closed panel takes its question's answer with it.
+                              if (answer != 1 || target.presetButton == nullptr)
+                                  return;
 
-                                       file.deleteFile();
+                              file.deleteFile();
 
-                                       if (*target.currentName == name)
-                                           target.rename (defaultName);
-                                   }),
-                               true);
+                              if (*target.currentName == name)
+                                  target.rename (defaultName);
+                          }),
+                      true);
     return question;
 }
 } // namespace BuiltInPresets

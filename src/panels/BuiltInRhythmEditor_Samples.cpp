@@ -6,6 +6,7 @@
 #include "RhythmPresetElement.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 
 namespace
@@ -97,7 +98,7 @@ bool BuiltInRhythmEditor::loadPadSample (int pad, const juce::File& file)
 void BuiltInRhythmEditor::tellUnloaded (const juce::StringArray& reasons)
 {
     if (! reasons.isEmpty())
-        SafeAlertWindow::showNotice (sampleNoticeTitle, reasons.joinIntoString ("\n"));
+        Question::tell (sampleNoticeTitle, reasons.joinIntoString ("\n"));
 }
 
 //==============================================================================

@@ -122,8 +122,9 @@ void EmbeddedInstrumentKeyboard::setFocusLock (bool on)
     if (window == nullptr || window == this || ! window->isOnDesktop())
         return;
 
-    window->setAlwaysOnTop (on);
-
+    // Only the keys are held: the window keeps its place, and its native
+    // window (always-on-top would make the framework build a new one, placed
+    // anew, and lower each time).
     FocusLockButton::holdKeyboardFocus (*window, on);
 
     if (on)
@@ -196,7 +197,8 @@ void EmbeddedInstrumentKeyboard::timerCallback()
     if (! typedNotes.getHeldNotes().isEmpty() && ! juce::Process::isForegroundProcess())
         typedNotes.releaseAll();
 
-    if (focusLockButton.getToggleState() && ! hasKeyboardFocus (true))
+    if (focusLockButton.getToggleState() && ! hasKeyboardFocus (true)
+        && FocusLockButton::mayTakeFocusBack())
         grabKeyboardFocus();
 }
 

@@ -1,5 +1,7 @@
 #include "AlertScanPrompts.h"
 
+#include "look/ModalQueue.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 
 namespace
@@ -18,17 +20,17 @@ void AlertScanPrompts::openProgress (const juce::String& title, const juce::Stri
     // The look draws "bodyText"; progress replaces it.
     window->getProperties().set ("bodyText", text);
     window->addButton ("Cancel", promptCancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->setAlwaysOnTop (true);
     progress = window;
 
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [cancel = std::move (onCancel)] (int result)
-                                 {
-                                     if (result == promptCancelResult && cancel != nullptr)
-                                         cancel();
-                                 }),
-                             true);
+    // The scan's notices and the plug-ins' own questions come over it.
+    ModalQueue::showProgress (*window,
+                              juce::ModalCallbackFunction::create (
+                                  [cancel = std::move (onCancel)] (int result)
+                                  {
+                                      if (result == promptCancelResult && cancel != nullptr)
+                                          cancel();
+                                  }),
+                              true);
 }
 
 void AlertScanPrompts::setProgressText (const juce::String& text)
@@ -55,7 +57,7 @@ void AlertScanPrompts::showNotice (Icon icon, const juce::String& title, const j
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    SafeAlertWindow::showNotice (title, text,
+    Question::tell (title, text,
                                  icon == Icon::info ? juce::MessageBoxIconType::InfoIcon
                                                     : juce::MessageBoxIconType::WarningIcon);
 }

@@ -4,6 +4,7 @@
 #include "PluginManagerWindow.h"
 #include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "panels/InternalEffectWindow.h"
 
@@ -422,7 +423,7 @@ void InsertRackWindow::hostedLoadDone (const juce::String& pluginName, bool crea
 {
     if (! created)
     {
-        SafeAlertWindow::showNotice ("Plugin Not Loaded",
+        Question::tell ("Plugin Not Loaded",
                                      "\"" + pluginName
                                          + "\" was not loaded: it is blocked, or it could not be "
                                            "made.");

@@ -167,7 +167,6 @@ PluginEditorWindow* PluginEditorWindow::open (BrevoxaAudioProcessor& engine,
     window->setConstrainer (&limits);
 
     window->addToDesktop (window->getDesktopWindowStyleFlags());
-    window->setAlwaysOnTop (true);
     window->setBounds (placeOverMainWindow (*window, window->getWidth(), window->getHeight()));
     window->setVisible (true);
     window->toFront (true);

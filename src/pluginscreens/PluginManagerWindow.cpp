@@ -2,6 +2,8 @@
 
 #include "engine/EngineJob.h"
 #include "look/ColourContrast.h"
+#include "look/ModalQueue.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "plugins/BlockedPluginsFile.h"
 #include "plugins/PluginCatalogue.h"
@@ -290,10 +292,9 @@ void PluginManagerWindow::applyChanges()
     alert->addButton (removeOnly ? "Remove" : "Start Scan", applyResult,
                       juce::KeyPress (juce::KeyPress::returnKey));
     alert->addButton ("Cancel", cancelResult, juce::KeyPress (juce::KeyPress::escapeKey));
-    alert->setAlwaysOnTop (true);
 
-    alert->enterModalState (
-        true,
+    ModalQueue::show (
+        *alert,
         juce::ModalCallbackFunction::create (
             [self = juce::Component::SafePointer<PluginManagerWindow> (this), changes] (int result)
             {
@@ -314,7 +315,7 @@ void PluginManagerWindow::rescanFailed()
 
     const auto blocked = catalogue.getAppDataFolder().getChildFile (BlockedPluginsFile::fileName);
     if (blocked.existsAsFile() && ! blocked.deleteFile())
-        SafeAlertWindow::showNotice ("Rescan Failed",
+        Question::tell ("Rescan Failed",
                                      "Could not delete " + blocked.getFullPathName()
                                          + ": the plug-ins it lists stay blocked.");
 
@@ -324,5 +325,5 @@ void PluginManagerWindow::rescanFailed()
 void PluginManagerWindow::tellIfFailed (const juce::Result& saved)
 {
     if (saved.failed())
-        SafeAlertWindow::showNotice ("Settings Not Saved", saved.getErrorMessage());
+        Question::tell ("Settings Not Saved", saved.getErrorMessage());
 }

@@ -1,6 +1,7 @@
 #include "PluginManagerWindow.h"
 
 #include "engine/EngineJob.h"
+#include "look/ModalQueue.h"
 #include "look/SafeAlertWindow.h"
 #include "plugins/PluginCatalogue.h"
 #include "plugins/UnscannedPluginFiles.h"
@@ -103,8 +104,7 @@ void PluginManagerWindow::searchDiskForPlugins()
     alert->getProperties().set ("bodyText",
                                 "Looking for new plugins on disk.\n\nThis may take a moment...");
     alert->addProgressBarComponent (*progress);
-    alert->setAlwaysOnTop (true);
-    alert->enterModalState (true, nullptr, false);
+    ModalQueue::showProgress (*alert);
     searchAlert = alert;
 
     // Everything the search needs is copied here: the thread never reads the

@@ -1,6 +1,7 @@
 #include "RouteInstrumentDialog.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/ModalQueue.h"
 #include "look/SafeAlertWindow.h"
 
 namespace RouteInstrumentDialog
@@ -76,12 +77,11 @@ juce::AlertWindow* show (BrevoxaAudioProcessor& engine, int slot, std::function<
     window->getComboBoxComponent ("dest")->setSelectedItemIndex (0, juce::dontSendNotification);
     window->addButton ("Route", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    window->setAlwaysOnTop (true);
 
     juce::Component::SafePointer<SafeAlertWindow> safe (window);
     juce::WeakReference<BrevoxaAudioProcessor> weakEngine (&engine);
-    window->enterModalState (
-        true,
+    ModalQueue::show (
+        *window,
         juce::ModalCallbackFunction::create (
             [safe, weakEngine, slot, onRouted = std::move (onRouted),
              completion = std::move (completion)] (int result)
@@ -98,7 +98,7 @@ juce::AlertWindow* show (BrevoxaAudioProcessor& engine, int slot, std::function<
                 if (completion != nullptr)
                     completion();
             }),
-        false);
+        true);
     return window;
 }
 } // namespace RouteInstrumentDialog

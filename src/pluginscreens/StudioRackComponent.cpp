@@ -8,6 +8,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "panels/InternalEffectWindow.h"
 #include "panels/InternalInstrumentWindow.h"
@@ -361,7 +362,7 @@ void StudioRackComponent::hostedLoadDone (int target, const juce::String& plugin
 {
     if (! created)
     {
-        SafeAlertWindow::showNotice ("Plugin Not Loaded",
+        Question::tell ("Plugin Not Loaded",
                                      "\"" + pluginName
                                          + "\" was not loaded: it is blocked, or it could not be "
                                            "made.");

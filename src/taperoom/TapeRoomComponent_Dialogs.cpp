@@ -1,6 +1,7 @@
 #include "TapeRoomComponent.h"
 
 #include "look/MachineFonts.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "reels/ChosenReel.h"
 #include "reels/NewTapeEstimate.h"
@@ -87,17 +88,17 @@ void TapeRoomComponent::showDialog (SafeAlertWindow* dialog,
     juce::Component::SafePointer<TapeRoomComponent> room (this);
     juce::Component::SafePointer<SafeAlertWindow> window (dialog);
 
-    dialog->enterModalState (true,
-                             juce::ModalCallbackFunction::create (
-                                 [room, window, answer] (int result)
-                                 {
-                                     // Gone with the room, or deleted after this answer.
-                                     std::unique_ptr<SafeAlertWindow> owned (window.getComponent());
+    ModalQueue::show (*dialog,
+                      juce::ModalCallbackFunction::create (
+                          [room, window, answer] (int result)
+                          {
+                              // Gone with the room, or deleted after this answer.
+                              std::unique_ptr<SafeAlertWindow> owned (window.getComponent());
 
-                                     if (owned != nullptr && room != nullptr)
-                                         answer (result, *owned);
-                                 }),
-                             false);
+                              if (owned != nullptr && room != nullptr)
+                                  answer (result, *owned);
+                          }),
+                      true);
 }
 
 void TapeRoomComponent::showNotice (const juce::String& title, const juce::String& message)
@@ -106,7 +107,7 @@ void TapeRoomComponent::showNotice (const juce::String& title, const juce::Strin
     // gives it a new desktop window, and the modal state ends with the old one.
     auto* notice = makeDialog (title, message, juce::MessageBoxIconType::WarningIcon);
     notice->addButton ("OK", 1, returnKey(), escapeKey());
-    notice->enterModalState (true, nullptr, true);
+    ModalQueue::show (*notice, nullptr, true);
 }
 
 void TapeRoomComponent::launchChooser (std::unique_ptr<juce::FileChooser> next, int chooserFlags,
@@ -433,7 +434,7 @@ void TapeRoomComponent::backupToChosenFile (const juce::File& chosen, const juce
                            if (room != nullptr)
                                room->showNotice ("Backup Failed", result.getErrorMessage());
                            else
-                               SafeAlertWindow::showNotice ("Backup Failed",
+                               Question::tell ("Backup Failed",
                                                             result.getErrorMessage());
                        }))
         ->launchThread();

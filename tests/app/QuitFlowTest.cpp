@@ -1,7 +1,9 @@
 #include "app/QuitFlow.h"
 
+#include "app/AlertEngineNotices.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "exchangescreens/OfflineExportThread.h"
+#include "look/ModalQueue.h"
 #include "reels/ReelFiles.h"
 #include "support/AlertWindows.h"
 #include "support/EngineFixture.h"
@@ -137,6 +139,37 @@ TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyQuitsAndLeavesTheReelAsSaved)
     EXPECT_EQ (quits, 1);
     EXPECT_FALSE (recovery.exists());
     EXPECT_EQ (stamp(), saved);
+}
+
+// A job's result that lands while the quit asks about saving (an import's
+// summary, a bounce's outcome) waits until the question has its answer: it
+// never covers the question nor takes its keys.
+TEST_F (QuitFlowTest, AJobsNoticeDuringTheSaveQuestionComesAfterItsAnswer)
+{
+    AlertEngineNotices notices;
+    engine->setNotices (&notices);
+    recovery = makeUnsavedReel ("Session");
+    flow->requestQuit();
+    ASSERT_NE (flow->getQuestion(), nullptr);
+
+    engine->postNotice ("Import Complete", "1 file imported to Track 1.");
+    runUntil ([] { return ModalQueue::getNumWaiting() == 1; });
+    ASSERT_EQ (ModalQueue::getNumWaiting(), 1);
+    EXPECT_EQ (findAlert ("Import Complete"), nullptr) << "shown beside the question";
+    ASSERT_NE (findAlert ("Save Changes?"), nullptr);
+    EXPECT_TRUE (flow->getQuestion()->isCurrentlyModal (true));
+
+    pressOnAlert ("Save Changes?", juce::KeyPress::escapeKey);
+    runUntil ([] { return findAlert ("Import Complete") != nullptr; });
+    EXPECT_EQ (flow->getQuestion(), nullptr);
+    EXPECT_EQ (quits, 0);
+    auto* notice = findAlert ("Import Complete");
+    ASSERT_NE (notice, nullptr);
+    EXPECT_TRUE (notice->isCurrentlyModal (true));
+    pressOnAlert ("Import Complete", juce::KeyPress::returnKey);
+    runUntil ([] { return findAlert ("Import Complete") == nullptr; });
+    EXPECT_EQ (findAlert ("Import Complete"), nullptr);
+    engine->setNotices (nullptr);
 }
 
 TEST_F (QuitFlowTest, ReturnSavesTheReelThenQuits)

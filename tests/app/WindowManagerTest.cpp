@@ -282,7 +282,7 @@ TEST_F (WindowManagerTest, EveryKindOfWindowOpensOverTheMainWindowAndAboveIt)
                                     { { "Replace", 1 }, { "Cancel", 0, Question::escapeKey } }, {});
           } },
         { "Cannot Open",
-          [] { return SafeAlertWindow::showNotice ("Cannot Open", "The reel is not there."); } },
+          [] { return Question::tell ("Cannot Open", "The reel is not there."); } },
         { "a notice",
           [&]
           {

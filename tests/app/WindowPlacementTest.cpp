@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "appscreens/PerformanceWindow.h"
 #include "appscreens/SafeAudioSetupWindow.h"
+#include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "look/WindowHelpers.h"
 #include "pluginscreens/PluginEditorWindow.h"
@@ -156,7 +157,7 @@ TEST_F (WindowPlacementTest, EveryKindOfWindowOpensOverTheMainWindowAndOnScreen)
               alert->enterModalState (true, nullptr, false);
               return alert;
           } },
-        { "notice", [] { return SafeAlertWindow::showNotice ("Export Complete", "Saved."); } },
+        { "notice", [] { return Question::tell ("Export Complete", "Saved."); } },
         { "audio device settings", [&] { return new SafeAudioSetupWindow (*engine, look); } },
         { "tool window", [&] { return new PerformanceWindow (*engine, look); } },
         { "plug-in editor window",

@@ -112,7 +112,6 @@ TEST_F (InformationPanels, OpeningTheMonitorTwiceShowsOneWindow)
         juce::TopLevelWindow::getNumTopLevelWindows() - 1));
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Performance Monitor");
-    EXPECT_TRUE (window->isAlwaysOnTop());
     EXPECT_EQ (window->getContentComponent()->getWidth(), 340);
 
     // Escape closes and deletes it; the next command opens a new one.

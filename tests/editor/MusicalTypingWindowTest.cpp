@@ -66,7 +66,6 @@ TEST_F (MusicalTypingWindowTest, OpensWithItsControlsLaidOut)
     EXPECT_EQ (w.getWidth(), 600);
     EXPECT_EQ (w.getHeight(), 235);
     EXPECT_TRUE (w.isVisible());
-    EXPECT_TRUE (w.isAlwaysOnTop());
     EXPECT_TRUE (engine->getMusicalTyping().windowOpen.load());
 
     auto* limits = w.getConstrainer();

@@ -41,7 +41,6 @@ TEST_F (PunchWindowTest, OpensAsAutoPunchSettingsWithItsControlsLaidOut)
     EXPECT_EQ (w.getContentComponent()->getWidth(), 420);
     EXPECT_EQ (w.getContentComponent()->getHeight(), 360);
     EXPECT_TRUE (w.isVisible());
-    EXPECT_TRUE (w.isAlwaysOnTop());
 
     struct Placed
     {

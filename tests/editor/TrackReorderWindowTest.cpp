@@ -70,7 +70,6 @@ TEST_F (TrackReorderWindowTest, ListsEveryTrackAsARowSizedToTheList)
                    juce::Rectangle<int> (0, 30 * (tracks - 1), 300, 30));
         EXPECT_EQ (w.getRow (2)->getComponentID(), "2");
         EXPECT_TRUE (w.isVisible());
-        EXPECT_TRUE (w.isAlwaysOnTop());
     }
 }
 

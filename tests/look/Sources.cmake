@@ -3,9 +3,11 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/ColourContrastTest.cpp
     look/CustomLookAndFeelTest.cpp
     look/FileChooserLookTest.cpp
+    look/FocusLockButtonTest.cpp
     look/FrameTickerTest.cpp
     look/HardwareLooksTest.cpp
     look/MachineFontsTest.cpp
+    look/ModalQueueTest.cpp
     look/ModernLookAndFeelTest.cpp
     look/PicturesTest.cpp
     look/SafeWindowConstrainerTest.cpp

@@ -51,7 +51,7 @@ protected:
     std::vector<juce::Component::SafePointer<SmallToolWindow>> windows;
 };
 
-TEST_F (ToolWindowTest, ShowsATopLevelWindowOnTopInsideTheMainWorkArea)
+TEST_F (ToolWindowTest, ShowsATopLevelWindowInsideTheMainWorkArea)
 {
     for (const auto sizing : { ToolWindow::Sizing::fixed, ToolWindow::Sizing::resizable })
     {
@@ -60,7 +60,8 @@ TEST_F (ToolWindowTest, ShowsATopLevelWindowOnTopInsideTheMainWorkArea)
         EXPECT_TRUE (w.isOnDesktop());
         EXPECT_EQ (w.getParentComponent(), nullptr);
         EXPECT_TRUE (w.isVisible());
-        EXPECT_TRUE (w.isAlwaysOnTop());
+        // Not always on top: questions and notices come above it.
+        EXPECT_FALSE (w.isAlwaysOnTop());
         EXPECT_TRUE (w.isUsingNativeTitleBar());
         EXPECT_EQ (w.isResizable(), sizing == ToolWindow::Sizing::resizable);
         EXPECT_EQ (w.getContentComponent()->getWidth(), 300);

@@ -4,14 +4,15 @@
 
 #include <gtest/gtest.h>
 
-/** The shown alert window titled `title`, or null. */
+/** The shown alert window titled `title`, or null: one that waits for
+    another to go is on the desktop, hidden, and not up yet. */
 inline SafeAlertWindow* findAlert (const juce::String& title)
 {
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* alert = dynamic_cast<SafeAlertWindow*> (desktop.getComponent (i)))
-            if (alert->getName() == title)
+            if (alert->getName() == title && alert->isVisible())
                 return alert;
 
     return nullptr;

@@ -1,0 +1,217 @@
+#include "look/ModalQueue.h"
+#include "look/Question.h"
+#include "support/AlertWindows.h"
+#include "support/WindowFocus.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using Icon = juce::MessageBoxIconType;
+
+/** Where a user's click at `screen` lands: the topmost shown window there,
+    handed a real press and release through its native window, as the
+    window system would. Message thread. */
+void clickOnScreenAt (juce::Point<int> screen)
+{
+    auto* top = juce::Desktop::getInstance().findComponentAt (screen);
+    ASSERT_NE (top, nullptr) << screen.toString();
+    auto* peer = top->getTopLevelComponent()->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto local = peer->globalToLocal (screen.toFloat());
+    const auto time = juce::Time::currentTimeMillis();
+    using Source = juce::MouseInputSource;
+    peer->handleMouseEvent (Source::InputSourceType::mouse, local,
+                            juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            Source::defaultPressure, Source::defaultOrientation, time);
+    peer->handleMouseEvent (Source::InputSourceType::mouse, local, juce::ModifierKeys(),
+                            Source::defaultPressure, Source::defaultOrientation, time + 20);
+}
+
+/** A key as the user types it: to the component that holds the keyboard
+    focus. Message thread. */
+void typeKey (int keyCode)
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    ASSERT_NE (focused, nullptr);
+    auto* peer = focused->getPeer();
+    ASSERT_NE (peer, nullptr);
+    peer->handleKeyPress (juce::KeyPress (keyCode));
+}
+
+/** The window that holds the keyboard focus, or null. */
+juce::Component* focusedWindow()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return focused != nullptr ? focused->getTopLevelComponent() : nullptr;
+}
+
+/** The screen centre of `window`'s button `caption`. */
+juce::Point<int> buttonCentre (juce::Component& window, const juce::String& caption)
+{
+    auto* button = findButton (window, caption);
+    return button != nullptr ? button->getScreenBounds().getCentre() : juce::Point<int>();
+}
+
+bool shownAndModal (juce::Component* window)
+{
+    return window != nullptr && window->isVisible() && window->isCurrentlyModal (false);
+}
+} // namespace
+
+// One modal window at a time: a notice that comes while a question is up
+// waits, hidden, until the question has its answer; every key and click goes
+// to the one window on screen.
+class ModalQueueTest : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (auto& window : windows)
+            if (auto* w = window.getComponent())
+                ModalQueue::close (*w, 0);
+
+        runMessageLoopUntil ([] { return ModalQueue::getNumWaiting() == 0; });
+        runMessageLoop (50);
+    }
+
+    /** "Save Changes?" with its three answers, which it records. */
+    SafeAlertWindow* askToSave()
+    {
+        auto* question = Question::ask (
+            "Save Changes?", "The reel has unsaved changes.", Icon::QuestionIcon, nullptr,
+            { { "Save", 1, Question::returnKey },
+              { "Don't Save", 2, 0 },
+              { "Cancel", 0, Question::escapeKey } },
+            [this] (int result, SafeAlertWindow&) { answers.add ("question " + juce::String (result)); });
+        windows.push_back (question);
+        return question;
+    }
+
+    /** A job's result notice, its OK recorded by the window's going. */
+    SafeAlertWindow* tellBounced()
+    {
+        auto* notice = Question::tell ("Bounce Complete", "The bounce is on the tape.", Icon::InfoIcon);
+        windows.push_back (notice);
+        return notice;
+    }
+
+    std::vector<juce::Component::SafePointer<juce::Component>> windows;
+    juce::StringArray answers;
+};
+
+TEST_F (ModalQueueTest, ANoticeWaitsForTheQuestionAndEachInputReachesOnlyTheWindowShown)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::Component& question)> answerQuestion;
+        const char* answer;
+    };
+
+    const Case cases[] = {
+        { "Return", [] (juce::Component&) { typeKey (juce::KeyPress::returnKey); }, "question 1" },
+        { "Escape", [] (juce::Component&) { typeKey (juce::KeyPress::escapeKey); }, "question 0" },
+        { "a click on Don't Save",
+          [] (juce::Component& question) { clickOnScreenAt (buttonCentre (question, "Don't Save")); },
+          "question 2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        answers.clear();
+        juce::Component::SafePointer<juce::Component> question (askToSave());
+        juce::Component::SafePointer<juce::Component> notice (tellBounced());
+
+        // Only the question is up, and it has the keys.
+        ASSERT_TRUE (shownAndModal (question));
+        EXPECT_FALSE (notice->isVisible());
+        EXPECT_TRUE (ModalQueue::isWaiting (*notice));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return focusedWindow() == question; }))
+            << (focusedWindow() != nullptr ? focusedWindow()->getName() : "nothing");
+        EXPECT_EQ (juce::Desktop::getInstance().findComponentAt (buttonCentre (*question, "Don't Save")),
+                   findButton (*question, "Don't Save"));
+
+        c.answerQuestion (*question);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return question == nullptr; }));
+        EXPECT_EQ (answers, juce::StringArray (c.answer));
+
+        // Then the notice, alone, with the keys; its OK takes a click where
+        // the question's buttons were.
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return shownAndModal (notice); }));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return focusedWindow() == notice; }));
+        clickOnScreenAt (buttonCentre (*notice, "OK"));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return notice == nullptr; }));
+        EXPECT_EQ (answers, juce::StringArray (c.answer));
+    }
+}
+
+TEST_F (ModalQueueTest, WindowsWaitingComeInTheOrderTheyCame)
+{
+    juce::Component::SafePointer<juce::Component> question (askToSave());
+    juce::Component::SafePointer<SafeAlertWindow> first (Question::tell ("First", "One."));
+    juce::Component::SafePointer<SafeAlertWindow> second (Question::tell ("Second", "Two."));
+    windows.push_back (first.getComponent());
+    windows.push_back (second.getComponent());
+    EXPECT_EQ (ModalQueue::getNumWaiting(), 2);
+    EXPECT_EQ (findAlert ("First"), nullptr);
+
+    answerAlert ("Save Changes?", "Cancel");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shownAndModal (first); }));
+    EXPECT_EQ (question, nullptr);
+    EXPECT_FALSE (second->isVisible());
+
+    // A notice's OK answers to Escape as well as Return.
+    pressOnAlert ("First", juce::KeyPress::escapeKey);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shownAndModal (second); }));
+    EXPECT_EQ (first, nullptr);
+    pressOnAlert ("Second", juce::KeyPress::returnKey);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return second == nullptr; }));
+}
+
+TEST_F (ModalQueueTest, AProgressWindowMakesNoQuestionWaitAndAWaitingWindowItsOwnerDeletesIsPassedOver)
+{
+    // A job's progress window, as an export shows it.
+    double progress = 0.5;
+    auto* running = new SafeAlertWindow ("Exporting...", {}, Icon::NoIcon);
+    running->addProgressBarComponent (progress);
+    windows.push_back (running);
+    ModalQueue::showProgress (*running, nullptr, true);
+    EXPECT_FALSE (ModalQueue::isModalWindowUp());
+
+    juce::Component::SafePointer<juce::Component> question (askToSave());
+    EXPECT_TRUE (shownAndModal (question));
+    EXPECT_EQ (ModalQueue::getNumWaiting(), 0);
+
+    // A notice whose owner goes while it waits answers nothing and never shows.
+    auto* gone = Question::ask ("Gone", "Its owner went.", Icon::InfoIcon, nullptr,
+                                { { "OK", 1, Question::returnKey } },
+                                [this] (int, SafeAlertWindow&) { answers.add ("gone"); });
+    juce::Component::SafePointer<juce::Component> last (tellBounced());
+    delete gone;
+
+    answerAlert ("Save Changes?", "Save");
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return shownAndModal (last); }));
+    EXPECT_EQ (answers, juce::StringArray ("question 1"));
+    ModalQueue::close (*last, 1);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return last == nullptr; }));
+    ModalQueue::close (*running, 0);
+}
+
+TEST_F (ModalQueueTest, WaitingWindowsAreDeletedWithTheQueue)
+{
+    juce::Component::SafePointer<juce::Component> question (askToSave());
+    juce::Component::SafePointer<juce::Component> first (tellBounced());
+    juce::Component::SafePointer<juce::Component> second (tellBounced());
+    ASSERT_EQ (ModalQueue::getNumWaiting(), 2);
+
+    // What shutdown does: the waiting windows go, unshown and unanswered.
+    ModalQueue::deleteWaiting();
+    EXPECT_EQ (first, nullptr);
+    EXPECT_EQ (second, nullptr);
+    EXPECT_EQ (ModalQueue::getNumWaiting(), 0);
+    EXPECT_TRUE (shownAndModal (question));
+    EXPECT_TRUE (answers.isEmpty());
+}
