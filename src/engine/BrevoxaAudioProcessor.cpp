@@ -105,9 +105,11 @@ BrevoxaAudioProcessor::BrevoxaAudioProcessor (EngineFolders foldersToUse, Engine
 BrevoxaAudioProcessor::~BrevoxaAudioProcessor()
 {
     // An import print holds the engine as a render does: asked to stop first,
-    // so that the wait below does not wait for it to end by itself.
+    // so that the wait below does not wait for it to end by itself. Only
+    // asked: a wait with no time would let its thread run on alone past the
+    // engine's end.
     for (auto& job : jobs)
-        job->stopAndWait (0);
+        job->askToStop();
 
     // An export's render uses every part of the engine from its own thread:
     // it ends at its next block and is waited for before anything goes.

@@ -750,10 +750,10 @@ public:
         `bounce` mode every track monitors its tape at unity speed with no head
         gap and the file holds the master bus alone. The file is written beside
         the target and renamed over it only when whole; a failure leaves the
-        old file as it was and says why. A cancelled render's file keeps what
-        was written; a render stopped because the engine goes is dropped (the
-        old file stays as it was) and fails. `tally`, when given, is told what
-        was written. Any thread but the audio thread (the export thread). */
+        old file as it was and says why. A cancelled render's new file keeps
+        what was written, one over an old file is dropped (the old one stays);
+        a render stopped because the engine goes is dropped too, and fails.
+        `tally` is told what was written. Any thread but the audio thread. */
     juce::Result renderOfflineMixdown (const juce::File& file, double start, double end,
                                        RenderProgress progress, juce::Array<int> excludedTracks,
                                        bool bounce, RenderTally* tally = nullptr);
@@ -762,9 +762,9 @@ public:
         asked aux return into `folder` (created when missing), as the mixdown
         would play them, each written whole or not at all; the tape wears as it
         would played live, and a worn tape marks the reel changed. A file that
-        fails is named in the result, the others are still written. A cancel
-        and the engine's end stop it as they stop the mixdown. Any thread but
-        the audio thread (the stem export thread). */
+        fails is named in the result, the others are still written; once none
+        is left it stops. A cancel and the engine's end stop it as they stop
+        the mixdown. Any thread but the audio thread (the stem export thread). */
     juce::Result renderStems (const juce::File& folder, double start, double end,
                               RenderProgress progress, juce::Array<int> tracks, bool writeAux1,
                               bool writeAux2, RenderTally* tally = nullptr);

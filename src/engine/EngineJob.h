@@ -25,8 +25,14 @@ public:
     /** stopAndWait with the default bound. Message thread. */
     ~EngineJob();
 
+    /** Asks the job to stop without waiting: its owner may ask every job
+        first and wait for each after. Message thread. */
+    void askToStop() noexcept { shared->stop = true; }
+
     /** Asks the job to stop and waits up to `timeoutMs` (-1: until it ends);
-        true when it ended. Message thread. */
+        true when it ended. A job that did not end in time is left to finish
+        alone, so a bound is only for a job that holds nothing of its owner.
+        Message thread. */
     bool stopAndWait (int timeoutMs);
 
     /** True once the work has returned. Any thread. */

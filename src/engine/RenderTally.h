@@ -12,6 +12,9 @@ struct RenderTally
 {
     juce::int64 written = 0, due = 0;
     bool cancelled = false, stopped = false;
+    /** A cancelled render that was to replace a file dropped its own: the
+        target holds what it held before, byte for byte. */
+    bool targetKept = false;
 
     bool wroteEverySample() const noexcept { return due > 0 && written >= due; }
 

@@ -251,6 +251,9 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
         if (juce::isPositiveAndBelow (t, ConsoleMix::maxRoutedTracks))
             options.excludedTracks |= 1u << t;
 
+    // A cancel keeps what was written only where nothing is lost by it: a
+    // file the user had stays whole rather than give way to a part of the mix.
+    const auto replacesAFile = file.existsAsFile();
     auto opened =
         std::make_unique<RenderFile> (audioFormats, file, renderRate(), preparedBlockSize);
 
@@ -271,16 +274,25 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
         },
         told);
 
-    if (tally != nullptr)
-        *tally = told;
-
     // A file cut short by the engine's end never replaces the one the user had.
     if (passResult.failed())
     {
+        if (tally != nullptr)
+            *tally = told;
+
         out.drop();
         return juce::Result::fail (passResult.getErrorMessage() + " " + file.getFullPathName()
                                    + " was not written; what was there stays as it was.");
     }
 
-    return out.finish();
+    if (told.cancelled && ! told.wroteEverySample() && replacesAFile)
+    {
+        out.drop();
+        told.targetKept = true;
+    }
+
+    if (tally != nullptr)
+        *tally = told;
+
+    return told.targetKept ? juce::Result::ok() : out.finish();
 }

@@ -38,6 +38,9 @@ void preferLargePages (juce::AudioBuffer<float>& buffer) noexcept
                                      (size_t) buffer.getNumSamples() * sizeof (float));
 }
 
+/** Samples copied onto a track between two looks at the stop. */
+constexpr int landingChunkSamples = 65536;
+
 ImportSource::Pick pickFor (int mode, bool split) noexcept
 {
     if (split)
@@ -179,10 +182,18 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     preferLargePages (printed);
     printed.clear ((int) stretch, 4096);
     juce::String error;
+    const auto stopped = [&shouldStop] { return shouldStop != nullptr && shouldStop(); };
+    const auto stop = [&result]
+    {
+        result.problem = "stopped";
+        return result;
+    };
+
+    TapePrinter::reached (TapePrinter::Stage::read);
 
     if (source.render (pick, ratio, printed, stretch, error, shouldStop) < 0)
     {
-        result.problem = shouldStop != nullptr && shouldStop() ? "stopped" : "damaged: " + error;
+        result.problem = stopped() ? "stopped" : "damaged: " + error;
         return result;
     }
 
@@ -208,14 +219,24 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
             strip.low = valueOr (params.eqLow[t], 1.0f);
         }
 
-        printer.record (printed.getWritePointer (position), (int) stretch, strip);
+        TapePrinter::reached (TapePrinter::Stage::record);
+
+        if (! printer.record (printed.getWritePointer (position), (int) stretch, strip,
+                              shouldStop))
+            return stop();
 
         if (inTapeOrder)
             continue;
 
+        TapePrinter::reached (TapePrinter::Stage::write);
         juce::AudioBuffer<float> recorded (printed.getArrayOfWritePointers() + position, 1,
                                            printed.getNumSamples());
-        printer.write (recorded, (int) stretch, stretchTape, reverse ? stretch - 1 : 0);
+        printer.write (recorded, (int) stretch, stretchTape, reverse ? stretch - 1 : 0,
+                       shouldStop);
+
+        if (stopped())
+            return stop();
+
         juce::FloatVectorOperations::copy (printed.getWritePointer (position),
                                            stretchTape.getReadPointer (0), (int) stretch);
     }
@@ -226,6 +247,12 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     const auto first = juce::jmax ((juce::int64) 0, base);
     const auto end = juce::jmin (tapeLength, base + stretch);
     const auto reached = reverse ? insertSample : insertSample + stretch;
+
+    // What the landing overwrites, so that a stop part-way puts it back:
+    // a stopped print leaves the tracks as they were.
+    const auto landed = (int) juce::jmax ((juce::int64) 0, end - first);
+    juce::AudioBuffer<float> overwritten (signals, landed);
+    preferLargePages (overwritten);
 
     // A save must not copy the tracks half-printed, and the callback must not
     // play or record them meanwhile.
@@ -240,13 +267,53 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     const auto wasSuspended = isSuspended();
     suspendProcessing (true);
 
+    // In bounded chunks, each followed by a look at the stop: however long
+    // the file, a stop is heard within one chunk's copy.
+    TapePrinter::reached (TapePrinter::Stage::land);
+    const auto tapeOf = [this, trackIndex, first] (int position)
+    { return getTapeTrack (trackIndex + position)->getTapeBuffer().getWritePointer (0) + first; };
+
+    // Stopped with `done` samples of signal `position` landed: every chunk
+    // landed so far goes back as it was.
+    const auto putBack = [&] (int position, int done)
+    {
+        for (int p = 0; p <= position; ++p)
+            juce::FloatVectorOperations::copy (tapeOf (p), overwritten.getReadPointer (p),
+                                               p < position ? landed : done);
+
+        suspendProcessing (wasSuspended);
+        return stop();
+    };
+
+    juce::int64 landedSoFar = 0;
+
+    for (int position = 0; position < signals; ++position)
+    {
+        auto* to = tapeOf (position);
+        const auto* from = printed.getReadPointer (position) + (first - base);
+        auto* keep = overwritten.getWritePointer (position);
+
+        for (int done = 0; done < landed;)
+        {
+            if (stopped())
+                return putBack (position, done);
+
+            const auto n = juce::jmin (landingChunkSamples, landed - done);
+            juce::FloatVectorOperations::copy (keep + done, to + done, n);
+            juce::FloatVectorOperations::copy (to + done, from + done, n);
+            done += n;
+            landedSoFar += n;
+            TapePrinter::reached (TapePrinter::Stage::land, landedSoFar);
+        }
+    }
+
+    if (stopped())
+        return putBack (signals - 1, landed);
+
     for (int position = 0; position < signals && end > first; ++position)
     {
         auto& tapeTrack = *getTapeTrack (trackIndex + position);
         auto& tapeBuffer = tapeTrack.getTapeBuffer();
-        juce::FloatVectorOperations::copy (tapeBuffer.getWritePointer (0) + first,
-                                           printed.getReadPointer (position) + (first - base),
-                                           (int) (end - first));
         tapeTrack.setRecordedExtent (
             juce::jmax (tapeTrack.getRecordedExtent(), (int) juce::jmin (tapeLength, reached)));
 

@@ -132,7 +132,11 @@ juce::Result BrevoxaAudioProcessor::renderStems (const juce::File& folder, doubl
                 writeStem (auxFiles[(size_t) aux], auxStem, first, count);
             }
 
-            return true;
+            // Once no stem can still be written, the rest of the range is
+            // rendered for nothing.
+            const auto open = [] (const std::unique_ptr<RenderFile>& f) { return f != nullptr; };
+            return std::any_of (trackFiles.begin(), trackFiles.end(), open)
+                   || std::any_of (auxFiles.begin(), auxFiles.end(), open);
         },
         told);
 

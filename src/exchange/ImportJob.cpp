@@ -32,7 +32,7 @@ void ImportJob::start (std::shared_ptr<ImportJob> job, std::function<void()> the
         std::make_shared<RenderHolds::Hold> (e.holdForRender (RenderHolds::Work::importPrint));
     e.launchJob (
         [job = std::move (job), then = std::move (then),
-         hold = std::move (hold)] (const EngineJob::ShouldStop& engineGoes)
+         hold = std::move (hold)] (const EngineJob::ShouldStop& engineGoes) mutable
         {
             auto& engine = job->engine;
             // A quit's stop ends the print as the engine's end does.
@@ -44,9 +44,11 @@ void ImportJob::start (std::shared_ptr<ImportJob> job, std::function<void()> the
 
             hold->release();
 
-            // After a quit's stop too: the user may stay, and the window goes.
-            if (then != nullptr && ! engineGoes())
-                juce::MessageManager::callAsync (then);
+            // However it ended, after a quit's stop or the engine's end too:
+            // the user may stay, and the window goes. Handed over whole, so
+            // that what it holds of the screens goes on the message thread.
+            if (then != nullptr)
+                juce::MessageManager::callAsync (std::move (then));
         });
 }
 

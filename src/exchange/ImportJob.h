@@ -43,7 +43,9 @@ public:
     juce::String run (const EngineJob::ShouldStop& shouldStop = {});
 
     /** Runs `job` on a thread its engine owns, then calls `then` on the
-        message thread, unless the engine stopped it. Message thread. */
+        message thread however the job ended (stopped, or its engine gone
+        meanwhile): `then` must reach the engine only through a guard.
+        Message thread. */
     static void start (std::shared_ptr<ImportJob> job, std::function<void()> then);
 
     /** Files done / files, -1 while a single file prints (no measure). Any thread. */

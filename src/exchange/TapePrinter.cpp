@@ -14,6 +14,18 @@ float flushed (float x) noexcept
 }
 } // namespace
 
+std::function<void (TapePrinter::Stage, juce::int64)>& TapePrinter::stageObserver()
+{
+    static std::function<void (Stage, juce::int64)> observer;
+    return observer;
+}
+
+void TapePrinter::reached (Stage stage, juce::int64 done)
+{
+    if (const auto& observer = stageObserver())
+        observer (stage, done);
+}
+
 TapePrinter::TapePrinter (const Settings& s) : settings (s)
 {
     // The wear draws differ on every print, as tape does.
@@ -35,7 +47,8 @@ void TapePrinter::tickTransport() noexcept
     transport.tick (controls);
 }
 
-void TapePrinter::record (float* source, int length, const Strip& strip)
+bool TapePrinter::record (float* source, int length, const Strip& strip,
+                          const ShouldStop& shouldStop)
 {
     // A fresh machine per channel: its filters and defect map start clear.
     channel.prepare (settings.sampleRate);
@@ -66,6 +79,9 @@ void TapePrinter::record (float* source, int length, const Strip& strip)
 
     for (int i = 0; i < length; ++i)
     {
+        if (i % samplesPerStopCheck == 0 && shouldStop != nullptr && shouldStop())
+            return false;
+
         auto x = source[i] * gain;
 
         if (strip.on)
@@ -74,11 +90,14 @@ void TapePrinter::record (float* source, int length, const Strip& strip)
 
         source[i] = channel.processSample (x, settings.drive, 1.0f);
     }
+
+    return true;
 }
 
 juce::Range<juce::int64> TapePrinter::write (const juce::AudioBuffer<float>& recorded, int length,
                                              juce::AudioBuffer<float>& tape,
-                                             juce::int64 insertSample)
+                                             juce::int64 insertSample,
+                                             const ShouldStop& shouldStop)
 {
     const auto tapeLength = (juce::int64) tape.getNumSamples();
     const auto* from = recorded.getReadPointer (0);
@@ -92,6 +111,9 @@ juce::Range<juce::int64> TapePrinter::write (const juce::AudioBuffer<float>& rec
 
     for (int i = 0; i < length; ++i)
     {
+        if (i % samplesPerStopCheck == 0 && shouldStop != nullptr && shouldStop())
+            return {};
+
         const auto at = insertSample + step * (juce::int64) i;
 
         if (! settings.tapePhysics)

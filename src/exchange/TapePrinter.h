@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
+
 /** The private tape machine a print runs audio through before it lands on a
     track: the record path of a TapeChannel with a lane of its own (the reel's
     format, hiss, saturation and input drive), optionally the destination
@@ -41,23 +43,53 @@ public:
         float gain = 1.0f, high = 1.0f, mid = 1.0f, midHz = 1000.0f, low = 1.0f;
     };
 
+    /** True once the print is to end as soon as it can. The printing thread. */
+    using ShouldStop = std::function<bool()>;
+
+    /** The stages a print passes through, each of which hears its stop. */
+    enum class Stage
+    {
+        read,   // decoding and resampling the file
+        record, // the record path
+        write,  // the transport and the read head onto a stretch of tape
+        land    // copying onto the tracks, chunk by chunk
+    };
+
+    /** Told on the printing thread as each stage begins (with 0) and, while
+        landing, after each chunk (with the samples landed so far): a test's
+        way to stop a print at a stage it chose. Empty in the app; set only
+        while no print runs. */
+    static std::function<void (Stage, juce::int64)>& stageObserver();
+
+    /** Tells the observer, when there is one. The printing thread. */
+    static void reached (Stage stage, juce::int64 done = 0);
+
+    /** Samples between two looks at the stop in the record and write passes:
+        a few milliseconds of work even with the tape's transport. */
+    static constexpr int samplesPerStopCheck = 8192;
+
     explicit TapePrinter (const Settings& settings);
 
     /** The low cut of a tape format (0 to 3; others as 3), in Hz. */
     static float lowCutFor (int format) noexcept;
 
     /** Runs `length` samples of `source` through the record path in place,
-        leaving what the record head put on tape. Strip EQ state starts clear. */
-    void record (float* source, int length, const Strip& strip);
+        leaving what the record head put on tape. Strip EQ state starts clear.
+        False when `shouldStop` said yes first (what `source` holds is then
+        of no use). */
+    bool record (float* source, int length, const Strip& strip,
+                 const ShouldStop& shouldStop = {});
 
     /** Writes `length` recorded samples onto `tape` from `insertSample`
         (backwards with reverse), skipping positions outside it and
         overwriting what was there; with tape physics through the transport
         and the read head, which reads `recorded` (at least `length` samples
         long). Returns the positions written as [first, last] in tape
-        samples, or an empty range when none. */
+        samples, or an empty range when none, or when `shouldStop` said yes
+        before the end (the tape is then of no use). */
     juce::Range<juce::int64> write (const juce::AudioBuffer<float>& recorded, int length,
-                                    juce::AudioBuffer<float>& tape, juce::int64 insertSample);
+                                    juce::AudioBuffer<float>& tape, juce::int64 insertSample,
+                                    const ShouldStop& shouldStop = {});
 
 private:
     void tickTransport() noexcept;

@@ -359,8 +359,10 @@ void ExportPanel::startMixExport (const juce::File& chosen, bool live)
             [] (const juce::File& target, double kept)
             {
                 exportNotice ("Export Cancelled",
-                              "The export was cancelled.\n" + target.getFullPathName() + " holds "
-                                  + keptText (kept) + ".",
+                              "The export was cancelled.\n" + target.getFullPathName()
+                                  + (kept == OfflineExportThread::targetUntouched
+                                         ? " was not replaced: it holds what it held before."
+                                         : " holds " + keptText (kept) + "."),
                               false);
             });
         thread->launchThread();
@@ -461,34 +463,35 @@ void ExportPanel::startBounceToTape (int result, int item)
 
     auto* thread = new OfflineExportThread (engine, temporary->getFile(), start, endFromZero(),
                                             excluded, true);
-    thread->setCompletionCallback (
-        [engineRef = juce::WeakReference<BrevoxaAudioProcessor> (&engine),
-         panel = juce::WeakReference<ExportPanel> (this), temporary, track, stereo, printTime,
-         gain] (const juce::File&, const juce::Result& rendered)
+    // The print onto the tracks follows the render on its thread, under its
+    // hold: the window's cancel, a quit's stop and the engine's end reach it.
+    auto printed = std::make_shared<BrevoxaAudioProcessor::PrintResult>();
+    auto& e = engine;
+    thread->setAfterRender (
+        [&e, temporary, track, stereo, printTime, gain,
+         printed] (const EngineJob::ShouldStop& shouldStop)
         {
-            if (rendered.failed())
-            {
-                exportNotice ("Bounce Failed", rendered.getErrorMessage(), true);
-            }
-            else if (auto* e = engineRef.get())
-            {
-                const auto printed =
-                    e->printFileToTrack (temporary->getFile(), track, printTime,
-                                         stereo ? BrevoxaAudioProcessor::printSplitStereo
-                                                : BrevoxaAudioProcessor::printMonoSum,
-                                         1.0f, gain, true, false, false, false);
-
-                if (printed.printed)
-                    exportNotice (
-                        "Bounce Complete",
-                        "Mixdown successfully printed to Track " + juce::String (track + 1)
-                            + (printed.split ? " & " + juce::String (track + 2) : juce::String())
-                            + "!",
-                        false);
-                else
-                    exportNotice ("Bounce Failed", "Nothing was printed: " + printed.problem + ".",
-                                  true);
-            }
+            *printed = e.printFileToTrack (temporary->getFile(), track, printTime,
+                                           stereo ? BrevoxaAudioProcessor::printSplitStereo
+                                                  : BrevoxaAudioProcessor::printMonoSum,
+                                           1.0f, gain, true, false, false, false, shouldStop);
+            return printed->printed ? juce::Result::ok()
+                                    : juce::Result::fail ("Nothing was printed: "
+                                                          + printed->problem + ".");
+        });
+    thread->setCompletionCallback (
+        [panel = juce::WeakReference<ExportPanel> (this), printed, track] (
+            const juce::File&, const juce::Result& outcome)
+        {
+            if (outcome.failed())
+                exportNotice ("Bounce Failed", outcome.getErrorMessage(), true);
+            else
+                exportNotice ("Bounce Complete",
+                              "Mixdown successfully printed to Track " + juce::String (track + 1)
+                                  + (printed->split ? " & " + juce::String (track + 2)
+                                                    : juce::String())
+                                  + "!",
+                              false);
 
             if (panel != nullptr)
                 panel->close();

@@ -41,7 +41,12 @@ void OfflineExportThread::run()
     // Nothing here touches the engine once the hold is let go. A save that
     // started first ends before the render suspends processing.
     if (hold && engine.waitForSavesBeforeRender())
+    {
         result = render();
+
+        if (result.wasOk() && afterRender != nullptr && tally.wroteEverySample())
+            runAfterRender();
+    }
     else if (hold && engine.renderStopWasAsked())
         tally.stopped = true;
     else
@@ -49,6 +54,25 @@ void OfflineExportThread::run()
                                      + " could be written.");
 
     hold.release();
+}
+
+void OfflineExportThread::runAfterRender()
+{
+    const EngineJob::ShouldStop stop = [this]
+    { return threadShouldExit() || engine.rendersAreStopping(); };
+    result = afterRender (stop);
+
+    if (! stop())
+        return;
+
+    // Told as the same stop of the render is told.
+    if (engine.renderStopWasAsked())
+        tally.stopped = true;
+    else if (engine.rendersAreStopping())
+        result = juce::Result::fail ("The machine closed before " + target.getFullPathName()
+                                     + " could be printed.");
+    else
+        afterRenderCancelled = true;
 }
 
 void OfflineExportThread::threadComplete (bool)
@@ -59,8 +83,10 @@ void OfflineExportThread::threadComplete (bool)
     const auto outcome = result;
     // The render's own word, not the window's: a cancel pressed as the last
     // blocks went, or after the render ended, still finds a finished file.
-    const auto wasCancelled = tally.cancelled && ! tally.wroteEverySample();
-    const auto kept = tally.fractionWritten() * juce::jmax (0.0, end - start);
+    const auto wasCancelled =
+        (tally.cancelled && ! tally.wroteEverySample()) || afterRenderCancelled;
+    const auto kept = tally.targetKept ? targetUntouched
+                                       : tally.fractionWritten() * juce::jmax (0.0, end - start);
     // Stopped by a quit, which said so: the target keeps what it held, and
     // no notice stands in the quit's way.
     const auto wasStopped = tally.stopped;
@@ -70,7 +96,7 @@ void OfflineExportThread::threadComplete (bool)
         return;
 
     // A render that failed says so, cancelled or not.
-    if (wasCancelled && outcome.wasOk())
+    if (wasCancelled && (outcome.wasOk() || afterRenderCancelled))
     {
         if (cancelled != nullptr)
             cancelled (file, kept);

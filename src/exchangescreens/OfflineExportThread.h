@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/EngineJob.h"
 #include "engine/RenderHolds.h"
 #include "engine/RenderTally.h"
 #include "look/WaitingProgressWindow.h"
@@ -28,13 +29,24 @@ public:
                          double end, juce::Array<int> excludedTracks, bool bounce);
 
     /** What a cancelled export tells: the target and the seconds of the
-        range, from its start, that it holds. */
+        range, from its start, that it holds, or targetUntouched when the
+        export was to replace a file, which keeps what it held. */
     using Cancellation = std::function<void (const juce::File& target, double secondsKept)>;
+    static constexpr double targetUntouched = -1.0;
 
     /** Message thread, before the launch. */
     void setCompletionCallback (Completion callback) { completion = std::move (callback); }
     /** Message thread, before the launch. */
     void setCancelCallback (Cancellation callback) { cancellation = std::move (callback); }
+
+    /** Work that follows a whole render on the render's thread while the
+        render's hold is still held (a bounce's print onto its tracks), asked
+        between its blocks whether to stop as the render is: by the cancel, a
+        quit's stop or the engine's end. Its result is the export's; a stop it
+        heard ends the export as the same stop of the render would. */
+    using AfterRender = std::function<juce::Result (const EngineJob::ShouldStop&)>;
+    /** Message thread, before the launch. */
+    void setAfterRender (AfterRender step) { afterRender = std::move (step); }
 
     /** The render's progress: shows the fraction, and says stop once the
         cancel button was pressed. The render's thread. */
@@ -63,10 +75,15 @@ protected:
     RenderTally tally; // the render's, read once its thread ended
 
 private:
+    /** Runs afterRender and notes how a stop ended it. The render's thread. */
+    void runAfterRender();
+
     RenderHolds::Hold hold; // taken before the thread starts
     bool bounce = false;
     Completion completion;
     Cancellation cancellation;
+    AfterRender afterRender;
+    bool afterRenderCancelled = false; // read once the thread ended
     juce::Result result = juce::Result::ok();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OfflineExportThread)

@@ -772,6 +772,20 @@ void CustomLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     }
 }
 
+juce::String CustomLookAndFeel::alertBodyShown (const juce::String& body)
+{
+    auto lines = juce::StringArray::fromLines (body);
+
+    if (lines.size() <= maxBodyLines)
+        return body;
+
+    // A list cut without a word reads as the whole list.
+    const auto hidden = lines.size() - (maxBodyLines - 1);
+    lines.removeRange (maxBodyLines - 1, lines.size());
+    lines.add ("and " + juce::String (hidden) + " more");
+    return lines.joinIntoString ("\n");
+}
+
 void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert,
                                       const juce::Rectangle<int>& textArea,
                                       juce::TextLayout& textLayout)
@@ -795,14 +809,8 @@ void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     g.setColour (juce::Colour (0x4c000000));
     g.fillRect (0.0f, 43.0f, w, 2.0f);
 
-    auto body = alert.getProperties()["bodyText"].toString();
-
     // The framework fits text with its own line breaks without a line limit.
-    if (auto lines = juce::StringArray::fromLines (body); lines.size() > maxBodyLines)
-    {
-        lines.removeRange (maxBodyLines, lines.size());
-        body = lines.joinIntoString ("\n");
-    }
+    const auto body = alertBodyShown (alert.getProperties()["bodyText"].toString());
 
     if (body.isNotEmpty())
     {

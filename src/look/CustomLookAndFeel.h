@@ -93,6 +93,9 @@ public:
     int getSliderThumbRadius (juce::Slider&) override;
     void drawAlertBox (juce::Graphics&, juce::AlertWindow&, const juce::Rectangle<int>& textArea,
                        juce::TextLayout&) override;
+    /** The lines of an alert's body as drawn: every line when they fit, else
+        as many as fit, the last of them saying how many more there are. */
+    static juce::String alertBodyShown (const juce::String& body);
     /** The body's own font, so that the framework sizes the alert for the
         body as drawn and keeps it clear of the buttons. */
     juce::Font getAlertWindowMessageFont() override;

@@ -35,24 +35,24 @@ juce::File temporaryFor (const juce::File& target)
 
 juce::File uniqueHiddenTemporaryFor (const juce::File& target)
 {
-    const auto tag = juce::String::toHexString (juce::Random().nextInt64());
-    return target.getSiblingFile ("." + juce::String (temporaryPrefix) + tag + "."
-                                  + target.getFileName());
+    const auto tag = juce::String::toHexString (juce::Random().nextInt64())
+                         .toLowerCase()
+                         .paddedLeft ('0', renderTagDigits);
+    return target.getSiblingFile (renderTemporaryPrefix + tag + "." + target.getFileName());
 }
 
 bool isUniqueHiddenTemporary (const juce::String& name)
 {
-    const auto prefix = "." + juce::String (temporaryPrefix);
+    const juce::String prefix (renderTemporaryPrefix);
 
     if (! name.startsWith (prefix))
         return false;
 
+    // Exactly the tag's width of lower-case hexadecimal, a dot and a name.
     const auto rest = name.substring (prefix.length());
-    const auto tagLength = rest.indexOfChar ('.');
-    // The tag is a 64-bit number in lower-case hexadecimal, without leading zeros.
-    return tagLength >= 1 && tagLength <= 16
-           && rest.substring (0, tagLength).containsOnly ("0123456789abcdef")
-           && rest.length() > tagLength + 1;
+    return rest.length() > renderTagDigits + 1
+           && rest.substring (0, renderTagDigits).containsOnly ("0123456789abcdef")
+           && rest[renderTagDigits] == '.';
 }
 
 juce::Result write (const juce::File& target,

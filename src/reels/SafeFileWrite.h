@@ -19,9 +19,19 @@ static constexpr const char* temporaryPrefix = "_saving.";
 /** The temporary file that stands in for `target` while it is written. */
 juce::File temporaryFor (const juce::File& target);
 
+/** What begins the name of a render's temporary file, before its tag; stored
+    on disk. A render writes into the user's folders, where other systems put
+    companion files of their own beside the user's ("._" and the file's name):
+    the program's name and a fixed-width tag keep the form apart from theirs. */
+static constexpr const char* renderTemporaryPrefix = ".tamberlo-render-";
+
+/** Hexadecimal digits (lower case) in a render temporary's tag, always all of them. */
+static constexpr int renderTagDigits = 16;
+
 /** A hidden temporary file for `target`, named apart from any other, for a
     writer that keeps it open a long time beside others in the same folder (a
-    render): the writer holds it with a TemporaryFileLock meanwhile. */
+    render): the prefix, the tag, a dot and the target's name. The writer
+    holds it with a TemporaryFileLock meanwhile. */
 juce::File uniqueHiddenTemporaryFor (const juce::File& target);
 
 /** Whether `name` has exactly the form uniqueHiddenTemporaryFor gives. */

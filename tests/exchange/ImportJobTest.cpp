@@ -1,6 +1,9 @@
 #include "exchange/ImportJob.h"
 #include "exchange/ImportFiles.h"
 #include "exchange/ImportSource.h"
+#include "exchange/StageGate.h"
+#include "support/SaveGate.h"
+#include "engine/RenderFile.h"
 #include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -564,4 +567,225 @@ TEST_F (ImportJobOnReel, APrintReadsItsFileWhilePlaybackRunsAndWritesOnlyOntoThe
     EXPECT_TRUE (changed.problem.contains ("changed")) << changed.problem;
     EXPECT_FALSE (holdsAudio (0));
     EXPECT_FALSE (engine->isSuspended());
+}
+
+//==============================================================================
+namespace
+{
+/** A stereo 24-bit file of `seconds` of quiet noise at `rate`, written as a
+    render writes its mix. */
+void writeLongFile (const juce::File& file, double rate, double seconds)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    constexpr int blockFrames = 8192;
+    RenderFile out (formats, file, rate, blockFrames);
+    ASSERT_TRUE (out.getResult().wasOk()) << out.getResult().getErrorMessage();
+    juce::AudioBuffer<float> block (2, blockFrames);
+    juce::Random noise (42);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < blockFrames; ++i)
+            block.setSample (c, i, 0.2f * (noise.nextFloat() - 0.5f));
+
+    const auto frames = (juce::int64) (rate * seconds);
+
+    for (juce::int64 done = 0; done < frames; done += blockFrames)
+        ASSERT_TRUE (out.write (block, 0, (int) juce::jmin ((juce::int64) blockFrames, frames - done)));
+
+    ASSERT_TRUE (out.finish().wasOk());
+}
+
+/** What a print could change on a track, to compare before and after. */
+struct TrackState
+{
+    juce::MemoryBlock tape;
+    int recordedExtent = 0;
+    bool dirty = false;
+
+    explicit TrackState (TapeTrack& track)
+        : tape (track.getTapeBuffer().getReadPointer (0),
+                sizeof (float) * (size_t) track.getTapeBuffer().getNumSamples()),
+          recordedExtent (track.getRecordedExtent()), dirty (track.isDirty())
+    {
+    }
+
+    bool operator== (const TrackState& other) const
+    {
+        return tape == other.tape && recordedExtent == other.recordedExtent
+               && dirty == other.dirty;
+    }
+};
+
+constexpr double longSeconds = 180.0;
+} // namespace
+
+// A quit's stop reaches an import wherever it is: reading and resampling the
+// file, the record path, the tape's transport and read head, or the landing
+// part-way. The import ends at once, and the tracks are as they were, sample
+// for sample; nothing half printed stays.
+TEST_F (ImportJobOnReel, AStopAtEveryStageEndsTheImportAtOnceAndLeavesTheTracksAsTheyWere)
+{
+    struct Case
+    {
+        const char* name;
+        double fileRate;
+        TapePrinter::Stage stage;
+        juce::int64 landedFirst;
+    };
+
+    using Stage = TapePrinter::Stage;
+    const Case cases[] = {
+        { "reading", 48000.0, Stage::read, 0 },
+        { "resampling", 44100.0, Stage::read, 0 },
+        { "recording", 48000.0, Stage::record, 0 },
+        { "through the transport", 48000.0, Stage::write, 0 },
+        { "landing, part-way", 48000.0, Stage::land, 3 * 65536 },
+    };
+
+    prepareTracks (2, longSeconds + 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
+
+    // Something on the tape that a half-done print would overwrite.
+    auto& tape = engine->getTapeTrack (0)->getTapeBuffer();
+    for (int i = 0; i < tape.getNumSamples(); ++i)
+        tape.setSample (0, i, 0.25f * (float) std::sin (0.01 * i));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = root / ("long-" + juce::String ((int) c.fileRate) + ".wav");
+
+        if (! file.existsAsFile())
+            writeLongFile (file, c.fileRate, longSeconds);
+
+        const TrackState before0 (*engine->getTapeTrack (0)), before1 (*engine->getTapeTrack (1));
+
+        ImportJob::Settings settings;
+        settings.files = { file };
+        settings.mode = BrevoxaAudioProcessor::printMonoSum;
+        settings.tapePhysics = true;
+        settings.insertTime = 0.0;
+        auto ended = false;
+        StageGate gate (c.stage, c.landedFirst);
+
+        ImportJob::start (std::make_shared<ImportJob> (*engine, std::move (settings)),
+                          [&ended] { ended = true; });
+        ASSERT_TRUE (gate.reached.wait (120000)) << "the print never reached the stage";
+
+        const auto stopAt = juce::Time::getMillisecondCounterHiRes();
+        engine->stopRenders();
+        gate.goOn.signal();
+
+        for (int i = 0; i < 3000 && ! ended; ++i)
+            runMessageLoop (20);
+
+        const auto tookMs = juce::Time::getMillisecondCounterHiRes() - stopAt;
+        ASSERT_TRUE (ended);
+        // About a second is what a user waits; this bound leaves room for a
+        // loaded machine, and the print of the rest would take far longer.
+        EXPECT_LT (tookMs, 5000.0);
+        EXPECT_FALSE (engine->isRenderRunning());
+        EXPECT_TRUE (TrackState (*engine->getTapeTrack (0)) == before0) << "track 1 changed";
+        EXPECT_TRUE (TrackState (*engine->getTapeTrack (1)) == before1) << "track 2 changed";
+        EXPECT_TRUE (notices.titles.isEmpty()) << notices.titles.joinIntoString (", ");
+    }
+}
+
+// Two imports in a row, and the machine closes during the second, as it
+// prints through the tape: the engine's end stops the print at once, waits
+// for its thread to end whole, and nothing runs on past the engine.
+TEST_F (ImportJobOnReel, AnEngineThatGoesDuringASecondImportsPrintWaitsForItsWholeEnd)
+{
+    prepareTracks (2, longSeconds + 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
+    const auto longFile = root / "long.wav";
+    writeLongFile (longFile, 48000.0, longSeconds);
+
+    ImportJob::Settings first;
+    first.files = { stereoFile ("short.wav") };
+    first.tapePhysics = true;
+    auto firstEnded = false;
+    ImportJob::start (std::make_shared<ImportJob> (*engine, std::move (first)),
+                      [&firstEnded] { firstEnded = true; });
+
+    for (int i = 0; i < 3000 && ! firstEnded; ++i)
+        runMessageLoop (20);
+
+    ASSERT_TRUE (firstEnded);
+    ASSERT_TRUE (holdsAudio (0));
+
+    ImportJob::Settings second;
+    second.files = { longFile };
+    second.firstTrack = 1;
+    second.mode = BrevoxaAudioProcessor::printMonoSum;
+    second.tapePhysics = true;
+    auto job = std::make_shared<ImportJob> (*engine, std::move (second));
+    const std::weak_ptr<ImportJob> watched (job);
+    std::atomic<bool> secondEnded{ false };
+    {
+        StageGate gate (TapePrinter::Stage::write);
+        ImportJob::start (std::move (job), [&secondEnded] { secondEnded = true; });
+        ASSERT_TRUE (gate.reached.wait (120000));
+        gate.goOn.signal();
+
+        engine->setNotices (nullptr);
+        const auto closeAt = juce::Time::getMillisecondCounterHiRes();
+        destroyEngine();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closeAt, 5000.0);
+
+        // The job's thread has ended and let go of everything it held.
+        EXPECT_TRUE (watched.expired());
+    }
+
+    // Its window's end still comes, and finds no engine.
+    for (int i = 0; i < 500 && ! secondEnded; ++i)
+        runMessageLoop (20);
+
+    EXPECT_TRUE (secondEnded);
+    createEngine();
+    engine->setNotices (&notices);
+}
+
+// An import started while a reel save runs waits for the save: its print
+// begins only once the save has ended, and then prints as any other.
+TEST_F (ImportJobOnReel, AnImportStartedDuringASaveWaitsForItThenPrints)
+{
+    prepareTracks (2, 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
+    makeUnsavedReel ("Gated Save");
+    SaveGate save (*engine);
+    ASSERT_TRUE (save.startAndHold());
+
+    std::atomic<bool> began{ false }, beganDuringSave{ false };
+    TapePrinter::stageObserver() = [&] (TapePrinter::Stage stage, juce::int64)
+    {
+        if (stage == TapePrinter::Stage::read && ! began.exchange (true))
+            beganDuringSave = ! save.opened.load();
+    };
+    struct Clear
+    {
+        ~Clear() { TapePrinter::stageObserver() = nullptr; }
+    } clear;
+
+    ImportJob::Settings settings;
+    settings.files = { stereoFile ("waits.wav") };
+    auto ended = false;
+    ImportJob::start (std::make_shared<ImportJob> (*engine, std::move (settings)),
+                      [&ended] { ended = true; });
+
+    // Time enough for a job that did not wait to begin.
+    juce::Thread::sleep (300);
+    EXPECT_FALSE (began.load()) << "the import printed beside the save";
+    EXPECT_TRUE (engine->isRenderRunning()) << "the import holds the tape while it waits";
+
+    save.open();
+
+    for (int i = 0; i < 3000 && ! ended; ++i)
+        runMessageLoop (20);
+
+    ASSERT_TRUE (ended);
+    EXPECT_TRUE (began.load());
+    EXPECT_FALSE (beganDuringSave.load());
+    EXPECT_TRUE (save.returned.load());
+    EXPECT_TRUE (save.saved.load()) << "the save went on whole";
+    EXPECT_TRUE (holdsAudio (0));
+    EXPECT_TRUE (holdsAudio (1));
 }

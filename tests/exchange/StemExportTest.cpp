@@ -159,3 +159,43 @@ TEST_F (StemExport, NamesTheStemsThatFailAndWritesTheOthers)
     ASSERT_TRUE (blocked.replaceWithText ("not a folder"));
     EXPECT_TRUE (engine->renderStems (blocked, 1.0, 1.5, {}, { 0 }, false, false).failed());
 }
+
+// A stem export whose every stem has failed stops: the rest of the range
+// would be rendered for nothing. The result names every failure.
+TEST_F (StemExport, StopsOnceNoStemCanStillBeWritten)
+{
+    const auto folder = root / "unwritable";
+    ASSERT_TRUE (folder.createDirectory());
+    juce::Array<int> tracks;
+
+    // A folder stands where each stem would go: no stem can be written.
+    for (int t = 0; t < numTracks; ++t)
+    {
+        tracks.add (t);
+        ASSERT_TRUE (folder.getChildFile (engine->stemFileName (t)).createDirectory());
+    }
+
+    for (const auto* aux : auxNames)
+        ASSERT_TRUE (folder.getChildFile (aux).createDirectory());
+
+    RenderTally tally;
+    auto progressCalls = 0;
+    const auto result = engine->renderStems (
+        folder, 0.0, tapeSeconds,
+        [&progressCalls] (float)
+        {
+            ++progressCalls;
+            return true;
+        },
+        tracks, true, true, &tally);
+
+    EXPECT_TRUE (result.failed());
+    EXPECT_EQ (tally.written, 0) << "rendered on after every stem had failed";
+    EXPECT_EQ (progressCalls, 0);
+
+    for (int t = 0; t < numTracks; ++t)
+        EXPECT_TRUE (result.getErrorMessage().contains (engine->stemFileName (t)));
+
+    for (const auto* aux : auxNames)
+        EXPECT_TRUE (result.getErrorMessage().contains (aux));
+}

@@ -1,11 +1,13 @@
 #include "exchangescreens/ExportPanel.h"
 #include "editor/EditorFixture.h"
 #include "exchange/ImportFiles.h"
+#include "exchange/StageGate.h"
 #include "exchangescreens/OfflineExportThread.h"
 #include "look/ColourContrast.h"
 #include "look/FlatDefaultLook.h"
 #include "look/ModernLookAndFeel.h"
 #include "support/AlertWindows.h"
+#include "support/SaveGate.h"
 #include "support/Screenshots.h"
 
 #include <atomic>
@@ -398,42 +400,112 @@ TEST_F (ExportPanelTest, MixdownOpensThePanelAndExportsAsWav)
     EXPECT_FALSE (engine->isLiveBouncing());
 }
 
-// A cancelled export says so, and what its file holds: the notice's seconds
-// are the file's.
+// A cancelled export says so, and what its file holds. To a new name the
+// partial stays and the notice's seconds are the file's; over a file the user
+// chose to replace, that file stays byte for byte and no partial is left.
 TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
 {
+    struct Case
+    {
+        const char* name;
+        bool fileExists;
+    };
+
+    const Case cases[] = { { "to a new name", false }, { "over an existing file", true } };
     auto& e = makeEditor (2);
     prepareShortTracks (48000.0, 120.0);
-    const auto file = root / "cut.wav";
 
-    auto* panel = openExportPanel (e);
-    ASSERT_NE (panel, nullptr);
-    panel->startSlider.setValue (0.0);
-    panel->endSlider.setValue (120.0);
-    chosen = file;
-    click (panel->offlineButton);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = root / (juce::String ("cut-") + (c.fileExists ? "old" : "new") + ".wav");
+        juce::MemoryBlock old;
 
-    auto* progress = findProgressWindow ("Exporting Tape...");
-    ASSERT_NE (progress, nullptr);
-    runMessageLoop (200);
-    auto* cancel = findButton (*progress, "Cancel");
-    ASSERT_NE (cancel, nullptr);
-    cancel->triggerClick();
+        if (c.fileExists)
+        {
+            for (int i = 0; i < 5000; ++i)
+                old.append ("the user's earlier mix ", 23);
 
-    auto* notice = waitForAlert ("Export Cancelled");
-    ASSERT_NE (notice, nullptr);
-    const auto text = notice->getProperties()["bodyText"].toString();
-    EXPECT_TRUE (text.contains (file.getFullPathName())) << text;
-    answerAlert ("Export Cancelled", "OK");
-    runMessageLoop (100);
-    EXPECT_EQ (findAlert ("Export Complete"), nullptr) << "no completion message";
+            ASSERT_TRUE (file.replaceWithData (old.getData(), old.getSize()));
+        }
 
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
-    ASSERT_NE (reader, nullptr);
-    const auto said = text.fromFirstOccurrenceOf ("the first ", false, false).getDoubleValue();
-    EXPECT_LT (reader->lengthInSamples, 120 * 48000) << "cancelled before its end";
-    EXPECT_NEAR ((double) reader->lengthInSamples / 48000.0, said, 0.05) << text;
+        auto* panel = openExportPanel (e);
+        ASSERT_NE (panel, nullptr);
+        panel->startSlider.setValue (0.0);
+        panel->endSlider.setValue (120.0);
+        chosen = file;
+        click (panel->offlineButton);
+
+        auto* progress = findProgressWindow ("Exporting Tape...");
+        ASSERT_NE (progress, nullptr);
+        runMessageLoop (200);
+        auto* cancel = findButton (*progress, "Cancel");
+        ASSERT_NE (cancel, nullptr);
+        cancel->triggerClick();
+
+        auto* notice = waitForAlert ("Export Cancelled");
+        ASSERT_NE (notice, nullptr);
+        const auto text = notice->getProperties()["bodyText"].toString();
+        EXPECT_TRUE (text.contains (file.getFullPathName())) << text;
+        answerAlert ("Export Cancelled", "OK");
+        runMessageLoop (100);
+        EXPECT_EQ (findAlert ("Export Complete"), nullptr) << "no completion message";
+
+        // Nothing of the render is left beside the file.
+        EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles,
+                                                                   ".tamberlo-render-*"),
+                   0);
+
+        if (c.fileExists)
+        {
+            juce::MemoryBlock now;
+            ASSERT_TRUE (file.loadFileAsData (now));
+            EXPECT_TRUE (now == old) << "the old file was replaced";
+            EXPECT_TRUE (text.contains ("was not replaced")) << text;
+            continue;
+        }
+
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            juce::WavAudioFormat().createReaderFor (new juce::FileInputStream (file), true));
+        ASSERT_NE (reader, nullptr);
+        const auto said = text.fromFirstOccurrenceOf ("the first ", false, false).getDoubleValue();
+        EXPECT_LT (reader->lengthInSamples, 120 * 48000) << "cancelled before its end";
+        EXPECT_NEAR ((double) reader->lengthInSamples / 48000.0, said, 0.05) << text;
+    }
+}
+
+// An export started while a reel save runs waits for the save: its render
+// begins only once the save has ended, and then writes the file.
+TEST_F (ExportPanelTest, AnExportStartedDuringASaveWaitsForItThenRenders)
+{
+    engine->createTapeTracks (2);
+    prepareShortTracks (48000.0, 3.0);
+    makeUnsavedReel ("Gated Save");
+    SaveGate save (*engine);
+    ASSERT_TRUE (save.startAndHold());
+
+    juce::WaitableEvent begins;
+    std::optional<juce::Result> completed;
+    const auto file = root / "after-the-save.wav";
+    auto* thread = new SignallingExport (*engine, file, 1.0, begins);
+    thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result& r)
+                                   { completed = r; });
+    thread->launchThread();
+
+    // Time enough for a render that did not wait to begin.
+    EXPECT_FALSE (begins.wait (300)) << "the export rendered beside the save";
+    EXPECT_FALSE (save.returned.load());
+
+    save.open();
+    ASSERT_TRUE (begins.wait (30000));
+
+    for (int i = 0; i < 3000 && ! completed; ++i)
+        runMessageLoop (20);
+
+    ASSERT_TRUE (completed.has_value());
+    EXPECT_TRUE (completed->wasOk()) << completed->getErrorMessage();
+    EXPECT_TRUE (save.saved.load()) << "the save went on whole";
+    EXPECT_TRUE (file.existsAsFile());
 }
 
 // A render that wrote every sample is a finished export, even when Cancel is
@@ -588,6 +660,94 @@ TEST_F (ExportPanelTest, BounceToTapePrintsTheMixAndCloses)
                      .contains ("Track 2!"));
     answerAlert ("Bounce Complete", "OK");
     EXPECT_TRUE (closed);
+}
+
+// A bounce prints its mix onto the tracks on its own thread: the window's
+// Cancel and a quit's stop reach the print wherever it is, at once, and the
+// tracks stay as they were, sample for sample.
+TEST_F (ExportPanelTest, AStopDuringABouncesPrintLeavesTheTracksAsTheyWere)
+{
+    using Stage = TapePrinter::Stage;
+
+    struct Case
+    {
+        const char* name;
+        Stage stage;
+        juce::int64 landedFirst;
+        bool cancel; // else a quit's stop
+    };
+
+    const Case cases[] = {
+        { "Cancel as it reads the mix", Stage::read, 0, true },
+        { "Cancel part-way through the landing", Stage::land, 2 * 65536, true },
+        { "a quit's stop as it records", Stage::record, 0, false },
+        { "a quit's stop part-way through the landing", Stage::land, 2 * 65536, false },
+    };
+
+    engine->createTapeTracks (2);
+    constexpr double seconds = 60.0;
+    prepareShortTracks (48000.0, seconds + 5.0);
+
+    for (int t = 0; t < 2; ++t)
+    {
+        auto& tape = engine->getTapeTrack (t)->getTapeBuffer();
+        for (int i = 0; i < tape.getNumSamples(); ++i)
+            tape.setSample (0, i, 0.2f * (float) std::sin (0.003 * (t + 1) * i));
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::MemoryBlock before (engine->getTapeTrack (1)->getTapeBuffer().getReadPointer (0),
+                                        sizeof (float)
+                                            * (size_t) engine->getTapeTrack (1)
+                                                  ->getTapeBuffer()
+                                                  .getNumSamples());
+        ExportPanel panel (*engine, seconds, [] {});
+        panel.startSlider.setValue (0.0);
+        panel.endSlider.setValue (seconds);
+
+        auto* e = engine.get();
+        StageGate gate (c.stage, c.landedFirst,
+                        [e] {
+                            return juce::Thread::currentThreadShouldExit()
+                                   || e->rendersAreStopping();
+                        });
+        panel.startBounceToTape (1, 2); // "Track 2 (Mono Mixdown)"
+        ASSERT_TRUE (gate.reached.wait (120000)) << "the print never reached the stage";
+
+        const auto stopAt = juce::Time::getMillisecondCounterHiRes();
+
+        if (c.cancel)
+        {
+            auto* progress = findProgressWindow ("Exporting Tape...");
+            ASSERT_NE (progress, nullptr);
+            auto* cancel = findButton (*progress, "Cancel");
+            ASSERT_NE (cancel, nullptr);
+            cancel->triggerClick();
+            ASSERT_NE (waitForAlert ("Bounce Cancelled"), nullptr);
+            answerAlert ("Bounce Cancelled", "OK");
+        }
+        else
+        {
+            engine->stopRenders();
+
+            for (int i = 0; i < 3000 && engine->isRenderRunning(); ++i)
+                runMessageLoop (20);
+
+            runMessageLoop (100);
+        }
+
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopAt, 5000.0);
+        EXPECT_FALSE (engine->isRenderRunning());
+        EXPECT_EQ (findAlert ("Bounce Complete"), nullptr);
+        EXPECT_EQ (findAlert ("Bounce Failed"), nullptr);
+        const auto& after = engine->getTapeTrack (1)->getTapeBuffer();
+        EXPECT_TRUE (juce::MemoryBlock (after.getReadPointer (0),
+                                        sizeof (float) * (size_t) after.getNumSamples())
+                     == before)
+            << "the track changed";
+    }
 }
 
 TEST_F (ExportPanelTest, BounceToTapePutsTheOthersMixOnTwoTracksAtTheBusLevel)

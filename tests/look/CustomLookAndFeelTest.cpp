@@ -255,7 +255,7 @@ TEST_F (CustomLookLearnTest, OnlyTheLearnedControlIsFramedInCyan)
     engine->cancelMidiLearn();
 }
 
-TEST (CustomLookAndFeel, AlertsDrawTheirBodyTextInAtMostTenLines)
+TEST (CustomLookAndFeel, AlertsDrawTheirBodyTextInAtMostTenLinesAndSayWhatIsCut)
 {
     CustomLookAndFeel look;
     juce::AlertWindow alert ("Twelve Lines", {}, juce::MessageBoxIconType::NoIcon);
@@ -290,6 +290,35 @@ TEST (CustomLookAndFeel, AlertsDrawTheirBodyTextInAtMostTenLines)
         inBand = white;
     }
     EXPECT_EQ (bands, 10);
+
+    // The last of them says what is not shown; a body that fits shows whole.
+    struct Case
+    {
+        const char* name;
+        int lines;
+        const char* lastShown;
+    };
+
+    const Case cases[] = {
+        { "twelve lines", 12, "and 3 more" },
+        { "eleven lines", 11, "and 2 more" },
+        { "ten lines", 10, "Line 10" },
+        { "one line", 1, "Line 1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::StringArray body;
+        for (int i = 1; i <= c.lines; ++i)
+            body.add ("Line " + juce::String (i));
+
+        const auto shown =
+            juce::StringArray::fromLines (CustomLookAndFeel::alertBodyShown (body.joinIntoString ("\n")));
+        EXPECT_EQ (shown.size(), juce::jmin (c.lines, 10));
+        EXPECT_EQ (shown[shown.size() - 1], c.lastShown);
+        EXPECT_EQ (shown[0], "Line 1");
+    }
 }
 
 TEST (CustomLookAndFeel, AlertsKeepTheirBodyClearOfTheirButtons)
