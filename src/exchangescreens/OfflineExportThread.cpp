@@ -90,13 +90,14 @@ void OfflineExportThread::threadComplete (bool)
     // Stopped by a quit, which said so: the target keeps what it held, and
     // no notice stands in the quit's way.
     const auto wasStopped = tally.stopped;
+    const auto printCancelled = afterRenderCancelled;
     delete this;
 
     if (wasStopped)
         return;
 
     // A render that failed says so, cancelled or not.
-    if (wasCancelled && (outcome.wasOk() || afterRenderCancelled))
+    if (wasCancelled && (outcome.wasOk() || printCancelled))
     {
         if (cancelled != nullptr)
             cancelled (file, kept);

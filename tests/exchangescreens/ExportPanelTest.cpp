@@ -436,9 +436,10 @@ TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
         chosen = file;
         click (panel->offlineButton);
 
+        // Cancelled at once: an idle machine renders the whole range in well
+        // under a second.
         auto* progress = findProgressWindow ("Exporting Tape...");
         ASSERT_NE (progress, nullptr);
-        runMessageLoop (200);
         auto* cancel = findButton (*progress, "Cancel");
         ASSERT_NE (cancel, nullptr);
         cancel->triggerClick();
