@@ -168,8 +168,7 @@ void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& comm
 
     // Without a device nothing moves: said at once, with the way to the settings.
     if (const auto notice = noDeviceNotice (deviceManager, deviceError))
-        Question::tell (notice->first, notice->second,
-                                     juce::MessageBoxIconType::WarningIcon);
+        Question::tell (notice->first, notice->second, juce::MessageBoxIconType::WarningIcon);
 
     if (commandLine.isNotEmpty())
         openFile (commandLine);
@@ -200,8 +199,7 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
     if (handed.kind == HandedFile::Kind::none)
     {
         juce::MessageManager::callAsync (
-            [problem = handed.problem]
-            { Question::tell (ChosenReel::cannotOpenTitle, problem); });
+            [problem = handed.problem] { Question::tell (ChosenReel::cannotOpenTitle, problem); });
         return;
     }
 
@@ -213,8 +211,8 @@ void BrevoxaApp::openFile (const juce::String& commandLine)
         imported = reelName.isNotEmpty();
 
         if (! imported)
-            juce::MessageManager::callAsync (
-                [problem] { Question::tell ("Import Failed", problem); });
+            juce::MessageManager::callAsync ([problem]
+                                             { Question::tell ("Import Failed", problem); });
     }
 
     if (handed.needsMissingAudioNotice())

@@ -54,10 +54,10 @@ void BrevoxaAudioProcessorEditor::openChooser (ChooserRequest request)
 void BrevoxaAudioProcessorEditor::showReadOnlyImportNotice()
 {
     Question::tell ("Read Only Mode",
-                                 "Importing audio is disabled because this tape's sample rate "
-                                 "does not match your hardware.\n\nUse 'Save As...' to convert "
-                                 "the project first.",
-                                 Icon::WarningIcon);
+                    "Importing audio is disabled because this tape's sample rate "
+                    "does not match your hardware.\n\nUse 'Save As...' to convert "
+                    "the project first.",
+                    Icon::WarningIcon);
 }
 
 void BrevoxaAudioProcessorEditor::askImportAudio()
@@ -345,9 +345,8 @@ void BrevoxaAudioProcessorEditor::createGroupWithName()
 
     if (group < 1)
     {
-        Question::tell ("Group Limit Reached",
-                                     "You have reached the maximum of 12 track groups.",
-                                     Icon::InfoIcon);
+        Question::tell ("Group Limit Reached", "You have reached the maximum of 12 track groups.",
+                        Icon::InfoIcon);
         return;
     }
 

@@ -310,9 +310,8 @@ void BrevoxaAudioProcessorEditor::saveReelWithProgress (const juce::String& newN
         }
 
         self->saveButton.setButtonText ("SAVE REEL");
-        Question::tell ("Save Failed", "The reel '" + reelName
-                                                        + "' could not be saved:\n"
-                                                        + result.getErrorMessage());
+        Question::tell ("Save Failed", "The reel '" + reelName + "' could not be saved:\n"
+                                           + result.getErrorMessage());
     };
 
     thread->launchThread();
@@ -351,10 +350,9 @@ void BrevoxaAudioProcessorEditor::ejectButtonClicked()
             if (const auto saved = machine.saveReel (BrevoxaAudioProcessor::mainSlot);
                 saved.failed())
             {
-                Question::tell ("Save Failed",
-                                             "The reel '" + name + "' could not be saved:\n"
-                                                 + saved.getErrorMessage()
-                                                 + "\n\nThe reel stays on the machine.");
+                Question::tell ("Save Failed", "The reel '" + name + "' could not be saved:\n"
+                                                   + saved.getErrorMessage()
+                                                   + "\n\nThe reel stays on the machine.");
                 return;
             }
 
@@ -399,7 +397,7 @@ void BrevoxaAudioProcessorEditor::sendBetaFeedback()
     juce::SystemClipboard::copyTextToClipboard (mailBody);
 
     Question::tell ("Beta Feedback", FeedbackReport::noticeText (feedbackMailAddress),
-                                 Icon::InfoIcon);
+                    Icon::InfoIcon);
 
     // Without an address there is nobody to write to; the clipboard still helps.
     if (feedbackMailAddress.isNotEmpty() && launchUrl != nullptr)

@@ -49,10 +49,10 @@ void ReelOpenQuestion::askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAnd
                  // Opening after a failed save would throw the work away.
                  if (auto saved = engine.saveReel (0); saved.failed())
                  {
-                     Question::tell ("Save Failed",
-                                                  "The reel '" + current + "' could not be saved:\n"
-                                                      + saved.getErrorMessage()
-                                                      + "\n\nThe other reel was not opened.");
+                     Question::tell ("Save Failed", "The reel '" + current
+                                                        + "' could not be saved:\n"
+                                                        + saved.getErrorMessage()
+                                                        + "\n\nThe other reel was not opened.");
                      return;
                  }
 

@@ -221,8 +221,7 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
 
         TapePrinter::reached (TapePrinter::Stage::record);
 
-        if (! printer.record (printed.getWritePointer (position), (int) stretch, strip,
-                              shouldStop))
+        if (! printer.record (printed.getWritePointer (position), (int) stretch, strip, shouldStop))
             return stop();
 
         if (inTapeOrder)
@@ -231,8 +230,7 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
         TapePrinter::reached (TapePrinter::Stage::write);
         juce::AudioBuffer<float> recorded (printed.getArrayOfWritePointers() + position, 1,
                                            printed.getNumSamples());
-        printer.write (recorded, (int) stretch, stretchTape, reverse ? stretch - 1 : 0,
-                       shouldStop);
+        printer.write (recorded, (int) stretch, stretchTape, reverse ? stretch - 1 : 0, shouldStop);
 
         if (stopped())
             return stop();

@@ -96,8 +96,7 @@ bool TapePrinter::record (float* source, int length, const Strip& strip,
 
 juce::Range<juce::int64> TapePrinter::write (const juce::AudioBuffer<float>& recorded, int length,
                                              juce::AudioBuffer<float>& tape,
-                                             juce::int64 insertSample,
-                                             const ShouldStop& shouldStop)
+                                             juce::int64 insertSample, const ShouldStop& shouldStop)
 {
     const auto tapeLength = (juce::int64) tape.getNumSamples();
     const auto* from = recorded.getReadPointer (0);

@@ -77,8 +77,7 @@ public:
         leaving what the record head put on tape. Strip EQ state starts clear.
         False when `shouldStop` said yes first (what `source` holds is then
         of no use). */
-    bool record (float* source, int length, const Strip& strip,
-                 const ShouldStop& shouldStop = {});
+    bool record (float* source, int length, const Strip& strip, const ShouldStop& shouldStop = {});
 
     /** Writes `length` recorded samples onto `tape` from `insertSample`
         (backwards with reverse), skipping positions outside it and

@@ -24,8 +24,8 @@ const ModernLookAndFeel* exportFlatLook()
 void exportNotice (const juce::String& title, const juce::String& text, bool failed)
 {
     Question::tell (title, text,
-                                 failed ? juce::MessageBoxIconType::WarningIcon
-                                        : juce::MessageBoxIconType::InfoIcon);
+                    failed ? juce::MessageBoxIconType::WarningIcon
+                           : juce::MessageBoxIconType::InfoIcon);
 }
 
 /** A render's outcome: `text` under `title` when it worked, else the
@@ -475,23 +475,23 @@ void ExportPanel::startBounceToTape (int result, int item)
                                            stereo ? BrevoxaAudioProcessor::printSplitStereo
                                                   : BrevoxaAudioProcessor::printMonoSum,
                                            1.0f, gain, true, false, false, false, shouldStop);
-            return printed->printed ? juce::Result::ok()
-                                    : juce::Result::fail ("Nothing was printed: "
-                                                          + printed->problem + ".");
+            return printed->printed
+                       ? juce::Result::ok()
+                       : juce::Result::fail ("Nothing was printed: " + printed->problem + ".");
         });
     thread->setCompletionCallback (
-        [panel = juce::WeakReference<ExportPanel> (this), printed, track] (
-            const juce::File&, const juce::Result& outcome)
+        [panel = juce::WeakReference<ExportPanel> (this), printed,
+         track] (const juce::File&, const juce::Result& outcome)
         {
             if (outcome.failed())
                 exportNotice ("Bounce Failed", outcome.getErrorMessage(), true);
             else
-                exportNotice ("Bounce Complete",
-                              "Mixdown successfully printed to Track " + juce::String (track + 1)
-                                  + (printed->split ? " & " + juce::String (track + 2)
-                                                    : juce::String())
-                                  + "!",
-                              false);
+                exportNotice (
+                    "Bounce Complete",
+                    "Mixdown successfully printed to Track " + juce::String (track + 1)
+                        + (printed->split ? " & " + juce::String (track + 2) : juce::String())
+                        + "!",
+                    false);
 
             if (panel != nullptr)
                 panel->close();

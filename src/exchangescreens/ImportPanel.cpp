@@ -3,8 +3,8 @@
 #include "exchange/ImportJob.h"
 #include "look/ColourContrast.h"
 #include "look/ColourSteps.h"
-#include "look/ModernLookAndFeel.h"
 #include "look/ModalQueue.h"
+#include "look/ModernLookAndFeel.h"
 #include "look/SafeAlertWindow.h"
 #include "look/TextSizes.h"
 

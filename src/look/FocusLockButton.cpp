@@ -56,9 +56,9 @@ bool FocusLockButton::mayTakeFocusBack()
     auto& modals = *juce::ModalComponentManager::getInstance();
 
     for (int i = 0; i < modals.getNumModalComponents(); ++i)
-        if (auto* modal = modals.getModalComponent (i);
-            modal != nullptr && modal->isOnDesktop() && modal->isVisible()
-            && ! holdsKeyboardFocusOnly (*modal))
+        if (auto* modal = modals.getModalComponent (i); modal != nullptr && modal->isOnDesktop()
+                                                        && modal->isVisible()
+                                                        && ! holdsKeyboardFocusOnly (*modal))
             return false;
 
     return true;

@@ -43,8 +43,8 @@ public:
     void show (juce::Component& window, juce::ModalComponentManager::Callback* callback,
                bool deleteWhenDismissed)
     {
-        Waiting waiting { &window, std::unique_ptr<juce::ModalComponentManager::Callback> (callback),
-                          deleteWhenDismissed };
+        Waiting waiting{ &window, std::unique_ptr<juce::ModalComponentManager::Callback> (callback),
+                         deleteWhenDismissed };
 
         if (queue.empty() && ! ModalQueue::isModalWindowUp())
         {
@@ -174,7 +174,8 @@ void ModalQueue::showProgress (juce::Component& window,
 
 void ModalQueue::close (juce::Component& window, int result)
 {
-    if (auto* queue = Queue::getInstanceWithoutCreating(); queue != nullptr && queue->close (window, result))
+    if (auto* queue = Queue::getInstanceWithoutCreating();
+        queue != nullptr && queue->close (window, result))
         return;
 
     if (window.isCurrentlyModal (false))

@@ -22,8 +22,8 @@ SafeAlertWindow* Question::ask (const juce::String& title, const juce::String& m
         { return code != 0 ? juce::KeyPress (code) : juce::KeyPress(); };
         window->addButton (button.caption, button.result, key (button.keyCode),
                            key (button.secondKeyCode));
-        escapeBound = escapeBound || button.keyCode == escapeKey
-                      || button.secondKeyCode == escapeKey;
+        escapeBound =
+            escapeBound || button.keyCode == escapeKey || button.secondKeyCode == escapeKey;
     }
 
     // Escape belongs to the button that names it; without one it does nothing.

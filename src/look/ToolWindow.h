@@ -72,10 +72,9 @@ public:
 
 protected:
     /** Puts the window on the desktop as a top-level window (not always on
-        top: a question must come above it), over the main window and on screen at its current size (the
-        constrainer's preferred size from then on; placeOverMainWindow), and
-        brings it forward with the keyboard focus. Call once, at the end of the
-        subclass's constructor. */
+        top: a question must come above it), over the main window and on screen at its current size
+       (the constrainer's preferred size from then on; placeOverMainWindow), and brings it forward
+       with the keyboard focus. Call once, at the end of the subclass's constructor. */
     void showOnTop (Sizing sizing = Sizing::fixed);
 
     SafeWindowConstrainer& getToolConstrainer() noexcept { return constrainer; }

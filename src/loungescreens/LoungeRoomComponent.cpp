@@ -170,9 +170,9 @@ void LoungeRoomComponent::uploadFinished (bool success, const juce::String& mess
     busy = false;
     repaint();
 
-    auto* notice = Question::tell (
-        success ? "Upload Complete" : "Upload Failed", message,
-        success ? juce::MessageBoxIconType::InfoIcon : juce::MessageBoxIconType::WarningIcon);
+    auto* notice = Question::tell (success ? "Upload Complete" : "Upload Failed", message,
+                                   success ? juce::MessageBoxIconType::InfoIcon
+                                           : juce::MessageBoxIconType::WarningIcon);
     if (success)
         juce::ModalComponentManager::getInstance()->attachCallback (
             notice, juce::ModalCallbackFunction::create (
@@ -198,8 +198,7 @@ void LoungeRoomComponent::saveUserName()
         // Said once per name: Return and the lost focus both commit it.
         unsavedName = name;
         Question::tell ("Name Not Saved",
-                                     saved.getErrorMessage()
-                                         + "\nThe name is used until the room closes.");
+                        saved.getErrorMessage() + "\nThe name is used until the room closes.");
     }
     else if (saved.wasOk())
     {

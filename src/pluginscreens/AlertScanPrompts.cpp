@@ -58,6 +58,6 @@ void AlertScanPrompts::showNotice (Icon icon, const juce::String& title, const j
     JUCE_ASSERT_MESSAGE_THREAD
 
     Question::tell (title, text,
-                                 icon == Icon::info ? juce::MessageBoxIconType::InfoIcon
-                                                    : juce::MessageBoxIconType::WarningIcon);
+                    icon == Icon::info ? juce::MessageBoxIconType::InfoIcon
+                                       : juce::MessageBoxIconType::WarningIcon);
 }

@@ -424,9 +424,9 @@ void InsertRackWindow::hostedLoadDone (const juce::String& pluginName, bool crea
     if (! created)
     {
         Question::tell ("Plugin Not Loaded",
-                                     "\"" + pluginName
-                                         + "\" was not loaded: it is blocked, or it could not be "
-                                           "made.");
+                        "\"" + pluginName
+                            + "\" was not loaded: it is blocked, or it could not be "
+                              "made.");
         return;
     }
 

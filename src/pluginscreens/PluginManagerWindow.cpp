@@ -315,9 +315,8 @@ void PluginManagerWindow::rescanFailed()
 
     const auto blocked = catalogue.getAppDataFolder().getChildFile (BlockedPluginsFile::fileName);
     if (blocked.existsAsFile() && ! blocked.deleteFile())
-        Question::tell ("Rescan Failed",
-                                     "Could not delete " + blocked.getFullPathName()
-                                         + ": the plug-ins it lists stay blocked.");
+        Question::tell ("Rescan Failed", "Could not delete " + blocked.getFullPathName()
+                                             + ": the plug-ins it lists stay blocked.");
 
     searchDiskForPlugins();
 }

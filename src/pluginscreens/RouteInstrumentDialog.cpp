@@ -80,25 +80,25 @@ juce::AlertWindow* show (BrevoxaAudioProcessor& engine, int slot, std::function<
 
     juce::Component::SafePointer<SafeAlertWindow> safe (window);
     juce::WeakReference<BrevoxaAudioProcessor> weakEngine (&engine);
-    ModalQueue::show (
-        *window,
-        juce::ModalCallbackFunction::create (
-            [safe, weakEngine, slot, onRouted = std::move (onRouted),
-             completion = std::move (completion)] (int result)
-            {
-                const auto item = safe != nullptr
+    ModalQueue::show (*window,
+                      juce::ModalCallbackFunction::create (
+                          [safe, weakEngine, slot, onRouted = std::move (onRouted),
+                           completion = std::move (completion)] (int result)
+                          {
+                              const auto item =
+                                  safe != nullptr
                                       ? safe->getComboBoxComponent ("dest")->getSelectedItemIndex()
                                       : 0;
-                delete safe.getComponent();
+                              delete safe.getComponent();
 
-                if (result == 1 && weakEngine != nullptr && apply (*weakEngine, slot, item)
-                    && onRouted != nullptr)
-                    onRouted();
+                              if (result == 1 && weakEngine != nullptr
+                                  && apply (*weakEngine, slot, item) && onRouted != nullptr)
+                                  onRouted();
 
-                if (completion != nullptr)
-                    completion();
-            }),
-        true);
+                              if (completion != nullptr)
+                                  completion();
+                          }),
+                      true);
     return window;
 }
 } // namespace RouteInstrumentDialog

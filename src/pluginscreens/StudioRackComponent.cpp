@@ -363,9 +363,9 @@ void StudioRackComponent::hostedLoadDone (int target, const juce::String& plugin
     if (! created)
     {
         Question::tell ("Plugin Not Loaded",
-                                     "\"" + pluginName
-                                         + "\" was not loaded: it is blocked, or it could not be "
-                                           "made.");
+                        "\"" + pluginName
+                            + "\" was not loaded: it is blocked, or it could not be "
+                              "made.");
         rebuildUnits();
         return;
     }

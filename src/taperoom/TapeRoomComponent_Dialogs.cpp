@@ -434,8 +434,7 @@ void TapeRoomComponent::backupToChosenFile (const juce::File& chosen, const juce
                            if (room != nullptr)
                                room->showNotice ("Backup Failed", result.getErrorMessage());
                            else
-                               Question::tell ("Backup Failed",
-                                                            result.getErrorMessage());
+                               Question::tell ("Backup Failed", result.getErrorMessage());
                        }))
         ->launchThread();
 }

@@ -281,8 +281,7 @@ TEST_F (WindowManagerTest, EveryKindOfWindowOpensOverTheMainWindowAndAboveIt)
                                     juce::MessageBoxIconType::WarningIcon, &look,
                                     { { "Replace", 1 }, { "Cancel", 0, Question::escapeKey } }, {});
           } },
-        { "Cannot Open",
-          [] { return Question::tell ("Cannot Open", "The reel is not there."); } },
+        { "Cannot Open", [] { return Question::tell ("Cannot Open", "The reel is not there."); } },
         { "a notice",
           [&]
           {

@@ -390,8 +390,9 @@ TEST_F (EngineReelSlots, EveryTrackKeepsItsLengthToTheSampleOverRunsOfSavesAndLo
         auto* d = engine->getTapeTrack (t)->getTapeBuffer().getWritePointer (0);
 
         for (int i = 0; i < lengths[t]; ++i)
-            d[i] = i < lengths[t] - silentEnds[t] ? 0.25f + 0.5f * (float) ((i * 7 + t) % 11) / 11.0f
-                                                   : 0.0f;
+            d[i] = i < lengths[t] - silentEnds[t]
+                       ? 0.25f + 0.5f * (float) ((i * 7 + t) % 11) / 11.0f
+                       : 0.0f;
 
         engine->getTapeTrack (t)->setRecordedExtent (lengths[t]);
         engine->getTapeTrack (t)->setDirty (true);

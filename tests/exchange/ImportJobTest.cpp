@@ -1,10 +1,10 @@
 #include "exchange/ImportJob.h"
+#include "engine/RenderFile.h"
 #include "exchange/ImportFiles.h"
 #include "exchange/ImportSource.h"
 #include "exchange/StageGate.h"
-#include "support/SaveGate.h"
-#include "engine/RenderFile.h"
 #include "support/EngineFixture.h"
+#include "support/SaveGate.h"
 
 #include <gtest/gtest.h>
 
@@ -591,7 +591,8 @@ void writeLongFile (const juce::File& file, double rate, double seconds)
     const auto frames = (juce::int64) (rate * seconds);
 
     for (juce::int64 done = 0; done < frames; done += blockFrames)
-        ASSERT_TRUE (out.write (block, 0, (int) juce::jmin ((juce::int64) blockFrames, frames - done)));
+        ASSERT_TRUE (
+            out.write (block, 0, (int) juce::jmin ((juce::int64) blockFrames, frames - done)));
 
     ASSERT_TRUE (out.finish().wasOk());
 }
@@ -612,8 +613,7 @@ struct TrackState
 
     bool operator== (const TrackState& other) const
     {
-        return tape == other.tape && recordedExtent == other.recordedExtent
-               && dirty == other.dirty;
+        return tape == other.tape && recordedExtent == other.recordedExtent && dirty == other.dirty;
     }
 };
 

@@ -16,9 +16,8 @@ public:
     explicit StageGate (TapePrinter::Stage where, juce::int64 landedFirst = 0,
                         std::function<bool()> until = {})
     {
-        TapePrinter::stageObserver() = [this, where, landedFirst,
-                                         until = std::move (until)] (TapePrinter::Stage stage,
-                                                                     juce::int64 done)
+        TapePrinter::stageObserver() = [this, where, landedFirst, until = std::move (until)] (
+                                           TapePrinter::Stage stage, juce::int64 done)
         {
             if (stage != where || done < landedFirst || fired.exchange (true))
                 return;

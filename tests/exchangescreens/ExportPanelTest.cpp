@@ -454,7 +454,7 @@ TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
 
         // Nothing of the render is left beside the file.
         EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles,
-                                                                   ".tamberlo-render-*"),
+                                                                    ".tamberlo-render-*"),
                    0);
 
         if (c.fileExists)
@@ -699,21 +699,17 @@ TEST_F (ExportPanelTest, AStopDuringABouncesPrintLeavesTheTracksAsTheyWere)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const juce::MemoryBlock before (engine->getTapeTrack (1)->getTapeBuffer().getReadPointer (0),
-                                        sizeof (float)
-                                            * (size_t) engine->getTapeTrack (1)
-                                                  ->getTapeBuffer()
-                                                  .getNumSamples());
+        const juce::MemoryBlock before (
+            engine->getTapeTrack (1)->getTapeBuffer().getReadPointer (0),
+            sizeof (float) * (size_t) engine->getTapeTrack (1)->getTapeBuffer().getNumSamples());
         ExportPanel panel (*engine, seconds, [] {});
         panel.startSlider.setValue (0.0);
         panel.endSlider.setValue (seconds);
 
         auto* e = engine.get();
-        StageGate gate (c.stage, c.landedFirst,
-                        [e] {
-                            return juce::Thread::currentThreadShouldExit()
-                                   || e->rendersAreStopping();
-                        });
+        StageGate gate (
+            c.stage, c.landedFirst,
+            [e] { return juce::Thread::currentThreadShouldExit() || e->rendersAreStopping(); });
         panel.startBounceToTape (1, 2); // "Track 2 (Mono Mixdown)"
         ASSERT_TRUE (gate.reached.wait (120000)) << "the print never reached the stage";
 

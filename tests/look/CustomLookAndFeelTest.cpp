@@ -313,8 +313,8 @@ TEST (CustomLookAndFeel, AlertsDrawTheirBodyTextInAtMostTenLinesAndSayWhatIsCut)
         for (int i = 1; i <= c.lines; ++i)
             body.add ("Line " + juce::String (i));
 
-        const auto shown =
-            juce::StringArray::fromLines (CustomLookAndFeel::alertBodyShown (body.joinIntoString ("\n")));
+        const auto shown = juce::StringArray::fromLines (
+            CustomLookAndFeel::alertBodyShown (body.joinIntoString ("\n")));
         EXPECT_EQ (shown.size(), juce::jmin (c.lines, 10));
         EXPECT_EQ (shown[shown.size() - 1], c.lastShown);
         EXPECT_EQ (shown[0], "Line 1");

@@ -1,5 +1,5 @@
-#include "editor/MusicalTypingWindow.h"
 #include "look/FocusLockButton.h"
+#include "editor/MusicalTypingWindow.h"
 #include "look/ModalQueue.h"
 #include "look/Question.h"
 #include "look/ToolWindow.h"
@@ -79,16 +79,16 @@ TEST_F (FocusLockButtonTest, ALockKeepsItsWindowInPlaceAndAQuestionAboveItWithTh
           {
               auto window = std::make_unique<PanelWindow> (machine);
               auto* keyboard = &window->keyboard;
-              return Keyboard { std::move (window), &keyboard->focusLockButton,
-                                [keyboard] { keyboard->runTimerTick(); } };
+              return Keyboard{ std::move (window), &keyboard->focusLockButton,
+                               [keyboard] { keyboard->runTimerTick(); } };
           } },
         { "musical typing",
           [] (BrevoxaAudioProcessor& machine)
           {
               auto window = std::make_unique<MusicalTypingWindow> (machine);
               auto* typing = window.get();
-              return Keyboard { std::move (window), &typing->focusLockButton,
-                                [typing] { typing->runTimerTick(); } };
+              return Keyboard{ std::move (window), &typing->focusLockButton,
+                               [typing] { typing->runTimerTick(); } };
           } },
     };
 

@@ -79,12 +79,13 @@ protected:
     /** "Save Changes?" with its three answers, which it records. */
     SafeAlertWindow* askToSave()
     {
-        auto* question = Question::ask (
-            "Save Changes?", "The reel has unsaved changes.", Icon::QuestionIcon, nullptr,
-            { { "Save", 1, Question::returnKey },
-              { "Don't Save", 2, 0 },
-              { "Cancel", 0, Question::escapeKey } },
-            [this] (int result, SafeAlertWindow&) { answers.add ("question " + juce::String (result)); });
+        auto* question = Question::ask ("Save Changes?", "The reel has unsaved changes.",
+                                        Icon::QuestionIcon, nullptr,
+                                        { { "Save", 1, Question::returnKey },
+                                          { "Don't Save", 2, 0 },
+                                          { "Cancel", 0, Question::escapeKey } },
+                                        [this] (int result, SafeAlertWindow&)
+                                        { answers.add ("question " + juce::String (result)); });
         windows.push_back (question);
         return question;
     }
@@ -92,7 +93,8 @@ protected:
     /** A job's result notice, its OK recorded by the window's going. */
     SafeAlertWindow* tellBounced()
     {
-        auto* notice = Question::tell ("Bounce Complete", "The bounce is on the tape.", Icon::InfoIcon);
+        auto* notice =
+            Question::tell ("Bounce Complete", "The bounce is on the tape.", Icon::InfoIcon);
         windows.push_back (notice);
         return notice;
     }
@@ -114,7 +116,8 @@ TEST_F (ModalQueueTest, ANoticeWaitsForTheQuestionAndEachInputReachesOnlyTheWind
         { "Return", [] (juce::Component&) { typeKey (juce::KeyPress::returnKey); }, "question 1" },
         { "Escape", [] (juce::Component&) { typeKey (juce::KeyPress::escapeKey); }, "question 0" },
         { "a click on Don't Save",
-          [] (juce::Component& question) { clickOnScreenAt (buttonCentre (question, "Don't Save")); },
+          [] (juce::Component& question)
+          { clickOnScreenAt (buttonCentre (question, "Don't Save")); },
           "question 2" },
     };
 
@@ -131,8 +134,9 @@ TEST_F (ModalQueueTest, ANoticeWaitsForTheQuestionAndEachInputReachesOnlyTheWind
         EXPECT_TRUE (ModalQueue::isWaiting (*notice));
         ASSERT_TRUE (runMessageLoopUntil ([&] { return focusedWindow() == question; }))
             << (focusedWindow() != nullptr ? focusedWindow()->getName() : "nothing");
-        EXPECT_EQ (juce::Desktop::getInstance().findComponentAt (buttonCentre (*question, "Don't Save")),
-                   findButton (*question, "Don't Save"));
+        EXPECT_EQ (
+            juce::Desktop::getInstance().findComponentAt (buttonCentre (*question, "Don't Save")),
+            findButton (*question, "Don't Save"));
 
         c.answerQuestion (*question);
         EXPECT_TRUE (runMessageLoopUntil ([&] { return question == nullptr; }));
@@ -171,7 +175,8 @@ TEST_F (ModalQueueTest, WindowsWaitingComeInTheOrderTheyCame)
     EXPECT_TRUE (runMessageLoopUntil ([&] { return second == nullptr; }));
 }
 
-TEST_F (ModalQueueTest, AProgressWindowMakesNoQuestionWaitAndAWaitingWindowItsOwnerDeletesIsPassedOver)
+TEST_F (ModalQueueTest,
+        AProgressWindowMakesNoQuestionWaitAndAWaitingWindowItsOwnerDeletesIsPassedOver)
 {
     // A job's progress window, as an export shows it.
     double progress = 0.5;

@@ -61,7 +61,8 @@ private:
     {
     public:
         explicit Gated (SaveGate& g)
-            : QuietProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())),
+            : QuietProcessor (
+                BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())),
               gate (g)
         {
         }
