@@ -15,9 +15,9 @@ import tempfile
 from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, config_folder, end_process, environment, fail,  # noqa: E402
-                         find_window, hand_over_demo, on_private_display, require_test_servers,
-                         type_key, use_library, wait_for, window_title, write_device_settings)
+from app_harness import (APP_TITLE, bind_direct_monitor_to_m, config_folder, end_process,  # noqa: E402
+                         environment, fail, find_window, hand_over_demo, on_private_display,
+                         require_test_servers, type_key, use_library, wait_for, window_title, write_device_settings)
 
 REEL_TITLE = APP_TITLE + " - Demo"
 
@@ -43,11 +43,7 @@ def run(app, dpy):
         config = config_folder(home)
         write_device_settings(home)
         library = use_library(home)
-        # M toggles direct monitoring, a change the reel keeps.
-        with open(os.path.join(config, "shortcuts.xml"), "w") as f:
-            f.write('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<SHORTCUTS>\r\n'
-                    '  <BINDING action="Direct Monitor" code="77" mods="0"/>\r\n'
-                    '</SHORTCUTS>\r\n')
+        bind_direct_monitor_to_m(home)
         env = environment(home)
         lock = os.path.join(config, "session.lock")
 

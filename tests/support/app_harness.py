@@ -72,6 +72,15 @@ def use_library(home):
     return library
 
 
+def bind_direct_monitor_to_m(home):
+    """Binds M to Direct Monitor for the app living in `home`: a change the
+    reel keeps, made with one key."""
+    with open(os.path.join(config_folder(home), "shortcuts.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<SHORTCUTS>\r\n'
+                '  <BINDING action="Direct Monitor" code="77" mods="0"/>\r\n'
+                '</SHORTCUTS>\r\n')
+
+
 def copy_reel(library, source, name, target_folder=None):
     """A copy of a library reel under another name, as DUPLICATE makes it, in
     the library or in `target_folder`; its folder."""
