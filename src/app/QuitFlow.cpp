@@ -50,21 +50,30 @@ juce::String QuitFlow::questionText (const juce::String& reelName)
     return "Do you want to save changes to '" + reelName + "' before quitting?";
 }
 
-juce::String QuitFlow::renderQuestionTitle (RenderHolds::Work work)
+namespace
+{
+/** The running work's name as the quit's titles give it. */
+juce::String workTitle (RenderHolds::Work work)
 {
     switch (work)
     {
     case RenderHolds::Work::stems:
-        return "Stem Export Running";
+        return "Stem Export";
     case RenderHolds::Work::bounce:
-        return "Bounce Running";
+        return "Bounce";
     case RenderHolds::Work::importPrint:
-        return "Import Running";
+        return "Import";
     case RenderHolds::Work::mixdown:
         break;
     }
 
-    return "Export Running";
+    return "Export";
+}
+} // namespace
+
+juce::String QuitFlow::renderQuestionTitle (RenderHolds::Work work)
+{
+    return workTitle (work) + " Running";
 }
 
 juce::String QuitFlow::renderQuestionText (RenderHolds::Work work)
@@ -76,19 +85,7 @@ juce::String QuitFlow::renderQuestionText (RenderHolds::Work work)
 
 juce::String QuitFlow::stopWaitTitle (RenderHolds::Work work)
 {
-    switch (work)
-    {
-    case RenderHolds::Work::stems:
-        return "Stopping the Stem Export";
-    case RenderHolds::Work::bounce:
-        return "Stopping the Bounce";
-    case RenderHolds::Work::importPrint:
-        return "Stopping the Import";
-    case RenderHolds::Work::mixdown:
-        break;
-    }
-
-    return "Stopping the Export";
+    return "Stopping the " + workTitle (work);
 }
 
 juce::String QuitFlow::stopWaitText (RenderHolds::Work work)
