@@ -298,17 +298,19 @@ namespace
 {
 /** An export whose render waits at its first progress report until it is
     asked to stop (or 60 s pass): one that is still running when the quit
-    comes. It tells when it begins and when its render has returned. */
+    comes. It tells when it begins and, through the caller's flag (the thread
+    deletes itself once it ends), when its render has returned. */
 class ExportThatRunsOn : public OfflineExportThread
 {
 public:
-    ExportThatRunsOn (BrevoxaAudioProcessor& e, const juce::File& file, double endSeconds)
-        : OfflineExportThread (e, file, 0.0, endSeconds, {}, false)
+    ExportThatRunsOn (BrevoxaAudioProcessor& e, const juce::File& file, double endSeconds,
+                      std::atomic<bool>& returnedFlag)
+        : OfflineExportThread (e, file, 0.0, endSeconds, {}, false), returned (returnedFlag)
     {
     }
 
     juce::WaitableEvent begun;
-    std::atomic<bool> returned{ false };
+    std::atomic<bool>& returned;
 
 protected:
     juce::Result render() override
@@ -350,8 +352,8 @@ TEST_F (QuitFlowTest, StopAndQuitStopsTheExportBeforeTheSave)
     ASSERT_TRUE (target.replaceWithText ("the user's earlier mix"));
     std::optional<juce::Result> told;
 
-    auto* thread = new ExportThatRunsOn (*engine, target, 100.0);
-    auto& returned = thread->returned;
+    std::atomic<bool> returned{ false };
+    auto* thread = new ExportThatRunsOn (*engine, target, 100.0, returned);
     thread->setCompletionCallback ([&told] (const juce::File&, const juce::Result& r)
                                    { told = r; });
     thread->launchThread();

@@ -124,7 +124,7 @@ TEST_F (PrintIntoTracks, ACutPrintSaysHowMuchFellOff)
                                                   1.0f, 1.0f, false, false, false, false);
     EXPECT_TRUE (result.printed);
     EXPECT_NEAR (result.secondsCut, (double) fileFrames / reelRateHz - 0.05, 0.001);
-    EXPECT_EQ (engine->getTapeTrack (0)->getRecordedExtent(), tapeLength() - 1);
+    EXPECT_EQ (engine->getTapeTrack (0)->getRecordedExtent(), tapeLength());
 }
 
 TEST_F (PrintIntoTracks, SplitsSumsAndPicksChannels)

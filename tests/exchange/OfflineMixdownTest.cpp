@@ -312,7 +312,9 @@ TEST_F (OfflineMixdown, ReportsProgressEvery50BlocksAndACancelKeepsWhatItWrote)
         makeReel (48000.0);
         std::vector<float> fractions;
         RenderTally tally;
+        // A new file each time: a cancel over an existing one keeps that one.
         const auto file = root / "progress.wav";
+        ASSERT_TRUE (file.deleteFile());
         const auto result = engine->renderOfflineMixdown (
             file, 1.0, c.end,
             [&fractions, &c] (float fraction)
