@@ -488,12 +488,20 @@ inline void writeTape (G& g, int k, float u, float b, double v, SampleContext& c
         // The taps reach up to halfWidth samples past the write point; the
         // sound ends at the last one that put any on the tape (at whole-sample
         // steps only the centre does), and so does what a save keeps of it.
-        auto lastTap = ElasticWriteKernel::numTaps - 1;
+        // Looked for only where the reach could pass the extent: an overdub
+        // inside the recorded part never does.
+        highest = 0;
 
-        while (lastTap >= 0 && weights[lastTap] * amount == 0.0f)
-            --lastTap;
+        if (index + ElasticWriteKernel::numTaps - h > track.getRecordedExtent())
+        {
+            auto lastTap = ElasticWriteKernel::numTaps - 1;
 
-        highest = lastTap >= 0 ? juce::jlimit ((juce::int64) 0, n, index + lastTap - h + 1) : 0;
+            while (lastTap >= 0 && weights[lastTap] * amount == 0.0f)
+                --lastTap;
+
+            if (lastTap >= 0)
+                highest = juce::jlimit ((juce::int64) 0, n, index + lastTap - h + 1);
+        }
     }
     else
     {
