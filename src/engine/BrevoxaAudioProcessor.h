@@ -702,7 +702,7 @@ public:
     /** What a print did, for the import's summary. */
     struct PrintResult
     {
-        bool printed = false;    // samples landed on the tape
+        bool printed = false;    // samples landed on the tape, the whole print
         bool split = false;      // onto the track and the next, a channel each
         int channels = 0;        // the file's, once a reader took it
         juce::String problem;    // why nothing was printed
@@ -712,20 +712,17 @@ public:
 
     /** Prints an audio file onto track `trackIndex` (0-based), or as a split
         stereo pair onto it and the next, from `insertTime` seconds after the
-        zero point: through the record path of a private tape model at the
-        track's rate (resampled with the varispeed unless bouncing), with the
-        destination strip's gain and EQ and the simulated transport and read
-        head when asked. The printed tracks monitor the tape (a split pair
-        panned hard left and right) and, with `autoName`, are named after the
-        file on the message thread. Reads only what lands on the tape; a file
-        that cannot be read, or a print that lands nowhere, changes nothing and
-        says why. Reads, resamples and records the file while the tape plays
-        on; holds the save lock and suspends processing only while it writes
-        onto the tracks (a reel that changed meanwhile is not printed on).
-        `shouldStop` is asked between the blocks it reads; once it says yes
-        the print ends with nothing written and the problem "stopped".
-        Any thread but the audio thread (the import job's, or the message
-        thread for a bounce). */
+        zero point, through the record path of a private tape model (see
+        TapePrinter) at the track's rate, resampled with the varispeed unless
+        bouncing. The printed tracks monitor the tape (a split pair panned hard
+        left and right) and, with `autoName`, are named after the file on the
+        message thread. A file that cannot be read, or a print that lands
+        nowhere, changes nothing and says why. Processing is suspended, under
+        the save lock, only for the landing: a plain copy onto the tracks of
+        the reel it read (else nothing is printed). `shouldStop` is asked at
+        every stage up to the landing: a yes leaves the tracks as they were
+        (problem "stopped"); past that the print lands whole (printed). Any
+        thread but the audio thread (the import's, or a bounce's render's). */
     PrintResult printFileToTrack (const juce::File& file, int trackIndex, double insertTime,
                                   int mode, float drive, float gain, bool bounce,
                                   bool printTapePhysics, bool printGainAndEq, bool autoName,
@@ -735,9 +732,8 @@ public:
     // Offline renders (src/exchange/BrevoxaAudioProcessor_Mixdown.cpp, _Stems.cpp)
 
     /** Told the fraction written (0 to 1) after every 50th block; false cancels
-        the render, which keeps what it wrote. A render on a juce::Thread (the
-        export windows') also stops as a cancel does at the block after its
-        thread was asked to exit, and while it waits for a busy disk. */
+        the render. A render on a juce::Thread (the export windows') is also
+        cancelled by its thread's exit, at a block or while it waits for a disk. */
     using RenderProgress = std::function<bool (float)>;
 
     using RenderTally = ::RenderTally;
@@ -750,21 +746,21 @@ public:
         `bounce` mode every track monitors its tape at unity speed with no head
         gap and the file holds the master bus alone. The file is written beside
         the target and renamed over it only when whole; a failure leaves the
-        old file as it was and says why. A cancelled render's new file keeps
-        what was written, one over an old file is dropped (the old one stays);
-        a render stopped because the engine goes is dropped too, and fails.
-        `tally` is told what was written. Any thread but the audio thread. */
+        old file as it was and says why. A cancel keeps what was written in a
+        new file and drops it over an old one (RenderTally::dropsOnCancel); the
+        engine's end or a quit's stop drops it, and fails. `tally` is told what
+        was written. Any thread but the audio thread. */
     juce::Result renderOfflineMixdown (const juce::File& file, double start, double end,
                                        RenderProgress progress, juce::Array<int> excludedTracks,
                                        bool bounce, RenderTally* tally = nullptr);
 
     /** Renders, in one pass, a stereo stem per listed track (0-based) and per
         asked aux return into `folder` (created when missing), as the mixdown
-        would play them, each written whole or not at all; the tape wears as it
-        would played live, and a worn tape marks the reel changed. A file that
-        fails is named in the result, the others are still written; once none
-        is left it stops. A cancel and the engine's end stop it as they stop
-        the mixdown. Any thread but the audio thread (the stem export thread). */
+        would play them; the tape wears as played live (a worn tape marks the
+        reel changed). A failed file is named in the result, the others still
+        written; once none is left it stops. A cancel and the engine's end end
+        each stem as they end the mixdown's file (`tally` names what a cancel
+        kept). Any thread but the audio thread (the stem export thread). */
     juce::Result renderStems (const juce::File& folder, double start, double end,
                               RenderProgress progress, juce::Array<int> tracks, bool writeAux1,
                               bool writeAux2, RenderTally* tally = nullptr);
@@ -779,9 +775,8 @@ public:
         return renderHolds.take (work);
     }
 
-    /** Whether a render or an import print uses the tape now (each takes a
-        hold for its length): a reel must not load nor save, nor the app quit
-        unasked, meanwhile. Any thread. */
+    /** Whether a render or an import print uses the tape now (each holds it):
+        a reel must not load nor save, nor the app quit unasked. Any thread. */
     bool isRenderRunning() const noexcept { return renderHolds.anyHeld(); }
     /** Whether a reel save (any slot, from any thread) writes now. Any thread. */
     bool isSaveRunning() const { return renderHolds.anySaving(); }
@@ -790,14 +785,19 @@ public:
     std::optional<RenderHolds::Work> runningRender() const { return renderHolds.running(); }
 
     /** Asks the running renders and import prints to stop, as the engine's
-        end does: a render drops its file (the target keeps what it held), a
-        print stops as the engine's end stops it. Each lets go of its hold
-        within a block. Message thread. */
+        end does; each lets go of its hold within a block, leaving its words
+        of what it kept for takeStopReports. Message thread. */
     void stopRenders() { renderHolds.askToStop(); }
 
-    /** Waits until no reel save runs, before a render or print starts its
-        work; false when it is to stop instead. Its own thread. */
-    bool waitForSavesBeforeRender() const { return renderHolds.waitForSaves(); }
+    /** Waits while a reel save runs, before a render or print begins (telling
+        `whileWaiting` as it starts to); false when it is to stop. Its own thread. */
+    bool waitForSavesBeforeRender (const std::function<void()>& whileWaiting = {}) const
+    {
+        return renderHolds.waitForSaves (whileWaiting);
+    }
+
+    /** What the work stopRenders() ended kept, in its words; once. Message thread. */
+    juce::StringArray takeStopReports() { return renderHolds.takeStopReports(); }
 
     /** Whether the running renders are to stop, by stopRenders() or the
         engine's end. Any thread. */

@@ -146,7 +146,7 @@ RenderFile::RenderFile (juce::AudioFormat& format, const juce::File& targetFile,
 
 RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile, double rate,
                         int maxBlockSamples)
-    : target (targetFile),
+    : target (targetFile), replacing (targetFile.existsAsFile()),
       temporary (targetFile, SafeFileWrite::uniqueHiddenTemporaryFor (targetFile))
 {
     pieceSamples = juce::jmax (1, maxBlockSamples);

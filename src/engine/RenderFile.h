@@ -34,6 +34,8 @@ public:
     /** Ok while every step so far succeeded, else why not, naming the file. */
     const juce::Result& getResult() const noexcept { return result; }
     const juce::File& getTarget() const noexcept { return target; }
+    /** Whether the target was a file as this one opened: what a finish replaces. */
+    bool replacesAFile() const noexcept { return replacing; }
 
     /** Writes `count` samples of the block's first two channels from `first`,
         each non-finite sample as 0 and every sample limited to -1..1. Returns
@@ -70,6 +72,7 @@ private:
     juce::Result fail (const juce::String& what, const juce::Result& reason);
 
     juce::File target;
+    bool replacing = false;
     juce::TemporaryFile temporary;
     /** Keeps other renders' sweeps off the temporary file while it is written. */
     std::unique_ptr<TemporaryFileLock> temporaryHold;

@@ -35,6 +35,24 @@ void RenderHolds::Hold::release() noexcept
         holds->letGo (work);
 }
 
+void RenderHolds::Hold::tellStopped (const juce::String& words)
+{
+    if (owner == nullptr || words.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (owner->lock);
+
+    // Only a stop that was asked has someone to tell: the engine's end has none.
+    if (owner->stopAsked.load())
+        owner->stopReports.add (words);
+}
+
+juce::StringArray RenderHolds::takeStopReports()
+{
+    const juce::ScopedLock sl (lock);
+    return std::exchange (stopReports, {});
+}
+
 RenderHolds::SaveTurn::~SaveTurn()
 {
     if (auto* holds = std::exchange (owner, nullptr))
@@ -123,8 +141,11 @@ void RenderHolds::endSave() noexcept
         noSave.signal();
 }
 
-bool RenderHolds::waitForSaves() const
+bool RenderHolds::waitForSaves (const std::function<void()>& whileWaiting) const
 {
+    if (! noSave.wait (0) && whileWaiting != nullptr)
+        whileWaiting();
+
     // In short steps, so that a stop is seen while a long save runs.
     while (! noSave.wait (20))
         if (shouldStop())

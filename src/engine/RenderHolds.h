@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -54,6 +55,11 @@ public:
 
         /** Lets go; the hold is empty after. Any thread. */
         void release() noexcept;
+
+        /** Leaves the job's own words of what it kept and what it did not,
+            when a stop (askToStop) ended it: the one who asked (a quit) tells
+            them, as the job's own Cancel would. Any thread, before release. */
+        void tellStopped (const juce::String& words);
 
     private:
         friend class RenderHolds;
@@ -121,8 +127,14 @@ public:
     SaveTurn turnForSave();
 
     /** Waits until no save has its turn; false when the job is to stop
-        first. The job's thread, before its first use of the engine. */
-    bool waitForSaves() const;
+        first. `whileWaiting`, when given, is told as the wait begins, only
+        when a save has its turn. The job's thread, before its first use of
+        the engine. */
+    bool waitForSaves (const std::function<void()>& whileWaiting = {}) const;
+
+    /** What the jobs that a stop ended said they kept (Hold::tellStopped),
+        oldest first; forgotten once taken. Message thread. */
+    juce::StringArray takeStopReports();
 
     /** Whether a save has its turn now: a quit waits for it. Any thread. */
     bool anySaving() const { return ! noSave.wait (0); }
@@ -142,6 +154,7 @@ private:
     std::array<std::atomic<int>, numWorks> heldOf{};
     std::atomic<bool> closed{ false };
     std::atomic<bool> stopAsked{ false };
+    juce::StringArray stopReports; // under the lock
 
     JUCE_DECLARE_NON_COPYABLE (RenderHolds)
 };

@@ -15,8 +15,19 @@ struct RenderTally
     /** A cancelled render that was to replace a file dropped its own: the
         target holds what it held before, byte for byte. */
     bool targetKept = false;
+    /** A cancelled stem export's files by name: those it left as they were
+        (it would have replaced them) and the new ones holding what was written. */
+    juce::StringArray filesKept, filesCut;
 
     bool wroteEverySample() const noexcept { return due > 0 && written >= due; }
+
+    /** Whether a render's file, cut short by its cancel, is dropped rather
+        than finished: only where it would replace a file (`replacesAFile`),
+        which then stays byte for byte. A new file keeps what was written. */
+    bool dropsOnCancel (bool replacesAFile) const noexcept
+    {
+        return cancelled && ! wroteEverySample() && replacesAFile;
+    }
 
     /** The part of the range the file holds, from its start (0 to 1). */
     double fractionWritten() const noexcept

@@ -251,14 +251,15 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
         if (juce::isPositiveAndBelow (t, ConsoleMix::maxRoutedTracks))
             options.excludedTracks |= 1u << t;
 
-    // A cancel keeps what was written only where nothing is lost by it: a
-    // file the user had stays whole rather than give way to a part of the mix.
-    const auto replacesAFile = file.existsAsFile();
     auto opened =
         std::make_unique<RenderFile> (audioFormats, file, renderRate(), preparedBlockSize);
 
     if (opened->getResult().failed())
         return opened->getResult();
+
+    // A cancel keeps what was written only where nothing is lost by it: a
+    // file the user had stays whole rather than give way to a part of the mix.
+    const auto replacesAFile = opened->replacesAFile();
 
     // The file is written beside the render, on a thread of its own: the
     // render's thread only copies each block.
@@ -285,7 +286,7 @@ juce::Result BrevoxaAudioProcessor::renderOfflineMixdown (const juce::File& file
                                    + " was not written; what was there stays as it was.");
     }
 
-    if (told.cancelled && ! told.wroteEverySample() && replacesAFile)
+    if (told.dropsOnCancel (replacesAFile))
     {
         out.drop();
         told.targetKept = true;

@@ -38,9 +38,6 @@ void preferLargePages (juce::AudioBuffer<float>& buffer) noexcept
                                      (size_t) buffer.getNumSamples() * sizeof (float));
 }
 
-/** Samples copied onto a track between two looks at the stop. */
-constexpr int landingChunkSamples = 65536;
-
 ImportSource::Pick pickFor (int mode, bool split) noexcept
 {
     if (split)
@@ -246,12 +243,6 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
     const auto end = juce::jmin (tapeLength, base + stretch);
     const auto reached = reverse ? insertSample : insertSample + stretch;
 
-    // What the landing overwrites, so that a stop part-way puts it back:
-    // a stopped print leaves the tracks as they were.
-    const auto landed = (int) juce::jmax ((juce::int64) 0, end - first);
-    juce::AudioBuffer<float> overwritten (signals, landed);
-    preferLargePages (overwritten);
-
     // A save must not copy the tracks half-printed, and the callback must not
     // play or record them meanwhile.
     const auto saving = tape.holdSaveLock();
@@ -262,51 +253,21 @@ BrevoxaAudioProcessor::printFileToTrack (const juce::File& file, int trackIndex,
         return result;
     }
 
+    // The last look at the stop: past it the print lands whole. The landing
+    // is a plain copy, well under a second even for an hour of stereo, so a
+    // stop heard meanwhile finds the print whole, as its result says; cutting
+    // it short would only mean keeping a copy of all it overwrote to put back.
+    if (stopped())
+        return stop();
+
+    TapePrinter::reached (TapePrinter::Stage::land);
     const auto wasSuspended = isSuspended();
     suspendProcessing (true);
 
-    // In bounded chunks, each followed by a look at the stop: however long
-    // the file, a stop is heard within one chunk's copy.
-    TapePrinter::reached (TapePrinter::Stage::land);
-    const auto tapeOf = [this, trackIndex, first] (int position)
-    { return getTapeTrack (trackIndex + position)->getTapeBuffer().getWritePointer (0) + first; };
-
-    // Stopped with `done` samples of signal `position` landed: every chunk
-    // landed so far goes back as it was.
-    const auto putBack = [&] (int position, int done)
-    {
-        for (int p = 0; p <= position; ++p)
-            juce::FloatVectorOperations::copy (tapeOf (p), overwritten.getReadPointer (p),
-                                               p < position ? landed : done);
-
-        suspendProcessing (wasSuspended);
-        return stop();
-    };
-
-    juce::int64 landedSoFar = 0;
-
-    for (int position = 0; position < signals; ++position)
-    {
-        auto* to = tapeOf (position);
-        const auto* from = printed.getReadPointer (position) + (first - base);
-        auto* keep = overwritten.getWritePointer (position);
-
-        for (int done = 0; done < landed;)
-        {
-            if (stopped())
-                return putBack (position, done);
-
-            const auto n = juce::jmin (landingChunkSamples, landed - done);
-            juce::FloatVectorOperations::copy (keep + done, to + done, n);
-            juce::FloatVectorOperations::copy (to + done, from + done, n);
-            done += n;
-            landedSoFar += n;
-            TapePrinter::reached (TapePrinter::Stage::land, landedSoFar);
-        }
-    }
-
-    if (stopped())
-        return putBack (signals - 1, landed);
+    for (int position = 0; position < signals && end > first; ++position)
+        juce::FloatVectorOperations::copy (
+            getTapeTrack (trackIndex + position)->getTapeBuffer().getWritePointer (0) + first,
+            printed.getReadPointer (position) + (first - base), (int) (end - first));
 
     for (int position = 0; position < signals && end > first; ++position)
     {

@@ -140,25 +140,48 @@ juce::Result BrevoxaAudioProcessor::renderStems (const juce::File& folder, doubl
         },
         told);
 
-    if (tally != nullptr)
-        *tally = told;
-
     if (tape.getWearDefectCount() != wearBefore)
         markReelChanged();
 
     // The stems still open go unfinished: none replaces a file the folder held.
     if (passResult.failed())
+    {
+        if (tally != nullptr)
+            *tally = told;
+
         return juce::Result::fail (passResult.getErrorMessage() + " No stem was written in "
                                    + folder.getFullPathName() + ".");
+    }
 
-    auto finish = [&failures] (std::unique_ptr<RenderFile>& file)
+    // Cut short by a cancel, each stem ends as the mixdown's file would: one
+    // over a file the folder held is dropped, a new one keeps what was written.
+    const auto cut = told.cancelled && ! told.wroteEverySample();
+
+    auto finish = [&failures, &told, cut] (std::unique_ptr<RenderFile>& file)
     {
-        if (file != nullptr && file->finish().failed())
+        if (file == nullptr)
+            return;
+
+        const auto name = file->getTarget().getFileName();
+
+        if (told.dropsOnCancel (file->replacesAFile()))
+        {
+            told.filesKept.add (name);
+            file.reset();
+            return;
+        }
+
+        if (file->finish().failed())
             failures.add (file->getResult().getErrorMessage());
+        else if (cut)
+            told.filesCut.add (name);
     };
 
     std::for_each (trackFiles.begin(), trackFiles.end(), finish);
     std::for_each (auxFiles.begin(), auxFiles.end(), finish);
+
+    if (tally != nullptr)
+        *tally = told;
 
     if (! failures.isEmpty())
         return juce::Result::fail ("These stems could not be written:\n"

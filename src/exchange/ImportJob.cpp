@@ -18,6 +18,12 @@ juce::String summaryHeading (int printedFiles, int files)
 }
 } // namespace
 
+juce::String ImportJob::tracksText (int firstTrack, bool pair)
+{
+    return pair ? "Tracks " + juce::String (firstTrack + 1) + " & " + juce::String (firstTrack + 2)
+                : "Track " + juce::String (firstTrack + 1);
+}
+
 ImportJob::ImportJob (BrevoxaAudioProcessor& e, Settings s)
     : engine (e), messagesTo (&e), settings (std::move (s))
 {
@@ -39,8 +45,14 @@ void ImportJob::start (std::shared_ptr<ImportJob> job, std::function<void()> the
             const EngineJob::ShouldStop shouldStop = [&engine, &engineGoes]
             { return engineGoes() || engine.rendersAreStopping(); };
 
-            if (engine.waitForSavesBeforeRender())
-                job->run (shouldStop);
+            // Stopped while it waited for a save, it prints nothing and says so.
+            const auto summary = engine.waitForSavesBeforeRender (job->onWaitForSave)
+                                     ? job->run (shouldStop)
+                                     : job->run ([] { return true; });
+
+            // The quit that asked the stop tells what was kept.
+            if (job->heardAStop() && ! job->wasCancelled())
+                hold->tellStopped (summary);
 
             hold->release();
 
@@ -54,47 +66,65 @@ void ImportJob::start (std::shared_ptr<ImportJob> job, std::function<void()> the
 
 juce::String ImportJob::run (const EngineJob::ShouldStop& shouldStop)
 {
-    const auto stopped = [&] { return shouldStop != nullptr && shouldStop(); };
+    const EngineJob::ShouldStop stopped = [this, &shouldStop]
+    { return cancelled.load() || (shouldStop != nullptr && shouldStop()); };
     const auto& files = settings.files;
     const auto batch = files.size() > 1;
-    juce::StringArray notes;
+    juce::StringArray notes; // what went wrong or changed on the way
+    juce::StringArray fates; // file by file, where it landed or that it did not
     auto track = settings.firstTrack;
     auto printedFiles = 0;
+    auto reached = 0; // the files the import took up, whole or not
+    auto metMidPrint = false;
 
     progress.store (batch ? 0.0 : -1.0);
+    stopHeard.store (false);
 
-    for (int i = 0; i < files.size(); ++i)
+    for (; reached < files.size(); ++reached)
     {
         if (stopped())
-            return {};
+            break;
 
-        const auto& file = files.getReference (i);
+        const auto& file = files.getReference (reached);
+        const auto name = file.getFileName();
 
         if (track >= engine.getNumTapeTracks())
         {
-            notes.add (file.getFileName() + ": no track left");
+            notes.add (name + ": no track left");
+            fates.add (name + ": not printed");
             continue;
         }
 
         const auto result = engine.printFileToTrack (
             file, track, settings.insertTime, settings.mode, settings.drive, 1.0f, false,
-            settings.tapePhysics, settings.gainAndEq, settings.autoName, shouldStop);
+            settings.tapePhysics, settings.gainAndEq, settings.autoName, stopped);
 
-        if (stopped())
-            return {};
+        // Met by the stop before it landed: the tracks are as they were.
+        if (! result.printed && stopped())
+        {
+            metMidPrint = true;
+            break;
+        }
 
         if (result.printed)
+        {
             ++printedFiles;
+            fates.add (name + ": printed on " + tracksText (track, result.split));
+        }
+        else
+        {
+            fates.add (name + ": not printed");
+        }
 
         if (result.problem.isNotEmpty())
-            notes.add (file.getFileName() + ": " + result.problem);
+            notes.add (name + ": " + result.problem);
 
         if (result.repairs.isNotEmpty())
-            notes.add (file.getFileName() + ": " + result.repairs);
+            notes.add (name + ": " + result.repairs);
 
         if (result.secondsCut > 0.0)
-            notes.add (file.getFileName() + ": cut at the tape's end, "
-                       + juce::String (result.secondsCut, 1) + " s not printed");
+            notes.add (name + ": cut at the tape's end, " + juce::String (result.secondsCut, 1)
+                       + " s not printed");
 
         if (result.split && settings.autoGroup)
             StereoGroupMessage::send (messagesTo, track, file.getFileNameWithoutExtension());
@@ -104,16 +134,48 @@ juce::String ImportJob::run (const EngineJob::ShouldStop& shouldStop)
             track += result.split ? 2 : 1;
 
         if (batch)
-            progress.store ((double) (i + 1) / (double) files.size());
+            progress.store ((double) (reached + 1) / (double) files.size());
     }
 
-    progress.store (1.0);
+    const auto early = reached < files.size();
+    const auto stopAnswered = early || stopped();
 
-    if (notes.isEmpty())
-        return {};
+    if (early)
+    {
+        for (int i = reached; i < files.size(); ++i)
+            fates.add (files.getReference (i).getFileName() + ": not printed"
+                       + (i == reached && metMidPrint ? ", the stop came before it landed" : ""));
+    }
+    else
+    {
+        progress.store (1.0);
+    }
 
-    const auto summary =
-        summaryHeading (printedFiles, files.size()) + "\n\n" + notes.joinIntoString ("\n");
-    engine.postNotice (summaryTitle, summary);
+    // A stop names every file: what landed stays, the rest is not on the tape.
+    juce::String summary;
+
+    if (stopAnswered)
+    {
+        summary = juce::String (early ? "The import was stopped: "
+                                      : "The stop came as the last file landed: ")
+                  + juce::String (printedFiles) + " of " + juce::String (files.size())
+                  + (files.size() == 1 ? " file" : " files") + " printed.\n\n"
+                  + fates.joinIntoString ("\n");
+
+        if (! notes.isEmpty())
+            summary << "\n\n" << notes.joinIntoString ("\n");
+    }
+    else if (! notes.isEmpty())
+    {
+        summary =
+            summaryHeading (printedFiles, files.size()) + "\n\n" + notes.joinIntoString ("\n");
+    }
+
+    stopHeard.store (stopAnswered);
+
+    // A stop that was not the job's own has its own teller, or none.
+    if (summary.isNotEmpty() && (! stopAnswered || cancelled.load()))
+        engine.postNotice (early ? stoppedTitle : summaryTitle, summary);
+
     return summary;
 }

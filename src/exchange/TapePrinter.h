@@ -46,17 +46,16 @@ public:
     /** True once the print is to end as soon as it can. The printing thread. */
     using ShouldStop = std::function<bool()>;
 
-    /** The stages a print passes through, each of which hears its stop. */
+    /** The stages a print passes through; each but the landing hears its stop. */
     enum class Stage
     {
         read,   // decoding and resampling the file
         record, // the record path
         write,  // the transport and the read head onto a stretch of tape
-        land    // copying onto the tracks, chunk by chunk
+        land    // past the last look at the stop: the copy onto the tracks, whole
     };
 
-    /** Told on the printing thread as each stage begins (with 0) and, while
-        landing, after each chunk (with the samples landed so far): a test's
+    /** Told on the printing thread as each stage begins (with 0): a test's
         way to stop a print at a stage it chose. Empty in the app; set only
         while no print runs. */
     static std::function<void (Stage, juce::int64)>& stageObserver();

@@ -218,8 +218,13 @@ TEST_F (ImportJobOnReel, AStopBetweenBlocksEndsTheImportWithNothingPrinted)
     settings.files = { endlessFile (probe), stereoFile ("after.wav") };
     ImportJob job (*engine, std::move (settings));
 
+    // The words name each file; a stop that was not the job's own leaves
+    // them to its asker, so no notice comes.
     const auto summary = job.run ([&] { return stop.load(); });
-    EXPECT_TRUE (summary.isEmpty()) << summary;
+    EXPECT_EQ (summary, "The import was stopped: 0 of 2 files printed.\n\n"
+                        "endless.endless: not printed, the stop came before it landed\n"
+                        "after.wav: not printed");
+    engine->deliverPostedWork();
     runMessageLoop (50);
 
     EXPECT_EQ (probe.reads.load(), 3);
@@ -228,6 +233,104 @@ TEST_F (ImportJobOnReel, AStopBetweenBlocksEndsTheImportWithNothingPrinted)
     EXPECT_FALSE (holdsAudio (0));
     EXPECT_FALSE (holdsAudio (1));
     EXPECT_TRUE (notices.titles.isEmpty());
+}
+
+// A stop that meets a batch after its first file landed keeps that file and
+// says so: its Cancel in a notice, a quit's stop to the quit. Met as a file
+// lands, the stop finds it whole; met as a later one is read, it keeps that
+// one off the tape.
+TEST_F (ImportJobOnReel, AStopDuringABatchKeepsWhatLandedAndSaysWhatDidNot)
+{
+    struct Case
+    {
+        const char* name;
+        bool cancel;    // the job's own Cancel, else a quit's stop
+        bool asItLands; // as the first file lands, else as the second is read
+        const char* secondFate;
+    };
+
+    const Case cases[] = {
+        { "Cancel as the second file is read", true, false,
+          "endless.endless: not printed, the stop came before it landed" },
+        { "a quit's stop as the second file is read", false, false,
+          "endless.endless: not printed, the stop came before it landed" },
+        { "Cancel as the first file lands", true, true, "endless.endless: not printed" },
+        { "a quit's stop as the first file lands", false, true, "endless.endless: not printed" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        createEngine();
+        engine->setNotices (&notices);
+        notices.titles.clear();
+        notices.texts.clear();
+        prepareTracks (4, 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
+        EndlessFormat::Probe probe;
+
+        ImportJob::Settings settings;
+        settings.files = { stereoFile ("first.wav"), endlessFile (probe) };
+        settings.insertTime = 0.1;
+        auto job = std::make_shared<ImportJob> (*engine, std::move (settings));
+        auto* watched = job.get();
+        auto ended = false;
+        const auto stop = [&]
+        {
+            if (c.cancel)
+                watched->cancel();
+            else
+                engine->stopRenders();
+        };
+
+        {
+            StageGate gate (TapePrinter::Stage::land);
+            ImportJob::start (job, [&ended] { ended = true; });
+
+            if (c.asItLands)
+            {
+                ASSERT_TRUE (gate.reached.wait (60000));
+                stop();
+            }
+
+            gate.goOn.signal();
+
+            if (! c.asItLands)
+            {
+                ASSERT_TRUE (probe.reading.wait (60000));
+                stop();
+            }
+
+            for (int i = 0; i < 3000 && ! ended; ++i)
+                runMessageLoop (20);
+        }
+
+        ASSERT_TRUE (ended);
+        engine->deliverPostedWork();
+        runMessageLoop (50);
+
+        const auto words = juce::String ("The import was stopped: 1 of 2 files printed.\n\n"
+                                         "first.wav: printed on Tracks 1 & 2\n")
+                           + c.secondFate;
+        const auto reports = engine->takeStopReports();
+
+        if (c.cancel)
+        {
+            EXPECT_EQ (notices.titles, juce::StringArray (ImportJob::stoppedTitle));
+            EXPECT_EQ (notices.texts, juce::StringArray (words));
+            EXPECT_TRUE (reports.isEmpty()) << reports.joinIntoString ("\n");
+        }
+        else
+        {
+            EXPECT_TRUE (notices.titles.isEmpty()) << "a notice stood in the quit's way";
+            EXPECT_EQ (reports, juce::StringArray (words));
+        }
+
+        EXPECT_TRUE (holdsAudio (0));
+        EXPECT_TRUE (holdsAudio (1));
+        EXPECT_FALSE (holdsAudio (2));
+        EXPECT_EQ (probe.readersAlive.load(), 0);
+        engine->setNotices (nullptr);
+    }
 }
 
 TEST_F (ImportJobOnReel, AnEngineThatGoesMidImportStopsTheJobAndWaitsForIt)
@@ -282,6 +385,9 @@ TEST_F (ImportJobOnReel, AQuitsStopEndsTheImportAndItsWindowGoes)
     EXPECT_FALSE (holdsAudio (0));
     EXPECT_FALSE (holdsAudio (1));
     EXPECT_TRUE (notices.titles.isEmpty());
+    const auto reports = engine->takeStopReports();
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].contains ("after.wav: not printed")) << reports[0];
 }
 
 TEST (ImportJob, ResamplesWithoutAliasing)
@@ -621,9 +727,10 @@ constexpr double longSeconds = 180.0;
 } // namespace
 
 // A quit's stop reaches an import wherever it is: reading and resampling the
-// file, the record path, the tape's transport and read head, or the landing
-// part-way. The import ends at once, and the tracks are as they were, sample
-// for sample; nothing half printed stays.
+// file, the record path, the tape's transport and read head. The import ends
+// at once, and the tracks are as they were, sample for sample; nothing half
+// printed stays. Past its last look at the stop a print lands whole (a plain
+// copy, well under a second), and the words the quit gets say which it was.
 TEST_F (ImportJobOnReel, AStopAtEveryStageEndsTheImportAtOnceAndLeavesTheTracksAsTheyWere)
 {
     struct Case
@@ -631,16 +738,16 @@ TEST_F (ImportJobOnReel, AStopAtEveryStageEndsTheImportAtOnceAndLeavesTheTracksA
         const char* name;
         double fileRate;
         TapePrinter::Stage stage;
-        juce::int64 landedFirst;
+        bool landsWhole;
     };
 
     using Stage = TapePrinter::Stage;
     const Case cases[] = {
-        { "reading", 48000.0, Stage::read, 0 },
-        { "resampling", 44100.0, Stage::read, 0 },
-        { "recording", 48000.0, Stage::record, 0 },
-        { "through the transport", 48000.0, Stage::write, 0 },
-        { "landing, part-way", 48000.0, Stage::land, 3 * 65536 },
+        { "reading", 48000.0, Stage::read, false },
+        { "resampling", 44100.0, Stage::read, false },
+        { "recording", 48000.0, Stage::record, false },
+        { "through the transport", 48000.0, Stage::write, false },
+        { "landing", 48000.0, Stage::land, true },
     };
 
     prepareTracks (2, longSeconds + 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
@@ -666,7 +773,7 @@ TEST_F (ImportJobOnReel, AStopAtEveryStageEndsTheImportAtOnceAndLeavesTheTracksA
         settings.tapePhysics = true;
         settings.insertTime = 0.0;
         auto ended = false;
-        StageGate gate (c.stage, c.landedFirst);
+        StageGate gate (c.stage);
 
         ImportJob::start (std::make_shared<ImportJob> (*engine, std::move (settings)),
                           [&ended] { ended = true; });
@@ -685,9 +792,38 @@ TEST_F (ImportJobOnReel, AStopAtEveryStageEndsTheImportAtOnceAndLeavesTheTracksA
         // loaded machine, and the print of the rest would take far longer.
         EXPECT_LT (tookMs, 5000.0);
         EXPECT_FALSE (engine->isRenderRunning());
-        EXPECT_TRUE (TrackState (*engine->getTapeTrack (0)) == before0) << "track 1 changed";
         EXPECT_TRUE (TrackState (*engine->getTapeTrack (1)) == before1) << "track 2 changed";
         EXPECT_TRUE (notices.titles.isEmpty()) << notices.titles.joinIntoString (", ");
+
+        const auto reports = engine->takeStopReports();
+        ASSERT_EQ (reports.size(), 1);
+
+        if (! c.landsWhole)
+        {
+            EXPECT_TRUE (TrackState (*engine->getTapeTrack (0)) == before0) << "track 1 changed";
+            EXPECT_TRUE (reports[0].contains (file.getFileName() + ": not printed")) << reports[0];
+            continue;
+        }
+
+        // Every sample of the stretch landed: the print reaches the tape's end.
+        auto& track = *engine->getTapeTrack (0);
+        EXPECT_TRUE (track.isDirty());
+        EXPECT_GE (track.getRecordedExtent(), (int) (longSeconds * 48000.0));
+        const auto& printed = track.getTapeBuffer();
+        EXPECT_GT (printed.getMagnitude (0, (int) ((longSeconds - 1.0) * 48000.0), 48000), 0.0f);
+        EXPECT_NE (std::memcmp (printed.getReadPointer (0, 48000),
+                                static_cast<const float*> (before0.tape.getData()) + 48000,
+                                sizeof (float) * 48000),
+                   0)
+            << "the start of the print did not land";
+        EXPECT_TRUE (reports[0].contains (file.getFileName() + ": printed on Track 1"))
+            << reports[0];
+
+        // The next case starts from the same tape.
+        std::memcpy (track.getTapeBuffer().getWritePointer (0), before0.tape.getData(),
+                     before0.tape.getSize());
+        track.setRecordedExtent (before0.recordedExtent);
+        track.setDirty (before0.dirty);
     }
 }
 
@@ -768,11 +904,13 @@ TEST_F (ImportJobOnReel, AnImportStartedDuringASaveWaitsForItThenPrints)
     ImportJob::Settings settings;
     settings.files = { stereoFile ("waits.wav") };
     auto ended = false;
-    ImportJob::start (std::make_shared<ImportJob> (*engine, std::move (settings)),
-                      [&ended] { ended = true; });
+    auto job = std::make_shared<ImportJob> (*engine, std::move (settings));
+    juce::WaitableEvent waits;
+    job->onWaitForSave = [&waits] { waits.signal(); };
+    ImportJob::start (std::move (job), [&ended] { ended = true; });
 
-    // Time enough for a job that did not wait to begin.
-    juce::Thread::sleep (300);
+    // Past the point where a job that did not wait would have begun.
+    ASSERT_TRUE (waits.wait (60000)) << "the import never waited for the save";
     EXPECT_FALSE (began.load()) << "the import printed beside the save";
     EXPECT_TRUE (engine->isRenderRunning()) << "the import holds the tape while it waits";
 

@@ -199,3 +199,46 @@ TEST_F (StemExport, StopsOnceNoStemCanStillBeWritten)
     for (const auto* aux : auxNames)
         EXPECT_TRUE (result.getErrorMessage().contains (aux));
 }
+
+// A cancelled stem export ends each stem as a cancelled mixdown ends its
+// file: a stem the folder already held stays byte for byte, a new one keeps
+// what was written, and the tally names both.
+TEST_F (StemExport, ACancelKeepsEveryStemTheFolderHeldAndNewOnesKeepWhatWasWritten)
+{
+    const auto folder = root / "cancelled";
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::StringArray held{ engine->stemFileName (0), auxNames[0] };
+    juce::MemoryBlock old;
+
+    for (int i = 0; i < 2000; ++i)
+        old.append ("the user's earlier stem ", 24);
+
+    for (const auto& name : held)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (old.getData(), old.getSize()));
+
+    RenderTally tally;
+    const auto result = engine->renderStems (
+        folder, 0.0, tapeSeconds, [] (float) { return false; }, { 0, 1 }, true, true, &tally);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    ASSERT_TRUE (tally.cancelled);
+    ASSERT_LT (tally.written, tally.due);
+
+    for (const auto& name : held)
+    {
+        juce::MemoryBlock now;
+        ASSERT_TRUE (folder.getChildFile (name).loadFileAsData (now));
+        EXPECT_TRUE (now == old) << name << " was replaced";
+    }
+
+    for (const auto& name : { engine->stemFileName (1), juce::String (auxNames[1]) })
+    {
+        const auto stem = readBack (folder.getChildFile (name));
+        ASSERT_TRUE (stem.result.wasOk()) << name << ": " << stem.result.getErrorMessage();
+        EXPECT_EQ (stem.audio.getNumSamples(), tally.written) << name;
+    }
+
+    EXPECT_EQ (tally.filesKept, held);
+    EXPECT_EQ (tally.filesCut, (juce::StringArray{ engine->stemFileName (1), auxNames[1] }));
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0)
+        << "a temporary file stayed";
+}
