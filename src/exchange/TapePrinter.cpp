@@ -14,16 +14,16 @@ float flushed (float x) noexcept
 }
 } // namespace
 
-std::function<void (TapePrinter::Stage, juce::int64)>& TapePrinter::stageObserver()
+std::function<void (TapePrinter::Stage)>& TapePrinter::stageObserver()
 {
-    static std::function<void (Stage, juce::int64)> observer;
+    static std::function<void (Stage)> observer;
     return observer;
 }
 
-void TapePrinter::reached (Stage stage, juce::int64 done)
+void TapePrinter::reached (Stage stage)
 {
     if (const auto& observer = stageObserver())
-        observer (stage, done);
+        observer (stage);
 }
 
 TapePrinter::TapePrinter (const Settings& s) : settings (s)

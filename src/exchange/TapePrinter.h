@@ -55,13 +55,13 @@ public:
         land    // past the last look at the stop: the copy onto the tracks, whole
     };
 
-    /** Told on the printing thread as each stage begins (with 0): a test's
-        way to stop a print at a stage it chose. Empty in the app; set only
-        while no print runs. */
-    static std::function<void (Stage, juce::int64)>& stageObserver();
+    /** Told on the printing thread as each stage begins: a test's way to
+        stop a print at a stage it chose. Empty in the app; set only while no
+        print runs. */
+    static std::function<void (Stage)>& stageObserver();
 
     /** Tells the observer, when there is one. The printing thread. */
-    static void reached (Stage stage, juce::int64 done = 0);
+    static void reached (Stage stage);
 
     /** Samples between two looks at the stop in the record and write passes:
         a few milliseconds of work even with the tape's transport. */

@@ -3,6 +3,7 @@
 #include "ImportPanel.h"
 #include "OfflineExportThread.h"
 #include "OfflineStemExportThread.h"
+#include "exchange/ImportJob.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/Question.h"
 #include "reels/ReelName.h"
@@ -44,6 +45,33 @@ juce::String keptText (double secondsKept)
 {
     return secondsKept > 0.0 ? "the first " + juce::String (secondsKept, 1) + " s of the range"
                              : juce::String ("no audio");
+}
+
+/** What a cancelled stem export left in `folder`, file by file. */
+juce::String stemsCancelledText (const juce::File& folder, const RenderTally& tally,
+                                 double secondsKept)
+{
+    auto text = "The stem export was cancelled.\nIn " + folder.getFullPathName() + ":";
+
+    if (! tally.filesCut.isEmpty())
+        text << "\nthese new stems hold " << keptText (secondsKept) << ": "
+             << tally.filesCut.joinIntoString (", ") << ".";
+
+    if (! tally.filesKept.isEmpty())
+        text << "\nthese stems were not replaced, they hold what they held before: "
+             << tally.filesKept.joinIntoString (", ") << ".";
+
+    if (tally.filesCut.isEmpty() && tally.filesKept.isEmpty())
+        text << "\nno stem was written.";
+
+    return text;
+}
+
+/** A bounce that ended `how` ("cancelled", "stopped") before its print landed. */
+juce::String bounceNotPrintedText (const juce::String& how, int track, bool pair)
+{
+    return "The bounce was " + how + ": nothing was printed. " + ImportJob::tracksText (track, pair)
+           + (pair ? " are as they were." : " is as it was.");
 }
 
 /** The mixdown's gain before the fixed mix gain and the master volume, which
@@ -356,7 +384,7 @@ void ExportPanel::startMixExport (const juce::File& chosen, bool live)
                               "Export Failed");
             });
         thread->setCancelCallback (
-            [] (const juce::File& target, double kept)
+            [] (const juce::File& target, const RenderTally&, double kept)
             {
                 exportNotice ("Export Cancelled",
                               "The export was cancelled.\n" + target.getFullPathName()
@@ -402,12 +430,8 @@ void ExportPanel::startStemExport (const juce::File& folder)
                               "Stem Export Failed");
             });
         thread->setCancelCallback (
-            [] (const juce::File& target, double kept)
-            {
-                exportNotice ("Export Cancelled",
-                              "The stem export was cancelled.\nEach stem in "
-                                  + target.getFullPathName() + " holds " + keptText (kept) + ".",
-                              false);
+            [] (const juce::File& target, const RenderTally& tally, double kept) {
+                exportNotice ("Export Cancelled", stemsCancelledText (target, tally, kept), false);
             });
         thread->launchThread();
     }
@@ -480,8 +504,7 @@ void ExportPanel::startBounceToTape (int result, int item)
                        : juce::Result::fail ("Nothing was printed: " + printed->problem + ".");
         });
     thread->setCompletionCallback (
-        [panel = juce::WeakReference<ExportPanel> (this), printed,
-         track] (const juce::File&, const juce::Result& outcome)
+        [printed, track] (const juce::File&, const juce::Result& outcome)
         {
             if (outcome.failed())
                 exportNotice ("Bounce Failed", outcome.getErrorMessage(), true);
@@ -492,17 +515,25 @@ void ExportPanel::startBounceToTape (int result, int item)
                         + (printed->split ? " & " + juce::String (track + 2) : juce::String())
                         + "!",
                     false);
-
-            if (panel != nullptr)
-                panel->close();
         });
     // The temporary file goes with the callbacks.
     thread->setCancelCallback (
-        [panel = juce::WeakReference<ExportPanel> (this)] (const juce::File&, double)
-        {
-            exportNotice ("Bounce Cancelled", "The bounce was cancelled: nothing was printed.",
+        [track, stereo] (const juce::File&, const RenderTally&, double) {
+            exportNotice ("Bounce Cancelled", bounceNotPrintedText ("cancelled", track, stereo),
                           false);
-
+        });
+    thread->setStopWords (
+        [track, stereo] (const juce::Result& outcome)
+        {
+            return outcome.wasOk()
+                       ? "The bounce was printed whole to " + ImportJob::tracksText (track, stereo)
+                             + ": the stop came as it landed."
+                       : bounceNotPrintedText ("stopped", track, stereo);
+        });
+    // However the bounce ended, a quit's stop too: the user may stay.
+    thread->setEndCallback (
+        [panel = juce::WeakReference<ExportPanel> (this)]
+        {
             if (panel != nullptr)
                 panel->close();
         });

@@ -47,7 +47,9 @@ int fileChannels (BrevoxaAudioProcessor& engine, const juce::File& file)
 
 //==============================================================================
 /** "Importing Audio": the modal window over the panel while the job runs,
-    its bar following the job's progress. */
+    its bar following the job's progress. Its Cancel (and Escape, and the
+    window's close) stops the job as a quit's stop does; the window stays
+    until the job has ended, and the job's summary says what landed. */
 class ImportPanel::ProgressWindow : public SafeAlertWindow
 {
 public:
@@ -57,10 +59,33 @@ public:
     {
         getProperties().set ("bodyText", "Importing...");
         addProgressBarComponent (shown);
+        addButton (cancelText, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        // The framework's own click would end the window while the job runs on.
+        for (auto* child : getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                if (button->getButtonText() == cancelText)
+                    button->onClick = [this] { stopJob(); };
+
         follower.startTimer (50);
     }
 
+    void userTriedToCloseWindow() override { stopJob(); }
+
+    static constexpr const char* cancelText = "Cancel";
+
 private:
+    void stopJob()
+    {
+        job->cancel();
+        getProperties().set ("bodyText", "Stopping...");
+        repaint();
+
+        for (auto* child : getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                button->setEnabled (false);
+    }
+
     /** Copies the job's progress into the value the bar reads. */
     struct Follower : juce::Timer
     {

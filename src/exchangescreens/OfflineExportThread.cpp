@@ -5,8 +5,8 @@
 OfflineExportThread::OfflineExportThread (BrevoxaAudioProcessor& e, const juce::File& outputFile,
                                           double startSeconds, double endSeconds,
                                           juce::Array<int> excludedTracks, bool bounceMode)
-    : OfflineExportThread ("Exporting Tape...", e, outputFile, startSeconds, endSeconds,
-                           std::move (excludedTracks),
+    : OfflineExportThread (bounceMode ? bounceTitle : mixdownTitle, e, outputFile, startSeconds,
+                           endSeconds, std::move (excludedTracks),
                            bounceMode ? RenderHolds::Work::bounce : RenderHolds::Work::mixdown)
 {
     bounce = bounceMode;
@@ -40,7 +40,7 @@ void OfflineExportThread::run()
 {
     // Nothing here touches the engine once the hold is let go. A save that
     // started first ends before the render suspends processing.
-    if (hold && engine.waitForSavesBeforeRender())
+    if (hold && engine.waitForSavesBeforeRender ([this] { waitsForASave(); }))
     {
         result = render();
 
@@ -52,6 +52,12 @@ void OfflineExportThread::run()
     else
         result = juce::Result::fail ("The machine closed before " + target.getFullPathName()
                                      + " could be written.");
+
+    // A quit's stop: the quit tells what was kept.
+    if (tally.stopped)
+        hold.tellStopped (stopWords != nullptr ? stopWords (result)
+                          : result.failed()    ? result.getErrorMessage()
+                                               : target.getFullPathName() + " was not written.");
 
     hold.release();
 }
@@ -65,9 +71,14 @@ void OfflineExportThread::runAfterRender()
     if (! stop())
         return;
 
-    // Told as the same stop of the render is told.
+    // Told as the same stop of the render is told, also when it landed whole
+    // as the stop came: the quit tells which.
     if (engine.renderStopWasAsked())
         tally.stopped = true;
+    // What landed whole is finished, whatever was asked after its last look
+    // at the stop.
+    else if (result.wasOk())
+        return;
     else if (engine.rendersAreStopping())
         result = juce::Result::fail ("The machine closed before " + target.getFullPathName()
                                      + " could be printed.");
@@ -79,31 +90,35 @@ void OfflineExportThread::threadComplete (bool)
 {
     auto callback = std::move (completion);
     auto cancelled = std::move (cancellation);
+    auto last = std::move (ended);
     const auto file = target;
     const auto outcome = result;
+    const auto told = tally;
     // The render's own word, not the window's: a cancel pressed as the last
     // blocks went, or after the render ended, still finds a finished file.
     const auto wasCancelled =
         (tally.cancelled && ! tally.wroteEverySample()) || afterRenderCancelled;
     const auto kept = tally.targetKept ? targetUntouched
                                        : tally.fractionWritten() * juce::jmax (0.0, end - start);
-    // Stopped by a quit, which said so: the target keeps what it held, and
-    // no notice stands in the quit's way.
+    // Stopped by a quit, which tells what was kept: no notice stands in its way.
     const auto wasStopped = tally.stopped;
     const auto printCancelled = afterRenderCancelled;
     delete this;
 
-    if (wasStopped)
-        return;
-
     // A render that failed says so, cancelled or not.
-    if (wasCancelled && (outcome.wasOk() || printCancelled))
+    if (! wasStopped)
     {
-        if (cancelled != nullptr)
-            cancelled (file, kept);
+        if (wasCancelled && (outcome.wasOk() || printCancelled))
+        {
+            if (cancelled != nullptr)
+                cancelled (file, told, kept);
+        }
+        else if (callback != nullptr)
+        {
+            callback (file, outcome);
+        }
     }
-    else if (callback != nullptr)
-    {
-        callback (file, outcome);
-    }
+
+    if (last != nullptr)
+        last();
 }

@@ -29,15 +29,17 @@ TEST (RenderHolds, ASaveAndAJobNeverRunTogether)
         ASSERT_TRUE (*turn);
         auto hold = holds.take (RenderHolds::Work::mixdown);
         std::atomic<bool> returned{ false }, mayRun{ false };
+        juce::WaitableEvent waits;
 
         std::thread job (
             [&]
             {
-                mayRun = holds.waitForSaves();
+                mayRun = holds.waitForSaves ([&waits] { waits.signal(); });
                 returned = true;
             });
 
-        juce::Thread::sleep (100);
+        // Told as the wait begins: from there on it waits for the save.
+        EXPECT_TRUE (waits.wait (30000)) << "the job never waited for the save";
         EXPECT_FALSE (returned.load()) << "the job went on beside the save";
 
         if (stop)
@@ -157,4 +159,49 @@ TEST_F (RenderHoldsEngine, AStoppedRenderEndsBeforeTheSaveThatFollows)
 
     const auto saved = engine->saveReel (BrevoxaAudioProcessor::mainSlot);
     EXPECT_TRUE (saved.wasOk()) << saved.getErrorMessage();
+}
+
+// A job that a stop ended leaves its words of what it kept for the one who
+// asked the stop (a quit), once; a job that ended on its own, or at the
+// engine's end, leaves none.
+TEST (RenderHolds, AStoppedJobsWordsReachTheOneWhoAskedTheStop)
+{
+    struct Case
+    {
+        const char* name;
+        bool askStop, close;
+        bool kept;
+    };
+
+    const Case cases[] = {
+        { "a stop was asked", true, false, true },
+        { "it ended on its own", false, false, false },
+        { "the engine's end", false, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        RenderHolds holds;
+        auto hold = holds.take (RenderHolds::Work::importPrint);
+        ASSERT_TRUE (hold);
+
+        if (c.askStop)
+            holds.askToStop();
+
+        std::thread job (
+            [&]
+            {
+                hold.tellStopped ("a.wav: printed on Track 1");
+                hold.release();
+            });
+
+        if (c.close)
+            holds.closeAndWait();
+
+        job.join();
+        EXPECT_EQ (holds.takeStopReports(),
+                   c.kept ? juce::StringArray ("a.wav: printed on Track 1") : juce::StringArray());
+        EXPECT_TRUE (holds.takeStopReports().isEmpty()) << "told twice";
+    }
 }

@@ -891,7 +891,7 @@ TEST_F (ImportJobOnReel, AnImportStartedDuringASaveWaitsForItThenPrints)
     ASSERT_TRUE (save.startAndHold());
 
     std::atomic<bool> began{ false }, beganDuringSave{ false };
-    TapePrinter::stageObserver() = [&] (TapePrinter::Stage stage, juce::int64)
+    TapePrinter::stageObserver() = [&] (TapePrinter::Stage stage)
     {
         if (stage == TapePrinter::Stage::read && ! began.exchange (true))
             beganDuringSave = ! save.opened.load();

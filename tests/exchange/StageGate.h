@@ -5,21 +5,19 @@
 #include <atomic>
 #include <functional>
 
-/** Holds a print's thread where a stage begins (or, while landing, once at
-    least `landedFirst` samples landed) until the test lets it go on
-    (`goOn`) or `until`, asked on the print's thread, says yes: a stop then
-    meets the print at that stage, however fast the machine. Only the first
-    print to get there is held. */
+/** Holds a print's thread where a stage begins until the test lets it go
+    on (`goOn`) or `until`, asked on the print's thread, says yes: a stop
+    then meets the print at that stage, however fast the machine. Only the
+    first print to get there is held. */
 class StageGate
 {
 public:
-    explicit StageGate (TapePrinter::Stage where, juce::int64 landedFirst = 0,
-                        std::function<bool()> until = {})
+    explicit StageGate (TapePrinter::Stage where, std::function<bool()> until = {})
     {
-        TapePrinter::stageObserver() = [this, where, landedFirst, until = std::move (until)] (
-                                           TapePrinter::Stage stage, juce::int64 done)
+        TapePrinter::stageObserver() =
+            [this, where, until = std::move (until)] (TapePrinter::Stage stage)
         {
-            if (stage != where || done < landedFirst || fired.exchange (true))
+            if (stage != where || fired.exchange (true))
                 return;
 
             reached.signal();

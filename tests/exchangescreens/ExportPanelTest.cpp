@@ -1,6 +1,7 @@
 #include "exchangescreens/ExportPanel.h"
 #include "editor/EditorFixture.h"
 #include "exchange/ImportFiles.h"
+#include "exchange/RenderGate.h"
 #include "exchange/StageGate.h"
 #include "exchangescreens/OfflineExportThread.h"
 #include "look/ColourContrast.h"
@@ -71,7 +72,8 @@ protected:
     juce::File chooserStart, chosen;
 };
 
-/** An export of the whole mix that signals when its render begins. */
+/** An export of the whole mix that signals when it waits for a save and
+    when its render begins. */
 class SignallingExport : public OfflineExportThread
 {
 public:
@@ -81,7 +83,11 @@ public:
     {
     }
 
+    juce::WaitableEvent waits{ true };
+
 protected:
+    void waitsForASave() override { waits.signal(); }
+
     juce::Result render() override
     {
         begins.signal();
@@ -434,11 +440,12 @@ TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
         panel->startSlider.setValue (0.0);
         panel->endSlider.setValue (120.0);
         chosen = file;
+        // Cancelled part-way: the render waits at its 100th block for it.
+        RenderGate gate (*engine, 100);
         click (panel->offlineButton);
+        ASSERT_TRUE (gate.reached.wait (60000));
 
-        // Cancelled at once: an idle machine renders the whole range in well
-        // under a second.
-        auto* progress = findProgressWindow ("Exporting Tape...");
+        auto* progress = findProgressWindow (OfflineExportThread::mixdownTitle);
         ASSERT_NE (progress, nullptr);
         auto* cancel = findButton (*progress, "Cancel");
         ASSERT_NE (cancel, nullptr);
@@ -475,6 +482,46 @@ TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
     }
 }
 
+// A cancelled stem export keeps every stem the folder held, byte for byte,
+// and its notice names those and the new stems that keep what was written.
+TEST_F (ExportPanelTest, ACancelledStemExportSaysWhichStemsItKeptAndWhichAreNew)
+{
+    auto& e = makeEditor (2);
+    prepareShortTracks (48000.0, 120.0);
+    const auto folder = root / "stems";
+    ASSERT_TRUE (folder.createDirectory());
+    const auto held = folder.getChildFile (engine->stemFileName (0));
+    ASSERT_TRUE (held.replaceWithText ("the user's earlier stem"));
+
+    auto* panel = openExportPanel (e);
+    ASSERT_NE (panel, nullptr);
+    panel->startSlider.setValue (0.0);
+    panel->endSlider.setValue (120.0);
+    chosen = folder;
+    RenderGate gate (*engine, 100);
+    click (panel->stemsButton);
+    ASSERT_TRUE (gate.reached.wait (60000));
+
+    auto* progress = findProgressWindow ("Exporting Stems...");
+    ASSERT_NE (progress, nullptr);
+    auto* cancel = findButton (*progress, "Cancel");
+    ASSERT_NE (cancel, nullptr);
+    cancel->triggerClick();
+
+    auto* notice = waitForAlert ("Export Cancelled");
+    ASSERT_NE (notice, nullptr);
+    const auto text = notice->getProperties()["bodyText"].toString();
+    answerAlert ("Export Cancelled", "OK");
+
+    EXPECT_EQ (held.loadFileAsString(), "the user's earlier stem");
+    EXPECT_TRUE (text.contains (
+        "not replaced, they hold what they held before: " + engine->stemFileName (0) + "."))
+        << text;
+    EXPECT_TRUE (text.contains ("new stems hold the first")) << text;
+    EXPECT_TRUE (text.contains (engine->stemFileName (1))) << text;
+    EXPECT_TRUE (folder.getChildFile (engine->stemFileName (1)).existsAsFile());
+}
+
 // An export started while a reel save runs waits for the save: its render
 // begins only once the save has ended, and then writes the file.
 TEST_F (ExportPanelTest, AnExportStartedDuringASaveWaitsForItThenRenders)
@@ -493,8 +540,9 @@ TEST_F (ExportPanelTest, AnExportStartedDuringASaveWaitsForItThenRenders)
                                    { completed = r; });
     thread->launchThread();
 
-    // Time enough for a render that did not wait to begin.
-    EXPECT_FALSE (begins.wait (300)) << "the export rendered beside the save";
+    // Past the point where a render that did not wait would have begun.
+    ASSERT_TRUE (thread->waits.wait (60000)) << "the export never waited for the save";
+    EXPECT_FALSE (begins.wait (0)) << "the export rendered beside the save";
     EXPECT_FALSE (save.returned.load());
 
     save.open();
@@ -523,12 +571,12 @@ TEST_F (ExportPanelTest, ACancelAfterTheLastBlockFindsAFinishedExport)
     auto* thread = new CancelledAfterItsEnd (*engine, file, 2.0, ended);
     thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result& r)
                                    { completed = r; });
-    thread->setCancelCallback ([&keptSeconds] (const juce::File&, double kept)
+    thread->setCancelCallback ([&keptSeconds] (const juce::File&, const RenderTally&, double kept)
                                { keptSeconds = kept; });
     thread->launchThread();
     ASSERT_TRUE (ended.wait (60000));
 
-    auto* progress = findProgressWindow ("Exporting Tape...");
+    auto* progress = findProgressWindow (OfflineExportThread::mixdownTitle);
     ASSERT_NE (progress, nullptr);
     auto* cancel = findButton (*progress, "Cancel");
     ASSERT_NE (cancel, nullptr);
@@ -565,13 +613,13 @@ TEST_F (ExportPanelTest, ACancelDuringAStalledDiskStopsTheRenderWithoutKillingIt
     auto* thread = new WatchedExport (*engine, file, 60.0, returned);
     thread->setCompletionCallback ([&completed] (const juce::File&, const juce::Result& r)
                                    { completed = r; });
-    thread->setCancelCallback ([&keptSeconds] (const juce::File&, double kept)
+    thread->setCancelCallback ([&keptSeconds] (const juce::File&, const RenderTally&, double kept)
                                { keptSeconds = kept; });
     thread->launchThread();
     ASSERT_TRUE (format->stallBegins.wait (60000));
     runMessageLoop (300);
 
-    auto* progress = findProgressWindow ("Exporting Tape...");
+    auto* progress = findProgressWindow (OfflineExportThread::mixdownTitle);
     ASSERT_NE (progress, nullptr);
     auto* cancel = findButton (*progress, "Cancel");
     ASSERT_NE (cancel, nullptr);
@@ -663,10 +711,13 @@ TEST_F (ExportPanelTest, BounceToTapePrintsTheMixAndCloses)
     EXPECT_TRUE (closed);
 }
 
-// A bounce prints its mix onto the tracks on its own thread: the window's
-// Cancel and a quit's stop reach the print wherever it is, at once, and the
-// tracks stay as they were, sample for sample.
-TEST_F (ExportPanelTest, AStopDuringABouncesPrintLeavesTheTracksAsTheyWere)
+// A bounce prints its mix onto the tracks on its own thread, under a window
+// of its own: the window's Cancel and a quit's stop reach the print wherever
+// it is, at once. Before the print's last look at the stop the tracks stay as
+// they were, sample for sample; past it the print lands whole. Either way the
+// panel closes and the words say which: the Cancel's in a notice, a quit's
+// stop's to the quit.
+TEST_F (ExportPanelTest, AStopDuringABouncesPrintSaysWhetherItLanded)
 {
     using Stage = TapePrinter::Stage;
 
@@ -674,15 +725,15 @@ TEST_F (ExportPanelTest, AStopDuringABouncesPrintLeavesTheTracksAsTheyWere)
     {
         const char* name;
         Stage stage;
-        juce::int64 landedFirst;
         bool cancel; // else a quit's stop
+        bool landsWhole;
     };
 
     const Case cases[] = {
-        { "Cancel as it reads the mix", Stage::read, 0, true },
-        { "Cancel part-way through the landing", Stage::land, 2 * 65536, true },
-        { "a quit's stop as it records", Stage::record, 0, false },
-        { "a quit's stop part-way through the landing", Stage::land, 2 * 65536, false },
+        { "Cancel as it reads the mix", Stage::read, true, false },
+        { "Cancel as the print lands", Stage::land, true, true },
+        { "a quit's stop as it records", Stage::record, false, false },
+        { "a quit's stop as the print lands", Stage::land, false, true },
     };
 
     engine->createTapeTracks (2);
@@ -696,54 +747,90 @@ TEST_F (ExportPanelTest, AStopDuringABouncesPrintLeavesTheTracksAsTheyWere)
             tape.setSample (0, i, 0.2f * (float) std::sin (0.003 * (t + 1) * i));
     }
 
+    const auto& target = engine->getTapeTrack (1)->getTapeBuffer();
+    const auto tapeBytes = sizeof (float) * (size_t) target.getNumSamples();
+    const juce::MemoryBlock before (target.getReadPointer (0), tapeBytes);
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const juce::MemoryBlock before (
-            engine->getTapeTrack (1)->getTapeBuffer().getReadPointer (0),
-            sizeof (float) * (size_t) engine->getTapeTrack (1)->getTapeBuffer().getNumSamples());
-        ExportPanel panel (*engine, seconds, [] {});
+        auto closed = false;
+        ExportPanel panel (*engine, seconds, [&closed] { closed = true; });
         panel.startSlider.setValue (0.0);
         panel.endSlider.setValue (seconds);
 
         auto* e = engine.get();
         StageGate gate (
-            c.stage, c.landedFirst,
+            c.stage,
             [e] { return juce::Thread::currentThreadShouldExit() || e->rendersAreStopping(); });
         panel.startBounceToTape (1, 2); // "Track 2 (Mono Mixdown)"
         ASSERT_TRUE (gate.reached.wait (120000)) << "the print never reached the stage";
 
+        auto* progress = findProgressWindow (OfflineExportThread::bounceTitle);
+        ASSERT_NE (progress, nullptr) << "the bounce's window has a title of its own";
         const auto stopAt = juce::Time::getMillisecondCounterHiRes();
 
         if (c.cancel)
         {
-            auto* progress = findProgressWindow ("Exporting Tape...");
-            ASSERT_NE (progress, nullptr);
             auto* cancel = findButton (*progress, "Cancel");
             ASSERT_NE (cancel, nullptr);
             cancel->triggerClick();
-            ASSERT_NE (waitForAlert ("Bounce Cancelled"), nullptr);
-            answerAlert ("Bounce Cancelled", "OK");
         }
         else
         {
             engine->stopRenders();
-
-            for (int i = 0; i < 3000 && engine->isRenderRunning(); ++i)
-                runMessageLoop (20);
-
-            runMessageLoop (100);
         }
 
+        for (int i = 0; i < 3000 && ! closed; ++i)
+            runMessageLoop (20);
+
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - stopAt, 5000.0);
+        EXPECT_TRUE (closed) << "the panel stayed open";
         EXPECT_FALSE (engine->isRenderRunning());
-        EXPECT_EQ (findAlert ("Bounce Complete"), nullptr);
         EXPECT_EQ (findAlert ("Bounce Failed"), nullptr);
-        const auto& after = engine->getTapeTrack (1)->getTapeBuffer();
-        EXPECT_TRUE (juce::MemoryBlock (after.getReadPointer (0),
-                                        sizeof (float) * (size_t) after.getNumSamples())
-                     == before)
-            << "the track changed";
+        const auto reports = engine->takeStopReports();
+        const auto text = [] (const char* title)
+        {
+            auto* alert = findAlert (title);
+            return alert != nullptr ? alert->getProperties()["bodyText"].toString()
+                                    : juce::String();
+        };
+
+        if (c.cancel && c.landsWhole)
+        {
+            EXPECT_TRUE (text ("Bounce Complete").contains ("Track 2!"))
+                << text ("Bounce Complete");
+            EXPECT_EQ (findAlert ("Bounce Cancelled"), nullptr) << "told as not printed";
+        }
+        else if (c.cancel)
+        {
+            EXPECT_EQ (text ("Bounce Cancelled"),
+                       "The bounce was cancelled: nothing was printed. Track 2 is as it was.");
+            EXPECT_EQ (findAlert ("Bounce Complete"), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ (findAlert ("Bounce Complete"), nullptr) << "a notice in the quit's way";
+            EXPECT_EQ (findAlert ("Bounce Cancelled"), nullptr) << "a notice in the quit's way";
+            EXPECT_EQ (reports,
+                       juce::StringArray (
+                           c.landsWhole
+                               ? "The bounce was printed whole to Track 2: the stop came as it "
+                                 "landed."
+                               : "The bounce was stopped: nothing was printed. Track 2 is as it "
+                                 "was."));
+        }
+
+        for (const auto* title : { "Bounce Complete", "Bounce Cancelled" })
+            if (findAlert (title) != nullptr)
+                answerAlert (title, "OK");
+
+        const juce::MemoryBlock after (target.getReadPointer (0), tapeBytes);
+        EXPECT_EQ (after == before, ! c.landsWhole) << "the track changed, or the print is lost";
+
+        // The next case starts from the same tape.
+        std::memcpy (engine->getTapeTrack (1)->getTapeBuffer().getWritePointer (0),
+                     before.getData(), tapeBytes);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "exchangescreens/ImportPanel.h"
 #include "editor/EditorFixture.h"
 #include "exchange/ImportFiles.h"
+#include "exchange/ImportJob.h"
+#include "exchange/StageGate.h"
 #include "look/FlatDefaultLook.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/TextSizes.h"
@@ -209,4 +211,99 @@ TEST_F (ImportPanelTest, ADropOpensThePanelAndPrintToTapeImports)
     e.filesDropped ({ file.getFullPathName() }, 0, 0);
     EXPECT_EQ (e.getImportPanel(), nullptr);
     answerAlert ("Read Only Mode", "OK");
+}
+
+namespace
+{
+struct RecordedNotices : EngineNotices
+{
+    void showNotice (const juce::String& title, const juce::String& text) override
+    {
+        titles.add (title);
+        texts.add (text);
+    }
+
+    juce::StringArray titles, texts;
+};
+} // namespace
+
+// "Importing Audio" has a Cancel, and Escape and the window's close press
+// it: the import stops as a quit's stop stops it, the window stays until the
+// job has ended, then it and the panel go, and the summary says what landed.
+TEST_F (ImportPanelTest, CancelAndEscapeStopTheImportAndSayWhatLanded)
+{
+    struct Case
+    {
+        const char* name;
+        int how; // 0 the button, 1 Escape, 2 the window's close
+    };
+
+    const Case cases[] = { { "Cancel", 0 }, { "Escape", 1 }, { "the window's close", 2 } };
+    auto& e = makeEditor (2);
+    for (int t = 0; t < 2; ++t)
+        engine->getTapeTrack (t)->prepare (48000.0, 2.0);
+
+    RecordedNotices recorded;
+    engine->setNotices (&recorded);
+    const auto file = wav ("Long.wav", 2);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        recorded.titles.clear();
+        recorded.texts.clear();
+        e.filesDropped ({ file.getFullPathName() }, 0, 0);
+        auto* panel = dynamic_cast<ImportPanel*> (e.getImportPanel());
+        ASSERT_NE (panel, nullptr);
+
+        StageGate gate (TapePrinter::Stage::read);
+        click (panel->printButton);
+        ASSERT_TRUE (gate.reached.wait (60000));
+
+        auto* window = findAlert ("Importing Audio");
+        ASSERT_NE (window, nullptr);
+        auto* cancel = findButton (*window, "Cancel");
+        ASSERT_NE (cancel, nullptr);
+
+        if (c.how == 0)
+            cancel->triggerClick();
+        else if (c.how == 1)
+            static_cast<juce::Component*> (window)->keyPressed (
+                juce::KeyPress (juce::KeyPress::escapeKey));
+        else
+            static_cast<juce::Component*> (window)->userTriedToCloseWindow();
+
+        // The stop is asked, and the window waits for the job that it holds.
+        for (int i = 0; i < 500 && cancel->isEnabled(); ++i)
+            runMessageLoop (20);
+
+        EXPECT_FALSE (cancel->isEnabled());
+        EXPECT_EQ (findAlert ("Importing Audio"), window) << "gone before the job ended";
+        gate.goOn.signal();
+
+        for (int i = 0; i < 500 && e.getImportPanel() != nullptr; ++i)
+            runMessageLoop (20);
+
+        EXPECT_EQ (e.getImportPanel(), nullptr) << "the panel closes when the job ends";
+        EXPECT_EQ (findAlert ("Importing Audio"), nullptr);
+
+        for (int i = 0; i < 500 && recorded.titles.isEmpty(); ++i)
+        {
+            engine->deliverPostedWork();
+            runMessageLoop (20);
+        }
+
+        EXPECT_EQ (recorded.titles, juce::StringArray (ImportJob::stoppedTitle));
+        EXPECT_EQ (recorded.texts,
+                   juce::StringArray ("The import was stopped: 0 of 1 file printed.\n\n"
+                                      "Long.wav: not printed, the stop came before it landed"));
+
+        for (int t = 0; t < 2; ++t)
+        {
+            const auto& tape = engine->getTapeTrack (t)->getTapeBuffer();
+            EXPECT_EQ (tape.getMagnitude (0, 0, tape.getNumSamples()), 0.0f) << "track " << t + 1;
+        }
+    }
+
+    engine->setNotices (nullptr);
 }
