@@ -103,8 +103,8 @@ void RenderHolds::askToStop()
 {
     const juce::ScopedLock sl (lock);
 
-    if (held > 0)
-        stopAsked.store (true);
+    if (held > 0 && ! stopAsked.exchange (true))
+        stopReports.clear(); // words of an earlier stop that nobody took
 }
 
 void RenderHolds::closeAndWait()

@@ -132,8 +132,8 @@ public:
         the engine. */
     bool waitForSaves (const std::function<void()>& whileWaiting = {}) const;
 
-    /** What the jobs that a stop ended said they kept (Hold::tellStopped),
-        oldest first; forgotten once taken. Message thread. */
+    /** What the jobs that the last stop (askToStop) ended said they kept
+        (Hold::tellStopped), oldest first; forgotten once taken. Message thread. */
     juce::StringArray takeStopReports();
 
     /** Whether a save has its turn now: a quit waits for it. Any thread. */

@@ -48,16 +48,18 @@ void OfflineExportThread::run()
             runAfterRender();
     }
     else if (hold && engine.renderStopWasAsked())
+    {
         tally.stopped = true;
+        result = juce::Result::fail (target.getFullPathName()
+                                     + " was not written: the stop came before it began.");
+    }
     else
         result = juce::Result::fail ("The machine closed before " + target.getFullPathName()
                                      + " could be written.");
 
     // A quit's stop: the quit tells what was kept.
     if (tally.stopped)
-        hold.tellStopped (stopWords != nullptr ? stopWords (result)
-                          : result.failed()    ? result.getErrorMessage()
-                                               : target.getFullPathName() + " was not written.");
+        hold.tellStopped (stopWords != nullptr ? stopWords (result) : result.getErrorMessage());
 
     hold.release();
 }
