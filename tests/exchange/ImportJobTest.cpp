@@ -4,6 +4,7 @@
 #include "exchange/ImportSource.h"
 #include "exchange/StageGate.h"
 #include "support/EngineFixture.h"
+#include "support/RecordingNotices.h"
 #include "support/SaveGate.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,6 @@
 
 namespace
 {
-struct RecordingNotices : EngineNotices
-{
-    void showNotice (const juce::String& title, const juce::String& text) override
-    {
-        titles.add (title);
-        texts.add (text);
-    }
-
-    juce::StringArray titles, texts;
-};
-
 /** The picked signal of a file at `toRate`, through the import's reading alone. */
 juce::AudioBuffer<float> resampled (const juce::File& file, double toRate, juce::int64& made)
 {
@@ -263,8 +253,7 @@ TEST_F (ImportJobOnReel, AStopDuringABatchKeepsWhatLandedAndSaysWhatDidNot)
         SCOPED_TRACE (c.name);
         createEngine();
         engine->setNotices (&notices);
-        notices.titles.clear();
-        notices.texts.clear();
+        notices.clear();
         prepareTracks (4, 10.0, DeviceShape{ 48000.0, 256, 2, 2 });
         EndlessFormat::Probe probe;
 

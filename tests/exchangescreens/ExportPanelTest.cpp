@@ -17,6 +17,19 @@
 
 namespace
 {
+/** The shown progress window titled `title`, or null. */
+juce::AlertWindow* findProgressWindow (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (w->getName() == title && w->isVisible())
+                return w;
+
+    return nullptr;
+}
+
 class ExportPanelTest : public EditorTest
 {
 protected:
@@ -65,6 +78,47 @@ protected:
             runMessageLoop (20);
 
         return findAlert (title);
+    }
+
+    /** Starts the export `button` names over 0 to 120 s into `target`
+        through the editor's panel and presses Cancel in its window, titled
+        `title`, as its render waits at its 100th block; returns the text of
+        the "Export Cancelled" notice, answered (empty when none came). */
+    juce::String cancelPartWay (BrevoxaAudioProcessorEditor& e,
+                                juce::TextButton ExportPanel::*button, const juce::File& target,
+                                const juce::String& title)
+    {
+        auto* panel = openExportPanel (e);
+        EXPECT_NE (panel, nullptr);
+
+        if (panel == nullptr)
+            return {};
+
+        panel->startSlider.setValue (0.0);
+        panel->endSlider.setValue (120.0);
+        chosen = target;
+        RenderGate gate (*engine, 100);
+        click (panel->*button);
+        EXPECT_TRUE (gate.reached.wait (60000));
+
+        auto* progress = findProgressWindow (title);
+        EXPECT_NE (progress, nullptr) << title;
+        auto* cancel = progress != nullptr ? findButton (*progress, "Cancel") : nullptr;
+        EXPECT_NE (cancel, nullptr);
+
+        if (cancel == nullptr)
+            return {};
+
+        cancel->triggerClick();
+        auto* notice = waitForAlert ("Export Cancelled");
+        EXPECT_NE (notice, nullptr);
+
+        if (notice == nullptr)
+            return {};
+
+        const auto text = notice->getProperties()["bodyText"].toString();
+        answerAlert ("Export Cancelled", "OK");
+        return text;
     }
 
     ExportPanel::Chooser savedChooser;
@@ -218,19 +272,6 @@ protected:
 private:
     std::atomic<bool>& returned;
 };
-
-/** The shown progress window titled `title`, or null. */
-juce::AlertWindow* findProgressWindow (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (w->getName() == title && w->isVisible())
-                return w;
-
-    return nullptr;
-}
 
 double contrast (juce::Colour a, juce::Colour b)
 {
@@ -435,27 +476,9 @@ TEST_F (ExportPanelTest, ACancelledExportSaysWhatItsFileHolds)
             ASSERT_TRUE (file.replaceWithData (old.getData(), old.getSize()));
         }
 
-        auto* panel = openExportPanel (e);
-        ASSERT_NE (panel, nullptr);
-        panel->startSlider.setValue (0.0);
-        panel->endSlider.setValue (120.0);
-        chosen = file;
-        // Cancelled part-way: the render waits at its 100th block for it.
-        RenderGate gate (*engine, 100);
-        click (panel->offlineButton);
-        ASSERT_TRUE (gate.reached.wait (60000));
-
-        auto* progress = findProgressWindow (OfflineExportThread::mixdownTitle);
-        ASSERT_NE (progress, nullptr);
-        auto* cancel = findButton (*progress, "Cancel");
-        ASSERT_NE (cancel, nullptr);
-        cancel->triggerClick();
-
-        auto* notice = waitForAlert ("Export Cancelled");
-        ASSERT_NE (notice, nullptr);
-        const auto text = notice->getProperties()["bodyText"].toString();
+        const auto text =
+            cancelPartWay (e, &ExportPanel::offlineButton, file, OfflineExportThread::mixdownTitle);
         EXPECT_TRUE (text.contains (file.getFullPathName())) << text;
-        answerAlert ("Export Cancelled", "OK");
         runMessageLoop (100);
         EXPECT_EQ (findAlert ("Export Complete"), nullptr) << "no completion message";
 
@@ -493,25 +516,7 @@ TEST_F (ExportPanelTest, ACancelledStemExportSaysWhichStemsItKeptAndWhichAreNew)
     const auto held = folder.getChildFile (engine->stemFileName (0));
     ASSERT_TRUE (held.replaceWithText ("the user's earlier stem"));
 
-    auto* panel = openExportPanel (e);
-    ASSERT_NE (panel, nullptr);
-    panel->startSlider.setValue (0.0);
-    panel->endSlider.setValue (120.0);
-    chosen = folder;
-    RenderGate gate (*engine, 100);
-    click (panel->stemsButton);
-    ASSERT_TRUE (gate.reached.wait (60000));
-
-    auto* progress = findProgressWindow ("Exporting Stems...");
-    ASSERT_NE (progress, nullptr);
-    auto* cancel = findButton (*progress, "Cancel");
-    ASSERT_NE (cancel, nullptr);
-    cancel->triggerClick();
-
-    auto* notice = waitForAlert ("Export Cancelled");
-    ASSERT_NE (notice, nullptr);
-    const auto text = notice->getProperties()["bodyText"].toString();
-    answerAlert ("Export Cancelled", "OK");
+    const auto text = cancelPartWay (e, &ExportPanel::stemsButton, folder, "Exporting Stems...");
 
     EXPECT_EQ (held.loadFileAsString(), "the user's earlier stem");
     EXPECT_TRUE (text.contains (

@@ -8,6 +8,7 @@
 #include "look/TextSizes.h"
 #include "support/AlertWindows.h"
 #include "support/ContrastSweep.h"
+#include "support/RecordingNotices.h"
 #include "support/Screenshots.h"
 
 #include <optional>
@@ -213,20 +214,6 @@ TEST_F (ImportPanelTest, ADropOpensThePanelAndPrintToTapeImports)
     answerAlert ("Read Only Mode", "OK");
 }
 
-namespace
-{
-struct RecordedNotices : EngineNotices
-{
-    void showNotice (const juce::String& title, const juce::String& text) override
-    {
-        titles.add (title);
-        texts.add (text);
-    }
-
-    juce::StringArray titles, texts;
-};
-} // namespace
-
 // "Importing Audio" has a Cancel, and Escape and the window's close press
 // it: the import stops as a quit's stop stops it, the window stays until the
 // job has ended, then it and the panel go, and the summary says what landed.
@@ -243,15 +230,14 @@ TEST_F (ImportPanelTest, CancelAndEscapeStopTheImportAndSayWhatLanded)
     for (int t = 0; t < 2; ++t)
         engine->getTapeTrack (t)->prepare (48000.0, 2.0);
 
-    RecordedNotices recorded;
+    RecordingNotices recorded;
     engine->setNotices (&recorded);
     const auto file = wav ("Long.wav", 2);
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        recorded.titles.clear();
-        recorded.texts.clear();
+        recorded.clear();
         e.filesDropped ({ file.getFullPathName() }, 0, 0);
         auto* panel = dynamic_cast<ImportPanel*> (e.getImportPanel());
         ASSERT_NE (panel, nullptr);
