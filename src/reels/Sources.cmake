@@ -2,6 +2,7 @@ target_sources (tamberlo_core PRIVATE
     reels/AutomationFile.cpp
     reels/AvailableMemory.cpp
     reels/ChosenReel.cpp
+    reels/DefectMapReader.cpp
     reels/DemoReelInstall.cpp
     reels/EngineFolders.cpp
     reels/MemoryBlockText.cpp
