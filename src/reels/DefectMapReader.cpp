@@ -11,8 +11,10 @@ juce::Result DefectMapReader::read (std::vector<std::unique_ptr<TapeTrack>>& tra
                                             juce::GZIPDecompressorInputStream::zlibFormat);
     juce::HeapBlock<char> bytes (bytesPerCell);
 
-    for (auto& track : tracks)
+    for (size_t t = 0; t < tracks.size(); ++t)
     {
+        auto& track = tracks[t];
+
         if (zlib.isExhausted())
             break;
 
@@ -52,8 +54,23 @@ juce::Result DefectMapReader::read (std::vector<std::unique_ptr<TapeTrack>>& tra
         if (c < toRead)
             break; // the stream ran dry; the rest stays zeroed
 
+        // A count past the map is no map of ours: where the next one starts is
+        // anybody's guess, and getting there could mean inflating gigabytes
+        // of a crafted or damaged file. Its map keeps the cells read; the rest
+        // of the file is left unread.
         if (n > cells)
-            zlib.skipNextBytes ((juce::int64) (n - cells) * bytesPerCell);
+        {
+            const auto after = (int) (t + 1);
+            const auto rest = (int) tracks.size() - after;
+            return juce::Result::fail (
+                "track " + juce::String (after) + "'s map claims " + juce::String (n)
+                + " cells, more than the " + juce::String (cells)
+                + " a map holds; its own cells were read and the rest of the file left unread"
+                + (rest == 0   ? juce::String()
+                   : rest == 1 ? ", so the map of track " + juce::String (after + 1) + " is empty"
+                               : ", so the maps of tracks " + juce::String (after + 1) + " to "
+                                     + juce::String ((int) tracks.size()) + " are empty"));
+        }
     }
 
     return juce::Result::ok();

@@ -395,15 +395,21 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16*
     return ok;
 }
 
-void readDefects (ReelFiles::TrackList& tracks, const juce::File& file)
+juce::Result readDefects (ReelFiles::TrackList& tracks, const juce::File& file)
 {
     if (! file.existsAsFile())
-        return;
+        return juce::Result::ok();
 
     juce::FileInputStream in (file);
 
-    if (in.openedOk())
-        DefectMapReader::read (tracks, in);
+    if (! in.openedOk())
+        return failure (file, "Could not read",
+                        in.getStatus().getErrorMessage() + "; the defect maps are empty");
+
+    if (auto r = DefectMapReader::read (tracks, in); r.failed())
+        return failure (file, "Read part of", r.getErrorMessage());
+
+    return juce::Result::ok();
 }
 
 double slotAttributeDouble (const juce::XmlElement& root, const juce::Identifier& id,
@@ -1306,7 +1312,9 @@ bool ReelFiles::readReelTracks (PendingRead& pending, TrackList& tracks,
                                       .getErrorMessage());
     }
 
-    readDefects (tracks, folder.getChildFile (defectsFileName));
+    if (auto r = readDefects (tracks, folder.getChildFile (defectsFileName)); r.failed())
+        pending.problems.add (r.getErrorMessage());
+
     pending.readDone = true;
     return true;
 }

@@ -1181,4 +1181,45 @@ TEST_F (ReelFilesTest, DefectMapsOfAnotherTrackCountFillWhatTheyCan)
     EXPECT_EQ (loaded[1]->getChannel().getDefectCell (1).get (0), 10.25f);
     EXPECT_EQ (loaded[5]->getChannel().getDefectCell (5).get (0), 0.0f);
 }
+TEST_F (ReelFilesTest, ADefectMapThatClaimsMoreCellsThanTheMapIsToldAndItsCellsKept)
+{
+    auto tracks = makeTracks (2, 44100.0, 5.0);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+    const auto cells = tracks[0]->getChannel().getCellCount();
+
+    // Track 1's count claims far more cells than any map holds, with a short
+    // stream behind it: its own cells, then track 2's map.
+    juce::MemoryOutputStream inflated;
+    {
+        juce::MemoryOutputStream compressed;
+        {
+            juce::GZIPCompressorOutputStream zlib (compressed, -1, 0);
+            zlib.writeInt (1 << 30);
+
+            for (const auto& track : tracks)
+            {
+                if (track != tracks.front())
+                    zlib.writeInt (cells);
+
+                for (int c = 0; c < cells; ++c)
+                    for (int b = 0; b < TapeChannel::numBands; ++b)
+                        zlib.writeFloat (track->getChannel().getDefectCell (c).get (b));
+            }
+        }
+        ASSERT_TRUE (
+            reel ("defects.gz").replaceWithData (compressed.getData(), compressed.getDataSize()));
+    }
+
+    auto loaded = makeTracks (2, 44100.0, 5.0);
+    ReelFiles::ReadResults results;
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results)
+            .wasOk());
+
+    ASSERT_EQ (results.problems.size(), 1) << results.problems.joinIntoString ("\n");
+    EXPECT_TRUE (results.problems[0].contains (reel ("defects.gz").getFullPathName()))
+        << results.problems[0];
+    EXPECT_TRUE (results.problems[0].contains ("1073741824")) << results.problems[0];
+    EXPECT_EQ (loaded[0]->getChannel().getDefectCell (997).get (1), 1.25f);
+}
 } // namespace
