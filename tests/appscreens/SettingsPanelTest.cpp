@@ -141,6 +141,71 @@ TEST_F (SettingsPanelTest, SettingsCommandOpensTheDeviceWindowInTheTapeRoom)
     EXPECT_NE (findPanel (*editor), nullptr);
 }
 
+TEST_F (SettingsPanelTest, TheDeviceWindowOpensOnceAndAnotherOpeningBringsItForward)
+{
+    const auto openWindows = []
+    {
+        juce::Array<SafeAudioSetupWindow*> found;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<SafeAudioSetupWindow*> (desktop.getComponent (i));
+                w != nullptr && w->isVisible())
+                found.add (w);
+        return found;
+    };
+
+    attachTestDevice();
+    makeEditor();
+    click (editor->setupButton);
+    auto* page =
+        dynamic_cast<AudioTab*> (findPanel (*editor)->getTabs().getTabContentComponent (0));
+    ASSERT_NE (page, nullptr);
+
+    // Two clicks on CONFIGURE AUDIO DEVICE, the second while another window is in front.
+    click (page->getConfigureButton());
+    ASSERT_EQ (openWindows().size(), 1);
+    juce::Component::SafePointer<SafeAudioSetupWindow> first (openWindows()[0]);
+    juce::DocumentWindow other ("Other", juce::Colours::black, 0);
+    other.addToDesktop();
+    other.setVisible (true);
+    other.toFront (false);
+    click (page->getConfigureButton());
+
+    EXPECT_EQ (openWindows().size(), 1);
+    EXPECT_EQ (openWindows()[0], first.getComponent());
+    // The desktop's list runs from the back to the front.
+    const auto place = [] (juce::Component* c)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i) == c)
+                return i;
+        return -1;
+    };
+    EXPECT_GT (place (first), place (&other)) << "brought forward";
+
+    // The tape room's way in, with something to do once it closes: the same
+    // window, and both openers' wishes kept.
+    editor->showTapeRoom();
+    int closings = 0;
+    editor->openAudioSettings ([&closings] { ++closings; });
+    editor->performMenuAction (25, -1);
+    EXPECT_EQ (openWindows().size(), 1);
+    for (auto* window : openWindows())
+        window->closeButtonPressed();
+    runMessageLoop (20);
+    EXPECT_EQ (closings, 1);
+    EXPECT_TRUE (openWindows().isEmpty());
+
+    // Once closed, the next opening makes a new one.
+    editor->performMenuAction (25, -1);
+    EXPECT_EQ (openWindows().size(), 1);
+
+    for (auto* window : openWindows())
+        window->closeButtonPressed();
+    runMessageLoop (20);
+}
+
 TEST_F (SettingsPanelTest, TheLowestButtonsLieInsideASmallWindowOnEveryPage)
 {
     attachTestDevice();
