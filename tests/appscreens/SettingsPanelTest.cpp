@@ -6,6 +6,7 @@
 #include "editor/EditorFixture.h"
 #include "support/Screenshots.h"
 #include "support/TestAudioDeviceType.h"
+#include "support/WindowFocus.h"
 
 namespace
 {
@@ -161,28 +162,27 @@ TEST_F (SettingsPanelTest, TheDeviceWindowOpensOnceAndAnotherOpeningBringsItForw
         dynamic_cast<AudioTab*> (findPanel (*editor)->getTabs().getTabContentComponent (0));
     ASSERT_NE (page, nullptr);
 
-    // Two clicks on CONFIGURE AUDIO DEVICE, the second while another window is in front.
+    // Two clicks on CONFIGURE AUDIO DEVICE, the second while another window
+    // has the keyboard focus: the window open takes it back.
+    const auto focusIn = [] (juce::Component* window)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return window != nullptr && focused != nullptr && focused->getTopLevelComponent() == window;
+    };
     click (page->getConfigureButton());
     ASSERT_EQ (openWindows().size(), 1);
     juce::Component::SafePointer<SafeAudioSetupWindow> first (openWindows()[0]);
     juce::DocumentWindow other ("Other", juce::Colours::black, 0);
-    other.addToDesktop();
+    other.setBounds (0, 0, 200, 100);
+    other.addToDesktop (other.getDesktopWindowStyleFlags());
     other.setVisible (true);
-    other.toFront (false);
+    other.grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return focusIn (&other); }));
     click (page->getConfigureButton());
 
     EXPECT_EQ (openWindows().size(), 1);
     EXPECT_EQ (openWindows()[0], first.getComponent());
-    // The desktop's list runs from the back to the front.
-    const auto place = [] (juce::Component* c)
-    {
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (desktop.getComponent (i) == c)
-                return i;
-        return -1;
-    };
-    EXPECT_GT (place (first), place (&other)) << "brought forward";
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return focusIn (first); })) << "brought forward";
 
     // The tape room's way in, with something to do once it closes: the same
     // window, and both openers' wishes kept.
