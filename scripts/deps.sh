@@ -27,6 +27,8 @@ tamberlo_packages=(
     # Backups are zip archives (ZIP64 past 4 GiB) written and read through libzip;
     # their benchmark compares a backup with zip -0 of the same reel folder.
     libzip-dev zip
+    # Every XML file we read must be well-formed; expat decides that (XmlReadGate).
+    libexpat1-dev
     # Imports at another rate are resampled through libsoxr; lame makes the MP3
     # seed that the import's tests and fuzzing start from.
     libsoxr-dev lame

@@ -1,5 +1,7 @@
 #include "AudioDeviceStartup.h"
 
+#include "MainAppMenuBar.h"
+#include "appscreens/AudioTab.h"
 #include "reels/XmlReadGate.h"
 
 namespace
@@ -57,6 +59,13 @@ juce::String openStartupAudioDevice (juce::AudioDeviceManager& deviceManager,
     return error;
 }
 
+juce::String audioSettingsWay()
+{
+    return juce::String ("Setup > ") + MainAppMenuBar::audioDeviceSettingsItem
+           + " (with a reel open: Setup > " + MainAppMenuBar::settingsItem + ", then "
+           + AudioTab::configureCaption + ")";
+}
+
 std::optional<std::pair<juce::String, juce::String>>
 noDeviceNotice (const juce::AudioDeviceManager& deviceManager, const juce::String& openError)
 {
@@ -69,5 +78,5 @@ noDeviceNotice (const juce::AudioDeviceManager& deviceManager, const juce::Strin
         juce::String ("No Audio Device"),
         "Tamberlo could not open an audio device:\n" + reason
             + "\n\nThe machine cannot play or record until one is open. Choose a device under "
-              "Setup > Audio Device Settings...");
+            + audioSettingsWay() + ".");
 }

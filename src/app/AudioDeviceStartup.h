@@ -20,6 +20,10 @@
 juce::String openStartupAudioDevice (juce::AudioDeviceManager& deviceManager,
                                      const juce::File& appDataFolder);
 
+/** The way to the audio device settings, in the words of the menu as it
+    shows without a reel and with one. Any thread. */
+juce::String audioSettingsWay();
+
 /** The notice for a start that left no audio device open: its title and text,
     naming why (`openError`, the device manager's words, or that none was found)
     and the way to the audio settings. Empty when a device is open. Message thread. */

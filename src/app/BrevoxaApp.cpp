@@ -2,6 +2,7 @@
 
 #include "AlertEngineNotices.h"
 #include "AudioDeviceStartup.h"
+#include "DeviceChannelWatch.h"
 #include "HandedFile.h"
 #include "HandedReelQueue.h"
 #include "MainAppMenuBar.h"
@@ -153,6 +154,12 @@ void BrevoxaApp::initialise (const juce::String& startLine)
 void BrevoxaApp::startAudio (const juce::File& appData, const juce::String& commandLine)
 {
     const auto deviceError = openStartupAudioDevice (deviceManager, appData);
+
+    // Opened beside a server that a client holds up, the device can show its
+    // channels idle for good, and the machine would run without a sound.
+    channelWatch = std::make_unique<DeviceChannelWatch> (
+        deviceManager, [] (const juce::String& title, const juce::String& text)
+        { Question::tell (title, text, juce::MessageBoxIconType::WarningIcon); });
 
     player.setProcessor (engine.get());
     deviceManager.addAudioCallback (&player);

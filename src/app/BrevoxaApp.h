@@ -7,6 +7,7 @@
 
 class BrevoxaAudioProcessor;
 class BrevoxaAudioProcessorEditor;
+class DeviceChannelWatch;
 class HandedReelQueue;
 class MainWindow;
 class MainAppMenuBar;
@@ -73,6 +74,8 @@ private:
     void setPlayerMidiOutput (juce::MidiOutput* output);
 
     juce::AudioDeviceManager deviceManager;
+    /** Has a device that shows its channels idle read them again. */
+    std::unique_ptr<DeviceChannelWatch> channelWatch;
     juce::AudioProcessorPlayer player;
     /** MIDI from a JACK server, which the framework's Linux inputs do not reach. */
     std::unique_ptr<JackMidiStart> jackMidi;

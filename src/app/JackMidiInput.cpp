@@ -1,5 +1,7 @@
 #include "JackMidiInput.h"
 
+#include "JackMessages.h"
+
 #include <jack/jack.h>
 #include <jack/midiport.h>
 
@@ -12,10 +14,6 @@
 
 namespace
 {
-/** libjack reports a missing server on its error stream; without a server
-    this input is simply absent. */
-void ignoreJackMessage (const char*) {}
-
 struct Event
 {
     double timeSeconds = 0.0;
@@ -29,8 +27,8 @@ struct JackMidiInput::Impl : private juce::Thread
     Impl (juce::MidiInputCallback& callbackToUse, const juce::String& clientName)
         : juce::Thread ("JACK MIDI input"), callback (callbackToUse)
     {
-        jack_set_error_function (ignoreJackMessage);
-        jack_set_info_function (ignoreJackMessage);
+        // Without a server this input is simply absent.
+        quietJackMessages();
 
         jack_status_t status{};
         client = jack_client_open (clientName.toRawUTF8(), JackNoStartServer, &status);

@@ -334,7 +334,7 @@ juce::PopupMenu MainAppMenuBar::transportMenu()
 juce::PopupMenu MainAppMenuBar::setupMenu()
 {
     juce::PopupMenu menu;
-    menu.addItem (25, reelLoaded() ? "Settings..." : "Audio Device Settings...");
+    menu.addItem (25, reelLoaded() ? settingsItem : audioDeviceSettingsItem);
     menu.addSeparator();
     menu.addItem (62, "Change Library Folder...");
     menu.addSeparator();

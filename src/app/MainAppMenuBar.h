@@ -17,6 +17,11 @@ public:
     MainAppMenuBar (BrevoxaAudioProcessor& engine, MainWindow& window);
     ~MainAppMenuBar() override;
 
+    /** The Setup menu's first item: the settings over a reel, the audio
+        device window without one. Notices name the way by these. */
+    static constexpr const char* settingsItem = "Settings...";
+    static constexpr const char* audioDeviceSettingsItem = "Audio Device Settings...";
+
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int index, const juce::String& menuName) override;
     void menuItemSelected (int itemId, int topLevelIndex) override;

@@ -2,8 +2,10 @@ target_sources (tamberlo_gui PRIVATE
     app/AlertEngineNotices.cpp
     app/AudioDeviceStartup.cpp
     app/BrevoxaApp.cpp
+    app/DeviceChannelWatch.cpp
     app/HandedFile.cpp
     app/HandedReelQueue.cpp
+    app/JackGraphNudge.cpp
     app/JackMidiInput.cpp
     app/JackMidiStart.cpp
     app/MainAppMenuBar.cpp

@@ -1,6 +1,5 @@
 #include "AudioTab.h"
 
-#include "SafeAudioSetupWindow.h"
 #include "SettingsStyles.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
@@ -66,9 +65,8 @@ AudioTab::AudioTab (ScreenContext& c)
     outputChoice.onChange = [this] { masterOutputChanged(); };
     addAndMakeVisible (outputChoice);
 
-    // The window deletes itself when closed; the page keeps no pointer to it,
-    // so several may be open.
-    configureButton.onClick = [this] { new SafeAudioSetupWindow (engine, look); };
+    // The editor keeps the one window, which outlives the page.
+    configureButton.onClick = [this] { context.openAudioSettings ({}); };
 
     if (! minimalUI)
         SettingsStyles::stylePushButton (configureButton, buttonLook);

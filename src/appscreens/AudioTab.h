@@ -21,6 +21,9 @@ public:
     explicit AudioTab (ScreenContext& context);
     ~AudioTab() override;
 
+    /** The button that opens the audio device window, as notices name it. */
+    static constexpr const char* configureCaption = "CONFIGURE AUDIO DEVICE";
+
     /** The item id of the choice shown when no stereo pair is active. */
     static constexpr int noPairId = 999;
 
@@ -66,7 +69,7 @@ private:
     BrevoxaAudioProcessor& engine;
     juce::LookAndFeel& look;
     const bool minimalUI;
-    juce::TextButton configureButton{ "CONFIGURE AUDIO DEVICE" };
+    juce::TextButton configureButton{ configureCaption };
     juce::Label titleLabel, statusLabel, warningLabel, outputCaption;
     juce::ComboBox outputChoice;
     KestromButtonLook buttonLook;

@@ -27,6 +27,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 class BrevoxaAudioProcessor;
+class SafeAudioSetupWindow;
 class ToolWindow;
 
 /** The whole tape-machine face, the main window's content: the tape room over
@@ -183,8 +184,10 @@ public:
     ReelLoadThread* getReelLoad() noexcept { return reelLoad.get(); }
     /** For tests: how the next loads read (a test slows them down); empty reads plainly. */
     ReelLoadThread::Read reelReadForTests;
-    /** Opens the audio device window; `onClose` runs when it closes. */
-    void openAudioSettings (std::function<void()> onClose);
+    /** Opens the audio device window, or brings the one open forward (a
+        second device selector on the same manager would only fight the
+        first); `onClose` runs when it closes, after any given before. */
+    void openAudioSettings (std::function<void()> onClose) override;
 
     /** SAVE REEL and EJECT. */
     void saveReelButtonClicked();
@@ -519,6 +522,7 @@ private:
     int trackPageOffset = 0;
     juce::Component::SafePointer<juce::Component> masterInsertWindow, musicalTypingWindow,
         performanceWindow, punchWindow;
+    juce::Component::SafePointer<SafeAudioSetupWindow> audioSetupWindow;
     std::unique_ptr<StudioConsoleComponent> console;
     std::unique_ptr<DustCoverComponent> dustCover;
     std::unique_ptr<juce::Component> aboutPanel, creditsPanel;

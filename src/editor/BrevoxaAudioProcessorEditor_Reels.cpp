@@ -216,9 +216,24 @@ void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& r
 
 void BrevoxaAudioProcessorEditor::openAudioSettings (std::function<void()> onClose)
 {
+    if (auto* open = audioSetupWindow.getComponent(); open != nullptr && open->isVisible())
+    {
+        if (onClose != nullptr)
+            open->onClose = [before = std::move (open->onClose), after = std::move (onClose)]
+            {
+                if (before != nullptr)
+                    before();
+
+                after();
+            };
+
+        open->toFront (true);
+        return;
+    }
+
     // The window deletes itself when closed.
-    auto* window = new SafeAudioSetupWindow (engine, getCurrentLook());
-    window->onClose = std::move (onClose);
+    audioSetupWindow = new SafeAudioSetupWindow (engine, getCurrentLook());
+    audioSetupWindow->onClose = std::move (onClose);
 }
 
 //==============================================================================

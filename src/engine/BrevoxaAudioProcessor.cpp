@@ -180,8 +180,18 @@ void BrevoxaAudioProcessor::setDefaultUpdateCheck (
 juce::Result BrevoxaAudioProcessor::installFirstRunContent (const EngineFolders& f,
                                                             const EngineJob::ShouldStop& shouldStop)
 {
-    installDemoReel (f.library, "Demo", shouldStop);
-    return installFactoryPresets (f.appData, shouldStop);
+    const auto demo = installDemoReel (f.library, "Demo", shouldStop);
+    const auto presets = installFactoryPresets (f.appData, shouldStop);
+
+    // One notice says all that the first start could not do.
+    juce::StringArray failures;
+
+    for (const auto& r : { demo, presets })
+        if (r.failed())
+            failures.add (r.getErrorMessage());
+
+    return failures.isEmpty() ? juce::Result::ok()
+                              : juce::Result::fail (failures.joinIntoString ("\n\n"));
 }
 
 juce::Result BrevoxaAudioProcessor::installFactoryPresets (const juce::File& appData,

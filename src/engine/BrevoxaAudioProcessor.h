@@ -93,8 +93,8 @@ public:
     ~BrevoxaAudioProcessor() override;
 
     /** The first-run job of the application: the demo reel into the library as
-        "Demo" (which reports nothing), then installFactoryPresets; both end
-        early once `shouldStop` says so. Any thread. */
+        "Demo", then installFactoryPresets; both end early once `shouldStop`
+        says so, and the result names all that either could not do. Any thread. */
     static juce::Result installFirstRunContent (const EngineFolders& folders,
                                                 const EngineJob::ShouldStop& shouldStop = {});
 

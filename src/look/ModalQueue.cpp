@@ -215,12 +215,6 @@ bool ModalQueue::isModalWindowUp()
     return false;
 }
 
-void ModalQueue::deleteWaiting()
-{
-    if (auto* queue = Queue::getInstanceWithoutCreating())
-        queue->deleteWaiting();
-}
-
 bool ModalQueue::isWaiting (const juce::Component& window)
 {
     auto* queue = Queue::getInstanceWithoutCreating();

@@ -41,10 +41,6 @@ bool isProgressWindow (const juce::Component& window);
 /** Whether a modal window that others wait for is on screen. */
 bool isModalWindowUp();
 
-/** Takes every waiting window out of the queue unshown and unanswered,
-    deleting those shown with deleteWhenDismissed, as shutdown does. */
-void deleteWaiting();
-
 /** Whether `window` waits in the queue. */
 bool isWaiting (const juce::Component& window);
 

@@ -42,4 +42,8 @@ public:
     virtual void cancelShortcutCapture() = 0;
     /** The default keys, written to the shortcuts file. */
     virtual void resetDefaultShortcuts() = 0;
+
+    /** Opens the audio device window, or brings the one open forward: one at
+        a time. `onClose` (may be empty) runs when it closes. */
+    virtual void openAudioSettings (std::function<void()> onClose) = 0;
 };

@@ -17,9 +17,32 @@ struct EmbeddedArchive
 std::mutex archiveLock;
 EmbeddedArchive registered;
 
-juce::Result failure (const juce::File& file, const juce::String& what)
+juce::Result failure (const juce::File& file, const juce::String& what,
+                      const juce::String& why = {})
 {
-    return juce::Result::fail (what + " " + file.getFullPathName());
+    return juce::Result::fail (what + " " + file.getFullPathName()
+                               + (why.isNotEmpty() ? " (" + why + ")" : juce::String()));
+}
+
+/** The bytes every entry unpacks to, as the archive's directory says. */
+juce::int64 bytesToUnpack (juce::ZipFile& zip)
+{
+    juce::int64 total = 0;
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        total += juce::jmax ((juce::int64) 0, zip.getEntry (i)->uncompressedSize);
+
+    return total;
+}
+
+/** Why the demo is not in the library: where it was to go and the room it
+    needs, then the reason. */
+juce::Result notInstalled (const juce::File& library, juce::int64 needed, const juce::String& why)
+{
+    return juce::Result::fail ("The demo reel was not installed: it needs "
+                               + juce::File::descriptionOfSizeInBytes (needed)
+                               + " on the disk that holds the library (" + library.getFullPathName()
+                               + "), and " + why + ". The next start tries again.");
 }
 
 /** Unpacks one entry below `folder`, refusing names that would leave it and
@@ -60,7 +83,7 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folde
         juce::FileOutputStream out (target, 1 << 16);
 
         if (out.failedToOpen())
-            return failure (target, "Cannot write " + out.getStatus().getErrorMessage() + ":");
+            return failure (target, "Cannot write", out.getStatus().getErrorMessage());
 
         for (;;)
         {
@@ -70,7 +93,7 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folde
                 break;
 
             if (! out.write (buffer.data(), (size_t) n))
-                return failure (target, "Cannot write");
+                return failure (target, "Cannot write", out.getStatus().getErrorMessage());
 
             written += n;
         }
@@ -78,11 +101,11 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folde
         out.flush();
 
         if (out.getStatus().failed())
-            return failure (target, "Cannot write " + out.getStatus().getErrorMessage() + ":");
+            return failure (target, "Cannot write", out.getStatus().getErrorMessage());
     }
 
     if (written != entry->uncompressedSize)
-        return failure (target, "The demo archive's entry is damaged:");
+        return failure (target, "Could not unpack", "the archive's entry is damaged");
 
     // The archive's times: the recovery copy stays older than the reel.
     target.setLastModificationTime (entry->fileTime);
@@ -151,13 +174,30 @@ juce::Result DemoReelInstall::install (const juce::File& library, const juce::St
         return juce::Result::fail ("The demo archive holds no entries");
     }
 
+    // A disk too full for the whole demo gets none of it: part of a reel is
+    // no reel, and the room is the user's.
+    const auto needed = bytesToUnpack (zip);
+
+    if (const auto free = library.getBytesFreeOnVolume(); free > 0 && free < needed)
+        return notInstalled (library, needed,
+                             "only " + juce::File::descriptionOfSizeInBytes (free) + " are free");
+
+    // What this install made goes when it fails: the next start begins again
+    // with the room it took.
+    const auto fail = [&] (const juce::Result& r)
+    {
+        folder.deleteRecursively();
+        return notInstalled (library, needed, "it failed: " + r.getErrorMessage());
+    };
+
     if (auto r = folder.createDirectory(); r.failed())
-        return r;
+        return notInstalled (library, needed,
+                             "its folder could not be made: " + r.getErrorMessage());
 
     // First of all: from here on, a cut leaves a folder that the next start
-    // knows for an unfinished install.
+    // knows for an unfinished install, and the listing leaves out.
     if (auto r = installing.create(); r.failed())
-        return r;
+        return fail (r);
 
     std::vector<char> buffer ((size_t) 1 << 18);
 
@@ -171,11 +211,11 @@ juce::Result DemoReelInstall::install (const juce::File& library, const juce::St
         }
 
         if (auto r = unpackEntry (zip, i, folder, buffer); r.failed())
-            return r;
+            return fail (r);
     }
 
     if (auto r = installed.create(); r.failed())
-        return r;
+        return fail (r);
 
     // With both markers the install counts as complete: `.installed_ok` decides.
     installing.deleteFile();
@@ -183,8 +223,13 @@ juce::Result DemoReelInstall::install (const juce::File& library, const juce::St
     return juce::Result::ok();
 }
 
-void installDemoReel (const juce::File& library, const juce::String& name,
-                      const std::function<bool()>& shouldStop)
+bool DemoReelInstall::isUnfinished (const juce::File& folder)
+{
+    return folder.getChildFile (installingMarkerName).existsAsFile();
+}
+
+juce::Result installDemoReel (const juce::File& library, const juce::String& name,
+                              const std::function<bool()>& shouldStop)
 {
     EmbeddedArchive archive;
 
@@ -193,7 +238,6 @@ void installDemoReel (const juce::File& library, const juce::String& name,
         archive = registered;
     }
 
-    // Nothing is reported: a failed install leaves `.installing` for the next start.
-    (void) DemoReelInstall::install (library, name, archive.data, archive.size, nullptr,
+    return DemoReelInstall::install (library, name, archive.data, archive.size, nullptr,
                                      shouldStop);
 }

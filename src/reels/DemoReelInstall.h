@@ -18,25 +18,33 @@
       touched and nothing is installed;
     - no folder: the demo is installed.
 
-    An install creates the folder and `.installing` in it before anything else,
+    An install first checks that the library's disk has room for every entry,
+    then creates the folder and `.installing` in it before anything else,
     unpacks the entries in archive order with the times stored in the archive
     (the recovery copy is older than the reel, so opening the demo offers no
-    recovery), then writes `.installed_ok` and removes `.installing`. Nothing is
-    reported: a failed install leaves `.installing`, and the next start tries
-    again.
+    recovery), then writes `.installed_ok` and removes `.installing`. An
+    install that fails (a full disk, above all) removes what it unpacked and
+    says why, naming the library and the room the demo needs; the next start
+    tries again. One that was stopped, or whose folder would not go, leaves
+    `.installing`: the library's listing leaves such a folder out
+    (isUnfinished), and the next start installs it again.
 
     The core does not carry the archive: the application and the tests link
     the resource library that holds it and hand its bytes over with
     DemoReelInstall::setArchive() before the first-run job starts. Until then
     (in the tools, say) the install does nothing. */
-void installDemoReel (const juce::File& library, const juce::String& name,
-                      const std::function<bool()>& shouldStop = {}); // Any thread.
+juce::Result installDemoReel (const juce::File& library, const juce::String& name,
+                              const std::function<bool()>& shouldStop = {}); // Any thread.
 
 namespace DemoReelInstall
 {
 /** The markers in the demo's folder: file names on the user's disk. */
 inline constexpr const char* installedMarkerName = ".installed_ok";
 inline constexpr const char* installingMarkerName = ".installing";
+
+/** Whether `folder` holds an install that has not finished (or is running):
+    no reel to list or open. Any thread. */
+bool isUnfinished (const juce::File& folder);
 
 /** Registers the archive that installDemoReel() unpacks: `numBytes` bytes at
     `data`, which must stay valid for the rest of the program (the program's

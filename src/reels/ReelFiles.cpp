@@ -2,6 +2,7 @@
 
 #include "AvailableMemory.h"
 #include "ContentHash.h"
+#include "DefectMapReader.h"
 #include "ReelName.h"
 #include "SafeFileWrite.h"
 #include "TrackWavFile.h"
@@ -64,7 +65,7 @@ void runOnThreads (int workers, const std::function<void (int)>& work)
 constexpr double defaultReelSeconds = 600.0, defaultSampleRate = 44100.0;
 constexpr int defaultTrackCount = 8;
 constexpr double tapeLengthChoiceSeconds[] = { 300.0, 600.0, 1200.0, 1800.0, 2700.0, 3600.0 };
-constexpr int bytesPerCell = TapeChannel::numBands * (int) sizeof (float);
+using DefectMapReader::bytesPerCell;
 
 juce::Result failure (const juce::File& file, const juce::String& what, const juce::String& why)
 {
@@ -394,59 +395,21 @@ bool readTrackFile (TapeTrack& track, TrackWavFile::Source& source, juce::int16*
     return ok;
 }
 
-void readDefects (ReelFiles::TrackList& tracks, const juce::File& file)
+juce::Result readDefects (ReelFiles::TrackList& tracks, const juce::File& file)
 {
     if (! file.existsAsFile())
-        return;
+        return juce::Result::ok();
 
-    juce::GZIPDecompressorInputStream zlib (new juce::FileInputStream (file), true,
-                                            juce::GZIPDecompressorInputStream::zlibFormat);
-    juce::HeapBlock<char> bytes (bytesPerCell);
+    juce::FileInputStream in (file);
 
-    for (auto& track : tracks)
-    {
-        if (zlib.isExhausted())
-            break;
+    if (! in.openedOk())
+        return failure (file, "Could not read",
+                        in.getStatus().getErrorMessage() + "; the defect maps are empty");
 
-        char header[4];
-        const auto got = zlib.read (header, 4);
-        const auto n = got == 4 ? (int) juce::ByteOrder::littleEndianInt (header) : 0;
+    if (auto r = DefectMapReader::read (tracks, in); r.failed())
+        return failure (file, "Read part of", r.getErrorMessage());
 
-        auto& channel = track->getChannel();
-        const auto cells = channel.getCellCount();
-
-        if (n < 1 || cells <= 0)
-        {
-            channel.clearDefects();
-            continue;
-        }
-
-        const auto toRead = juce::jmin (n, cells);
-        int c = 0;
-
-        for (; c < toRead; ++c)
-        {
-            if (zlib.read (bytes.getData(), bytesPerCell) != bytesPerCell)
-                break;
-
-            auto& cell = channel.getDefectCell (c);
-
-            for (int b = 0; b < TapeChannel::numBands; ++b)
-            {
-                const auto v = juce::ByteOrder::littleEndianInt (bytes.getData() + 4 * b);
-                float value;
-                memcpy (&value, &v, sizeof (value));
-                // A damaged map must not feed NaN into the play head.
-                cell.set (b, finiteOrZero (value));
-            }
-        }
-
-        if (c < toRead)
-            break; // the stream ran dry; the rest stays zeroed
-
-        if (n > cells)
-            zlib.skipNextBytes ((juce::int64) (n - cells) * bytesPerCell);
-    }
+    return juce::Result::ok();
 }
 
 double slotAttributeDouble (const juce::XmlElement& root, const juce::Identifier& id,
@@ -1349,7 +1312,9 @@ bool ReelFiles::readReelTracks (PendingRead& pending, TrackList& tracks,
                                       .getErrorMessage());
     }
 
-    readDefects (tracks, folder.getChildFile (defectsFileName));
+    if (auto r = readDefects (tracks, folder.getChildFile (defectsFileName)); r.failed())
+        pending.problems.add (r.getErrorMessage());
+
     pending.readDone = true;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "ReelLibrary.h"
 
+#include "DemoReelInstall.h"
 #include "ReelName.h"
 #include "SafeFileWrite.h"
 #include "XmlReadGate.h"
@@ -170,9 +171,10 @@ juce::Array<ShelfEntry> scanReelLibrary (const juce::File& library, juce::Result
 
     for (auto entry : folders)
     {
-        // Folders the system keeps for itself, and names no reel operation
-        // would accept, are not reels.
-        if (ReelName::isReserved (entry.name) || ReelName::check (entry.name).failed())
+        // Folders the system keeps for itself, names no reel operation would
+        // accept, and a demo still being unpacked (or cut short) are not reels.
+        if (ReelName::isReserved (entry.name) || ReelName::check (entry.name).failed()
+            || DemoReelInstall::isUnfinished (entry.folder))
             continue;
 
         if (const auto found = slots.find (entry.name); found != slots.end())

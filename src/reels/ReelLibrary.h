@@ -46,9 +46,10 @@ juce::Result setReelLibraryFolder (EngineFolders& location, const juce::File& ne
 
 /** Every reel folder in the library, oldest first, each with its shelf slot from
     shelf_layout.xml or a new one; rewrites shelf_layout.xml when the layout
-    changed. Leaves out "Untitled", "(Recovered)" folders and folders whose name
-    cannot be a reel name. When `layoutWrite` is given it receives the result of
-    writing the layout (ok when nothing needed writing). Message thread. */
+    changed. Leaves out "Untitled", "(Recovered)" folders, folders whose name
+    cannot be a reel name and a demo reel whose install has not finished.
+    When `layoutWrite` is given it receives the result of writing the layout
+    (ok when nothing needed writing). Message thread. */
 juce::Array<ShelfEntry> scanReelLibrary (const juce::File& library,
                                          juce::Result* layoutWrite = nullptr);
 

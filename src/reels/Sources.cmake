@@ -2,6 +2,7 @@ target_sources (tamberlo_core PRIVATE
     reels/AutomationFile.cpp
     reels/AvailableMemory.cpp
     reels/ChosenReel.cpp
+    reels/DefectMapReader.cpp
     reels/DemoReelInstall.cpp
     reels/EngineFolders.cpp
     reels/MemoryBlockText.cpp
@@ -22,3 +23,7 @@ target_sources (tamberlo_core PRIVATE
 # ZIP64 past 4 GiB, progress and cancel callbacks.
 pkg_check_modules (TAMBERLO_LIBZIP REQUIRED IMPORTED_TARGET libzip)
 target_link_libraries (tamberlo_core PRIVATE PkgConfig::TAMBERLO_LIBZIP)
+# Whether an XML file is well-formed is decided by expat, a parser made for
+# exactly that; the framework's own parser then builds the tree.
+pkg_check_modules (TAMBERLO_EXPAT REQUIRED IMPORTED_TARGET expat)
+target_link_libraries (tamberlo_core PRIVATE PkgConfig::TAMBERLO_EXPAT)

@@ -1,162 +1,248 @@
 #include "XmlReadGate.h"
 
-#include <cstring>
+#include <expat.h>
+
+#include <string>
 #include <string_view>
 
 namespace XmlReadGate
 {
 namespace
 {
-/** Moves past `end`; nullptr when it never comes. */
-const char* skipPast (const char* p, const char* last, std::string_view end)
+/** Whether XML 1.0 has no place for the character, though the framework's
+    writer puts it as a numeric reference and its parser reads it back: a
+    control character a user pasted into a name, say. */
+bool isOnlyTheFrameworks (juce::uint32 c) noexcept
 {
-    const std::string_view rest (p, (size_t) (last - p));
-    const auto at = rest.find (end);
-    return at == std::string_view::npos ? nullptr : p + at + end.size();
+    return (c >= 1 && c < 32 && c != '\t' && c != '\n' && c != '\r') || c == 0xfffe || c == 0xffff;
 }
 
-bool startsWith (const char* p, const char* last, std::string_view prefix)
+/** The text with each such reference as a space's, so that a file of ours
+    passes as the framework reads it; everything else as it was. Empty when
+    the text holds none. */
+std::string withWrittenReferencesAccepted (std::string_view text)
 {
-    return (size_t) (last - p) >= prefix.size() && std::string_view (p, prefix.size()) == prefix;
-}
+    std::string accepted;
+    size_t copied = 0;
 
-/** From a processing instruction at `p`: true when, past it and any white
-    space, comments and further instructions that follow, text comes before
-    the next tag, the way the framework's parser skips them. */
-bool textFollowsInstructions (const char* p, const char* last)
-{
-    while (p < last)
+    for (auto at = text.find ("&#"); at != std::string_view::npos; at = text.find ("&#", at + 2))
     {
-        if (startsWith (p, last, "<!--"))
-            p = skipPast (p + 4, last, "-->");
-        else if (startsWith (p, last, "<?"))
-            p = skipPast (p + 2, last, "?>");
-        else if (juce::CharacterFunctions::isWhitespace (*p))
-            ++p;
-        else
-            return *p != '<';
+        auto p = at + 2;
+        const auto hex = p < text.size() && text[p] == 'x';
+        p += hex ? 1 : 0;
+        juce::uint32 value = 0;
+        int digits = 0;
 
-        // Cut short there: the scan of the whole says so.
-        if (p == nullptr)
-            return false;
+        // Eight digits at most: the value cannot overflow, and no character has more.
+        for (; p < text.size() && digits < 8; ++p, ++digits)
+        {
+            const auto d = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) text[p]);
+
+            if (d < 0 || (! hex && d > 9))
+                break;
+
+            value = value * (hex ? 16u : 10u) + (juce::uint32) d;
+        }
+
+        if (digits == 0 || p >= text.size() || text[p] != ';' || ! isOnlyTheFrameworks (value))
+            continue;
+
+        accepted.append (text.substr (copied, at - copied)).append ("&#32;");
+        copied = p + 1;
     }
 
-    return false;
+    if (copied > 0)
+        accepted.append (text.substr (copied));
+
+    return accepted;
+}
+
+/** One pass of expat over a text, counting what the limits bound. expat
+    keeps its own stack of open elements, so no nesting reaches ours. */
+class Scan
+{
+public:
+    Scan (const Limits& limitsToUse, Extent extentToUse)
+        : limits (limitsToUse), extent (extentToUse)
+    {
+        // The text is the framework's String, so UTF-8 whatever the declaration
+        // says (a file may have come as UTF-16 and been decoded).
+        parser = XML_ParserCreate ("UTF-8");
+
+        if (parser == nullptr)
+            return;
+
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, startElement, endElement);
+        XML_SetCharacterDataHandler (parser, characters);
+        XML_SetProcessingInstructionHandler (parser, instruction);
+        XML_SetCdataSectionHandler (parser, cdataStart, nullptr);
+        XML_SetStartDoctypeDeclHandler (parser, doctype);
+    }
+
+    ~Scan()
+    {
+        if (parser != nullptr)
+            XML_ParserFree (parser);
+    }
+
+    juce::Result run (const juce::String& text)
+    {
+        if (parser == nullptr)
+            return juce::Result::fail ("there is no memory to check it");
+
+        const std::string_view written (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto accepted = withWrittenReferencesAccepted (written);
+        const auto bytes = accepted.empty() ? written : std::string_view (accepted);
+        // A head is a text that goes on: expat waits at its end for the rest.
+        const auto isFinal = extent == Extent::whole ? XML_TRUE : XML_FALSE;
+
+        // In pieces, as expat counts in int.
+        constexpr size_t piece = 1 << 24;
+        auto status = XML_STATUS_OK;
+        size_t done = 0;
+
+        do
+        {
+            const auto n = juce::jmin (piece, bytes.size() - done);
+            status = XML_Parse (parser, bytes.data() + done, (int) n,
+                                done + n == bytes.size() ? isFinal : XML_FALSE);
+            done += n;
+        } while (status == XML_STATUS_OK && done < bytes.size());
+
+        if (refusal.isNotEmpty())
+            return juce::Result::fail (refusal);
+
+        if (status != XML_STATUS_OK)
+            return juce::Result::fail (describeError (XML_GetErrorCode (parser)));
+
+        if (extent == Extent::head && ! rootTagWhole)
+            return juce::Result::fail (rootOpened ? "it ends inside its root element's first tag"
+                                                  : "it holds no element");
+
+        return juce::Result::ok();
+    }
+
+private:
+    void refuse (const juce::String& why)
+    {
+        if (refusal.isEmpty())
+            refusal = why;
+
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    juce::String describeError (XML_Error error) const
+    {
+        // A file cut short: what a killed write or a failing disk leaves.
+        // Past its root's end, nothing but comments and instructions may come.
+        const auto rootClosed = rootOpened && depth == 0;
+
+        const auto endsTooSoon = error == XML_ERROR_NO_ELEMENTS || error == XML_ERROR_UNCLOSED_TOKEN
+                                 || error == XML_ERROR_PARTIAL_CHAR
+                                 || error == XML_ERROR_UNCLOSED_CDATA_SECTION;
+
+        if (endsTooSoon && ! rootClosed)
+        {
+            if (rootOpened)
+                return "it ends inside its root element";
+
+            return error == XML_ERROR_NO_ELEMENTS ? "it holds no element"
+                                                  : "it ends before its root element is whole";
+        }
+
+        return juce::String ("it is not well-formed XML (line ")
+               + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser)) + ", column "
+               + juce::String ((juce::int64) XML_GetCurrentColumnNumber (parser) + 1) + ": "
+               + XML_ErrorString (error) + ")";
+    }
+
+    static Scan& of (void* userData) { return *static_cast<Scan*> (userData); }
+
+    static void XMLCALL startElement (void* userData, const XML_Char*, const XML_Char**)
+    {
+        auto& s = of (userData);
+        s.instructionBeforeText = false;
+
+        if (++s.elements > s.limits.maximumElements)
+            return s.refuse ("more than " + juce::String (s.limits.maximumElements) + " elements");
+
+        if (++s.depth > s.limits.maximumDepth)
+            return s.refuse ("elements nested more than " + juce::String (s.limits.maximumDepth)
+                             + " deep");
+
+        s.rootOpened = s.rootTagWhole = true;
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        auto& s = of (userData);
+        s.instructionBeforeText = false;
+        --s.depth;
+    }
+
+    // Inside an element the framework's parser skips an instruction, then
+    // rolls back to it for the text that follows and never gets past it:
+    // well-formed, but it would hang the reader.
+    static void XMLCALL instruction (void* userData, const XML_Char*, const XML_Char*)
+    {
+        auto& s = of (userData);
+        s.instructionBeforeText = s.depth > 0;
+    }
+
+    static void XMLCALL characters (void* userData, const XML_Char* text, int length)
+    {
+        auto& s = of (userData);
+
+        if (! s.instructionBeforeText)
+            return;
+
+        for (int i = 0; i < length; ++i)
+            if (! juce::CharacterFunctions::isWhitespace (
+                    (juce::juce_wchar) (unsigned char) text[i]))
+                return s.refuse ("a processing instruction before text");
+    }
+
+    static void XMLCALL cdataStart (void* userData) { of (userData).instructionBeforeText = false; }
+
+    // The framework's parser expands the entities a document type declares
+    // without bound (one that names itself recurses until the stack is gone),
+    // and may read files they name. No file of ours has one.
+    static void XMLCALL doctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*,
+                                 int)
+    {
+        of (userData).refuse ("a document type declaration");
+    }
+
+    const Limits& limits;
+    const Extent extent;
+    XML_Parser parser = nullptr;
+    int depth = 0, elements = 0;
+    bool rootOpened = false, rootTagWhole = false, instructionBeforeText = false;
+    juce::String refusal;
+};
+
+/** The framework's parse of a text the check passed. Its parser notes some
+    faults and still returns what it read before them; a note is a refusal. */
+std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String& error)
+{
+    juce::XmlDocument document (text);
+    auto root = document.getDocumentElement();
+    error = document.getLastParseError();
+
+    if (root == nullptr && error.isEmpty())
+        error = "not an XML document";
+
+    if (error.isNotEmpty())
+        root.reset();
+
+    return root;
 }
 } // namespace
 
 juce::Result check (const juce::String& text, const Limits& limits, Extent extent)
 {
-    // The markup is ASCII and UTF-8 never puts an ASCII byte inside a longer
-    // character, so the bytes can be scanned as they are, with memchr for speed.
-    const char* p = text.toRawUTF8();
-    const char* const last = p + text.getNumBytesAsUTF8();
-    int depth = 0, elements = 0;
-    bool rootOpened = false, rootTagWhole = false;
-
-    // The framework's parser takes a document that ends inside its root's
-    // first tag for a whole element, and one that ends inside a closing tag
-    // for a closed one: a file cut short is no document. A head may end
-    // anywhere past its root's first tag.
-    const auto endsInside = [&] (const char* what)
-    {
-        return extent == Extent::head && rootTagWhole
-                   ? juce::Result::ok()
-                   : juce::Result::fail ("it ends inside " + juce::String (what));
-    };
-
-    // Inside an element the parser skips an instruction, then rolls back to it
-    // for the text that follows and never gets past it. Where the parser sees
-    // an element's content can differ from this scan (it ends a tag at the
-    // first character it does not expect), so every instruction is looked at;
-    // in a well-formed file none is followed by text.
-    const std::string_view whole (p, (size_t) (last - p));
-
-    for (auto at = whole.find ("<?"); at != std::string_view::npos; at = whole.find ("<?", at + 2))
-        if (textFollowsInstructions (p + at, last))
-            return juce::Result::fail ("a processing instruction before text");
-
-    while ((p = static_cast<const char*> (std::memchr (p, '<', (size_t) (last - p)))) != nullptr)
-    {
-        if (startsWith (p, last, "<!--"))
-        {
-            if ((p = skipPast (p + 4, last, "-->")) == nullptr)
-                return endsInside ("a comment");
-        }
-        else if (startsWith (p, last, "<![CDATA["))
-        {
-            if ((p = skipPast (p + 9, last, "]]>")) == nullptr)
-                return endsInside ("a CDATA section");
-        }
-        else if (startsWith (p, last, "<?"))
-        {
-            if ((p = skipPast (p + 2, last, "?>")) == nullptr)
-                return endsInside ("a processing instruction");
-        }
-        else if (startsWith (p, last, "<!"))
-        {
-            // The parser expands the entities a document type declares without
-            // bound (one that names itself recurses until the stack is gone),
-            // and may read files they name. No file of ours has one.
-            return juce::Result::fail ("a document type declaration");
-        }
-        else if (startsWith (p, last, "</"))
-        {
-            if ((p = skipPast (p, last, ">")) == nullptr)
-                return endsInside ("a closing tag");
-
-            depth = juce::jmax (0, depth - 1);
-        }
-        else
-        {
-            // Anything else opens an element, as the parser sees it; the tag runs
-            // to the first '>' outside quotes, and "/>" closes it at once.
-            if (++elements > limits.maximumElements)
-                return juce::Result::fail ("more than " + juce::String (limits.maximumElements)
-                                           + " elements");
-
-            if (++depth > limits.maximumDepth)
-                return juce::Result::fail ("elements nested more than "
-                                           + juce::String (limits.maximumDepth) + " deep");
-
-            rootOpened = true;
-
-            for (++p;; ++p)
-            {
-                if (p >= last)
-                    return endsInside ("a tag");
-
-                if (*p == '"' || *p == '\'')
-                {
-                    const auto* close = std::memchr (p + 1, *p, (size_t) (last - p - 1));
-
-                    if (close == nullptr)
-                        return endsInside ("an attribute value");
-
-                    p = static_cast<const char*> (close);
-                }
-                else if (*p == '>')
-                {
-                    if (p[-1] == '/')
-                        --depth;
-
-                    break;
-                }
-            }
-
-            rootTagWhole = true;
-            ++p;
-        }
-
-        // The parser reads the root element and nothing after it.
-        if (rootOpened && depth == 0)
-            return juce::Result::ok();
-    }
-
-    if (! rootOpened)
-        return juce::Result::fail ("it holds no element");
-
-    return endsInside ("its root element");
+    return Scan (limits, extent).run (text);
 }
 
 std::unique_ptr<juce::XmlElement> parseText (const juce::String& text, const Limits& limits)
@@ -164,7 +250,8 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text, const Lim
     if (check (text, limits).failed())
         return {};
 
-    return juce::XmlDocument (text).getDocumentElement();
+    juce::String error;
+    return parseChecked (text, error);
 }
 
 std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits)
@@ -199,15 +286,8 @@ juce::Result read (const juce::File& file, const Limits& limits,
     if (auto r = check (text, limits); r.failed())
         return fail (r.getErrorMessage());
 
-    juce::XmlDocument document (text);
-    root = document.getDocumentElement();
-
-    if (root == nullptr)
-    {
-        const auto error = document.getLastParseError();
-        return fail (error.isNotEmpty() ? error : juce::String ("not an XML document"));
-    }
-
-    return juce::Result::ok();
+    juce::String error;
+    root = parseChecked (text, error);
+    return root != nullptr ? juce::Result::ok() : fail (error);
 }
 } // namespace XmlReadGate

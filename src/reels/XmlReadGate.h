@@ -7,12 +7,14 @@
 /** The one way the project reads an XML file (reels from backups, crashes and
     failing disks; settings, presets and lists a killed write may have cut
     short): the file's size, nesting depth and number of elements are checked
-    against the limits of its kind, and the text must be a whole document,
-    before the framework parses it. The framework's parser recurses once per
-    level of nesting and builds every element in memory, so a crafted file
-    could otherwise overflow the stack or exhaust memory; and it takes a file
-    that ends inside its first tag for a whole element. Plain functions, any
-    thread. */
+    against the limits of its kind, and the text must be a well-formed
+    document, before the framework parses it. The framework's parser is no
+    judge of that: it takes a file that ends inside its first tag for a whole
+    element, and stops quietly at an attribute without quotes, handing back
+    the root without its children; it also recurses once per level of nesting
+    and builds every element in memory, so a crafted file could otherwise
+    overflow the stack or exhaust memory. expat decides what is well-formed.
+    Plain functions, any thread. */
 namespace XmlReadGate
 {
 struct Limits
@@ -50,17 +52,19 @@ enum class Extent
     head
 };
 
-/** Checks text against the limits without recursion, counting elements the
-    way the framework's parser nests them (comments, CDATA, processing
-    instructions and quoted attribute values open nothing), and that it ends
-    where a document may: past its root element's end (a head: past its
-    root's first tag). Fails naming the limit that was passed or where the
-    text ends. */
+/** Checks that the text is well-formed XML (expat's verdict) within the
+    limits, without recursion, and that it holds nothing the framework's
+    parser would misread (a document type, whose entities it expands without
+    bound; text after an instruction inside an element, where it loops). A
+    head may end anywhere past its root's first tag. Fails naming the limit
+    that was passed, where the text ends, or expat's reason with its line and
+    column. */
 juce::Result check (const juce::String& text, const Limits& limits, Extent extent = Extent::whole);
 
 /** Reads and parses a file within its limits. Fails, naming the file and the
     reason, when it is missing, unreadable, over a limit, cut short or not
-    well-formed; `root` is then empty. */
+    well-formed, or when the framework's parser notes a fault of its own;
+    `root` is then empty. */
 juce::Result read (const juce::File& file, const Limits& limits,
                    std::unique_ptr<juce::XmlElement>& root);
 

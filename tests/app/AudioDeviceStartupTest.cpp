@@ -10,26 +10,14 @@
 #include <cstdlib>
 #include <vector>
 
-namespace
-{
-bool jackServerNamed()
-{
-    const auto* name = std::getenv ("JACK_DEFAULT_SERVER");
-    return name != nullptr && *name != 0;
-}
-} // namespace
-
 TEST (AudioDeviceStartup, PlaysTheEngineOnTheJackDeviceAtItsRate)
 {
-    ASSERT_TRUE (jackServerNamed()) << "run through scripts/test, which starts a JACK server";
+    ASSERT_TRUE (JackTestDevice::serverNamed())
+        << "run through scripts/test, which starts a JACK server";
 
     TempFolder root;
-    JackTestDevice::writeDeviceSettings (root / "appdata", 48000.0, 256);
-
     juce::AudioDeviceManager deviceManager;
-    EXPECT_EQ (openStartupAudioDevice (deviceManager, root / "appdata"), "");
-
-    auto* device = deviceManager.getCurrentAudioDevice();
+    auto* device = JackTestDevice::openDevice (deviceManager, root / "appdata");
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getTypeName(), "JACK");
     const auto rate = device->getCurrentSampleRate();
@@ -69,7 +57,8 @@ TEST (AudioDeviceStartup, PlaysTheEngineOnTheJackDeviceAtItsRate)
 
 TEST (AudioDeviceStartup, WithoutSettingsOrWithThemCutShortOpensTheDefaultDeviceWithOutputsOnly)
 {
-    ASSERT_TRUE (jackServerNamed()) << "run through scripts/test, which starts a JACK server";
+    ASSERT_TRUE (JackTestDevice::serverNamed())
+        << "run through scripts/test, which starts a JACK server";
 
     TempFolder root;
     JackTestDevice::writeDeviceSettings (root.get(), 48000.0, 256);
@@ -101,7 +90,8 @@ TEST (AudioDeviceStartup, WithoutSettingsOrWithThemCutShortOpensTheDefaultDevice
 
 TEST (AudioDeviceStartup, AForeignSettingsFileOpensTheDefaultDeviceWithTwoInputs)
 {
-    ASSERT_TRUE (jackServerNamed()) << "run through scripts/test, which starts a JACK server";
+    ASSERT_TRUE (JackTestDevice::serverNamed())
+        << "run through scripts/test, which starts a JACK server";
 
     TempFolder root;
     EXPECT_TRUE ((root / "audio_device_settings.xml").replaceWithText ("<SOMETHING_ELSE/>"));

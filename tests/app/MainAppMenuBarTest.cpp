@@ -1,5 +1,7 @@
 #include "app/MainAppMenuBar.h"
+#include "app/AudioDeviceStartup.h"
 #include "app/MainWindow.h"
+#include "appscreens/AudioTab.h"
 #include "editor/BrevoxaAudioProcessorEditor.h"
 #include "editor/EditorLayout.h"
 #include "editor/SaveReelThread.h"
@@ -83,6 +85,28 @@ TEST_F (MainAppMenuBarTest, WithoutAReelOnlyFileSetupAndHelp)
         juce::KeyPress ('o', juce::ModifierKeys::commandModifier, 0).getTextDescriptionWithIcons());
     EXPECT_TRUE (file.at (5).shortcutKeyDescription.isNotEmpty());
     EXPECT_TRUE (itemsOf (menu ("Setup")).at (8001).isEnabled);
+}
+
+TEST_F (MainAppMenuBarTest, TheNoDeviceNoticeNamesTheWayToTheDeviceSettingsAsTheMenuShowsIt)
+{
+    juce::AudioDeviceManager withoutDevice;
+    const auto notice = noDeviceNotice (withoutDevice, {});
+    ASSERT_TRUE (notice.has_value());
+    const auto& text = notice->second;
+
+    // The Setup menu's first item, without a reel and with one.
+    for (const auto* reel : { "Untitled", "Session" })
+    {
+        SCOPED_TRACE (reel);
+        engine->setCurrentReelName (reel);
+        EXPECT_TRUE (text.contains ("Setup > " + textsOf (menu ("Setup"))[0])) << text;
+    }
+
+    // With a reel it opens the settings, whose audio page has the button.
+    auto* editor = dynamic_cast<BrevoxaAudioProcessorEditor*> (window->getContentComponent());
+    ASSERT_NE (editor, nullptr);
+    AudioTab page (*editor);
+    EXPECT_TRUE (text.contains (page.getConfigureButton().getButtonText())) << text;
 }
 
 TEST_F (MainAppMenuBarTest, ManagePluginsOpensOneManagerThatGoesWithTheBar)

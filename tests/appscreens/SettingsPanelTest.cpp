@@ -6,6 +6,7 @@
 #include "editor/EditorFixture.h"
 #include "support/Screenshots.h"
 #include "support/TestAudioDeviceType.h"
+#include "support/WindowFocus.h"
 
 namespace
 {
@@ -139,6 +140,70 @@ TEST_F (SettingsPanelTest, SettingsCommandOpensTheDeviceWindowInTheTapeRoom)
     editor->performMenuAction (25, -1);
     runMessageLoop (20);
     EXPECT_NE (findPanel (*editor), nullptr);
+}
+
+TEST_F (SettingsPanelTest, TheDeviceWindowOpensOnceAndAnotherOpeningBringsItForward)
+{
+    const auto openWindows = []
+    {
+        juce::Array<SafeAudioSetupWindow*> found;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* w = dynamic_cast<SafeAudioSetupWindow*> (desktop.getComponent (i));
+                w != nullptr && w->isVisible())
+                found.add (w);
+        return found;
+    };
+
+    attachTestDevice();
+    makeEditor();
+    click (editor->setupButton);
+    auto* page =
+        dynamic_cast<AudioTab*> (findPanel (*editor)->getTabs().getTabContentComponent (0));
+    ASSERT_NE (page, nullptr);
+
+    // Two clicks on CONFIGURE AUDIO DEVICE, the second while another window
+    // has the keyboard focus: the window open takes it back.
+    const auto focusIn = [] (juce::Component* window)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return window != nullptr && focused != nullptr && focused->getTopLevelComponent() == window;
+    };
+    click (page->getConfigureButton());
+    ASSERT_EQ (openWindows().size(), 1);
+    juce::Component::SafePointer<SafeAudioSetupWindow> first (openWindows()[0]);
+    juce::DocumentWindow other ("Other", juce::Colours::black, 0);
+    other.setBounds (0, 0, 200, 100);
+    other.addToDesktop (other.getDesktopWindowStyleFlags());
+    other.setVisible (true);
+    other.grabKeyboardFocus();
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return focusIn (&other); }));
+    click (page->getConfigureButton());
+
+    EXPECT_EQ (openWindows().size(), 1);
+    EXPECT_EQ (openWindows()[0], first.getComponent());
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return focusIn (first); })) << "brought forward";
+
+    // The tape room's way in, with something to do once it closes: the same
+    // window, and both openers' wishes kept.
+    editor->showTapeRoom();
+    int closings = 0;
+    editor->openAudioSettings ([&closings] { ++closings; });
+    editor->performMenuAction (25, -1);
+    EXPECT_EQ (openWindows().size(), 1);
+    for (auto* window : openWindows())
+        window->closeButtonPressed();
+    runMessageLoop (20);
+    EXPECT_EQ (closings, 1);
+    EXPECT_TRUE (openWindows().isEmpty());
+
+    // Once closed, the next opening makes a new one.
+    editor->performMenuAction (25, -1);
+    EXPECT_EQ (openWindows().size(), 1);
+
+    for (auto* window : openWindows())
+        window->closeButtonPressed();
+    runMessageLoop (20);
 }
 
 TEST_F (SettingsPanelTest, TheLowestButtonsLieInsideASmallWindowOnEveryPage)

@@ -1,4 +1,8 @@
+#include "reels/DemoReelInstall.h"
 #include "support/EngineFixture.h"
+#include "support/FileSizeLimit.h"
+
+#include <DemoReelArchive.h>
 
 #include <thread>
 
@@ -224,4 +228,30 @@ TEST_F (BrevoxaAudioProcessorNotices, FactoryPresetsThatCannotBeWrittenAtTheFirs
         << notices.texts[0];
     runMessageLoop (50);
     EXPECT_EQ (notices.titles.size(), 1) << "told once";
+}
+
+TEST_F (BrevoxaAudioProcessorNotices,
+        ADemoReelThatDoesNotFitAtTheFirstStartIsToldAndNotLeftHalfMade)
+{
+    DemoReelInstall::setArchive (DemoReelArchive::getData(), DemoReelArchive::getSize());
+    EngineStartup startup;
+    startup.firstRunJob = BrevoxaAudioProcessor::installFirstRunContent;
+    destroyEngine();
+
+    {
+        // A disk that fills up: no file may grow past a megabyte (the
+        // presets fit, the demo's tracks do not).
+        FileSizeLimit limit (1 << 20);
+        engine = std::make_unique<BrevoxaAudioProcessor> (folders, startup);
+        engine->setNotices (&notices);
+
+        for (int i = 0; i < 3000 && notices.titles.isEmpty(); ++i)
+            runMessageLoop (10);
+    }
+
+    DemoReelInstall::setArchive (nullptr, 0);
+    ASSERT_EQ (notices.titles, juce::StringArray ("First Start Incomplete"));
+    EXPECT_TRUE (notices.texts[0].contains (folders.library.getFullPathName())) << notices.texts[0];
+    EXPECT_TRUE (notices.texts[0].contains ("MB")) << notices.texts[0];
+    EXPECT_FALSE (folders.library.getChildFile ("Demo").exists());
 }

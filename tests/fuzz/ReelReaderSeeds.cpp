@@ -275,7 +275,8 @@ void writeDefectsSeeds (const juce::File& seeds)
         int firstCount, firstCells, secondCount, secondCells;
     } maps[] = { { "maps_short.bin", 3, 3, 1, 1 },
                  { "maps_cut_short.bin", 20000, 2, 0, 0 },
-                 { "maps_empty_then_one.bin", 0, 0, 2, 2 } };
+                 { "maps_empty_then_one.bin", 0, 0, 2, 2 },
+                 { "maps_count_past_any_map.bin", 0x7fffffff, 3, 2, 2 } };
 
     for (const auto& m : maps)
     {

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace
 {
 using Icon = juce::MessageBoxIconType;
@@ -205,18 +208,27 @@ TEST_F (ModalQueueTest,
     ModalQueue::close (*running, 0);
 }
 
-TEST_F (ModalQueueTest, WaitingWindowsAreDeletedWithTheQueue)
+TEST_F (ModalQueueTest, AtShutdownTheWindowsGoUnshownAndUnanswered)
 {
-    juce::Component::SafePointer<juce::Component> question (askToSave());
-    juce::Component::SafePointer<juce::Component> first (tellBounced());
-    juce::Component::SafePointer<juce::Component> second (tellBounced());
-    ASSERT_EQ (ModalQueue::getNumWaiting(), 2);
+    // The application's end, in a process of its own: BrevoxaApp::shutdown
+    // leaves the questions and notices to the framework, whose end deletes
+    // what it keeps until shutdown (the queue, the modal manager and their
+    // windows) in the order it keeps them. No answer may run then: the
+    // objects the callbacks would reach are gone.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            juce::Component::SafePointer<juce::Component> question (askToSave());
+            juce::Component::SafePointer<juce::Component> first (tellBounced());
+            juce::Component::SafePointer<juce::Component> second (tellBounced());
+            const auto waiting = ModalQueue::getNumWaiting();
 
-    // What shutdown does: the waiting windows go, unshown and unanswered.
-    ModalQueue::deleteWaiting();
-    EXPECT_EQ (first, nullptr);
-    EXPECT_EQ (second, nullptr);
-    EXPECT_EQ (ModalQueue::getNumWaiting(), 0);
-    EXPECT_TRUE (shownAndModal (question));
-    EXPECT_TRUE (answers.isEmpty());
+            juce::shutdownJuce_GUI();
+
+            const auto left = (question != nullptr) + (first != nullptr) + (second != nullptr);
+            std::fprintf (stderr, "%d waited, %d left, %d answered\n", waiting, left,
+                          answers.size());
+            std::_Exit (waiting == 2 && left == 0 && answers.isEmpty() ? 0 : 1);
+        },
+        testing::ExitedWithCode (0), "2 waited, 0 left, 0 answered");
 }

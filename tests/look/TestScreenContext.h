@@ -36,6 +36,7 @@ struct TestScreenContext : ScreenContext
     }
     void cancelShortcutCapture() override { pendingCapture = {}; }
     void resetDefaultShortcuts() override {}
+    void openAudioSettings (std::function<void()>) override {}
 
     BrevoxaAudioProcessor& engine;
     juce::LookAndFeel_V4 plainLook;

@@ -409,7 +409,8 @@ TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
     {
         const char* name;
         juce::String text;
-        bool cutShort = false; // which the framework's parser alone may take for whole
+        bool refused = false; // cut short or not well-formed, which the framework's parser
+                              // alone may take for whole
     };
 
     std::vector<Case> cases = {
@@ -428,7 +429,8 @@ TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
           written.replace ("<AUTOMATION>", "<AUTOMATION version=\"2\">") },
         { "a child with a closing tag", written.replace ("\"/>", "\"></TRACK>") },
         { "an id with a sign and leading zeros", written.replace ("id=\"3\"", "id=\"+03\"") },
-        { "more after the root", written + "<AUTOMATION/>" },
+        { "more after the root", written + "<AUTOMATION/>", true },
+        { "a value out of quotes", written.replace ("mode=\"2\"", "mode=2"), true },
         { "cut in the middle of a curve", written.substring (0, written.indexOf ("data=") + 14) },
         { "no XML at all", "not a file of ours" },
     };
@@ -447,7 +449,7 @@ TEST (AutomationFile, AFileInAnotherLayoutIsReadAsTheParserReadsIt)
         file.replaceWithData (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8());
         // The parser behind the gate that keeps every file we read whole.
         const Parsed expected (XmlReadGate::parseFile (file, XmlReadGate::automation));
-        if (c.cutShort)
+        if (c.refused)
         {
             EXPECT_FALSE (expected.parsed);
         }

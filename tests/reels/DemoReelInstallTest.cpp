@@ -4,11 +4,14 @@
 #include "reels/ReelFiles.h"
 
 #include "support/EngineFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <DemoReelArchive.h>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace
 {
@@ -228,7 +231,7 @@ TEST (DemoReelInstall, AFileOfTheNameAndAMissingArchiveLeaveTheLibraryAlone)
     EXPECT_FALSE ((library / "Other").exists());
 }
 
-TEST (DemoReelInstall, AFailedOrStoppedInstallIsLeftUnfinishedAndTheNextStartRedoesIt)
+TEST (DemoReelInstall, AFailedInstallGoesAStoppedOneStaysUnfinishedAndTheNextStartRedoesIt)
 {
     const auto& good = smallArchive();
     const auto escaping =
@@ -241,12 +244,11 @@ TEST (DemoReelInstall, AFailedOrStoppedInstallIsLeftUnfinishedAndTheNextStartRed
         int entriesBeforeStop; // -1: never told to stop
         bool fails;
         Outcome outcome;
-        const char* unfinished; // the folder's listing afterwards
+        const char* left; // the folder's listing afterwards
     };
 
     const Case cases[] = {
-        { "an entry escaping the folder", escaping, -1, true, Outcome::failed,
-          ".installing= settings.xml=<PARAMETERS/>" },
+        { "an entry escaping the folder", escaping, -1, true, Outcome::failed, "" },
         { "told to stop after the first entry", good, 1, false, Outcome::stopped,
           ".installing= settings.xml=<PARAMETERS/>" },
     };
@@ -265,7 +267,7 @@ TEST (DemoReelInstall, AFailedOrStoppedInstallIsLeftUnfinishedAndTheNextStartRed
         EXPECT_EQ (result.failed(), c.fails);
         EXPECT_EQ (outcome, c.outcome);
         EXPECT_FALSE ((library / "outside.txt").exists());
-        EXPECT_EQ (listing (library / "Demo"), c.unfinished);
+        EXPECT_EQ (listing (library / "Demo"), c.left);
 
         EXPECT_TRUE (DemoReelInstall::install (library.get(), "Demo", good.getData(),
                                                good.getSize(), &outcome)
@@ -276,7 +278,7 @@ TEST (DemoReelInstall, AFailedOrStoppedInstallIsLeftUnfinishedAndTheNextStartRed
     }
 }
 
-TEST (DemoReelInstall, ADamagedArchiveWritesNoMarker)
+TEST (DemoReelInstall, ADamagedArchiveLeavesNothingAndSaysWhichEntry)
 {
     TempFolder library;
     const auto big =
@@ -288,11 +290,88 @@ TEST (DemoReelInstall, ADamagedArchiveWritesNoMarker)
         damaged[i] = (char) 0xff;
 
     Outcome outcome;
-    EXPECT_TRUE (DemoReelInstall::install (library.get(), "Demo", damaged.getData(),
-                                           damaged.getSize(), &outcome)
-                     .failed());
-    EXPECT_FALSE ((library / "Demo").getChildFile (".installed_ok").exists());
-    EXPECT_TRUE ((library / "Demo").getChildFile (".installing").existsAsFile());
+    const auto result = DemoReelInstall::install (library.get(), "Demo", damaged.getData(),
+                                                  damaged.getSize(), &outcome);
+    EXPECT_TRUE (result.failed());
+    EXPECT_TRUE (result.getErrorMessage().contains ("track_1.wav")) << result.getErrorMessage();
+    EXPECT_FALSE ((library / "Demo").exists());
+}
+
+/** `archive` with every entry claiming 4 GiB less a byte in the zip's
+    central directory, which is what the install measures the room by. */
+juce::MemoryBlock claimingFourGigabytesAnEntry (juce::MemoryBlock archive)
+{
+    auto* bytes = static_cast<juce::uint8*> (archive.getData());
+
+    for (size_t i = 0; i + 46 <= archive.getSize(); ++i)
+        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2)
+            for (size_t b = 24; b < 28; ++b)
+                bytes[i + b] = 0xff;
+
+    return archive;
+}
+
+TEST (DemoReelInstall, ADiskWithoutRoomKeepsNoPartOfTheDemoAndTheResultSaysWhereAndHowMuch)
+{
+    TempFolder library;
+    const auto demo = library / "Demo";
+    const auto free = library.get().getBytesFreeOnVolume();
+    ASSERT_GT (free, 0);
+
+    // More entries of 4 GiB than the disk has room for.
+    std::vector<std::pair<juce::String, juce::String>> entries;
+    for (juce::int64 claimed = 0; claimed <= free; claimed += 0xffffffffLL)
+        entries.push_back ({ "track_" + juce::String ((int) entries.size() + 1) + ".wav", "x" });
+    const auto tooBig = claimingFourGigabytesAnEntry (makeArchive (entries));
+
+    // Room enough on the disk, but a file past 64 KiB fails as on a full one.
+    const auto large =
+        makeArchive ({ { "settings.xml", "<PARAMETERS/>" },
+                       { "track_1.wav", juce::String::repeatedString ("0", 1 << 20) },
+                       { "track_2.wav", "audio" } });
+
+    struct Case
+    {
+        const char* name;
+        const juce::MemoryBlock& archive;
+        juce::int64 needed;
+        bool limited;
+    };
+    const Case cases[] = {
+        { "more than the disk has free", tooBig, (juce::int64) entries.size() * 0xffffffffLL,
+          false },
+        { "the disk fills while unpacking", large, 13 + (1 << 20) + 5, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Outcome outcome;
+        auto result = juce::Result::ok();
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.limited)
+                limit.emplace (64 << 10);
+
+            result = DemoReelInstall::install (library.get(), "Demo", c.archive.getData(),
+                                               c.archive.getSize(), &outcome);
+        }
+
+        EXPECT_TRUE (result.failed());
+        EXPECT_EQ (outcome, Outcome::failed);
+        const auto text = result.getErrorMessage();
+        EXPECT_TRUE (text.contains (library.get().getFullPathName())) << text;
+        EXPECT_TRUE (text.contains (juce::File::descriptionOfSizeInBytes (c.needed))) << text;
+        EXPECT_FALSE (demo.exists()) << listing (demo);
+
+        // The next start with room installs it.
+        const auto& archive = smallArchive();
+        EXPECT_TRUE (DemoReelInstall::install (library.get(), "Demo", archive.getData(),
+                                               archive.getSize(), &outcome)
+                         .wasOk());
+        EXPECT_EQ (outcome, Outcome::installed);
+        ASSERT_TRUE (demo.deleteRecursively());
+    }
 }
 
 TEST (FirstStart, AnEmptyLibraryGetsTheDemoAndThePresetsAndOpensTheDemo)

@@ -3,6 +3,7 @@
 #include "reels/AvailableMemory.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "support/CutShortXml.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -741,6 +742,55 @@ TEST_F (ReelFilesTest, BadSettingsAreRefusedAndTheReelStays)
     }
 }
 
+TEST_F (ReelFilesTest, SettingsThatAreNotWellFormedAreRefusedAsCutOnesAreAndNothingChanges)
+{
+    // A reel of 2 s whose zero mark is 2.25 s, with its parameters and rack.
+    setParameter ("AGE", 0.4f);
+    juce::XmlElement rack ("RACK_STATE");
+    rack.setAttribute ("masterL", 2);
+    auto tracks = makeTracks (2, 44100.0, 2.0);
+    ASSERT_TRUE (write (tracks, 0, "Song", &rack).wasOk());
+    const auto written = reel ("settings.xml").loadFileAsString();
+    ASSERT_TRUE (written.contains ("zeroOffset=\"2.25\"")) << written;
+
+    // A value out of quotes, where the framework's parser stops without a word
+    // and hands back a root with no parameters and no rack; and the file cut
+    // short, which was refused already.
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+    };
+    std::vector<Case> cases = { { "a value out of quotes",
+                                  written.replace ("zeroOffset=\"2.25\"", "zeroOffset=2.25") } };
+    for (const auto& form : CutShortXml::formsOf (written))
+        cases.push_back ({ form.name, form.text });
+
+    setParameter ("AGE", 0.9f);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (reel ("settings.xml").replaceWithText (c.text));
+        auto loaded = makeTracks (1, 48000.0, 3.0);
+        ReelFiles::ReadResults results;
+        results.zeroOffsetSeconds = 1.0;
+        const auto r = ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters,
+                                                 44100.0, 0, results);
+
+        EXPECT_TRUE (r.failed());
+        EXPECT_TRUE (r.getErrorMessage().startsWith ("Could not read "
+                                                     + reel ("settings.xml").getFullPathName()))
+            << r.getErrorMessage();
+        ASSERT_EQ (loaded.size(), 1u);
+        EXPECT_EQ (loaded[0]->getSampleRate(), 48000.0);
+        EXPECT_EQ (results.zeroOffsetSeconds, 1.0);
+        EXPECT_EQ (results.rackState, nullptr);
+        EXPECT_NEAR (parameter ("AGE"), 0.9f, 1.0e-4f);
+        EXPECT_EQ (reel ("settings.xml").loadFileAsString(), c.text) << "nothing written over it";
+    }
+}
+
 TEST_F (ReelFilesTest, AReelLargerThanWhatIsFreeIsRefused)
 {
     // 8 tracks of 60 s at 44.1 kHz need 81 MB; 10 MB are free.
@@ -1130,5 +1180,46 @@ TEST_F (ReelFilesTest, DefectMapsOfAnotherTrackCountFillWhatTheyCan)
     ASSERT_EQ (loaded.size(), 6u);
     EXPECT_EQ (loaded[1]->getChannel().getDefectCell (1).get (0), 10.25f);
     EXPECT_EQ (loaded[5]->getChannel().getDefectCell (5).get (0), 0.0f);
+}
+TEST_F (ReelFilesTest, ADefectMapThatClaimsMoreCellsThanTheMapIsToldAndItsCellsKept)
+{
+    auto tracks = makeTracks (2, 44100.0, 5.0);
+    ASSERT_TRUE (write (tracks, 0).wasOk());
+    const auto cells = tracks[0]->getChannel().getCellCount();
+
+    // Track 1's count claims far more cells than any map holds, with a short
+    // stream behind it: its own cells, then track 2's map.
+    juce::MemoryOutputStream inflated;
+    {
+        juce::MemoryOutputStream compressed;
+        {
+            juce::GZIPCompressorOutputStream zlib (compressed, -1, 0);
+            zlib.writeInt (1 << 30);
+
+            for (const auto& track : tracks)
+            {
+                if (track != tracks.front())
+                    zlib.writeInt (cells);
+
+                for (int c = 0; c < cells; ++c)
+                    for (int b = 0; b < TapeChannel::numBands; ++b)
+                        zlib.writeFloat (track->getChannel().getDefectCell (c).get (b));
+            }
+        }
+        ASSERT_TRUE (
+            reel ("defects.gz").replaceWithData (compressed.getData(), compressed.getDataSize()));
+    }
+
+    auto loaded = makeTracks (2, 44100.0, 5.0);
+    ReelFiles::ReadResults results;
+    ASSERT_TRUE (
+        ReelFiles::readReelFiles (library, "Song", loaded, engine.parameters, 44100.0, 0, results)
+            .wasOk());
+
+    ASSERT_EQ (results.problems.size(), 1) << results.problems.joinIntoString ("\n");
+    EXPECT_TRUE (results.problems[0].contains (reel ("defects.gz").getFullPathName()))
+        << results.problems[0];
+    EXPECT_TRUE (results.problems[0].contains ("1073741824")) << results.problems[0];
+    EXPECT_EQ (loaded[0]->getChannel().getDefectCell (997).get (1), 1.25f);
 }
 } // namespace

@@ -247,6 +247,23 @@ TEST (ReelLibrary, ScanListsOldestFirstAndKeepsSlotsAcrossRescans)
     EXPECT_TRUE (layoutWrite.getErrorMessage().contains ("shelf_layout.xml"));
 }
 
+TEST (ReelLibrary, ScanLeavesOutADemoReelWhoseInstallIsUnfinished)
+{
+    TempFolder root;
+    const auto library = root.get();
+    makeReel (library, "A", 1);
+    const auto demo = makeReel (library, "Demo", 2);
+    ASSERT_TRUE ((demo / ".installing").create().wasOk());
+    ASSERT_TRUE ((demo / "settings.xml").replaceWithText ("<PARAMETERS numTracks=\"8\"/>"));
+
+    EXPECT_EQ (namesOf (scanReelLibrary (library)), "A");
+
+    // Once whole, it is listed.
+    ASSERT_TRUE ((demo / ".installed_ok").create().wasOk());
+    ASSERT_TRUE ((demo / ".installing").deleteFile());
+    EXPECT_EQ (namesOf (scanReelLibrary (library)), "A Demo");
+}
+
 TEST (ReelLibrary, ScanTakesSlotsFromTheLayoutFile)
 {
     struct Case

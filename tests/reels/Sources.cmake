@@ -1,5 +1,6 @@
 target_sources (tamberlo_tests PRIVATE
     reels/AutomationFileTest.cpp
+    reels/DefectMapReaderTest.cpp
     reels/DemoReelInstallTest.cpp
     reels/MemoryBlockTextTest.cpp
     reels/ReelBackupTest.cpp
