@@ -4,6 +4,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/ScreenContext.h"
+#include "look/TextSizes.h"
 
 namespace
 {
@@ -52,8 +53,8 @@ AudioTab::AudioTab (ScreenContext& c)
     setUpLabel (*this, statusLabel, "Checking device...",
                 juce::Font (juce::Font::getDefaultMonospacedFontName(), 16.0f, juce::Font::bold),
                 text.withAlpha ((juce::uint8) 0xe6));
-    setUpLabel (*this, outputCaption, "MASTER MIX OUTPUT", juce::Font (12.0f, juce::Font::bold),
-                text);
+    setUpLabel (*this, outputCaption, "MASTER MIX OUTPUT",
+                juce::Font (TextSizes::leastHeight, juce::Font::bold), text);
     setUpLabel (*this, warningLabel,
                 "WARNING: Changing Sample Rate will CLOSE the current reel.\nSave your work "
                 "before changing settings!",

@@ -2,6 +2,7 @@
 
 #include "look/ColourContrast.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/TextSizes.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ void SettingsStyles::addCaption (juce::Component& page, juce::Label& label,
                                  const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
-    label.setFont (juce::Font (12.0f));
+    label.setFont (juce::Font (TextSizes::leastHeight));
     label.setColour (juce::Label::textColourId, readableOnPanel (juce::Colour (captionColour)));
     page.addAndMakeVisible (label);
 }

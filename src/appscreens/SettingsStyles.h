@@ -10,7 +10,8 @@ static constexpr juce::uint32 buttonColour = 0xffd0c0b0, buttonOnColour = 0xffb0
                               captionColour = 0xff808080, valueTrackColour = 0xff1abc9c,
                               valueOutlineColour = 0x80808080;
 
-/** A caption: 12 plain, grey as far as it reads on the panel, shown on `page`. */
+/** A caption: the least text height, plain, grey as far as it reads on the
+    panel, shown on `page`. */
 void addCaption (juce::Component& page, juce::Label& label, const juce::String& text);
 
 /** The panel's ground behind every page: the flat look's chassis, else near black. */

@@ -388,6 +388,9 @@ public:
     bool canMixDown() const noexcept;
     /** Removes and deletes the machine panel's child with this ID, if any. */
     void removeOverlay (const juce::String& componentId);
+    /** Centres an overlay, a child of the machine panel, at its own size,
+        drawn no smaller on the screen than its texts read. */
+    void placeOverlay (juce::Component& panel);
     /** The dust cover was lifted by the user: later starts keep it off. */
     void dustCoverTakenOff();
     /** Opens a theme editor on the flat look (several may be open). */

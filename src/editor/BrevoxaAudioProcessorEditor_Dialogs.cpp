@@ -428,9 +428,7 @@ void BrevoxaAudioProcessorEditor::openImportPanel (const juce::StringArray& path
     auto* panel = new ImportPanel (engine, files, closeLater);
     panel->setComponentID (importPanelId);
     machinePanel.addAndMakeVisible (panel);
-    panel->setBounds (
-        EditorLayout::centredIn ({ EditorLayout::designWidth, EditorLayout::designHeight },
-                                 panel->getWidth(), panel->getHeight()));
+    placeOverlay (*panel);
     panel->toFront (true);
 }
 

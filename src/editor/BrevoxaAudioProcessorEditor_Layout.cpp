@@ -115,8 +115,7 @@ void BrevoxaAudioProcessorEditor::resized()
     for (auto* id : { "import_panel", "settings_panel", "export_overlay" })
         if (auto* panel = machinePanel.findChildWithID (id))
         {
-            panel->setBounds (
-                EditorLayout::centredIn (design, panel->getWidth(), panel->getHeight()));
+            placeOverlay (*panel);
 
             if (juce::String (id) == "import_panel")
                 panel->toFront (true);

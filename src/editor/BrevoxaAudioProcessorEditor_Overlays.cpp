@@ -3,6 +3,7 @@
 #include "EditorLayout.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "exchangescreens/ExportPanel.h"
+#include "look/MachineFonts.h"
 #include "look/ThemeEditorWindow.h"
 
 void BrevoxaAudioProcessorEditor::mixdownButtonClicked()
@@ -54,9 +55,8 @@ void BrevoxaAudioProcessorEditor::openExportPanel()
     };
     panel->setComponentID (exportPanelId);
     machinePanel.addAndMakeVisible (panel);
-    panel->setBounds (
-        EditorLayout::centredIn ({ EditorLayout::designWidth, EditorLayout::designHeight },
-                                 ExportPanel::panelWidth, ExportPanel::panelHeight));
+    panel->setSize (ExportPanel::panelWidth, ExportPanel::panelHeight);
+    placeOverlay (*panel);
     panel->toFront (true);
 }
 
@@ -72,6 +72,17 @@ void BrevoxaAudioProcessorEditor::removeOverlay (const juce::String& componentId
         machinePanel.removeChildComponent (overlay);
         delete overlay;
     }
+}
+
+void BrevoxaAudioProcessorEditor::placeOverlay (juce::Component& panel)
+{
+    const auto bounds =
+        EditorLayout::centredIn ({ EditorLayout::designWidth, EditorLayout::designHeight },
+                                 panel.getWidth(), panel.getHeight());
+    panel.setTransform ({});
+    panel.setBounds (bounds);
+    panel.setTransform (EditorLayout::overlayTransform (
+        bounds, EditorLayout::machineScale (getWidth(), getHeight()), MachineFonts::leastScale()));
 }
 
 void BrevoxaAudioProcessorEditor::dustCoverTakenOff()

@@ -38,9 +38,7 @@ void BrevoxaAudioProcessorEditor::openSettingsPanel (int tab)
     auto* panel = new SettingsPanel (*this, closeLater, tab);
     panel->setComponentID (settingsPanelId);
     machinePanel.addAndMakeVisible (panel);
-    panel->setBounds (
-        EditorLayout::centredIn ({ EditorLayout::designWidth, EditorLayout::designHeight },
-                                 SettingsPanel::panelWidth, SettingsPanel::panelHeight));
+    placeOverlay (*panel);
 }
 
 bool BrevoxaAudioProcessorEditor::closeSettingsPanel()

@@ -74,10 +74,14 @@ const char* nameOf (Control control) noexcept
     return placements[(size_t) control].name;
 }
 
+float machineScale (int width, int height) noexcept
+{
+    return juce::jmin ((float) height / (float) designHeight, (float) width / (float) designWidth);
+}
+
 juce::AffineTransform machineTransform (int width, int height) noexcept
 {
-    const auto scale =
-        juce::jmin ((float) height / (float) designHeight, (float) width / (float) designWidth);
+    const auto scale = machineScale (width, height);
     return juce::AffineTransform::scale (scale).translated (
         ((float) width - (float) designWidth * scale) / 2.0f,
         ((float) height - (float) designHeight * scale) / 2.0f);
@@ -86,6 +90,20 @@ juce::AffineTransform machineTransform (int width, int height) noexcept
 juce::Rectangle<int> centredIn (juce::Rectangle<int> area, int width, int height) noexcept
 {
     return juce::Rectangle<int> (width, height).withCentre (area.getCentre());
+}
+
+juce::AffineTransform overlayTransform (juce::Rectangle<int> bounds, float scale,
+                                        float leastScale) noexcept
+{
+    if (bounds.isEmpty() || scale <= 0.0f)
+        return {};
+
+    // The machine fills its window one way: the panel may grow until it fills the design space.
+    const auto whole = juce::jmin ((float) designWidth / (float) bounds.getWidth(),
+                                   (float) designHeight / (float) bounds.getHeight());
+    const auto enlarged = juce::jmax (1.0f, juce::jmin (leastScale / scale, whole));
+    const auto centre = bounds.toFloat().getCentre();
+    return juce::AffineTransform::scale (enlarged, enlarged, centre.x, centre.y);
 }
 
 float counterFontHeight (Look look) noexcept

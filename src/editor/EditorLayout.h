@@ -71,12 +71,23 @@ juce::Rectangle<int> boundsOf (Control control, Look look) noexcept;
 /** A readable name for test output. */
 const char* nameOf (Control control) noexcept;
 
+/** The scale the design space is drawn at in a window of the given size. */
+float machineScale (int width, int height) noexcept;
+
 /** Scales the design space to fit a window of the given size and centres it. */
 juce::AffineTransform machineTransform (int width, int height) noexcept;
 
 /** Overlay panels re-centred in every layout, by component ID, at their own
     size; the editor's children and the machine panel's children. */
 juce::Rectangle<int> centredIn (juce::Rectangle<int> area, int width, int height) noexcept;
+
+/** An overlay panel's transform within the machine's design space, for a
+    panel centred there (`bounds`) while the machine is drawn at `scale`: the
+    panel is drawn with the machine, but never smaller on the screen than
+    `leastScale`, where its texts still read, as far as the machine's area
+    holds it whole; enlarged about its centre. */
+juce::AffineTransform overlayTransform (juce::Rectangle<int> bounds, float scale,
+                                        float leastScale) noexcept;
 
 /** The counter's font height in each look. */
 float counterFontHeight (Look look) noexcept;

@@ -6,6 +6,7 @@
 #include "exchange/ImportJob.h"
 #include "look/ModernLookAndFeel.h"
 #include "look/Question.h"
+#include "look/TextSizes.h"
 #include "reels/ReelName.h"
 
 #include <cmath>
@@ -256,7 +257,7 @@ ExportPanel::ExportPanel (BrevoxaAudioProcessor& e, double defaultEnd,
          { std::pair{ &startLabel, "START TIME" }, std::pair{ &endLabel, "END TIME" } })
     {
         label->setText (text, juce::dontSendNotification);
-        label->setFont (juce::Font (12.0f));
+        label->setFont (juce::Font (TextSizes::leastHeight));
         label->setColour (juce::Label::textColourId, labelColour);
         addAndMakeVisible (label);
     }
@@ -283,9 +284,11 @@ ExportPanel::ExportPanel (BrevoxaAudioProcessor& e, double defaultEnd,
     {
         if (flat == nullptr)
         {
+            // Push keys: held down, the face darkens from the key's own
+            // colour, where the caption reads at a window's smaller scales.
             KestromButtonLook::dressAsKey (*b, buttonLook);
             b->setColour (juce::TextButton::buttonOnColourId,
-                          juce::Colour (KestromButtonLook::keyOnColour));
+                          juce::Colour (KestromButtonLook::keyColour));
         }
 
         addAndMakeVisible (b);

@@ -113,7 +113,7 @@ void ImportPanel::SwitchLook::drawButtonText (juce::Graphics& g, juce::TextButto
     const juce::Rectangle<int> face (2, 5, juce::jmax (button.getWidth() - 4, 0),
                                      juce::jmax (button.getHeight() - 4, 0));
     g.setColour (button.findColour (juce::TextButton::textColourOnId));
-    g.setFont (juce::Font (12.0f, juce::Font::bold));
+    g.setFont (juce::Font (TextSizes::leastHeight, juce::Font::bold));
     g.drawFittedText (button.getButtonText(), face, juce::Justification::centred, 2);
 }
 

@@ -34,6 +34,24 @@ void drawFrameworkMessage (juce::Graphics& g, const juce::AlertWindow& alert,
     layout.draw (g, area);
 }
 
+void drawBody (juce::Graphics& g, const juce::AlertWindow& alert, const juce::String& body,
+               const juce::Font& font, juce::Colour colour)
+{
+    auto area = alert.getLocalBounds();
+    area.removeFromBottom (60);
+    area.removeFromTop (65);
+    area.reduce (15, 0);
+
+    // The framework's fitted text squeezes a line that holds a long path, or
+    // shrinks the whole text to fit its lines: justified text keeps one type.
+    juce::GlyphArrangement glyphs;
+    glyphs.addJustifiedText (font, body, (float) area.getX(),
+                             (float) area.getY() + font.getAscent(), (float) area.getWidth(),
+                             juce::Justification::horizontallyCentred);
+    g.setColour (colour);
+    glyphs.draw (g);
+}
+
 void drawProgressBar (juce::LookAndFeel_V4& look, juce::Graphics& g, juce::ProgressBar& progressBar,
                       int width, int height, double progress, const juce::String& text,
                       const ProgressColours& colours)

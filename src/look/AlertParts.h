@@ -14,6 +14,14 @@ namespace AlertParts
 void drawFrameworkMessage (juce::Graphics&, const juce::AlertWindow& alert,
                            juce::Rectangle<int> textArea, const juce::TextLayout& layout);
 
+/** An alert's message `body` as the looks draw it: in `font` throughout,
+    centred in lines as wide as the window less its sides, under the title
+    band and over the buttons. A line is never squeezed nor the text shrunk
+    to fit: a word longer than a line (a file's path) breaks where the line
+    ends. */
+void drawBody (juce::Graphics&, const juce::AlertWindow& alert, const juce::String& body,
+               const juce::Font& font, juce::Colour colour);
+
 /** The colours a look gives its progress bars. */
 struct ProgressColours
 {

@@ -10,6 +10,17 @@ void CachedDrawing::draw (juce::Graphics& g, juce::Rectangle<int> area, juce::ui
     if (area.isEmpty())
         return;
 
+    // A context that records what is drawn rather than filling pixels (a
+    // vector device, a reader of the texts on a screen) gets the drawing itself.
+    if (dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext()) == nullptr)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (area);
+        g.setOrigin (area.getPosition());
+        render (g);
+        return;
+    }
+
     const auto newScale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto width = juce::jmax (1, juce::roundToInt ((float) area.getWidth() * newScale));
     const auto height = juce::jmax (1, juce::roundToInt ((float) area.getHeight() * newScale));

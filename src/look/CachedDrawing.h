@@ -18,7 +18,8 @@ public:
     using Render = std::function<void (juce::Graphics&)>;
 
     /** Draws the kept image over `area` (in g's coordinates), first drawing it
-        anew with `render` when it is missing or out of date. */
+        anew with `render` when it is missing or out of date; into a context
+        that is not a raster of pixels, `render` draws there itself. */
     void draw (juce::Graphics& g, juce::Rectangle<int> area, juce::uint64 key,
                const Render& render);
 

@@ -25,6 +25,9 @@ namespace
 constexpr juce::uint32 keyFace = 0xffd0c0b0;
 constexpr int maxBodyLines = 10;
 
+// A pressed key's caption: black or white where its shade cannot reach this.
+constexpr float pressedKeyRatio = 7.0f;
+
 const char* const embeddedPictureNames[] = {
     "knob_ivory.png",   "knob_grey.png",      "knob_green.png",   "fader_cap.png",
     "thumb_glass.png",  "key_small_off.png",  "key_small_on.png", "reel_flange.png",
@@ -407,8 +410,11 @@ juce::Colour CustomLookAndFeel::readableOnKey (juce::Colour text, juce::Colour f
 {
     constexpr auto minRatio = ColourContrast::readableSmallText;
 
+    // The pressed face is darker, and a window drawn below its design size
+    // smooths the caption's strokes further into it: as much as the face allows.
     if (on)
-        return ColourContrast::nearestReadable (text, { scaled (face, 1.0f / 1.2f) }, minRatio);
+        return ColourContrast::nearestReadable (text, { scaled (face, 1.0f / 1.2f) },
+                                                pressedKeyRatio);
 
     return ColourContrast::nearestReadable (
         text, { brightened (face, 0.909f), scaled (face, 0.909f) }, minRatio);
@@ -814,13 +820,8 @@ void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
 
     if (body.isNotEmpty())
     {
-        auto area = alert.getLocalBounds();
-        area.removeFromBottom (60);
-        area.removeFromTop (65);
-        area.reduce (15, 0);
-        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
-        g.setFont (getAlertWindowMessageFont());
-        g.drawFittedText (body, area, juce::Justification::centredTop, maxBodyLines);
+        AlertParts::drawBody (g, alert, body, getAlertWindowMessageFont(),
+                              juce::Colours::white.withAlpha ((juce::uint8) 0xe6));
         return;
     }
 
@@ -847,7 +848,8 @@ juce::Font CustomLookAndFeel::getLabelFont (juce::Label& label)
         // A bar's value is its only text, written over the whole bar.
         const auto bar = slider->getSliderStyle() == juce::Slider::LinearBar
                          || slider->getSliderStyle() == juce::Slider::LinearBarVertical;
-        return MachineFonts::font (MachineFonts::Role::mono, bar ? TextSizes::fieldText : 11.0f);
+        return MachineFonts::font (MachineFonts::Role::mono,
+                                   bar ? TextSizes::fieldText : TextSizes::leastHeight);
     }
 
     return label.getFont();
@@ -885,7 +887,7 @@ juce::Button* CustomLookAndFeel::createFileBrowserGoUpButton()
 
 juce::Font CustomLookAndFeel::getSliderPopupFont (juce::Slider&)
 {
-    return MachineFonts::font (MachineFonts::Role::uiBold, 11.0f);
+    return MachineFonts::font (MachineFonts::Role::uiBold, TextSizes::leastHeight);
 }
 
 juce::Button* CustomLookAndFeel::createDocumentWindowButton (int buttonType)

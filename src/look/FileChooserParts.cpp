@@ -1,6 +1,7 @@
 #include "FileChooserParts.h"
 
 #include "ColourContrast.h"
+#include "TextSizes.h"
 
 namespace
 {
@@ -78,7 +79,8 @@ void FileChooserParts::drawRow (juce::LookAndFeel_V4& look, juce::Graphics& g, i
     const auto dateX = juce::roundToInt ((float) width * 0.8f);
 
     g.setColour (columnColour (text, ground));
-    g.setFont ((float) height * 0.5f);
+    // Half the row, as the framework has it, but never under the least text height.
+    g.setFont (juce::jmax ((float) height * 0.5f, TextSizes::leastHeight));
     g.drawFittedText (fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height,
                       juce::Justification::centredRight, 1);
     g.drawFittedText (fileTimeDescription, dateX, 0, width - 8 - dateX, height,

@@ -1,8 +1,10 @@
 #include "KestromButtonLook.h"
 
 #include "CustomLookAndFeel.h"
+#include "KeySign.h"
 #include "MachineFonts.h"
 #include "ModernLookAndFeel.h"
+#include "TextSizes.h"
 
 bool KestromButtonLook::defaultLookIsFlat()
 {
@@ -59,8 +61,15 @@ void KestromButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& but
         button.findColour (on ? juce::TextButton::buttonOnColourId
                               : juce::TextButton::buttonColourId),
         on));
-    g.setFont (MachineFonts::font (MachineFonts::Role::uiBold, 12.0f));
-    g.drawFittedText (button.getButtonText(), face, juce::Justification::centred, 2);
+    const auto font = MachineFonts::font (MachineFonts::Role::uiBold, TextSizes::leastHeight);
+    g.setFont (font);
+
+    // A step key's "-" or "+" as bars on whole pixels, as the rack's keys draw them.
+    if (const auto sign = KeySign::shape (button.getButtonText(), face, font.getHeight());
+        ! sign.isEmpty())
+        g.fillPath (sign);
+    else
+        g.drawFittedText (button.getButtonText(), face, juce::Justification::centred, 2);
 }
 
 void KestromButtonLook::dressAsKey (juce::TextButton& button, KestromButtonLook& look)

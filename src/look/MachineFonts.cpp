@@ -1,6 +1,7 @@
 #include "MachineFonts.h"
 
 #include "TamberloPictures.h"
+#include "TextSizes.h"
 
 #include <array>
 
@@ -53,6 +54,31 @@ juce::Font font (Role role, float height)
     // come out small: scaled up, they match a handwriting face of that height.
     const auto scale = role == Role::handwriting ? 1.6f : 1.0f;
     return juce::Font (typeface (role)).withHeight (height * scale);
+}
+
+float capHeight (const juce::Font& font)
+{
+    // An H stands on the baseline and reaches the capitals' height, without
+    // the overshoot of a round letter.
+    juce::GlyphArrangement letter;
+    letter.addLineOfText (font.withHorizontalScale (1.0f), "H", 0.0f, 0.0f);
+    juce::Path outline;
+    letter.createPath (outline);
+    return outline.getBounds().getHeight();
+}
+
+float leastScale()
+{
+    static const auto scale = []
+    {
+        auto lowest = TextSizes::leastHeight;
+
+        for (const auto role : { Role::ui, Role::uiBold, Role::mono, Role::monoBold })
+            lowest = juce::jmin (lowest, capHeight (font (role, TextSizes::leastHeight)));
+
+        return TextSizes::leastCapHeight / lowest;
+    }();
+    return scale;
 }
 
 juce::Typeface::Ptr standInFor (const juce::Font& font)

@@ -29,6 +29,17 @@ juce::Font font (Role role, float height);
     map to a role; null for any other family. */
 juce::Typeface::Ptr standInFor (const juce::Font& font);
 
+/** How tall `font`'s capital letters stand, in pixels at the font's height:
+    what a user reads a text's size by. */
+float capHeight (const juce::Font& font);
+
+/** The least scale a screen is drawn at on the screen: where text of
+    TextSizes::leastHeight, in whichever of the text faces (sans or mono,
+    plain or bold) has the lowest capitals, stands TextSizes::leastCapHeight
+    tall. A screen that would be drawn smaller keeps this scale (an overlay)
+    or a window that large (a panel's window). */
+float leastScale();
+
 inline juce::Font counter (float height)
 {
     return font (Role::monoBold, height);

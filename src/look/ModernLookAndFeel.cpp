@@ -5,6 +5,7 @@
 #include "FileChooserParts.h"
 #include "KeySign.h"
 #include "MachineFonts.h"
+#include "TextSizes.h"
 #include "reels/SettingsWriter.h"
 #include "reels/XmlReadGate.h"
 
@@ -529,7 +530,8 @@ void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
             text = button.findColour (juce::TextButton::textColourOffId, false);
     }
 
-    const auto height = juce::jlimit (10.5f, 20.0f, 0.4f * (float) button.getHeight());
+    const auto height =
+        juce::jlimit (TextSizes::leastHeight, 20.0f, 0.4f * (float) button.getHeight());
     drawFittedOnFill (g, button.getButtonText(),
                       juce::Rectangle<int> (2, 2, juce::jmax (button.getWidth() - 4, 0),
                                             juce::jmax (button.getHeight() - 4, 0)),
@@ -539,7 +541,7 @@ void ModernLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 
 juce::Font ModernLookAndFeel::getTextButtonFont (juce::TextButton&, int buttonHeight)
 {
-    return sansBold (juce::jlimit (11.0f, 20.0f, 0.4f * (float) buttonHeight));
+    return sansBold (juce::jlimit (TextSizes::leastHeight, 20.0f, 0.4f * (float) buttonHeight));
 }
 
 juce::Font ModernLookAndFeel::getComboBoxFont (juce::ComboBox& box)
@@ -550,8 +552,10 @@ juce::Font ModernLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 juce::Font ModernLookAndFeel::fitToComboBox (const juce::ComboBox& box, juce::Font font)
 {
     // The framework's text area: the box less its 30 px arrow zone and the
-    // label's 5 px sides; text squeezes to its default factor before it is cut.
-    constexpr int arrowZone = 30, labelSides = 10, smallest = 9;
+    // label's 5 px sides; text squeezes to its default factor before it is
+    // cut, and never shrinks below the least text height.
+    constexpr int arrowZone = 30, labelSides = 10;
+    constexpr auto smallest = TextSizes::leastHeight;
     const auto room = (float) (box.getWidth() - arrowZone - labelSides)
                       / juce::Font::getDefaultMinimumHorizontalScaleFactor();
     auto widest = 0.0f;
@@ -560,7 +564,7 @@ juce::Font ModernLookAndFeel::fitToComboBox (const juce::ComboBox& box, juce::Fo
         widest = juce::jmax (widest, font.getStringWidthFloat (box.getItemText (i)));
 
     if (room > 0.0f && widest > room)
-        font.setHeight (juce::jmax ((float) smallest, font.getHeight() * room / widest));
+        font.setHeight (juce::jmax (smallest, font.getHeight() * room / widest));
 
     return font;
 }
@@ -742,13 +746,8 @@ void ModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
 
     if (body.isNotEmpty())
     {
-        auto area = alert.getLocalBounds();
-        area.removeFromBottom (60);
-        area.removeFromTop (65);
-        area.reduce (15, 0);
-        g.setColour (cDark.withAlpha ((juce::uint8) 0xe6));
-        g.setFont (getAlertWindowMessageFont());
-        g.drawFittedText (body, area, juce::Justification::centredTop, 10);
+        AlertParts::drawBody (g, alert, body, getAlertWindowMessageFont(),
+                              cDark.withAlpha ((juce::uint8) 0xe6));
         return;
     }
 

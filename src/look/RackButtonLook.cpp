@@ -5,6 +5,7 @@
 #include "KeySign.h"
 #include "MachineFonts.h"
 #include "ModernLookAndFeel.h"
+#include "TextSizes.h"
 
 namespace
 {
@@ -104,7 +105,7 @@ void RackButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button
     }
 
     const auto pressed = isPressed (button, down);
-    const auto font = MachineFonts::caption (12.0f);
+    const auto font = MachineFonts::caption (TextSizes::leastHeight);
     g.setFont (font);
     g.setColour (
         readableText (button, button.findColour (juce::TextButton::textColourOffId), pressed));

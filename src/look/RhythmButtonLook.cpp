@@ -1,11 +1,12 @@
 #include "RhythmButtonLook.h"
 
 #include "MachineFonts.h"
+#include "TextSizes.h"
 
 void RhythmButtonLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool down)
 {
     const auto on = button.getToggleState();
-    g.setFont (MachineFonts::caption (8.0f));
+    g.setFont (MachineFonts::caption (TextSizes::leastHeight));
     g.setColour (readableText (button,
                                button.findColour (on ? juce::TextButton::textColourOnId
                                                      : juce::TextButton::textColourOffId),

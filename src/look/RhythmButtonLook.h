@@ -3,7 +3,8 @@
 #include "RackButtonLook.h"
 
 /** The rhythm machine's pattern, step and command keys: the rack key with
-    small two-line captions. Message thread. */
+    captions of the least text height, on two lines where one is too narrow.
+    Message thread. */
 class RhythmButtonLook : public RackButtonLook
 {
 public:

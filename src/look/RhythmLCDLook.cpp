@@ -1,6 +1,7 @@
 #include "RhythmLCDLook.h"
 
 #include "MachineFonts.h"
+#include "TextSizes.h"
 
 void RhythmLCDLook::drawButtonBackground (juce::Graphics& g, juce::Button& button,
                                           const juce::Colour&, bool, bool down)
@@ -20,14 +21,23 @@ void RhythmLCDLook::drawButtonBackground (juce::Graphics& g, juce::Button& butto
 
 void RhythmLCDLook::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setFont (MachineFonts::font (MachineFonts::Role::monoBold, 10.0f));
+    g.setFont (MachineFonts::font (MachineFonts::Role::monoBold, TextSizes::leastHeight));
     const auto colour = button.findColour (juce::TextButton::textColourOffId);
-    const auto area = button.getLocalBounds().toFloat();
+    const auto area = button.getLocalBounds().reduced (2, 0).toFloat();
     const auto text = button.getButtonText();
 
+    // A sample's long name squeezes, then ends in an ellipsis, in the key.
+    const auto draw = [&] (float dy)
+    {
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (g.getCurrentFont(), text, area.getX(), area.getY() + dy,
+                              area.getWidth(), area.getHeight(), juce::Justification::centred, 1);
+        glyphs.draw (g);
+    };
+
     g.setColour (colour.withAlpha ((juce::uint8) 0x33));
-    g.drawText (text, area.translated (0.0f, 0.5f), juce::Justification::centred, false);
-    g.drawText (text, area.translated (0.0f, -0.5f), juce::Justification::centred, false);
+    draw (0.5f);
+    draw (-0.5f);
     g.setColour (colour);
-    g.drawText (text, area, juce::Justification::centred, false);
+    draw (0.0f);
 }

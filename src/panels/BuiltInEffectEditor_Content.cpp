@@ -4,6 +4,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/TextSizes.h"
 
 #include <cmath>
 
@@ -133,7 +134,7 @@ juce::Label& Layer::addCaption (const juce::String& text)
 {
     auto* label = labels.add (new juce::Label ({}, text));
     label->setColour (juce::Label::textColourId, juce::Colour (0xffe0e0e0));
-    label->setFont (MachineFonts::caption (11.0f));
+    label->setFont (MachineFonts::caption (TextSizes::leastHeight));
     label->setJustificationType (juce::Justification::centred);
     label->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (label);
@@ -246,7 +247,10 @@ void Layer::buildSyncButton (juce::TextButton& button, const juce::String& id, S
     button.setClickingTogglesState (true);
     button.setLookAndFeel (&buttonLook);
     button.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff222222));
-    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffd48900));
+    // A light amber: pressed, the key's face darkens by a sixth, and black
+    // captions still read there at 7:1, which their smoothed strokes need
+    // when the window is drawn smaller than its design.
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xfff0b030));
     button.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     addAndMakeVisible (button);

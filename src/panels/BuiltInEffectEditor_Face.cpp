@@ -3,6 +3,7 @@
 
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/TextSizes.h"
 
 #include <cmath>
 
@@ -110,15 +111,17 @@ void Layer::paintMeter (juce::Graphics& g, const EffectPanelGeometry::Inner& inn
         const char* caption;
     };
 
+    // At the least text height every other number would touch its
+    // neighbour: -7, -3 and 2 keep their marks only.
     static constexpr Mark marks[] = {
-        { -20, 5, "-20" }, { -10, 5, "-10" },    { -7, 5, "-7" },    { -5, 5, "-5" },
-        { -3, 5, "-3" },   { -2, 3, nullptr },   { -1, 4, nullptr }, { -0.5f, 2, nullptr },
-        { 0, 7, "0" },     { 0.5f, 2, nullptr }, { 1, 4, nullptr },  { 1.5f, 2, nullptr },
-        { 2, 5, "2" },     { 2.5f, 2, nullptr }, { 3, 5, "3" }
+        { -20, 5, "-20" },  { -10, 5, "-10" },    { -7, 5, nullptr }, { -5, 5, "-5" },
+        { -3, 5, nullptr }, { -2, 3, nullptr },   { -1, 4, nullptr }, { -0.5f, 2, nullptr },
+        { 0, 7, "0" },      { 0.5f, 2, nullptr }, { 1, 4, nullptr },  { 1.5f, 2, nullptr },
+        { 2, 5, nullptr },  { 2.5f, 2, nullptr }, { 3, 5, "3" }
     };
 
     // Bold: a regular face's one-pixel strokes never reach the red's colour at this size.
-    g.setFont (MachineFonts::caption (8.5f));
+    g.setFont (MachineFonts::caption (TextSizes::leastHeight));
 
     for (const auto& mark : marks)
     {
@@ -130,7 +133,7 @@ void Layer::paintMeter (juce::Graphics& g, const EffectPanelGeometry::Inner& inn
         if (mark.caption != nullptr)
         {
             const auto at = onArc (pivot, 106.0f, a);
-            g.drawText (mark.caption, (int) at.x - 15, (int) at.y - 6, 30, 12,
+            g.drawText (mark.caption, (int) at.x - 17, (int) at.y - 8, 34, 16,
                         juce::Justification::centred, false);
         }
     }

@@ -112,7 +112,7 @@ SynthPanel::Design makeDesign (MonoSynth* synth)
     design.width = BuiltInInstrumentEditor::designWidth;
     design.title = "KVL Ostrel MONO SYNTHESIZER";
     design.presetCategory = FactoryPresets::monoSynthCategory;
-    design.captionFontHeight = 11.0f;
+    design.captionFontHeight = TextSizes::leastHeight;
     design.sections = {
         { "GLOBAL", Divider::underTitle },          { "OSCILLATORS & MIXER", Divider::underTitle },
         { "MODULATION", Divider::underTitle },      { "FILTER", Divider::underTitle },

@@ -97,7 +97,7 @@ void BuiltInKeyboardEditor::build()
                    / factor;
         };
         PanelKnobs::setupKnob (*this, labels, knobs[i], spec, (double) (keys.*(k.field)).load(),
-                               *this, 10.0f);
+                               *this);
         knobs[i].setComponentID (k.id);
     }
 

@@ -101,7 +101,10 @@ void layOutChoiceRow (SynthPanel::Layout& layout, juce::Rectangle<int> section,
     for (const auto control : row)
     {
         const auto c = cells.left (k++);
-        layout.controls[(size_t) control] = { c + cells.half() - 43, section.getY() + 50, 86, 24 };
+        // As wide as the cell allows, so that the longest item keeps the least text height.
+        const auto w = juce::jmax (86, cells.width() - 12);
+        layout.controls[(size_t) control] = { c + cells.half() - w / 2, section.getY() + 50, w,
+                                              24 };
         layout.captions[(size_t) control] = { c, section.getY() + 30, cells.width(), 20 };
     }
 }
@@ -164,7 +167,7 @@ SynthPanel::Design makeDesign (PolySynth* synth)
     design.width = BuiltInPolySynthEditor::designWidth;
     design.title = "KVL Quillan POLY SYNTHESIZER";
     design.presetCategory = FactoryPresets::polySynthCategory;
-    design.captionFontHeight = 10.0f;
+    design.captionFontHeight = TextSizes::leastHeight;
     design.sections = { { "GLOBAL", Divider::none },
                         { "POLY MOD", Divider::none },
                         { "OSCILLATOR A", Divider::underChoiceRow },

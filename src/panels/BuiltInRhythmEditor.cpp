@@ -8,6 +8,7 @@
 #include "devices/FactoryPresets.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
+#include "look/TextSizes.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ BuiltInRhythmEditor::BuiltInRhythmEditor (BrevoxaAudioProcessor& e,
 
     buildPatternButtons();
     grid = std::make_unique<RhythmStepGrid> (*this, *machine, buttonLook,
-                                             juce::Font (11.0f, juce::Font::plain),
+                                             juce::Font (TextSizes::leastHeight, juce::Font::plain),
                                              [this]
                                              {
                                                  showCustomSelected();
@@ -110,7 +111,7 @@ void BuiltInRhythmEditor::setUpKnob (juce::Slider& knob, double minimum, double 
     addAndMakeVisible (knob);
 
     auto* label = knobCaptions.add (new juce::Label ({}, caption));
-    label->setFont (MachineFonts::caption (10.0f));
+    label->setFont (MachineFonts::caption (TextSizes::leastHeight));
     label->setJustificationType (juce::Justification::centred);
     label->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (label);
@@ -350,7 +351,7 @@ void BuiltInRhythmEditor::paintFace (juce::Graphics& g)
         g.setColour (flat != nullptr ? flat->cDark.withAlpha ((juce::uint8) 0x33)
                                      : juce::Colours::white.withAlpha ((juce::uint8) 0x14));
         g.drawRoundedRectangle (r, 6.0f, 1.0f);
-        g.setFont (MachineFonts::caption (11.0f));
+        g.setFont (MachineFonts::caption (TextSizes::leastHeight));
         g.setColour (flat != nullptr ? flat->cDark : juce::Colour (0xffb0b0b0));
         g.drawText (name, area.getX(), area.getY() + 8, area.getWidth(), 20,
                     juce::Justification::centred, true);

@@ -75,7 +75,7 @@ void BuiltInTannerinEditor::build()
         const auto& c = table[firstChoiceRow + i];
         PanelKnobs::setupChoice (*this, labels, boxes[i], c.caption,
                                  SlidePanelControls::choiceItems (c), (int) c.valueIn (state),
-                                 *this, 10.0f);
+                                 *this);
         boxes[i].setComponentID (c.id);
     }
 
@@ -119,7 +119,7 @@ void BuiltInTannerinEditor::build()
         spec.skew = c.skew;
         spec.interval = c.interval;
         spec.decimalPlaces = 2;
-        PanelKnobs::setupKnob (*this, labels, knobs[i], spec, c.valueIn (state), *this, 10.0f);
+        PanelKnobs::setupKnob (*this, labels, knobs[i], spec, c.valueIn (state), *this);
         knobs[i].setComponentID (c.id);
     }
 

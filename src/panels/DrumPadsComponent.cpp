@@ -6,6 +6,7 @@
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/ColourContrast.h"
 #include "look/MachineFonts.h"
+#include "look/TextSizes.h"
 
 namespace
 {
@@ -57,7 +58,7 @@ DrumPadsComponent::DrumPadsComponent (BrevoxaAudioProcessor& e,
 
     for (auto* label : { &velocityCaption, &velocityValue })
     {
-        label->setFont (MachineFonts::caption (12.0f));
+        label->setFont (MachineFonts::caption (TextSizes::leastHeight));
         label->setJustificationType (juce::Justification::centred);
         addAndMakeVisible (label);
     }

@@ -4,6 +4,16 @@
 
 namespace EffectPanelGeometry
 {
+juce::Point<int> leastWindowSize (float leastScale) noexcept
+{
+    // The face fills the window's width at the picture's proportions.
+    const auto width =
+        juce::jmax (minWindowWidth, (int) std::ceil ((double) layerWidth * leastScale));
+    const auto height = juce::jmax (
+        minWindowHeight, (int) std::ceil ((double) width * pictureHeight / pictureWidth));
+    return { width, height };
+}
+
 Inner innerArea (int w, int h) noexcept
 {
     // The chassis picture's face: (157, 65, 1626 x 837) of 1920 x 971.

@@ -13,6 +13,11 @@ inline constexpr int layerWidth = 700, layerHeight = 354;
 inline constexpr int pictureWidth = 1920, pictureHeight = 971;
 inline constexpr int minWindowWidth = 500, minWindowHeight = 252;
 
+/** The window's least size in the picture's proportions: the limits above,
+    or larger where the face drawn at `leastScale` of the layer (where its
+    texts still read) needs it. */
+juce::Point<int> leastWindowSize (float leastScale) noexcept;
+
 /** The rectangle over the chassis picture's face, in proportion to the layer. */
 struct Inner
 {

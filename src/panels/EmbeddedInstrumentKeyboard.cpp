@@ -4,6 +4,7 @@
 #include "look/ColourContrast.h"
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/TextSizes.h"
 
 EmbeddedInstrumentKeyboard::EmbeddedInstrumentKeyboard (
     BrevoxaAudioProcessor& e, std::shared_ptr<SlotRack::InstrumentPlugin> s,
@@ -60,7 +61,7 @@ EmbeddedInstrumentKeyboard::EmbeddedInstrumentKeyboard (
     for (const auto& [label, text] : labelTexts)
     {
         label->setText (text, juce::dontSendNotification);
-        label->setFont (MachineFonts::caption (12.0f));
+        label->setFont (MachineFonts::caption (TextSizes::leastHeight));
         label->setJustificationType (juce::Justification::centred);
         addAndMakeVisible (label);
     }

@@ -1,5 +1,7 @@
 #include "InstrumentWindowSizing.h"
 
+#include <cmath>
+
 namespace InstrumentWindowSizing
 {
 namespace
@@ -26,9 +28,27 @@ void applyMaximum (Sizes& s, std::optional<juce::Rectangle<int>> userArea) noexc
     }
 }
 
-void applyMinimum (Sizes& s) noexcept
+/** Half the design, or more where the texts need it, but no more than the maximum. */
+int leastWidth (const Sizes& s, float leastScale) noexcept
 {
-    s.minWidth = s.designWidth / 2;
+    const auto readable = (int) std::ceil ((double) s.designWidth * leastScale);
+    return juce::jmax (s.designWidth / 2, juce::jmin (readable, s.maxWidth));
+}
+
+/** A width the work area's margin narrowed below the least goes back to it:
+    the window then comes nearer the area's edges, its texts still read. */
+void raiseToLeast (Sizes& s, float leastScale) noexcept
+{
+    if (const auto least = leastWidth (s, leastScale); s.width < least)
+    {
+        s.width = least;
+        s.height = (int) (least / s.aspect);
+    }
+}
+
+void applyMinimum (Sizes& s, float leastScale) noexcept
+{
+    s.minWidth = leastWidth (s, leastScale);
     s.minHeight = (int) (s.minWidth / s.aspect);
     s.maxWidth = juce::jmax (s.minWidth, s.maxWidth);
     s.maxHeight = juce::jmax (s.minHeight, s.maxHeight);
@@ -55,7 +75,7 @@ int firstWidth (int type) noexcept
 }
 
 Sizes opening (int type, bool keyboardShown, int rememberedWidth,
-               std::optional<juce::Rectangle<int>> userArea) noexcept
+               std::optional<juce::Rectangle<int>> userArea, float leastScale) noexcept
 {
     const auto& panel = panelType (type);
     Sizes s;
@@ -82,12 +102,14 @@ Sizes opening (int type, bool keyboardShown, int rememberedWidth,
         }
     }
 
-    applyMinimum (s);
+    raiseToLeast (s, leastScale);
+    applyMinimum (s, leastScale);
     return s;
 }
 
 Sizes refit (int designWidth, int baseHeight, bool keyboardShown, int currentWidth,
-             int rememberedWidth, std::optional<juce::Rectangle<int>> userArea) noexcept
+             int rememberedWidth, std::optional<juce::Rectangle<int>> userArea,
+             float leastScale) noexcept
 {
     Sizes s;
     s.designWidth = designWidth;
@@ -104,7 +126,8 @@ Sizes refit (int designWidth, int baseHeight, bool keyboardShown, int currentWid
         s.width = (int) ((userArea->getHeight() - 100) * s.aspect);
     }
 
-    applyMinimum (s);
+    raiseToLeast (s, leastScale);
+    applyMinimum (s, leastScale);
     s.width = juce::jmax (0, s.width);
     s.height = juce::jmax (0, s.height);
     return s;

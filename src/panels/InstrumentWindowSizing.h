@@ -36,14 +36,19 @@ struct Sizes
 };
 
 /** A new window of `type` with the keyboard shown or not, the type's
-    remembered width (over 200 counts) and the main display's work area. */
+    remembered width (over 200 counts) and the main display's work area.
+    The window is never narrower than half the design, nor than
+    `leastScale` of it (where the panel's texts still read) as far as the
+    work area holds it: it opens, and stays, at least that wide. */
 Sizes opening (int type, bool keyboardShown, int rememberedWidth,
-               std::optional<juce::Rectangle<int>> userArea) noexcept;
+               std::optional<juce::Rectangle<int>> userArea, float leastScale) noexcept;
 
 /** The window refitted to a base design size (without the keyboard): the
-    width stays (the remembered one when over 200), the height follows. */
+    width stays (the remembered one when over 200, at least the least
+    width), the height follows. */
 Sizes refit (int designWidth, int baseHeight, bool keyboardShown, int currentWidth,
-             int rememberedWidth, std::optional<juce::Rectangle<int>> userArea) noexcept;
+             int rememberedWidth, std::optional<juce::Rectangle<int>> userArea,
+             float leastScale) noexcept;
 
 /** The bounds after a refit: at the window's top-left, moved up so that the
     bottom stays inside the work area but not above its top. */

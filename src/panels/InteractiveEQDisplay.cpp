@@ -3,6 +3,7 @@
 #include "devices/EqBand.h"
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/TextSizes.h"
 
 #include <cmath>
 
@@ -370,14 +371,14 @@ void InteractiveEQDisplay::drawNodesAndQ (juce::Graphics& g, float w, float h, j
         if (chosen)
         {
             g.setColour (ink);
-            g.setFont (eqFont (flat, 12.0f));
+            g.setFont (eqFont (flat, TextSizes::leastHeight));
             g.drawText (nodeLabel (freq[b], gain[b]),
                         juce::Rectangle<int> ((int) (node.x - 60), (int) (node.y - 25), 120, 15),
                         juce::Justification::centred, false);
         }
     }
 
-    g.setFont (eqFont (flat, 10.0f));
+    g.setFont (eqFont (flat, TextSizes::leastHeight));
     g.setColour (flat ? ink.withAlpha ((juce::uint8) 0x99) : ink.withAlpha ((juce::uint8) 0x80));
     g.drawText ("TAP EQ NODE TO ADJUST", juce::Rectangle<int> (10, (int) h - 25, 200, 15),
                 juce::Justification::bottomLeft, false);

@@ -2,6 +2,7 @@
 #include "EffectPanelText.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/MachineFonts.h"
 
 InternalEffectWindow::InternalEffectWindow (BrevoxaAudioProcessor& e, int type,
                                             std::shared_ptr<SlotRack::InsertPlugin> slot)
@@ -14,7 +15,8 @@ InternalEffectWindow::InternalEffectWindow (BrevoxaAudioProcessor& e, int type,
 
     auto& limits = getToolConstrainer();
     limits.setFixedAspectRatio ((double) pictureWidth / pictureHeight);
-    limits.setSizeLimits (minWindowWidth, minWindowHeight, pictureWidth, pictureHeight);
+    const auto least = leastWindowSize (MachineFonts::leastScale());
+    limits.setSizeLimits (least.x, least.y, pictureWidth, pictureHeight);
     showOnTop (Sizing::resizable);
 
     if (insertSlot != nullptr)

@@ -8,6 +8,7 @@
 #include "PlainInstrumentFace.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/MachineFonts.h"
 #include "look/WindowHelpers.h"
 
 #include <algorithm>
@@ -62,8 +63,9 @@ InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
 {
     const auto type = slotType();
     const auto& panelType = InstrumentWindowSizing::panelType (type);
-    const auto sizes = InstrumentWindowSizing::opening (type, instrumentKeyboardShown,
-                                                        rememberedWidthOf (type), mainUserArea());
+    const auto sizes =
+        InstrumentWindowSizing::opening (type, instrumentKeyboardShown, rememberedWidthOf (type),
+                                         mainUserArea(), MachineFonts::leastScale());
 
     auto panel = makePanel (engine, instrumentSlot);
 
@@ -102,9 +104,9 @@ void InternalInstrumentWindow::applySizes (int minW, int minH, int maxW, int max
 void InternalInstrumentWindow::refitToPanel (int designWidth, int designHeight)
 {
     const auto type = slotType();
-    const auto sizes =
-        InstrumentWindowSizing::refit (designWidth, designHeight, instrumentKeyboardShown,
-                                       getWidth(), rememberedWidthOf (type), mainUserArea());
+    const auto sizes = InstrumentWindowSizing::refit (
+        designWidth, designHeight, instrumentKeyboardShown, getWidth(), rememberedWidthOf (type),
+        mainUserArea(), MachineFonts::leastScale());
 
     wrapper->setDesignSize (sizes.designWidth, sizes.designHeight);
     applySizes (sizes.minWidth, sizes.minHeight, sizes.maxWidth, sizes.maxHeight, sizes.aspect);

@@ -2,6 +2,7 @@
 
 #include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
+#include "look/TextSizes.h"
 
 #include <cmath>
 
@@ -306,7 +307,7 @@ void drawSection (juce::Graphics& g, const PanelLook& look, juce::Rectangle<int>
     g.drawRoundedRectangle (box, 6.0f, 1.0f);
 
     g.setColour (look.flat ? look.text : juce::Colour (0xffb0b0b0));
-    g.setFont (MachineFonts::caption (12.0f));
+    g.setFont (MachineFonts::caption (TextSizes::leastHeight));
     g.drawText (title, x, y + 10, w, 20, juce::Justification::centred, true);
 
     if (divider == SectionDivider::none)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "look/TextSizes.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -112,7 +114,8 @@ juce::Label& addCaption (juce::Component& panel, juce::OwnedArray<juce::Label>& 
     to `panel`, visible, then its caption. Returns the caption. */
 juce::Label& setupKnob (juce::Component& panel, juce::OwnedArray<juce::Label>& labels,
                         juce::Slider& knob, const KnobSpec& spec, double value,
-                        juce::Slider::Listener& listener, float captionFontHeight = 11.0f);
+                        juce::Slider::Listener& listener,
+                        float captionFontHeight = TextSizes::leastHeight);
 
 /** Makes `choice` a choice box of `items` (ids from 1) with id index + 1
     selected without notification, centred text and the vintage colours
@@ -122,7 +125,8 @@ juce::Label& setupKnob (juce::Component& panel, juce::OwnedArray<juce::Label>& l
 juce::Label& setupChoice (juce::Component& panel, juce::OwnedArray<juce::Label>& labels,
                           juce::ComboBox& choice, const juce::String& caption,
                           const juce::StringArray& items, int index,
-                          juce::ComboBox::Listener& listener, float captionFontHeight = 11.0f);
+                          juce::ComboBox::Listener& listener,
+                          float captionFontHeight = TextSizes::leastHeight);
 
 //==============================================================================
 // Polling

@@ -21,8 +21,10 @@ PanelAreas panelAreas (int width, int height) noexcept
     a.titleHeight = juce::jmin (lower, 35);
     const auto s = lower - 145;
     const auto top = a.ty + 40;
-    const auto patternW = (int) ((float) a.w0 * 0.17f);
-    const auto matrixW = (int) ((float) a.w0 * 0.38f);
+    // The pattern keys are wide enough for their names at the least text
+    // height ("ELECTRO" on one line); the step grid's gaps give the room.
+    const auto patternW = (int) ((float) a.w0 * 0.24f);
+    const auto matrixW = (int) ((float) a.w0 * 0.31f);
     a.pattern = { a.x0 + 15, top, patternW, s };
     a.matrix = { a.x0 + 30 + patternW, top, matrixW, s };
     a.mixer = { a.matrix.getRight() + 15, top, a.w0 - matrixW - patternW - 60, s };

@@ -71,15 +71,16 @@ Layout layoutOf (int width, int height)
     l.sections[filterEnvelope] = { l.sections[filter].getX() + t + 15, y, t, 150 };
     l.sections[ampEnvelope] = { l.sections[filterEnvelope].getX() + t + 15, y, t, 150 };
 
-    const auto boxAt = [y] (int x) -> KnobPlace {
-        return { { x, y + 45, 80, 22 }, { x, y + 27, 80, 20 } };
+    const auto boxAt = [y] (int x, int extra) -> KnobPlace {
+        return { { x - extra / 2, y + 45, 80 + extra, 22 }, { x, y + 27, 80, 20 } };
     };
     const auto d1 = (int) ((float) o * 0.25f * -0.5f);
     const auto d2 = (int) ((float) o * 0.25f * -3.5f);
     const auto d3 = (int) ((float) (t / 3) * -1.5f);
-    l.boxes = { boxAt (l.sections[oscillators].getX() - d1 - 40),
-                boxAt (l.sections[oscillators].getX() - d2 - 40),
-                boxAt (l.sections[filter].getX() - d3 - 40) };
+    // The filter's box is wider, for "Band Pass" at the least text height.
+    l.boxes = { boxAt (l.sections[oscillators].getX() - d1 - 40, 0),
+                boxAt (l.sections[oscillators].getX() - d2 - 40, 0),
+                boxAt (l.sections[filter].getX() - d3 - 40, 16) };
 
     const auto append = [&l] (const std::vector<KnobPlace>& row)
     { l.knobs.insert (l.knobs.end(), row.begin(), row.end()); };

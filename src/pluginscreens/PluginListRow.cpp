@@ -1,6 +1,7 @@
 #include "PluginListRow.h"
 
 #include "look/ColourContrast.h"
+#include "look/TextSizes.h"
 
 namespace
 {
@@ -63,21 +64,22 @@ void PluginListRow::paint (juce::Graphics& g)
     g.drawText (entry->name, x, 0, nameWidth, h, juce::Justification::centredLeft, true);
     x += nameWidth;
 
-    const auto slot = juce::Rectangle<int> (x, 0, juce::jmin (36, juce::jmax (0, w - x)), h);
+    // The badge holds "VST3" at the least text height.
+    const auto slot = juce::Rectangle<int> (x, 0, juce::jmin (46, juce::jmax (0, w - x)), h);
     const auto badge =
-        juce::Rectangle<float> (32.0f, 16.0f).withCentre (slot.toFloat().getCentre());
+        juce::Rectangle<float> (42.0f, 18.0f).withCentre (slot.toFloat().getCentre());
     const auto badgeColour = entry->format == "AU" ? auBadge : vst3Badge;
     g.setColour (badgeColour);
     g.fillRoundedRectangle (badge, 4.0f);
     // Neither badge's colour lets white read: its letters take the nearest shade that does.
     g.setColour (ColourContrast::nearestReadable (juce::Colours::white, { badgeColour },
                                                   ColourContrast::readableSmallText));
-    g.setFont (badgeFont (10.0f));
+    g.setFont (badgeFont (TextSizes::leastHeight));
     g.drawText (entry->format, badge, juce::Justification::centred, false);
     x = slot.getRight() + 10;
 
     g.setColour (makerText);
-    g.setFont (badgeFont (12.0f));
+    g.setFont (badgeFont (TextSizes::leastHeight));
     g.drawText (entry->manufacturer, x, 0, juce::jmax (0, w - x), h,
                 juce::Justification::centredLeft, true);
 

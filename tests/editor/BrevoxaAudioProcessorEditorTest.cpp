@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "editor/MachineGeometry.h"
+#include "look/MachineFonts.h"
 #include "pluginscreens/RackLayout.h"
 #include "support/Screenshots.h"
 #include "support/TextContrast.h"
@@ -177,6 +178,38 @@ TEST_F (EditorTest, AnOverlayPanelIsCentredAtItsOwnSize)
 
     e.setSize (1200, 800);
     EXPECT_EQ (importPanel.getBounds(), juce::Rectangle<int> (669, 275, 360, 582));
+
+    // Drawn with the machine, but no smaller than its texts read, while the
+    // machine's area holds it whole.
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> window;
+        int panelHeight;
+        float screenScale;
+    };
+
+    const auto least = MachineFonts::leastScale();
+    const Case cases[] = {
+        { "a large window: with the machine", { 1920, 1200 }, 582, 1200.0f / 1133.0f },
+        { "a 1366 x 768 screen: the least scale", { 1366, 714 }, 582, least },
+        { "a panel taller than the least allows: whole", { 1366, 714 }, 800, 714.0f / 800.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        importPanel.setSize (360, c.panelHeight);
+        e.setSize (c.window.x, c.window.y);
+        e.resized();
+        EXPECT_NEAR (juce::Component::getApproximateScaleFactorForComponent (&importPanel),
+                     c.screenScale, 0.001f);
+        const auto centre =
+            e.getLocalPoint (&importPanel, importPanel.getLocalBounds().toFloat().getCentre());
+        EXPECT_NEAR (centre.x, (float) c.window.x / 2.0f, 1.0f);
+        EXPECT_NEAR (centre.y, (float) c.window.y / 2.0f, 1.0f);
+    }
+
     e.getMachinePanel().removeChildComponent (&importPanel);
 }
 

@@ -1,5 +1,6 @@
 #include "look/MachineFonts.h"
 #include "look/CustomLookAndFeel.h"
+#include "look/TextSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -74,4 +75,24 @@ TEST (MachineFonts, TheDefaultNamesAndOurFacesMadeBoldUseOurFaces)
         EXPECT_EQ (face->getName(), c.family);
         EXPECT_EQ (face->getStyle() == "Bold", c.bold);
     }
+}
+
+TEST (MachineFonts, TheLeastScaleKeepsTheLeastTextsCapitalsReadable)
+{
+    using Role = MachineFonts::Role;
+    auto lowest = 100.0f;
+
+    for (const auto role : { Role::ui, Role::uiBold, Role::mono, Role::monoBold })
+    {
+        const auto capitals =
+            MachineFonts::capHeight (MachineFonts::font (role, TextSizes::leastHeight));
+        // Capitals stand between half and three quarters of a font's height.
+        EXPECT_GT (capitals, TextSizes::leastHeight * 0.5f);
+        EXPECT_LT (capitals, TextSizes::leastHeight * 0.75f);
+        EXPECT_GE (capitals * MachineFonts::leastScale(), TextSizes::leastCapHeight - 0.001f);
+        lowest = juce::jmin (lowest, capitals);
+    }
+
+    EXPECT_FLOAT_EQ (lowest * MachineFonts::leastScale(), TextSizes::leastCapHeight);
+    EXPECT_LT (MachineFonts::leastScale(), 1.0f);
 }

@@ -14,6 +14,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/ControlContrastTest.cpp
     look/ScaledPictureTest.cpp
     look/TextContrastSweepTest.cpp
+    look/TextsOnScreenTest.cpp
     look/ThemeEditorWindowTest.cpp
     look/ToolWindowTest.cpp
     look/ValueSlidersTest.cpp

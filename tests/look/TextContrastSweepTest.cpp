@@ -4,7 +4,6 @@
 #include "engine/SlotRack.h"
 #include "exchange/ImportFiles.h"
 #include "look/SafeAlertWindow.h"
-#include "look/TextSizes.h"
 #include "panels/InternalEffectWindow.h"
 #include "panels/InternalInstrumentWindow.h"
 #include "pluginscreens/TrackInsertWindow.h"
@@ -51,14 +50,15 @@ protected:
         }
     }
 
-    /** Reads the height of every text of `component`, a failure for each
-        under the looks' smallest label. */
+    /** Reads the height of every text of `component` as drawn in the
+        editor, a failure for each whose capitals stand under the least. */
     void sweepSizes (const juce::String& where, juce::Component& component)
     {
-        for (const auto& text : ContrastSweep::tooSmallTexts (component, TextSizes::leastHeight))
+        for (const auto& text :
+             ContrastSweep::tooSmallTexts (component, ContrastSweep::screenScaleOf (component)))
         {
-            ADD_FAILURE() << look << ", " << where << ": " << text.what << " is " << text.height
-                          << " px tall";
+            ADD_FAILURE() << look << ", " << where << ": " << text.what << ": capitals "
+                          << text.height << " px tall";
         }
     }
 

@@ -64,8 +64,8 @@ protected:
 TEST_F (BuiltInRhythmEditorTest, LaysItsControlsIntoTheAreas)
 {
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (0, 0, 1350, 480));
-    EXPECT_EQ (panel->patternButtons[0]->getBounds(), juce::Rectangle<int> (133, 141, 40, 26));
-    EXPECT_EQ (step (9, 15).getBounds(), juce::Rectangle<int> (726, 301, 16, 16));
+    EXPECT_EQ (panel->patternButtons[0]->getBounds(), juce::Rectangle<int> (133, 141, 60, 26));
+    EXPECT_EQ (step (9, 15).getBounds(), juce::Rectangle<int> (730, 301, 16, 16));
     EXPECT_EQ (panel->lengthKnobs[9].getBounds(), juce::Rectangle<int> (1186, 261, 42, 42));
     EXPECT_EQ (panel->playButton.getBounds(), juce::Rectangle<int> (1082, 384, 110, 30));
     EXPECT_EQ (panel->getLearnMode()->midiLearnButton.getBounds(),

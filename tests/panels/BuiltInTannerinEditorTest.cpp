@@ -54,7 +54,7 @@ TEST_F (BuiltInTannerinEditorTest, LaysOutTheFrontAtItsDesignSize)
     EXPECT_EQ (panel->slideStrip.getBounds(), juce::Rectangle<int> (592, 188, 609, 40));
     EXPECT_EQ (panel->slideControlArea(), juce::Rectangle<int> (572, 83, 649, 180));
     EXPECT_EQ (panel->gateButton.getBounds(), juce::Rectangle<int> (242, 128, 120, 24));
-    EXPECT_EQ (panel->boxes[2].getBounds(), juce::Rectangle<int> (544, 323, 80, 22));
+    EXPECT_EQ (panel->boxes[2].getBounds(), juce::Rectangle<int> (536, 323, 96, 22));
     EXPECT_EQ (panel->labels.size(), 24);
     EXPECT_EQ (panel->labels[0]->getText(), "WAVE 1");
     EXPECT_EQ (panel->labels[3]->getText(), "MASTER");

@@ -1,5 +1,6 @@
 #include "PanelTestSupport.h"
 
+#include "look/MachineFonts.h"
 #include "look/ModernLookAndFeel.h"
 #include "panels/InstrumentWindowSizing.h"
 #include "panels/InternalInstrumentWindow.h"
@@ -18,25 +19,42 @@ TEST (InstrumentWindowSizing, OpensAndRefitsAsTheTableSays)
         int width, height, minWidth, minHeight, maxWidth, maxHeight;
     };
 
+    // At half the design's size every text still reads: the sizes of the
+    // panels' table alone.
+    constexpr auto half = 0.5f;
+    // Texts that read down to 0.9 of their size: no window is narrower, and
+    // one opens that wide where the work area holds it.
+    constexpr auto readable = 0.9f;
+    const juce::Rectangle<int> laptop (0, 0, 1366, 768);
+
     const Case cases[] = {
-        { "first stage keyboard, keyboard hidden", opening (5, false, 0, area), 1012, 359, 675, 240,
-          1920, 682 },
-        { "first mono, keyboard shown", opening (1, true, 0, area), 825, 656, 550, 437, 1307,
+        { "first stage keyboard, keyboard hidden", opening (5, false, 0, area, half), 1012, 359,
+          675, 240, 1920, 682 },
+        { "first mono, keyboard shown", opening (1, true, 0, area, half), 825, 656, 550, 437, 1307,
           1040 },
-        { "a remembered mono width", opening (1, false, 1000, area), 1000, 504, 550, 277, 1920,
-          968 },
-        { "a rhythm machine ignores the keyboard", opening (2, true, 0, area), 1350, 480, 675, 240,
-          1920, 682 },
-        { "a small display", opening (4, false, 0, juce::Rectangle<int> (0, 0, 800, 300)), 540, 200,
-          675, 249, 800, 296 },
-        { "no display: no clamps", opening (3, false, 0, std::nullopt), 1012, 416, 675, 277, 2700,
-          1110 },
-        { "poly keyboard on at 1012", refit (1350, 555, true, 1012, 0, area), 1012, 655, 675, 437,
-          1604, 1040 },
-        { "poly keyboard off at 1012", refit (1350, 555, false, 1012, 0, area), 1012, 416, 675, 277,
-          1920, 789 },
-        { "a remembered width wins in a refit", refit (1100, 555, false, 900, 1000, area), 1000,
-          504, 550, 277, 1920, 968 },
+        { "a remembered mono width", opening (1, false, 1000, area, half), 1000, 504, 550, 277,
+          1920, 968 },
+        { "a rhythm machine ignores the keyboard", opening (2, true, 0, area, half), 1350, 480, 675,
+          240, 1920, 682 },
+        { "a small display: at least the least size",
+          opening (4, false, 0, juce::Rectangle<int> (0, 0, 800, 300), half), 675, 249, 675, 249,
+          800, 296 },
+        { "no display: no clamps", opening (3, false, 0, std::nullopt, half), 1012, 416, 675, 277,
+          2700, 1110 },
+        { "poly keyboard on at 1012", refit (1350, 555, true, 1012, 0, area, half), 1012, 655, 675,
+          437, 1604, 1040 },
+        { "poly keyboard off at 1012", refit (1350, 555, false, 1012, 0, area, half), 1012, 416,
+          675, 277, 1920, 789 },
+        { "a remembered width wins in a refit", refit (1100, 555, false, 900, 1000, area, half),
+          1000, 504, 550, 277, 1920, 968 },
+        { "first stage keyboard, its texts readable", opening (5, false, 0, area, readable), 1215,
+          432, 1215, 432, 1920, 682 },
+        { "a rhythm machine on a laptop", opening (2, false, 0, laptop, readable), 1266, 450, 1215,
+          432, 1366, 485 },
+        { "mono with the keyboard on a laptop: as wide as the height allows",
+          opening (1, true, 0, laptop, readable), 965, 767, 965, 767, 965, 768 },
+        { "poly keyboard on, its texts readable", refit (1350, 555, true, 1012, 0, area, readable),
+          1215, 787, 1215, 787, 1604, 1040 },
     };
 
     for (const auto& c : cases)
@@ -122,25 +140,28 @@ TEST_F (InstrumentWindowTest, RemembersWidthsPerTypeAndRefitsWithTheKeyboard)
 
     auto& mono = open (0);
     EXPECT_EQ (mono.getName(), "KVL Ostrel Mono Synthesizer");
-    mono.setSize (1000, 505);
+    mono.setSize (1050, 529);
     mono.closeButtonPressed();
     runMessageLoop (30);
 
     auto& monoAgain = open (0);
-    EXPECT_EQ (monoAgain.getWidth(), 1000);
+    EXPECT_EQ (monoAgain.getWidth(), 1050);
     auto& poly = open (1);
-    EXPECT_EQ (poly.getWidth(), InstrumentWindowSizing::firstWidth (3));
+    // Three quarters of the design, or more where the texts need it.
+    const auto first = juce::jmax (InstrumentWindowSizing::firstWidth (3),
+                                   (int) std::ceil (1350.0 * MachineFonts::leastScale()));
+    EXPECT_EQ (poly.getWidth(), first);
 
     auto& panel = dynamic_cast<SynthPanel&> (poly.getWrapper().getPanel());
     panel.setKeyboardShown (true);
-    EXPECT_EQ (poly.getWidth(), 1012);
-    EXPECT_EQ (poly.getHeight(), 655);
+    EXPECT_EQ (poly.getWidth(), first);
+    EXPECT_EQ (poly.getHeight(), (int) (first / (1350.0 / 875.0)));
     EXPECT_NE (panel.getKeyboard(), nullptr);
     EXPECT_EQ (poly.getWrapper().designHeight, 875);
     EXPECT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 1350, 875));
 
     panel.setKeyboardShown (false);
-    EXPECT_EQ (poly.getHeight(), 416);
+    EXPECT_EQ (poly.getHeight(), (int) (first / (1350.0 / 555.0)));
     EXPECT_EQ (panel.getKeyboard(), nullptr);
 }
 

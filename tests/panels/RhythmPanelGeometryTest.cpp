@@ -8,8 +8,10 @@ TEST (RhythmPanelGeometry, PanelAreasAndControlsAtTheDesignSize)
 {
     using namespace RhythmPanelGeometry;
     const auto a = panelAreas (1350, 480);
-    EXPECT_EQ (a.pattern, R (127, 77, 192, 262));
-    EXPECT_EQ (a.matrix, R (334, 77, 431, 262));
+    // The pattern keys take a quarter of the width, so that their names stand
+    // at the least text height; the step grid closes up.
+    EXPECT_EQ (a.pattern, R (127, 77, 272, 262));
+    EXPECT_EQ (a.matrix, R (414, 77, 351, 262));
     EXPECT_EQ (a.mixer, R (780, 77, 452, 262));
     EXPECT_EQ (a.master, R (127, 354, 1105, 90));
 
@@ -24,12 +26,12 @@ TEST (RhythmPanelGeometry, PanelAreasAndControlsAtTheDesignSize)
         { "midi learn", midiLearnButton (a), { 997, 47, 90, 20 } },
         { "matrix", matrixButton (a), { 927, 47, 60, 20 } },
         { "pads", padsButton (a), { 867, 47, 50, 20 } },
-        { "ROCK 1", patternButton (a.pattern, 0), { 133, 141, 40, 26 } },
-        { "CUSTOM", patternButton (a.pattern, 15), { 271, 276, 40, 26 } },
-        { "KIK label", rowLabel (a.matrix, 0), { 339, 128, 30, 20 } },
-        { "KIK step 1", stepButton (a.matrix, 0, 0), { 375, 130, 16, 16 } },
-        { "T-L step 16", stepButton (a.matrix, 9, 15), { 726, 301, 16, 16 } },
-        { "first shade", beatShade (a.matrix, 0), { 369, 112, 95, 217 } },
+        { "ROCK 1", patternButton (a.pattern, 0), { 133, 141, 60, 26 } },
+        { "CUSTOM", patternButton (a.pattern, 15), { 331, 276, 60, 26 } },
+        { "KIK label", rowLabel (a.matrix, 0), { 419, 128, 30, 20 } },
+        { "KIK step 1", stepButton (a.matrix, 0, 0), { 451, 130, 16, 16 } },
+        { "T-L step 16", stepButton (a.matrix, 9, 15), { 730, 301, 16, 16 } },
+        { "first shade", beatShade (a.matrix, 0), { 449, 112, 75, 217 } },
         { "KIK VOL caption", mixerCaption (a.mixer, 0, 0), { 780, 132, 45, 15 } },
         { "T-L LGTH knob", mixerKnob (a.mixer, 9, 2), { 1186, 261, 42, 42 } },
         { "KIK sample", sampleButton (a.mixer, 0), { 782, 314, 41, 18 } },

@@ -44,7 +44,7 @@ TEST (SlidePanelGeometry, DesignSizeGivesTheFiguresOfTheFront)
         { "WAVE 1", l.boxes[0].knob, { 127, 323, 80, 22 } },
         { "WAVE 1 caption", l.boxes[0].caption, { 127, 305, 80, 20 } },
         { "WAVE 2", l.boxes[1].knob, { 368, 323, 80, 22 } },
-        { "TYPE", l.boxes[2].knob, { 544, 323, 80, 22 } },
+        { "TYPE", l.boxes[2].knob, { 536, 323, 96, 22 } },
     };
 
     for (const auto& c : cases)

@@ -193,7 +193,9 @@ TEST_F (SynthPanelTest, LayoutMatchesTheBracketedFigures)
         EXPECT_EQ (p.controls[(size_t) row[k]], R (cellLefts[k] + 33 - 25, 204, 50, 66));
     }
 
-    EXPECT_EQ (p.controls[Poly::waveA], R (684 + 50 - 43, 134, 86, 24));
+    // A choice is as wide as its cell allows, less 12.
+    EXPECT_EQ (p.controls[Poly::waveA], R (684 + 50 - 44, 134, 88, 24));
+    EXPECT_EQ (p.controls[Poly::oscBMode], R (897 + 169 + 84 - 78, 134, 157, 24));
     EXPECT_EQ (p.captions[Poly::oscBMode], R (897 + 169, 114, 169, 20));
 }
 

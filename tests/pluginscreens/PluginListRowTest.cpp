@@ -31,8 +31,8 @@ TEST (PluginListRow, TheFormatBadgesReadOnTheirColoursOnPlainAndSelectedRows)
         row.setSize (500, PluginListRow::height);
         const auto image = row.createComponentSnapshot (row.getLocalBounds(), true, 1.0f);
 
-        // The 32 x 16 badge centred in its 36-pixel slot, less its corners.
-        const auto badge = juce::Rectangle<int> (212, PluginListRow::height / 2 - 8, 32, 16);
+        // The 42 x 18 badge centred in its 46-pixel slot, less its corners.
+        const auto badge = juce::Rectangle<int> (212, PluginListRow::height / 2 - 9, 42, 18);
         EXPECT_GE (textContrastEitherWay (image, badge.reduced (2, 1)),
                    ColourContrast::readableText);
     }

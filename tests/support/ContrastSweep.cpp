@@ -3,6 +3,7 @@
 #include "TextRuns.h"
 
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "look/TextSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,12 @@ const juce::Component* holderOf (juce::Component& root, juce::Rectangle<int> are
     return holder;
 }
 
+/** An area of a picture painted at `scale`, in the painted component's own units. */
+juce::Rectangle<int> inRoot (juce::Rectangle<int> area, float scale)
+{
+    return (area.toFloat() / scale).getSmallestIntegerContainer();
+}
+
 float readingOf (const juce::Image& picture, juce::Rectangle<int> area, juce::Colour text)
 {
     // Light text: lighter than the middle of what lies around it.
@@ -96,7 +103,8 @@ float readingOf (const juce::Image& picture, juce::Rectangle<int> area, juce::Co
     return textContrastBehindLetters (picture, area, ColourContrast::luminance (text) > ground);
 }
 
-void readOnce (juce::Component& root, const juce::String& state, std::vector<Unreadable>& found)
+void readOnce (juce::Component& root, float scale, const juce::String& state,
+               std::vector<Unreadable>& found)
 {
     // A text that reads no better in the other state is told once.
     const auto told = found;
@@ -109,8 +117,10 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
         found.push_back ({ what + state, ratio });
     };
 
-    const TextRuns runs (root);
+    const TextRuns runs (root, scale);
     const auto& picture = runs.getPicture();
+    const auto inPicture = [scale] (juce::Rectangle<int> area)
+    { return (area.toFloat() * scale).getSmallestIntegerContainer(); };
 
     const auto note = [&] (juce::Rectangle<int> area, juce::Colour text, const juce::Component* c)
     {
@@ -122,7 +132,7 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
 
     for (const auto& run : runs.readableRuns (0.0f))
     {
-        const auto* holder = holderOf (root, run.area);
+        const auto* holder = holderOf (root, inRoot (run.area, scale));
         // A faded text is an inactive control's, except on a menu bar, whose
         // names the framework fades while another window has the focus.
         const auto faded = run.colour.getFloatAlpha() < 0.5f
@@ -143,15 +153,16 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
         if (button == nullptr || button->getButtonText().isEmpty() || ! isActive (c, root))
             return;
 
-        const auto area = root.getLocalArea (&c, c.getLocalBounds());
+        const auto area = inPicture (root.getLocalArea (&c, c.getLocalBounds()));
         const auto caption = area.reduced (area.getWidth() / 8, area.getHeight() / 4)
-                                 .getIntersection (root.getLocalBounds());
+                                 .getIntersection (picture.getBounds());
 
         if (caption.getWidth() < 4 || caption.getHeight() < 4)
             return;
 
         // Judged on the key's face too: a halo round the letters is not their ground.
-        const auto face = area.reduced (3).getIntersection (root.getLocalBounds());
+        const auto face =
+            area.reduced (juce::roundToInt (3.0f * scale)).getIntersection (picture.getBounds());
         const auto ratio = textContrastEitherWay (picture, caption, face);
 
         if (ratio < ColourContrast::readableText)
@@ -161,10 +172,10 @@ void readOnce (juce::Component& root, const juce::String& state, std::vector<Unr
 }
 } // namespace
 
-std::vector<Unreadable> unreadableTexts (juce::Component& component)
+std::vector<Unreadable> unreadableTexts (juce::Component& component, float screenScale)
 {
     std::vector<Unreadable> found;
-    readOnce (component, {}, found);
+    readOnce (component, screenScale, {}, found);
 
     // Every button the other way round, then back as it was.
     std::vector<std::pair<juce::Component::SafePointer<juce::Button>, bool>> buttons;
@@ -182,7 +193,7 @@ std::vector<Unreadable> unreadableTexts (juce::Component& component)
         if (button != nullptr)
             button->setToggleState (! on, juce::dontSendNotification);
 
-    readOnce (component, " (toggled)", found);
+    readOnce (component, screenScale, " (toggled)", found);
 
     for (auto& [button, on] : buttons)
         if (button != nullptr)
@@ -191,23 +202,31 @@ std::vector<Unreadable> unreadableTexts (juce::Component& component)
     return found;
 }
 
-std::vector<TooSmall> tooSmallTexts (juce::Component& component, float leastHeight)
+std::vector<TooSmall> tooSmallTexts (juce::Component& component, float screenScale)
 {
     std::vector<TooSmall> found;
-    const TextRuns runs (component);
+    const TextRuns runs (component, screenScale);
 
     for (const auto& run : runs.readableRuns (0.0f))
     {
-        const auto* holder = holderOf (component, run.area);
+        const auto* holder = holderOf (component, inRoot (run.area, screenScale));
         const auto faded = run.colour.getFloatAlpha() < 0.5f
                            && dynamic_cast<const juce::MenuBarComponent*> (holder) == nullptr;
 
         // A hair under the least height is rounding, not a smaller text.
-        if (! faded && isActive (*holder, component) && run.fontHeight < leastHeight - 0.01f)
-            found.push_back ({ describe (holder) + " at " + run.area.toString(), run.fontHeight });
+        if (! faded && isActive (*holder, component)
+            && run.capHeight < TextSizes::leastCapHeight - 0.01f)
+            found.push_back (
+                { describe (holder) + " at " + inRoot (run.area, screenScale).toString(),
+                  run.capHeight });
     }
 
     return found;
+}
+
+float screenScaleOf (const juce::Component& component)
+{
+    return juce::Component::getApproximateScaleFactorForComponent (&component);
 }
 
 void writeTheme (const juce::File& appData, const ContrastLook& look)

@@ -28,20 +28,27 @@ struct Unreadable
     read on the key's face as well, as they stand and again with every
     button's toggle flipped, on or off. Inactive controls (disabled or
     faded) are exempt; a menu bar, which the framework disables while
-    another window has the focus, is not. */
-std::vector<Unreadable> unreadableTexts (juce::Component& component);
+    another window has the focus, is not. Painted at `screenScale`, the
+    scale the component is drawn at on the screen, whose smoothing of small
+    letters is what the user reads. */
+std::vector<Unreadable> unreadableTexts (juce::Component& component, float screenScale = 1.0f);
 
 /** A text drawn smaller than a user reads it. */
 struct TooSmall
 {
     juce::String what;   // the text's component and where it lies
-    float height = 0.0f; // its font's height in pixels, at the component's own scale
+    float height = 0.0f; // its capital letters' height in pixels on the screen
 };
 
 /** Every text `component` draws with its children (each run of glyphs, as
-    unreadableTexts finds them) whose font is under `leastHeight` pixels
-    tall. Inactive controls are exempt. */
-std::vector<TooSmall> tooSmallTexts (juce::Component& component, float leastHeight);
+    unreadableTexts finds them) whose capital letters stand under
+    TextSizes::leastCapHeight on the screen, where the component is drawn at
+    `screenScale`. Inactive controls are exempt. */
+std::vector<TooSmall> tooSmallTexts (juce::Component& component, float screenScale);
+
+/** The scale `component` is drawn at on the screen: its own and its
+    parents' transforms, up to its window. */
+float screenScaleOf (const juce::Component& component);
 
 /** Writes modern_theme.xml for `look` into `appData`, the dust cover off. */
 void writeTheme (const juce::File& appData, const ContrastLook& look);

@@ -1,5 +1,7 @@
 #include "TextRuns.h"
 
+#include "look/MachineFonts.h"
+
 #include <cmath>
 
 namespace
@@ -210,9 +212,11 @@ private:
 };
 } // namespace
 
-TextRuns::TextRuns (juce::Component& component)
-    : picture (juce::Image::ARGB, juce::jmax (1, component.getWidth()),
-               juce::jmax (1, component.getHeight()), true),
+TextRuns::TextRuns (juce::Component& component, float paintScale)
+    : scale (paintScale),
+      picture (juce::Image::ARGB,
+               juce::jmax (1, juce::roundToInt ((float) component.getWidth() * scale)),
+               juce::jmax (1, juce::roundToInt ((float) component.getHeight() * scale)), true),
       mask (juce::Image::ARGB, picture.getWidth(), picture.getHeight(), true)
 {
     // A picture a component keeps of itself hides its texts from the marks.
@@ -234,6 +238,7 @@ TextRuns::TextRuns (juce::Component& component)
     {
         MarkingContext context (picture, mask);
         juce::Graphics g (context);
+        g.addTransform (juce::AffineTransform::scale (scale));
         component.paintEntireComponent (g, true);
         drawn = std::move (context.drawn);
     }
@@ -277,6 +282,8 @@ TextRuns::TextRuns (juce::Component& component)
         runs[i].colour = drawn[i].colour;
         runs[i].glyphs = drawn[i].glyphs;
         runs[i].fontHeight = drawn[i].font.getHeight() * drawn[i].scale;
+        runs[i].capHeight = MachineFonts::capHeight (drawn[i].font) * drawn[i].scale;
+        runs[i].horizontalScale = drawn[i].font.getHorizontalScale();
         runs[i].shown =
             ! runs[i].area.isEmpty() && (covered[i] == 0 || matching[i] * 2 >= covered[i]);
     }

@@ -15,16 +15,23 @@ class TextRuns
 public:
     struct Run
     {
-        juce::Rectangle<int> area; // the letters' bounds in the picture
-        juce::Colour colour;       // the fill they were drawn in, opacity applied
-        juce::Array<int> glyphs;   // which glyphs, to tell a shadow or glow from its text
-        float fontHeight = 0.0f;   // the font's height in the picture's pixels, scale applied
-        bool shown = true;         // not painted over by what came after
+        juce::Rectangle<int> area;    // the letters' bounds in the picture
+        juce::Colour colour;          // the fill they were drawn in, opacity applied
+        juce::Array<int> glyphs;      // which glyphs, to tell a shadow or glow from its text
+        float fontHeight = 0.0f;      // the font's height in the picture's pixels, scale applied
+        float capHeight = 0.0f;       // its capital letters' height there
+        float horizontalScale = 1.0f; // below 1 where the letters were squeezed to fit
+        bool shown = true;            // not painted over by what came after
     };
 
-    /** Paints `component` at its own size, with components that keep a
-        picture of themselves painted afresh so that their texts are seen. */
-    explicit TextRuns (juce::Component& component);
+    /** Paints `component` at its own size times `scale` (the scale it is
+        drawn at on the screen, so that its letters are smoothed as there),
+        with components that keep a picture of themselves painted afresh so
+        that their texts are seen. */
+    explicit TextRuns (juce::Component& component, float scale = 1.0f);
+
+    /** The scale the picture was painted at. */
+    float getScale() const noexcept { return scale; }
 
     const juce::Image& getPicture() const noexcept { return picture; }
     const std::vector<Run>& getRuns() const noexcept { return runs; }
@@ -35,6 +42,7 @@ public:
     std::vector<Run> readableRuns (float leastOpacity = 0.5f) const;
 
 private:
+    float scale;
     juce::Image picture, mask;
     std::vector<Run> runs;
 };
