@@ -1,6 +1,7 @@
 #include "ReelFiles.h"
 
 #include "AvailableMemory.h"
+#include "CheckedFileOutput.h"
 #include "ContentHash.h"
 #include "ReelName.h"
 #include "SafeFileWrite.h"
@@ -171,7 +172,7 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
     juce::Result status = juce::Result::ok();
     bool ok = true;
     {
-        juce::FileOutputStream out (temp, streamBufferBytes);
+        CheckedFileOutput out (temp, streamBufferBytes);
 
         if (! out.openedOk())
             return failure (temp, "Could not write", out.getStatus().getErrorMessage());
@@ -205,15 +206,13 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
 
         // The flush waits until the disk holds the file (fsync), so that a crash
         // right after the rename below never leaves an empty track behind.
-        out.flush();
-        status = out.getStatus();
+        status = out.finish();
     }
 
-    if (! ok || status.failed())
+    if (status.failed())
     {
         temp.deleteFile();
-        return failure (target, "Could not write",
-                        status.failed() ? status.getErrorMessage() : juce::String ("write failed"));
+        return failure (target, "Could not write", status.getErrorMessage());
     }
 
     return moveIntoPlace (temp, target);
@@ -229,7 +228,7 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
 
     juce::Result status = juce::Result::ok();
     {
-        juce::FileOutputStream out (temp, streamBufferBytes);
+        CheckedFileOutput out (temp, streamBufferBytes);
 
         if (! out.openedOk())
             return failure (temp, "Could not write", out.getStatus().getErrorMessage());
@@ -273,8 +272,7 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
             zlib.flush(); // finishes the compressed stream
         }
 
-        out.flush();
-        status = out.getStatus();
+        status = out.finish();
     }
 
     if (status.failed() || temp.getSize() <= 0)

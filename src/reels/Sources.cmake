@@ -1,6 +1,7 @@
 target_sources (tamberlo_core PRIVATE
     reels/AutomationFile.cpp
     reels/AvailableMemory.cpp
+    reels/CheckedFileOutput.cpp
     reels/ChosenReel.cpp
     reels/DemoReelInstall.cpp
     reels/EngineFolders.cpp

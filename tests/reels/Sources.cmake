@@ -7,6 +7,7 @@ target_sources (tamberlo_tests PRIVATE
     reels/ReelFilesTest.cpp
     reels/ReelLibraryTest.cpp
     reels/ReelNameTest.cpp
+    reels/SafeFileWriteTest.cpp
     reels/SettingsWriterTest.cpp
     reels/TapeInfoTest.cpp
     reels/TapeRoomFilesTest.cpp
