@@ -5,6 +5,7 @@
 #include "ContentHash.h"
 #include "ReelName.h"
 #include "SafeFileWrite.h"
+#include "SaveFailure.h"
 #include "TrackWavFile.h"
 #include "XmlReadGate.h"
 #include "devices/NumericGuards.h"
@@ -908,6 +909,30 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
     if (auto r = slotFolder (libraryFolder, folderName, slot, folder); r.failed())
         return r;
 
+    auto left = SaveFailure::Kept::lastSave;
+    const auto result =
+        writeSlotFiles (folder, folderName, tracks, parameters, tapePositionSeconds,
+                        zeroOffsetSeconds, sampleRate, rackState, automation, slot, extras, left);
+
+    if (result.wasOk())
+        return result;
+
+    // The writer's messages name the files of its staging folders: the user
+    // learns the reel, the disk, the reasons and what was kept instead.
+    const auto reelFolder = slot == 0 ? folder : folder.getParentDirectory();
+    return juce::Result::fail (
+        SaveFailure::describe (ReelName::folderNameOf (folderName), slot, libraryFolder, reelFolder,
+                               juce::StringArray::fromLines (result.getErrorMessage()), left));
+}
+
+juce::Result ReelFiles::writeSlotFiles (const juce::File& folder, const juce::String& folderName,
+                                        const TrackList& tracks,
+                                        juce::AudioProcessorValueTreeState& parameters,
+                                        double tapePositionSeconds, double zeroOffsetSeconds,
+                                        double sampleRate, const juce::XmlElement* rackState,
+                                        const AutomationWriter& automation, int slot,
+                                        const WriteExtras& extras, SaveFailure::Kept& left)
+{
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         return juce::Result::fail ("Cannot save a reel at a sample rate of "
                                    + juce::String (sampleRate) + " Hz");
@@ -1100,7 +1125,10 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
         syncFolder (stage);
 
         if (auto r = rollForward (reelFolder, stage); r.failed())
+        {
+            left = SaveFailure::Kept::finishedLater;
             return r;
+        }
     }
     else if (auto r = switchSlotFolder (stage, folder); r.failed())
     {

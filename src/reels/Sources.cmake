@@ -12,6 +12,7 @@ target_sources (tamberlo_core PRIVATE
     reels/ReelLibrary.cpp
     reels/ReelName.cpp
     reels/SafeFileWrite.cpp
+    reels/SaveFailure.cpp
     reels/TemporaryFileLock.cpp
     reels/SettingsWriter.cpp
     reels/TapeInfo.cpp

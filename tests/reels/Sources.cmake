@@ -8,6 +8,7 @@ target_sources (tamberlo_tests PRIVATE
     reels/ReelLibraryTest.cpp
     reels/ReelNameTest.cpp
     reels/SafeFileWriteTest.cpp
+    reels/SaveFailureTest.cpp
     reels/SettingsWriterTest.cpp
     reels/TapeInfoTest.cpp
     reels/TapeRoomFilesTest.cpp
