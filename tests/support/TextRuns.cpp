@@ -1,6 +1,7 @@
 #include "TextRuns.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -277,6 +278,7 @@ TextRuns::TextRuns (juce::Component& component)
         runs[i].colour = drawn[i].colour;
         runs[i].glyphs = drawn[i].glyphs;
         runs[i].fontHeight = drawn[i].font.getHeight() * drawn[i].scale;
+        runs[i].font = drawn[i].font;
         runs[i].shown =
             ! runs[i].area.isEmpty() && (covered[i] == 0 || matching[i] * 2 >= covered[i]);
     }
@@ -305,4 +307,60 @@ std::vector<TextRuns::Run> TextRuns::readableRuns (float leastOpacity) const
     }
 
     return readable;
+}
+
+bool TextRuns::spells (const juce::String& text, float leastOpacity) const
+{
+    const auto glyphsOf = [] (const juce::Font& font, const juce::String& letters)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        font.getGlyphPositions (letters, glyphs, offsets);
+        return glyphs;
+    };
+
+    const auto letters = text.removeCharacters (" \t\r\n");
+    juce::Array<int> passage;
+    std::optional<juce::Font> passageFont;
+
+    const auto found = [&]
+    {
+        if (! passageFont.has_value() || letters.isEmpty())
+            return false;
+
+        const auto wanted = glyphsOf (*passageFont, letters);
+
+        for (int start = 0; start + wanted.size() <= passage.size(); ++start)
+        {
+            auto all = true;
+
+            for (int k = 0; k < wanted.size() && all; ++k)
+                all = passage[start + k] == wanted[k];
+
+            if (all)
+                return true;
+        }
+
+        return false;
+    };
+
+    for (const auto& run : readableRuns (leastOpacity))
+    {
+        if (! passageFont.has_value() || run.font != *passageFont)
+        {
+            if (found())
+                return true;
+
+            passage.clear();
+            passageFont = run.font;
+        }
+
+        const auto blank = glyphsOf (run.font, " ");
+
+        for (auto glyph : run.glyphs)
+            if (! blank.contains (glyph))
+                passage.add (glyph);
+    }
+
+    return found();
 }
