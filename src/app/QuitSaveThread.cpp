@@ -7,9 +7,10 @@ QuitSaveThread::QuitSaveThread (BrevoxaAudioProcessor& e, std::function<void()> 
     : WaitingProgressWindow ("Saving before quit...", true, false), engine (e),
       quitApplication (std::move (quit)), reportFailure (std::move (failure))
 {
-    getAlertWindow()->getProperties().set ("bodyText", " ");
     // Set here, not on the thread, so that a later word of the quit's wait stays.
-    setStatusMessage ("Writing audio to disk...");
+    setStatusMessage ("Writing \"" + engine.getCurrentReelName()
+                      + "\" into your reels library before Tamberlo quits.\nTamberlo quits "
+                        "once every track is safely on the disk.");
 }
 
 void QuitSaveThread::sayQuitWaits()

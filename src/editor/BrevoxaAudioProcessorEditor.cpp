@@ -60,10 +60,10 @@ BrevoxaAudioProcessorEditor::BrevoxaAudioProcessorEditor (BrevoxaAudioProcessor&
             if (self != nullptr)
                 self->openReelFromTapeRoom (name);
         },
-        [self] (const juce::String& name)
+        [self] (const juce::String& name, std::function<void()> then)
         {
             if (self != nullptr)
-                self->saveBeforeReelOperation (name);
+                self->saveBeforeReelOperation (name, std::move (then));
         },
         [] {});
     tapeRoom->setOpenAudioSettings (

@@ -166,8 +166,10 @@ public:
     /** The tape room's open: the low-rate device question, the recovery offer,
         then the load. */
     void openReelFromTapeRoom (const juce::String& reelName);
-    /** The tape room's save: saves the open reel when it is the one named. */
-    void saveBeforeReelOperation (const juce::String& reelName);
+    /** The tape room's save: saves the open reel when it is the one named and
+        has unsaved changes, then runs `then`; at once when there is nothing to
+        save. A failed save is told and `then` does not run. */
+    void saveBeforeReelOperation (const juce::String& reelName, std::function<void()> then);
     /** The recovery offer when the reel has a newer Recovery copy, then the load. */
     void offerRecoveryThenLoad (const juce::String& reelName);
     /** Loads a slot of a reel and shows the machine; a failed load is told and
@@ -191,9 +193,12 @@ public:
 
     /** SAVE REEL and EJECT. */
     void saveReelButtonClicked();
-    /** Saves on a progress thread (empty name: in place); the caption says
-        "SAVED!" only for a save that worked. */
-    void saveReelWithProgress (const juce::String& newName, int slot);
+    /** Every save of the editor: on a progress thread (SaveReelThread::start;
+        empty name: in place), the message thread free meanwhile. The caption
+        says "SAVED!" only for a save that worked; `then` runs after such a
+        save; a failed one is told, with `whatStops`, and nothing follows. */
+    void saveReelWithProgress (const juce::String& newName, int slot,
+                               std::function<void()> then = {}, const juce::String& whatStops = {});
     void ejectButtonClicked();
     void ejectToTapeRoom();
 

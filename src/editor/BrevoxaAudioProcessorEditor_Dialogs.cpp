@@ -128,16 +128,13 @@ void BrevoxaAudioProcessorEditor::saveAsNamed (const juce::String& typedName)
         return;
     }
 
-    if (const auto saved = engine.saveReelAs (name); saved.failed())
-        Question::tell ("Save Failed",
-                        "The reel '" + name + "' could not be saved:\n" + saved.getErrorMessage(),
-                        Icon::WarningIcon, dialogLook());
-
-    if (tapeRoom != nullptr)
-        tapeRoom->refreshTapeList();
-
-    backgroundCache = {};
-    repaint();
+    Self self (this);
+    saveReelWithProgress (name, BrevoxaAudioProcessor::mainSlot,
+                          [self]
+                          {
+                              if (self != nullptr && self->tapeRoom != nullptr)
+                                  self->tapeRoom->refreshTapeList();
+                          });
 }
 
 //==============================================================================

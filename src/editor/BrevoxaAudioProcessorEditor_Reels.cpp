@@ -205,13 +205,17 @@ void BrevoxaAudioProcessorEditor::reelLoadFinished (const juce::Result& result)
     showMachine();
 }
 
-void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& reelName)
+void BrevoxaAudioProcessorEditor::saveBeforeReelOperation (const juce::String& reelName,
+                                                           std::function<void()> then)
 {
     if (reelName != engine.getCurrentReelName() || ! engine.hasUnsavedChanges())
+    {
+        then();
         return;
+    }
 
-    if (auto result = engine.saveReel (BrevoxaAudioProcessor::mainSlot); result.failed())
-        showNotice ("Save Failed", result.getErrorMessage());
+    saveReelWithProgress ({}, BrevoxaAudioProcessor::mainSlot, std::move (then),
+                          "Nothing was done with the reel in the tape room.");
 }
 
 void BrevoxaAudioProcessorEditor::openAudioSettings (std::function<void()> onClose)
@@ -303,14 +307,18 @@ void BrevoxaAudioProcessorEditor::saveReelButtonClicked()
                    });
 }
 
-void BrevoxaAudioProcessorEditor::saveReelWithProgress (const juce::String& newName, int slot)
+void BrevoxaAudioProcessorEditor::saveReelWithProgress (const juce::String& newName, int slot,
+                                                        std::function<void()> then,
+                                                        const juce::String& whatStops)
 {
-    auto* thread = new SaveReelThread (engine, slot, newName);
-    thread->getAlertWindow()->setLookAndFeel (dialogLook());
-
     juce::Component::SafePointer<BrevoxaAudioProcessorEditor> self (this);
-    const auto reelName = newName.isNotEmpty() ? newName : engine.getCurrentReelName();
-    thread->onComplete = [self, reelName] (const juce::Result& result)
+    SaveReelThread::Job job;
+    job.slot = slot;
+    job.newName = newName;
+    job.look = dialogLook();
+    job.then = std::move (then);
+    job.whatStops = whatStops;
+    job.ended = [self] (const juce::Result& result)
     {
         if (self == nullptr)
             return;
@@ -319,17 +327,12 @@ void BrevoxaAudioProcessorEditor::saveReelWithProgress (const juce::String& newN
         self->repaint();
 
         if (result.wasOk())
-        {
             self->showSaveOutcome ("SAVED!", savedCaptionMs);
-            return;
-        }
-
-        self->saveButton.setButtonText ("SAVE REEL");
-        Question::tell ("Save Failed", "The reel '" + reelName + "' could not be saved:\n"
-                                           + result.getErrorMessage());
+        else
+            self->saveButton.setButtonText ("SAVE REEL");
     };
 
-    thread->launchThread();
+    SaveReelThread::start (engine, std::move (job));
 }
 
 //==============================================================================
@@ -357,25 +360,21 @@ void BrevoxaAudioProcessorEditor::ejectButtonClicked()
         if (self == nullptr)
             return;
 
-        auto& machine = self->engine;
-
         if (result == 1)
         {
             // Ejecting after a failed save would leave the work nowhere.
-            if (const auto saved = machine.saveReel (BrevoxaAudioProcessor::mainSlot);
-                saved.failed())
-            {
-                Question::tell ("Save Failed", "The reel '" + name + "' could not be saved:\n"
-                                                   + saved.getErrorMessage()
-                                                   + "\n\nThe reel stays on the machine.");
-                return;
-            }
-
-            self->ejectToTapeRoom();
+            self->saveReelWithProgress (
+                {}, BrevoxaAudioProcessor::mainSlot,
+                [self]
+                {
+                    if (self != nullptr)
+                        self->ejectToTapeRoom();
+                },
+                "The reel stays on the machine.");
         }
         else if (result == 2)
         {
-            ReelFiles::deleteReelRecoveryFolder (machine.getLibraryFolder(),
+            ReelFiles::deleteReelRecoveryFolder (self->engine.getLibraryFolder(),
                                                  ReelName::folderNameOf (name));
             self->ejectToTapeRoom();
         }

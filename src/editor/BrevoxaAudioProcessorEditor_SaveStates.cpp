@@ -51,21 +51,21 @@ void BrevoxaAudioProcessorEditor::askToSaveState (int slot)
              if (self == nullptr)
                  return;
 
-             auto& e = *self;
-             auto result = e.engine.saveReel (slot);
-
              // The engine writes nothing for a reel without a name and says ok.
-             if (result.wasOk() && e.engine.getCurrentReelName().isEmpty())
-                 result = juce::Result::fail ("There is no reel on the machine.");
+             if (self->engine.getCurrentReelName().isEmpty())
+             {
+                 self->showNotice ("Save Failed", "There is no reel on the machine.");
+                 return;
+             }
 
-             e.backgroundCache = {};
-             e.repaint();
-
-             if (result.failed())
-                 e.showNotice ("Save Failed", "The mix could not be saved to " + label + ":\n"
-                                                  + result.getErrorMessage());
-             else
-                 e.showNotice ("State Saved", "Mix successfully saved to " + label + "!");
+             self->saveReelWithProgress ({}, slot,
+                                         [self, label]
+                                         {
+                                             if (self != nullptr)
+                                                 self->showNotice ("State Saved",
+                                                                   "Mix successfully saved to "
+                                                                       + label + "!");
+                                         });
          });
 }
 

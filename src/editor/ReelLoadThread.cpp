@@ -20,8 +20,9 @@ ReelLoadThread::ProgressWindow::ProgressWindow (ReelLoadThread& o)
     : WaitingProgressWindow ("Loading Reel...", true, true), owner (o)
 {
     getAlertWindow()->setLookAndFeel (owner.look);
-    getAlertWindow()->getProperties().set ("bodyText", " ");
-    setStatusMessage ("Reading \"" + owner.load->getReelName() + "\" from disk...");
+    setStatusMessage ("Reading \"" + owner.load->getReelName()
+                      + "\" from your reels library.\nThe machine takes it up once every "
+                        "track is in memory.");
 }
 
 ReelLoadThread::ProgressWindow::~ProgressWindow()

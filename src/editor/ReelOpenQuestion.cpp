@@ -1,5 +1,6 @@
 #include "ReelOpenQuestion.h"
 
+#include "SaveReelThread.h"
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/Question.h"
 
@@ -47,16 +48,15 @@ void ReelOpenQuestion::askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAnd
              if (result == 1)
              {
                  // Opening after a failed save would throw the work away.
-                 if (auto saved = engine.saveReel (0); saved.failed())
+                 SaveReelThread::Job job;
+                 job.look = look;
+                 job.whatStops = "The other reel was not opened.";
+                 job.then = [alive, openNow]
                  {
-                     Question::tell ("Save Failed", "The reel '" + current
-                                                        + "' could not be saved:\n"
-                                                        + saved.getErrorMessage()
-                                                        + "\n\nThe other reel was not opened.");
-                     return;
-                 }
-
-                 openNow();
+                     if (alive.isAlive())
+                         openNow();
+                 };
+                 SaveReelThread::start (engine, std::move (job));
                  return;
              }
 

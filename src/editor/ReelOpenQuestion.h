@@ -13,9 +13,9 @@ namespace ReelOpenQuestion
 {
 /** Runs `openNow` at once when the reel on the machine is unnamed ("Untitled")
     or has nothing unsaved; otherwise shows the questions and runs it only after
-    a successful save or a confirmed discard. A failed save shows "Save Failed"
-    and opens nothing. `look` (may be null) dresses the dialogs; nothing runs
-    once `alive` says the owner is gone. */
+    a successful save (on its progress thread, SaveReelThread::start) or a
+    confirmed discard. A failed save shows "Save Failed" and opens nothing. `look` (may be null)
+   dresses the dialogs; nothing runs once `alive` says the owner is gone. */
 void askThenOpen (BrevoxaAudioProcessor& engine, juce::LookAndFeel* look, AliveGuard::Token alive,
                   std::function<void()> openNow);
 

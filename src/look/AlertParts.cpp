@@ -5,6 +5,12 @@
 
 namespace AlertParts
 {
+juce::String bodyText (const juce::AlertWindow& alert)
+{
+    const auto body = alert.getProperties()["bodyText"].toString();
+    return body.trim().isEmpty() ? juce::String() : body;
+}
+
 void drawFrameworkMessage (juce::Graphics& g, const juce::AlertWindow& alert,
                            juce::Rectangle<int> textArea, const juce::TextLayout& layout)
 {

@@ -7,6 +7,12 @@
     progress bars of progress windows in the look's colours. Message thread. */
 namespace AlertParts
 {
+/** The message a look draws in its own place and style: the window's
+    "bodyText" property (questions and notices set it). Empty when the window
+    has none, or one of white space only: the look then draws the framework's
+    message, which is where a progress window's status goes. */
+juce::String bodyText (const juce::AlertWindow& alert);
+
 /** The framework's text layout of `alert`, moved 10 px down from the
     framework's `textArea` to clear the looks' title bands, without its first
     paragraph, the alert's title, which the look has drawn centred in its band

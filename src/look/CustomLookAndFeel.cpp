@@ -816,7 +816,7 @@ void CustomLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     g.fillRect (0.0f, 43.0f, w, 2.0f);
 
     // The framework fits text with its own line breaks without a line limit.
-    const auto body = alertBodyShown (alert.getProperties()["bodyText"].toString());
+    const auto body = alertBodyShown (AlertParts::bodyText (alert));
 
     if (body.isNotEmpty())
     {

@@ -742,7 +742,7 @@ void ModernLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& aler
     g.setColour (juce::Colour (0xffbdc3c7));
     g.fillRect (0.0f, 44.0f, w, 1.0f);
 
-    const auto body = alert.getProperties()["bodyText"].toString();
+    const auto body = AlertParts::bodyText (alert);
 
     if (body.isNotEmpty())
     {

@@ -11,6 +11,11 @@
     plug-in in non-realtime mode, a half-written file) as it was. Every
     thread of ours stops within a step of its work once asked.
 
+    What the window says is its status (setStatusMessage): what the work
+    writes or reads and why the user waits. The looks draw it as the alert's
+    message; a "bodyText" of the window's own would be drawn instead, so a
+    progress window sets none.
+
     Message thread (the framework's own contract). */
 class WaitingProgressWindow : public juce::ThreadWithProgressWindow
 {

@@ -1,10 +1,12 @@
 #include "ReelFiles.h"
 
 #include "AvailableMemory.h"
+#include "CheckedFileOutput.h"
 #include "ContentHash.h"
 #include "DefectMapReader.h"
 #include "ReelName.h"
 #include "SafeFileWrite.h"
+#include "SaveFailure.h"
 #include "TrackWavFile.h"
 #include "XmlReadGate.h"
 #include "devices/NumericGuards.h"
@@ -172,7 +174,7 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
     juce::Result status = juce::Result::ok();
     bool ok = true;
     {
-        juce::FileOutputStream out (temp, streamBufferBytes);
+        CheckedFileOutput out (temp, streamBufferBytes);
 
         if (! out.openedOk())
             return failure (temp, "Could not write", out.getStatus().getErrorMessage());
@@ -206,15 +208,13 @@ juce::Result writeTrackFile (const TapeTrack& track, const juce::File& target, d
 
         // The flush waits until the disk holds the file (fsync), so that a crash
         // right after the rename below never leaves an empty track behind.
-        out.flush();
-        status = out.getStatus();
+        status = out.finish();
     }
 
-    if (! ok || status.failed())
+    if (status.failed())
     {
         temp.deleteFile();
-        return failure (target, "Could not write",
-                        status.failed() ? status.getErrorMessage() : juce::String ("write failed"));
+        return failure (target, "Could not write", status.getErrorMessage());
     }
 
     return moveIntoPlace (temp, target);
@@ -230,7 +230,7 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
 
     juce::Result status = juce::Result::ok();
     {
-        juce::FileOutputStream out (temp, streamBufferBytes);
+        CheckedFileOutput out (temp, streamBufferBytes);
 
         if (! out.openedOk())
             return failure (temp, "Could not write", out.getStatus().getErrorMessage());
@@ -274,8 +274,7 @@ juce::Result writeDefects (const ReelFiles::TrackList& tracks, const juce::File&
             zlib.flush(); // finishes the compressed stream
         }
 
-        out.flush();
-        status = out.getStatus();
+        status = out.finish();
     }
 
     if (status.failed() || temp.getSize() <= 0)
@@ -873,6 +872,30 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
     if (auto r = slotFolder (libraryFolder, folderName, slot, folder); r.failed())
         return r;
 
+    auto left = SaveFailure::Kept::lastSave;
+    const auto result =
+        writeSlotFiles (folder, folderName, tracks, parameters, tapePositionSeconds,
+                        zeroOffsetSeconds, sampleRate, rackState, automation, slot, extras, left);
+
+    if (result.wasOk())
+        return result;
+
+    // The writer's messages name the files of its staging folders: the user
+    // learns the reel, the disk, the reasons and what was kept instead.
+    const auto reelFolder = slot == 0 ? folder : folder.getParentDirectory();
+    return juce::Result::fail (
+        SaveFailure::describe (ReelName::folderNameOf (folderName), slot, libraryFolder, reelFolder,
+                               juce::StringArray::fromLines (result.getErrorMessage()), left));
+}
+
+juce::Result ReelFiles::writeSlotFiles (const juce::File& folder, const juce::String& folderName,
+                                        const TrackList& tracks,
+                                        juce::AudioProcessorValueTreeState& parameters,
+                                        double tapePositionSeconds, double zeroOffsetSeconds,
+                                        double sampleRate, const juce::XmlElement* rackState,
+                                        const AutomationWriter& automation, int slot,
+                                        const WriteExtras& extras, SaveFailure::Kept& left)
+{
     if (! std::isfinite (sampleRate) || sampleRate <= 0.0)
         return juce::Result::fail ("Cannot save a reel at a sample rate of "
                                    + juce::String (sampleRate) + " Hz");
@@ -1065,7 +1088,10 @@ juce::Result ReelFiles::writeReelFiles (const juce::File& libraryFolder,
         syncFolder (stage);
 
         if (auto r = rollForward (reelFolder, stage); r.failed())
+        {
+            left = SaveFailure::Kept::finishedLater;
             return r;
+        }
     }
     else if (auto r = switchSlotFolder (stage, folder); r.failed())
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SaveFailure.h"
 #include "TrackWavFile.h"
 #include "engine/tape/TapeTrack.h"
 
@@ -292,4 +293,15 @@ public:
 
     /** `track_<n>.wav`, n counting from 1. */
     static juce::String trackFileName (int trackNumber);
+
+private:
+    /** writeReelFiles into the slot's `folder`, its failures in the writer's
+        own words; `left` says what a failure left of the slot. */
+    static juce::Result writeSlotFiles (const juce::File& folder, const juce::String& folderName,
+                                        const TrackList& tracks,
+                                        juce::AudioProcessorValueTreeState& parameters,
+                                        double tapePositionSeconds, double zeroOffsetSeconds,
+                                        double sampleRate, const juce::XmlElement* rackState,
+                                        const AutomationWriter& automation, int slot,
+                                        const WriteExtras& extras, SaveFailure::Kept& left);
 };

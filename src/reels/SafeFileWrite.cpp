@@ -1,5 +1,6 @@
 #include "SafeFileWrite.h"
 
+#include "CheckedFileOutput.h"
 #include "TemporaryFileLock.h"
 
 namespace SafeFileWrite
@@ -67,19 +68,17 @@ juce::Result write (const juce::File& target,
         return failure ("Could not write", target, "an old temporary file could not be removed");
 
     {
-        juce::FileOutputStream out (temp, 16384);
+        CheckedFileOutput out (temp, 16384);
 
-        if (out.failedToOpen())
+        if (! out.openedOk())
             return failure ("Could not write", target, out.getStatus().getErrorMessage());
 
         writer (out);
-        out.flush(); // the framework's flush also syncs the file to the disk
 
-        if (out.getStatus().failed())
+        if (const auto written = out.finish(); written.failed())
         {
-            const auto reason = out.getStatus().getErrorMessage();
             temp.deleteFile();
-            return failure ("Could not write", target, reason);
+            return failure ("Could not write", target, written.getErrorMessage());
         }
     }
 

@@ -37,8 +37,9 @@ juce::File uniqueHiddenTemporaryFor (const juce::File& target);
 /** Whether `name` has exactly the form uniqueHiddenTemporaryFor gives. */
 bool isUniqueHiddenTemporary (const juce::String& name);
 
-/** Writes `target` through its temporary file. On failure the old file stays,
-    the temporary one goes, and the result names the file and the reason. */
+/** Writes `target` through its temporary file. On failure (a write the disk
+    cut short included) the old file stays, the temporary one goes, and the
+    result names the file and the reason. */
 juce::Result write (const juce::File& target,
                     const std::function<void (juce::OutputStream&)>& writer);
 

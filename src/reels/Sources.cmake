@@ -1,6 +1,7 @@
 target_sources (tamberlo_core PRIVATE
     reels/AutomationFile.cpp
     reels/AvailableMemory.cpp
+    reels/CheckedFileOutput.cpp
     reels/ChosenReel.cpp
     reels/DefectMapReader.cpp
     reels/DemoReelInstall.cpp
@@ -12,6 +13,7 @@ target_sources (tamberlo_core PRIVATE
     reels/ReelLibrary.cpp
     reels/ReelName.cpp
     reels/SafeFileWrite.cpp
+    reels/SaveFailure.cpp
     reels/TemporaryFileLock.cpp
     reels/SettingsWriter.cpp
     reels/TapeInfo.cpp

@@ -10,9 +10,8 @@ BackupThread::BackupThread (const juce::File& libraryToUse, const juce::String& 
       target (targetToUse), reelName (name), tape (tapeForSaveLock),
       onFinished (std::move (finished))
 {
-    // The dialog looks draw this property as the window's message.
-    if (auto* window = getAlertWindow())
-        window->getProperties().set ("bodyText", " ");
+    setStatusMessage ("Writing a backup of \"" + reelName + "\" to " + target.getFullPathName()
+                      + ".\nThe tape room waits until the archive is complete.");
 
     progressUpdater.startTimer (50);
 }

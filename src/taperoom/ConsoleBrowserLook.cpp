@@ -112,7 +112,7 @@ void ConsoleBrowserLook::drawAlertBox (juce::Graphics& g, juce::AlertWindow& ale
     g.setColour (juce::Colours::black);
     g.fillRect (0.0f, 44.0f, w, 1.0f);
 
-    const auto body = alert.getProperties()[bodyTextProperty].toString();
+    const auto body = AlertParts::bodyText (alert);
 
     if (body.isNotEmpty())
     {

@@ -23,7 +23,7 @@ constexpr auto left = juce::Justification::centredLeft;
 } // namespace
 
 TapeRoomComponent::TapeRoomComponent (const EngineFolders& folders, LibraryChanger changer,
-                                      ReelFunction open, ReelFunction saveBefore,
+                                      ReelFunction open, SaveFirst saveBefore,
                                       std::function<void()> unused)
     : location (folders), changeLibrary (std::move (changer)), onLoadTape (std::move (open)),
       onSaveIfOpen (std::move (saveBefore)), unusedFunction (std::move (unused))

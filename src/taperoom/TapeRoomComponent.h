@@ -26,6 +26,11 @@ class TapeRoomComponent : public juce::Component,
 {
 public:
     using ReelFunction = std::function<void (const juce::String& reelName)>;
+    /** Saves the named reel when it is the one open, then runs the function
+        it is given (at once when there is nothing to save); a save that
+        fails never runs it. */
+    using SaveFirst =
+        std::function<void (const juce::String& reelName, std::function<void()> then)>;
     /** Makes a folder the library and remembers it; the result says why not. */
     using LibraryChanger = std::function<juce::Result (const juce::File& folder)>;
 
@@ -33,9 +38,10 @@ public:
         so a change made by its owner is seen; the room changes it only through
         `changeLibrary`. `openReel` loads a reel given its name in the library
         or a reel folder's full path; `saveBeforeOperation` saves the named reel
-        first when it is the one open; `unused` is never called. */
+        first when it is the one open, and the operation waits for it;
+        `unused` is never called. */
     TapeRoomComponent (const EngineFolders& location, LibraryChanger changeLibrary,
-                       ReelFunction openReel, ReelFunction saveBeforeOperation,
+                       ReelFunction openReel, SaveFirst saveBeforeOperation,
                        std::function<void()> unused);
     ~TapeRoomComponent() override;
 
@@ -137,7 +143,8 @@ private:
     ConsoleBrowserLook look;
     const EngineFolders& location; // the engine's; its library is read at every refresh
     LibraryChanger changeLibrary;
-    ReelFunction onLoadTape, onSaveIfOpen;
+    ReelFunction onLoadTape;
+    SaveFirst onSaveIfOpen;
     std::function<void()> unusedFunction;
     juce::ListBox tapeList{ "Tapes", nullptr };
     juce::Array<TapeInfo> tapes;

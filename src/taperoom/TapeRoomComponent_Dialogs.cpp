@@ -401,21 +401,30 @@ void TapeRoomComponent::doBackup()
         return;
 
     const auto name = selected->name;
+    juce::Component::SafePointer<TapeRoomComponent> room (this);
+    const auto chooseTarget = [room, name]
+    {
+        if (room == nullptr)
+            return;
+
+        const auto proposed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                                  .getChildFile (name + ".reel");
+        room->launchChooser (
+            std::make_unique<juce::FileChooser> ("Backup Reel", proposed, "*.reel"),
+            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                | juce::FileBrowserComponent::warnAboutOverwriting,
+            [room, name] (const juce::FileChooser& closed)
+            {
+                if (room != nullptr && closed.getResult() != juce::File())
+                    room->backupToChosenFile (closed.getResult(), name);
+            });
+    };
 
     // The open reel goes to disk first, so that the archive holds what is heard.
     if (onSaveIfOpen != nullptr)
-        onSaveIfOpen (name);
-
-    const auto proposed = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                              .getChildFile (name + ".reel");
-    launchChooser (std::make_unique<juce::FileChooser> ("Backup Reel", proposed, "*.reel"),
-                   juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                       | juce::FileBrowserComponent::warnAboutOverwriting,
-                   [this, name] (const juce::FileChooser& closed)
-                   {
-                       if (closed.getResult() != juce::File())
-                           backupToChosenFile (closed.getResult(), name);
-                   });
+        onSaveIfOpen (name, chooseTarget);
+    else
+        chooseTarget();
 }
 
 void TapeRoomComponent::backupToChosenFile (const juce::File& chosen, const juce::String& reelName)

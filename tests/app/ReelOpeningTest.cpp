@@ -106,22 +106,34 @@ TEST_F (ReelOpeningTest, DontSaveAsksAgainBeforeDroppingTheRecoveryCopy)
 
 TEST_F (ReelOpeningTest, SaveWritesFirstAndAFailedSaveOpensNothing)
 {
+    // The save runs on its own thread: the other reel opens once it has ended.
+    const auto settle = [this]
+    {
+        for (int i = 0; i < 400 && opened == 0 && findAlert ("Save Failed") == nullptr; ++i)
+            runMessageLoop (25);
+    };
+
     recovery = makeUnsavedReel ("Session");
     ask();
     answer ("Open Reel", "Save");
+    settle();
     EXPECT_EQ (opened, 1);
     EXPECT_TRUE (folders.library.getChildFile ("Session/settings.xml").existsAsFile());
 
+    opened = 0;
     makeUnsavedReel ("Broken");
     // The reel's pointer file cannot be written: a folder is in its place.
     folders.library.getChildFile ("Broken/Broken.reel/keep").create();
     ask();
     answer ("Open Reel", "Save");
+    settle();
 
-    EXPECT_EQ (opened, 1);
+    EXPECT_EQ (opened, 0);
     auto* notice = findAlert ("Save Failed");
     ASSERT_NE (notice, nullptr);
-    EXPECT_TRUE (notice->getProperties()["bodyText"].toString().contains ("Broken"));
+    const auto text = notice->getProperties()["bodyText"].toString();
+    EXPECT_TRUE (text.contains ("\"Broken\"")) << text;
+    EXPECT_TRUE (text.contains ("The other reel was not opened.")) << text;
     delete notice;
 }
 
@@ -408,8 +420,14 @@ TEST_F (ReelOpeningTest, AHandedReelOpensWhileAKeyboardHoldsTheFocus)
             continue;
         }
 
+        // The save runs on its own thread; the handed reel opens once it has ended.
         answerAlert ("Open Reel", "Save");
-        waitFor ([&] { return handed.size() == 0 && ! editor->isLoadingReel(); });
+        waitFor (
+            [&]
+            {
+                return engine->getCurrentReelName() == "Other" && handed.size() == 0
+                       && ! editor->isLoadingReel();
+            });
 
         EXPECT_EQ (openedNames.joinIntoString (", "), "Other");
         EXPECT_EQ (engine->getCurrentReelName(), "Other");

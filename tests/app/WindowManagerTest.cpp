@@ -256,7 +256,8 @@ TEST_F (WindowManagerTest, EveryKindOfWindowOpensOverTheMainWindowAndAboveIt)
     {
         tapeRoom = std::make_unique<TapeRoomComponent> (
             folders, [] (const juce::File&) { return juce::Result::ok(); },
-            [] (const juce::String&) {}, [] (const juce::String&) {}, [] {});
+            [] (const juce::String&) {},
+            [] (const juce::String&, std::function<void()> then) { then(); }, [] {});
         tapeRoom->setSize (1000, 700);
         return tapeRoom.get();
     };

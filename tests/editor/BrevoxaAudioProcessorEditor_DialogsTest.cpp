@@ -107,8 +107,9 @@ TEST_F (EditorDialogsTest, SaveAsProposesACopyAndRefusesNamesThatAreNotOneFolder
     type ("Save As...", "newName", "  Mix B  ");
     press ("Save As...", juce::KeyPress::returnKey);
 
+    const auto settings = library().getChildFile ("Mix B").getChildFile ("settings.xml");
+    EXPECT_TRUE (waitFor ([&settings] { return settings.existsAsFile(); }));
     EXPECT_EQ (engine->getCurrentReelName(), "Mix B");
-    EXPECT_TRUE (library().getChildFile ("Mix B").getChildFile ("settings.xml").existsAsFile());
 }
 
 TEST_F (EditorDialogsTest, SaveAsNeverOverwritesAnotherReel)

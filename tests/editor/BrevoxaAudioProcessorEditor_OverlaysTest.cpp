@@ -154,9 +154,14 @@ TEST_F (EditorOverlaysTest, SavingSlotThreeAsksWithItsLabelAndReportsTheSave)
 
     answer ("Save to Slot 3?", "Save State");
     EXPECT_EQ (findAlert ("Save to Slot 3?"), nullptr);
+
+    // The state is written on the save's own thread; the notice follows it.
+    for (int i = 0; i < 400 && notices.isEmpty(); ++i)
+        runMessageLoop (25);
+
+    EXPECT_EQ (notices.joinIntoString ("|"), "State Saved");
     EXPECT_TRUE (ReelFiles::reelSlotExists (folders.library, "Session", 3));
     EXPECT_EQ (engine->loadedSlot(), 3);
-    EXPECT_EQ (notices.joinIntoString ("|"), "State Saved");
 }
 
 TEST_F (EditorOverlaysTest, EscapeInAStateQuestionDoesNothing)

@@ -2,9 +2,15 @@
 
 #include "editor/FeedbackReport.h"
 #include "editor/ReelLoadThread.h"
+#include "editor/ReelOpenQuestion.h"
+#include "editor/SaveReelThread.h"
+#include "engine/AliveGuard.h"
 #include "engine/EngineNotices.h"
 #include "reels/ReelFiles.h"
+#include "support/FileSizeLimit.h"
+#include "support/HeldSave.h"
 #include "support/TestAudioDeviceType.h"
+#include "support/TextRuns.h"
 
 #include <atomic>
 #include <chrono>
@@ -63,7 +69,83 @@ protected:
         return e;
     }
 
+    /** A way the user saves, and what waits for it. */
+    struct SaveKind
+    {
+        const char* name;
+        std::function<void()> start;    // as the user does it
+        std::function<bool()> followed; // what waits for the save has happened
+        const char* question;           // the question it answers, if any
+        const char* status;             // the progress window's first line
+        const char* reel;               // the reel the save writes
+        const char* stops;              // what a failure says it stopped
+    };
+
+    std::vector<SaveKind> saveKinds (BrevoxaAudioProcessorEditor& e)
+    {
+        const auto own = "Writing \"Session\" into your reels library.";
+
+        return {
+            { "SAVE REEL", [&e] { click (e.saveButton); },
+              [&e] { return e.saveButton.getButtonText() == "SAVED!"; }, nullptr, own, "Session",
+              "" },
+            { "Save As",
+              [&e]
+              {
+                  e.performMenuAction (5, -1);
+                  type ("Save As...", "newName", "Mix B");
+                  answer ("Save As...", "Save");
+              },
+              [&e] { return e.getTapeRoom()->getListedReels().contains ("Mix B"); }, "Save As...",
+              "Writing the reel as \"Mix B\" into your reels library.", "Mix B", "" },
+            { "Save State",
+              [&e]
+              {
+                  e.performMenuAction (13, -1);
+                  answer ("Save to Slot 3?", "Save State");
+              },
+              [this] { return notices.contains ("State Saved"); }, "Save to Slot 3?",
+              "Writing the mix of \"Session\" to Slot 3.", "Session", "" },
+            { "Save & Eject",
+              [&e]
+              {
+                  click (e.ejectButton);
+                  answer ("Eject Reel", "Save & Eject");
+              },
+              [&e] { return e.isTapeRoomShowing(); }, "Eject Reel", own, "Session",
+              "The reel stays on the machine." },
+            { "Save before opening another reel",
+              [this, &e]
+              {
+                  ReelOpenQuestion::askThenOpen (*engine, &e.getCurrentLook(), alive.token(),
+                                                 [this] { ++ranAfterSave; });
+                  answer ("Open Reel", "Save");
+              },
+              [this] { return ranAfterSave > 0; }, "Open Reel", own, "Session",
+              "The other reel was not opened." },
+            { "Save before the tape room's work",
+              [this, &e] { e.saveBeforeReelOperation ("Session", [this] { ++ranAfterSave; }); },
+              [this] { return ranAfterSave > 0; }, nullptr, own, "Session",
+              "Nothing was done with the reel in the tape room." },
+        };
+    }
+
+    /** The named reel with unsaved work on the machine, nothing of a save before left. */
+    void resetForSave (BrevoxaAudioProcessorEditor& e)
+    {
+        engine->setCurrentReelName ("Session");
+        engine->getTapeTrack (0)->setDirty (true);
+        e.showMachine();
+        e.saveButton.setButtonText ("SAVE REEL");
+        notices.clear();
+        ranAfterSave = 0;
+        library().getChildFile ("Mix B").deleteRecursively();
+        e.getTapeRoom()->refreshTapeList();
+    }
+
     std::unique_ptr<juce::AudioDeviceManager> manager;
+    AliveGuard alive;
+    int ranAfterSave = 0;
 };
 
 //==============================================================================
@@ -375,13 +457,85 @@ TEST_F (EditorReelsTest, SaveBeforeReelOperationSavesOnlyTheOpenReel)
 {
     auto& e = makeEditor (1, true);
     engine->getTapeTrack (0)->setDirty (true);
+    int ran = 0;
 
-    e.saveBeforeReelOperation ("Other");
+    e.saveBeforeReelOperation ("Other", [&ran] { ++ran; });
+    EXPECT_EQ (ran, 1);
     EXPECT_FALSE (library().getChildFile ("Session").exists());
 
-    e.saveBeforeReelOperation ("Session");
+    e.saveBeforeReelOperation ("Session", [&ran] { ++ran; });
+    ASSERT_TRUE (waitFor ([&ran] { return ran == 2; }));
     EXPECT_TRUE (library().getChildFile ("Session").getChildFile ("settings.xml").existsAsFile());
     EXPECT_FALSE (engine->hasUnsavedChanges());
+}
+
+//==============================================================================
+// Every save the user starts runs behind the same progress window, with the
+// message thread free, and what waits for it goes on only once it ended well.
+
+TEST_F (EditorReelsTest, EverySaveLeavesTheMessageThreadFreeAndWhatFollowsWaitsForIt)
+{
+    auto& e = makeEditor (1, true);
+
+    for (const auto& kind : saveKinds (e))
+    {
+        SCOPED_TRACE (kind.name);
+        resetForSave (e);
+
+        HeldSave held;
+        kind.start();
+        ASSERT_TRUE (held.waitForWrite (HeldSave::holdBoundMs));
+        EXPECT_FALSE (held.wroteOnMessageThread());
+
+        // The write is held: timers and posted work go on meanwhile.
+        auto posted = std::make_shared<int> (0);
+        juce::MessageManager::callAsync ([posted] { ++*posted; });
+        EXPECT_TRUE (waitFor ([posted] { return *posted == 1; }));
+
+        auto* progress = findProgressWindow ("Saving Reel...");
+        ASSERT_NE (progress, nullptr);
+        const TextRuns drawn (*progress);
+        EXPECT_TRUE (drawn.spells (kind.status));
+        EXPECT_TRUE (drawn.spells ("The machine waits until every track is safely on the disk."));
+
+        if (kind.question != nullptr)
+            EXPECT_EQ (findAlert (kind.question), nullptr) << "the question stayed on screen";
+
+        EXPECT_FALSE (kind.followed()) << "went on before the save ended";
+
+        held.open();
+        EXPECT_TRUE (waitFor (kind.followed));
+        EXPECT_TRUE (waitFor ([] { return findProgressWindow ("Saving Reel...") == nullptr; }));
+        EXPECT_EQ (findAlert ("Save Failed"), nullptr);
+    }
+}
+
+TEST_F (EditorReelsTest, AFailedSaveStopsWhatWaitsForItAndSaysWhy)
+{
+    auto& e = makeEditor (1, true);
+
+    for (const auto& kind : saveKinds (e))
+    {
+        SCOPED_TRACE (kind.name);
+        resetForSave (e);
+
+        {
+            // A disk that is full once the first file passes a few kilobytes.
+            const FileSizeLimit full (4096);
+            kind.start();
+            ASSERT_TRUE (waitFor ([] { return findAlert ("Save Failed") != nullptr; }));
+        }
+
+        const auto text = bodyOf (*findAlert ("Save Failed"));
+        EXPECT_TRUE (text.contains ("\"" + juce::String (kind.reel) + "\"")) << text;
+        EXPECT_TRUE (text.contains ("File too large")) << text;
+        EXPECT_TRUE (text.contains (library().getFullPathName())) << text;
+        EXPECT_FALSE (text.contains (ReelFiles::stagingPrefix)) << text;
+        EXPECT_TRUE (text.contains (kind.stops)) << text;
+        EXPECT_FALSE (kind.followed());
+        answer ("Save Failed", "OK");
+        EXPECT_FALSE (kind.followed());
+    }
 }
 
 //==============================================================================
@@ -516,8 +670,8 @@ TEST_F (EditorReelsTest, EjectWithChangesOffersToSaveAndReturnNeverDiscards)
 
     click (e.ejectButton);
     press ("Eject Reel", juce::KeyPress::returnKey);
+    EXPECT_TRUE (waitFor ([&e] { return e.isTapeRoomShowing(); }));
     EXPECT_TRUE (library().getChildFile ("Session").getChildFile ("settings.xml").existsAsFile());
-    EXPECT_TRUE (e.isTapeRoomShowing());
     EXPECT_EQ (engine->getCurrentReelName(), "Untitled");
 }
 

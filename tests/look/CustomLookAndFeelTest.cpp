@@ -4,9 +4,11 @@
 #include "look/ModernLookAndFeel.h"
 #include "look/RightClickSlider.h"
 #include "look/SafeAlertWindow.h"
+#include "look/WaitingProgressWindow.h"
 #include "support/EngineFixture.h"
 #include "support/Screenshots.h"
 #include "support/TextContrast.h"
+#include "support/TextRuns.h"
 #include "taperoom/ConsoleBrowserLook.h"
 
 #include <gtest/gtest.h>
@@ -440,8 +442,8 @@ TEST (CustomLookAndFeel, AFrameworkQuestionShowsItsTitleOnceInItsBand)
             alert.addButton ("OK", 1);
             const auto shown = snapshot (alert);
 
-            // The same alert with a body of its own: the band with the title alone.
-            alert.getProperties().set ("bodyText", " ");
+            // The same alert without its message: the band with the title alone.
+            alert.setMessage ({});
             const auto titleOnly = snapshot (alert);
             alert.setLookAndFeel (nullptr);
 
@@ -451,6 +453,62 @@ TEST (CustomLookAndFeel, AFrameworkQuestionShowsItsTitleOnceInItsBand)
             // The message is there below the band.
             const juce::Rectangle<int> body (10, 50, alert.getWidth() - 20, 30);
             EXPECT_GT (meanDifference (shown, titleOnly, body), 1.0);
+        }
+}
+
+namespace
+{
+/** A progress window whose work waits until the window goes. */
+class WaitingWork : public WaitingProgressWindow
+{
+public:
+    explicit WaitingWork (const juce::String& status)
+        : WaitingProgressWindow ("Saving Reel...", true, false)
+    {
+        setStatusMessage (status);
+    }
+
+    ~WaitingWork() override { stopThread (waitForeverMs); }
+
+    void run() override
+    {
+        setProgress (-1.0);
+
+        while (! threadShouldExit())
+            wait (10);
+    }
+};
+} // namespace
+
+// A progress window says what it does in its status, the framework's message:
+// no body of the window's, also one of white space only (as progress windows
+// used to set, which hid the status), keeps it from being drawn.
+TEST (CustomLookAndFeel, AProgressWindowShowsItsStatusInEveryLook)
+{
+    AlertLooks looks;
+    const juce::String lines[] = { "Writing \"Song\" into your reels library.",
+                                   "The machine waits until every track is safely on the disk." };
+
+    for (const auto& each : looks.cases())
+        for (const auto* body : { "", " " })
+        {
+            SCOPED_TRACE (juce::String (each.name) + ", body '" + body + "'");
+            WaitingWork work (lines[0] + "\n" + lines[1]);
+            auto& window = *work.getAlertWindow();
+            window.setLookAndFeel (&each.look);
+
+            if (*body != 0)
+                window.getProperties().set ("bodyText", body);
+
+            work.launchThread();
+            const TextRuns drawn (window);
+
+            for (const auto& line : lines)
+                EXPECT_TRUE (drawn.spells (line)) << line;
+
+            Screenshots::save (window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f),
+                               juce::String ("progress window, ") + each.name);
+            window.setLookAndFeel (nullptr);
         }
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/BrevoxaAudioProcessor.h"
 #include "support/CutShortXml.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -1029,6 +1030,55 @@ TEST_F (ReelFilesTest, AFailedWriteKeepsTheOldFilesAndSaysSo)
                                    engine.parameters, 0, 0, 44100.0, nullptr, nullptr, 0);
     EXPECT_TRUE (r2.failed());
     EXPECT_TRUE (r2.getErrorMessage().contains ("plain-file")) << r2.getErrorMessage();
+}
+
+TEST_F (ReelFilesTest, AFullDiskIsToldByTheReelAndTheDiskAndKeepsTheLastSave)
+{
+    struct Case
+    {
+        int slot;
+        const char *folder, *headline, *kept;
+    };
+
+    for (const auto& c :
+         { Case{ 0, "", "\"Song\" could not be saved.",
+                 "The reel's last saved files are untouched." },
+           Case{ 3, "State_3", "The mix of \"Song\" could not be saved to Slot 3.",
+                 "Slot 3 keeps what was saved there before." },
+           Case{ -1, "Recovery", "The recovery copy of \"Song\" could not be written.",
+                 "The copy written before stays as it was." } })
+    {
+        SCOPED_TRACE (c.slot);
+        auto tracks = makeTracks (2, 44100.0, 5.0);
+        ASSERT_TRUE (write (tracks, c.slot).wasOk());
+        const auto slot = juce::String (c.folder).isEmpty() ? reel() : reel (c.folder);
+        const auto oldTrack = bytesOf (slot.getChildFile ("track_1.wav"));
+        const auto oldSettings = bytesOf (slot.getChildFile ("settings.xml"));
+
+        tracks[0]->setDirty (true);
+        tracks[1]->setDirty (true);
+        engine.parameters.state.setProperty ("changed", true, nullptr);
+        juce::Result r = juce::Result::ok();
+        {
+            const FileSizeLimit full (4096);
+            r = write (tracks, c.slot);
+        }
+
+        ASSERT_TRUE (r.failed());
+        const auto text = r.getErrorMessage();
+        EXPECT_TRUE (text.startsWith (c.headline)) << text;
+        EXPECT_TRUE (text.contains ("File too large: ")) << text;
+        EXPECT_TRUE (text.contains ("track_1.wav")) << text;
+        EXPECT_TRUE (text.contains ("Disk: the reels library " + library.getFullPathName()))
+            << text;
+        EXPECT_TRUE (text.endsWith (c.kept)) << text;
+        // The folders a save stages in are the writer's own business.
+        EXPECT_FALSE (text.contains (ReelFiles::stagingPrefix)) << text;
+        EXPECT_FALSE (text.contains (reel().getFullPathName())) << text;
+
+        EXPECT_EQ (bytesOf (slot.getChildFile ("track_1.wav")), oldTrack);
+        EXPECT_EQ (bytesOf (slot.getChildFile ("settings.xml")), oldSettings);
+    }
 }
 
 TEST_F (ReelFilesTest, UnusableNamesAreRefused)

@@ -8,6 +8,8 @@ target_sources (tamberlo_tests PRIVATE
     reels/ReelFilesTest.cpp
     reels/ReelLibraryTest.cpp
     reels/ReelNameTest.cpp
+    reels/SafeFileWriteTest.cpp
+    reels/SaveFailureTest.cpp
     reels/SettingsWriterTest.cpp
     reels/TapeInfoTest.cpp
     reels/TapeRoomFilesTest.cpp

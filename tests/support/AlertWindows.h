@@ -18,6 +18,20 @@ inline SafeAlertWindow* findAlert (const juce::String& title)
     return nullptr;
 }
 
+/** The shown progress window titled `title` (the framework's alert window
+    of a ThreadWithProgressWindow), or null. */
+inline juce::AlertWindow* findProgressWindow (const juce::String& title)
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            if (w->getName() == title && w->isVisible())
+                return w;
+
+    return nullptr;
+}
+
 /** The window's button captioned `caption`, or null. */
 inline juce::Button* findButton (juce::Component& window, const juce::String& caption)
 {

@@ -2,12 +2,16 @@
 
 #include "reels/ReelFiles.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
 
 /** Holds every reel write at its start, under the engine's save lock, until
     open() or the object goes: a save that runs as long as a test needs. A
     held write gives up after holdBoundMs, so that a test whose thread waits
-    for the save (the fault it looks for) still ends. One at a time. */
+    for the save (the fault it looks for) still ends. A write on the message
+    thread is not held, since that would hold the test itself: it is noted
+    (wroteOnMessageThread) and goes on at once. One at a time. */
 class HeldSave
 {
 public:
@@ -17,6 +21,7 @@ public:
     {
         entered().reset();
         opened().reset();
+        onMessageThread() = false;
         ReelFiles::setWriteStartWatcher (&hold);
     }
 
@@ -29,12 +34,22 @@ public:
     /** Whether a write reached the hold within `ms`. */
     bool waitForWrite (int ms) { return entered().wait (ms); }
 
+    /** Whether a write started on the message thread since this was made. */
+    bool wroteOnMessageThread() const { return onMessageThread().load(); }
+
     /** Lets every held write, and every later one, go on. */
     void open() { opened().signal(); }
 
 private:
     static void hold()
     {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            onMessageThread() = true;
+            entered().signal();
+            return;
+        }
+
         entered().signal();
         opened().wait (holdBoundMs);
     }
@@ -49,6 +64,12 @@ private:
     {
         static juce::WaitableEvent event (true);
         return event;
+    }
+
+    static std::atomic<bool>& onMessageThread()
+    {
+        static std::atomic<bool> flag{ false };
+        return flag;
     }
 
     JUCE_DECLARE_NON_COPYABLE (HeldSave)

@@ -3,6 +3,7 @@
 #include "look/MachineFonts.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -284,6 +285,7 @@ TextRuns::TextRuns (juce::Component& component, float paintScale)
         runs[i].fontHeight = drawn[i].font.getHeight() * drawn[i].scale;
         runs[i].capHeight = MachineFonts::capHeight (drawn[i].font) * drawn[i].scale;
         runs[i].horizontalScale = drawn[i].font.getHorizontalScale();
+        runs[i].font = drawn[i].font;
         runs[i].shown =
             ! runs[i].area.isEmpty() && (covered[i] == 0 || matching[i] * 2 >= covered[i]);
     }
@@ -312,4 +314,60 @@ std::vector<TextRuns::Run> TextRuns::readableRuns (float leastOpacity) const
     }
 
     return readable;
+}
+
+bool TextRuns::spells (const juce::String& text, float leastOpacity) const
+{
+    const auto glyphsOf = [] (const juce::Font& font, const juce::String& letters)
+    {
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        font.getGlyphPositions (letters, glyphs, offsets);
+        return glyphs;
+    };
+
+    const auto letters = text.removeCharacters (" \t\r\n");
+    juce::Array<int> passage;
+    std::optional<juce::Font> passageFont;
+
+    const auto found = [&]
+    {
+        if (! passageFont.has_value() || letters.isEmpty())
+            return false;
+
+        const auto wanted = glyphsOf (*passageFont, letters);
+
+        for (int start = 0; start + wanted.size() <= passage.size(); ++start)
+        {
+            auto all = true;
+
+            for (int k = 0; k < wanted.size() && all; ++k)
+                all = passage[start + k] == wanted[k];
+
+            if (all)
+                return true;
+        }
+
+        return false;
+    };
+
+    for (const auto& run : readableRuns (leastOpacity))
+    {
+        if (! passageFont.has_value() || run.font != *passageFont)
+        {
+            if (found())
+                return true;
+
+            passage.clear();
+            passageFont = run.font;
+        }
+
+        const auto blank = glyphsOf (run.font, " ");
+
+        for (auto glyph : run.glyphs)
+            if (! blank.contains (glyph))
+                passage.add (glyph);
+    }
+
+    return found();
 }

@@ -21,6 +21,7 @@ public:
         float fontHeight = 0.0f;      // the font's height in the picture's pixels, scale applied
         float capHeight = 0.0f;       // its capital letters' height there
         float horizontalScale = 1.0f; // below 1 where the letters were squeezed to fit
+        juce::Font font;              // the font the glyphs were drawn in
         bool shown = true;            // not painted over by what came after
     };
 
@@ -40,6 +41,12 @@ public:
         `leastOpacity` opaque (a faded, inactive control is exempt), and not
         the shadow or glow drawn before the same glyphs a few pixels away. */
     std::vector<Run> readableRuns (float leastOpacity = 0.5f) const;
+
+    /** Whether the readable runs spell `text`: the glyphs of consecutive runs
+        in one font read on as one passage (the lines of a paragraph), and
+        white space, which a renderer draws as nothing or as blank glyphs,
+        counts on neither side. */
+    bool spells (const juce::String& text, float leastOpacity = 0.5f) const;
 
 private:
     float scale;

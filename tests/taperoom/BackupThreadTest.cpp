@@ -5,6 +5,7 @@
 
 #include "support/AlertWindows.h"
 #include "support/TempFolder.h"
+#include "support/TextRuns.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +63,10 @@ TEST (BackupThread, WritesTheArchiveBehindItsProgressWindow)
                                      });
     auto* window = thread->getAlertWindow();
     EXPECT_EQ (window->getName(), "Backing up Tape...");
-    EXPECT_EQ (window->getProperties()["bodyText"].toString(), " ");
     EXPECT_NE (findButton (*window, "Cancel"), nullptr);
 
     thread->launchThread();
+    EXPECT_TRUE (TextRuns (*window).spells ("Writing a backup of \"Song\" to"));
     ASSERT_TRUE (runUntil (finished));
 
     EXPECT_TRUE (result.wasOk()) << result.getErrorMessage();

@@ -125,7 +125,12 @@ protected:
         room = std::make_unique<TapeRoomComponent> (
             folders, [this] (const juce::File& f) { return setReelLibraryFolder (folders, f); },
             [this] (const juce::String& n) { loaded.add (n); },
-            [this] (const juce::String& n) { saved.add (n); }, [] {});
+            [this] (const juce::String& n, std::function<void()> then)
+            {
+                saved.add (n);
+                afterSave = std::move (then);
+            },
+            [] {});
         room->setSize (1000, 700);
     }
 
@@ -152,6 +157,7 @@ protected:
     EngineFolders folders{ root / "appdata", root / "library" };
     std::unique_ptr<TapeRoomComponent> room;
     juce::StringArray loaded, saved;
+    std::function<void()> afterSave; // what the last save asked for holds until the test runs it
 };
 
 TEST_F (TapeRoomTest, ListsTheLibraryAndShowsTheReelButtonsOnlyForASelection)
@@ -607,6 +613,10 @@ TEST_F (TapeRoomTest, BackupSavesTheOpenReelAndWritesAReelFile)
     select ("Demo");
     room->doBackup();
     EXPECT_EQ (saved, juce::StringArray ("Demo"));
+    // The archive holds what is heard: the target is asked for once the save ended.
+    EXPECT_EQ (room->getChooser(), nullptr);
+    ASSERT_NE (afterSave, nullptr);
+    afterSave();
     ASSERT_NE (room->getChooser(), nullptr);
     const auto* first = room->getChooser();
     room->doChangeLibrary();
