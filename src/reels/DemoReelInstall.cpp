@@ -17,8 +17,8 @@ struct EmbeddedArchive
 std::mutex archiveLock;
 EmbeddedArchive registered;
 
-juce::Result failure (const juce::File& file, const juce::String& what,
-                      const juce::String& why = {})
+juce::Result installFailure (const juce::File& file, const juce::String& what,
+                             const juce::String& why = {})
 {
     return juce::Result::fail (what + " " + file.getFullPathName()
                                + (why.isNotEmpty() ? " (" + why + ")" : juce::String()));
@@ -75,7 +75,7 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folde
         return juce::Result::fail ("Cannot read the demo archive's entry \"" + path + "\"");
 
     if (target.exists() && ! target.deleteFile())
-        return failure (target, "Cannot replace");
+        return installFailure (target, "Cannot replace");
 
     juce::int64 written = 0;
 
@@ -83,7 +83,7 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folde
         juce::FileOutputStream out (target, 1 << 16);
 
         if (out.failedToOpen())
-            return failure (target, "Cannot write", out.getStatus().getErrorMessage());
+            return installFailure (target, "Cannot write", out.getStatus().getErrorMessage());
 
         for (;;)
         {
@@ -93,7 +93,7 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folde
                 break;
 
             if (! out.write (buffer.data(), (size_t) n))
-                return failure (target, "Cannot write", out.getStatus().getErrorMessage());
+                return installFailure (target, "Cannot write", out.getStatus().getErrorMessage());
 
             written += n;
         }
@@ -101,11 +101,11 @@ juce::Result unpackEntry (juce::ZipFile& zip, int index, const juce::File& folde
         out.flush();
 
         if (out.getStatus().failed())
-            return failure (target, "Cannot write", out.getStatus().getErrorMessage());
+            return installFailure (target, "Cannot write", out.getStatus().getErrorMessage());
     }
 
     if (written != entry->uncompressedSize)
-        return failure (target, "Could not unpack", "the archive's entry is damaged");
+        return installFailure (target, "Could not unpack", "the archive's entry is damaged");
 
     // The archive's times: the recovery copy stays older than the reel.
     target.setLastModificationTime (entry->fileTime);
@@ -157,7 +157,7 @@ juce::Result DemoReelInstall::install (const juce::File& library, const juce::St
         }
 
         if (! folder.deleteRecursively())
-            return failure (folder, "Cannot remove the unfinished demo install");
+            return installFailure (folder, "Cannot remove the unfinished demo install");
     }
 
     if (data == nullptr || numBytes == 0)

@@ -17,19 +17,6 @@
 
 namespace
 {
-/** The shown progress window titled `title`, or null. */
-juce::AlertWindow* findProgressWindow (const juce::String& title)
-{
-    auto& desktop = juce::Desktop::getInstance();
-
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* w = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            if (w->getName() == title && w->isVisible())
-                return w;
-
-    return nullptr;
-}
-
 class ExportPanelTest : public EditorTest
 {
 protected:
