@@ -20,7 +20,24 @@ OfflineExportThread::OfflineExportThread (const juce::String& title, BrevoxaAudi
       start (startSeconds), end (endSeconds), tracks (std::move (trackList)),
       hold (e.holdForRender (work))
 {
-    getAlertWindow()->getProperties().set ("bodyText", " ");
+    writing = writingStatus (work);
+    setStatusMessage (writing);
+}
+
+juce::String OfflineExportThread::writingStatus (RenderHolds::Work work) const
+{
+    switch (work)
+    {
+    case RenderHolds::Work::stems:
+        return "Writing the stems into " + target.getFullPathName() + "...";
+    case RenderHolds::Work::bounce:
+        return "Rendering the tracks to print them onto the tape...";
+    case RenderHolds::Work::mixdown:
+    case RenderHolds::Work::importPrint:
+        break;
+    }
+
+    return "Writing " + target.getFullPathName() + "...";
 }
 
 bool OfflineExportThread::progressCallback (float fraction)
@@ -40,8 +57,18 @@ void OfflineExportThread::run()
 {
     // Nothing here touches the engine once the hold is let go. A save that
     // started first ends before the render suspends processing.
-    if (hold && engine.waitForSavesBeforeRender ([this] { waitsForASave(); }))
+    const auto waited = hold
+                        && engine.waitForSavesBeforeRender (
+                            [this]
+                            {
+                                setStatusMessage ("Waiting for the reel's save to end; "
+                                                  "the export begins once it has.");
+                                waitsForASave();
+                            });
+
+    if (waited)
     {
+        setStatusMessage (writing);
         result = render();
 
         if (result.wasOk() && afterRender != nullptr && tally.wroteEverySample())

@@ -98,7 +98,11 @@ protected:
 private:
     /** Runs afterRender and notes how a stop ended it. The render's thread. */
     void runAfterRender();
+    /** What the window says while `work` writes the target. */
+    juce::String writingStatus (RenderHolds::Work work) const;
+
     RenderHolds::Hold hold; // taken before the thread starts
+    juce::String writing;   // the window's words while it writes
     bool bounce = false;
     Completion completion;
     Cancellation cancellation;

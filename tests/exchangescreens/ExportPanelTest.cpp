@@ -10,6 +10,7 @@
 #include "support/AlertWindows.h"
 #include "support/SaveGate.h"
 #include "support/Screenshots.h"
+#include "support/TextRuns.h"
 
 #include <atomic>
 #include <optional>
@@ -570,6 +571,15 @@ TEST_F (ExportPanelTest, ACancelAfterTheLastBlockFindsAFinishedExport)
 
     auto* progress = findProgressWindow (OfflineExportThread::mixdownTitle);
     ASSERT_NE (progress, nullptr);
+
+    // The window says what it writes (its status reaches it by its timer).
+    const auto says = [progress, &file]
+    { return TextRuns (*progress).spells ("Writing " + file.getFullPathName() + "..."); };
+
+    for (int i = 0; i < 250 && ! says(); ++i)
+        runMessageLoop (20);
+
+    EXPECT_TRUE (says());
     auto* cancel = findButton (*progress, "Cancel");
     ASSERT_NE (cancel, nullptr);
     cancel->triggerClick();
