@@ -6,6 +6,7 @@
 #include "look/Question.h"
 
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -157,6 +158,32 @@ void QuitFlow::requestQuit()
     }
 
     quitOnceNothingWrites ([this] { quitPastRenders(); });
+}
+
+void QuitFlow::quitOnSignal()
+{
+    // A save that writes keeps the work itself, and a render refuses the copy.
+    if (! engine.isSaveRunning() && ! engine.isRenderRunning() && engine.hasUnsavedChanges())
+        if (const auto kept = engine.saveReel (BrevoxaAudioProcessor::recoverySlot); kept.failed())
+            std::cerr << "The recovery copy could not be written: " << kept.getErrorMessage()
+                      << std::endl;
+
+    if (++signalsHeard == 1)
+        requestQuit();
+    else
+        leaveOnceNoSaveRuns();
+}
+
+void QuitFlow::leaveOnceNoSaveRuns()
+{
+    // A save cut short leaves its staging behind; one that ends is whole.
+    if (engine.isSaveRunning())
+    {
+        juce::Timer::callAfterDelay (50, alive.wrap ([this] { leaveOnceNoSaveRuns(); }));
+        return;
+    }
+
+    quitAtOnce();
 }
 
 void QuitFlow::askAboutRender (RenderHolds::Work work)

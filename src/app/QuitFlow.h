@@ -39,6 +39,11 @@ public:
 
     void requestQuit();
 
+    /** SIGINT or SIGTERM: the recovery copy at once, then the first goes the
+        window close's way, a later one leaves (once no save writes) with
+        status 0. */
+    void quitOnSignal();
+
     /** The open question, while it is shown. */
     SafeAlertWindow* getQuestion() const noexcept { return question.getComponent(); }
 
@@ -82,6 +87,7 @@ private:
         with `next`. */
     void quitOnceNothingWrites (std::function<void()> next);
     void answer (int choice);
+    void leaveOnceNoSaveRuns();
     /** Follows the running work while its question shows, or while a Stop
         and Quit waits for it, and a save the quit waits for. */
     void timerCallback() override;
@@ -95,6 +101,7 @@ private:
     QuitSaveThread* ownSave = nullptr;
     juce::Component::SafePointer<juce::AlertWindow> saveWindow;
     std::function<void()> afterSave;
+    int signalsHeard = 0;
     bool renderQuestionShown = false, waitingForStop = false, waitingForSave = false,
          savingForQuit = false;
     juce::uint32 stopWaitStart = 0;
