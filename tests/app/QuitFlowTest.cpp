@@ -106,6 +106,75 @@ TEST_F (QuitFlowTest, AsksAboutANamedUnsavedReelAndEscapeStays)
     EXPECT_TRUE (recovery.isDirectory());
 }
 
+// A close while a menu or a list's pop-up is open (the menu bar's File, the
+// import's TARGET TRACK) dismisses it and goes on as usual: the menu's window
+// is the framework's, which deletes it once the menu has ended.
+TEST_F (QuitFlowTest, ACloseWithAMenuOpenDismissesItAndGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::ComboBox& list, std::optional<int>& chosen)> open;
+    };
+
+    const Case cases[] = {
+        { "a menu",
+          [] (juce::ComboBox& list, std::optional<int>& chosen)
+          {
+              juce::PopupMenu menu;
+              menu.addItem (6, "Open Reel...");
+              menu.addItem (4097, "Quit");
+              menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (list),
+                                  [&chosen] (int result) { chosen = result; });
+          } },
+        { "a list's pop-up",
+          [] (juce::ComboBox& list, std::optional<int>& chosen)
+          {
+              list.onChange = [&chosen, &list] { chosen = list.getSelectedId(); };
+              list.showPopup();
+          } },
+    };
+
+    recovery = makeUnsavedReel ("Session");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The window the menu opens from, a tool window the close takes along.
+        auto* owner = new juce::DocumentWindow ("Tool", juce::Colours::grey, 0);
+        owner->setBounds (100, 100, 300, 200);
+        auto* list = new juce::ComboBox();
+        list->addItemList ({ "Track 1", "Track 2" }, 1);
+        list->setBounds (20, 20, 200, 24);
+        owner->setContentOwned (list, false);
+        owner->addToDesktop (owner->getDesktopWindowStyleFlags());
+        owner->setVisible (true);
+        juce::Component::SafePointer<juce::Component> tool (owner);
+
+        std::optional<int> chosen;
+        c.open (*list, chosen);
+        runUntil ([] { return juce::Component::getNumCurrentlyModalComponents() > 0; });
+        ASSERT_EQ (juce::Component::getNumCurrentlyModalComponents(), 1);
+
+        flow->requestQuit();
+        runUntil (
+            [this] {
+                return flow->getQuestion() != nullptr
+                       && flow->getQuestion()->isCurrentlyModal (true);
+            });
+        ASSERT_NE (flow->getQuestion(), nullptr);
+        EXPECT_TRUE (flow->getQuestion()->isCurrentlyModal (true)) << "the menu is still up";
+        EXPECT_FALSE (chosen.has_value() && *chosen != 0) << "the close chose " << *chosen;
+        EXPECT_EQ (tool, nullptr);
+
+        findButton (*flow->getQuestion(), "Cancel")->triggerClick();
+        runUntil ([this] { return flow->getQuestion() == nullptr; });
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    }
+
+    EXPECT_EQ (quits, 0);
+}
+
 TEST_F (QuitFlowTest, DontSaveDropsTheRecoveryCopyQuitsAndLeavesTheReelAsSaved)
 {
     ASSERT_TRUE (
