@@ -8,14 +8,7 @@ QuitSaveThread::QuitSaveThread (BrevoxaAudioProcessor& e, std::function<void()> 
       quitApplication (std::move (quit)), reportFailure (std::move (failure))
 {
     getAlertWindow()->getProperties().set ("bodyText", " ");
-    // Set here, not on the thread, so that a later word of the quit's wait stays.
     setStatusMessage ("Writing audio to disk...");
-}
-
-void QuitSaveThread::sayQuitWaits()
-{
-    getAlertWindow()->setName ("Waiting to Quit");
-    setStatusMessage ("Saving the reel. Tamberlo quits once the save has ended.");
 }
 
 void QuitSaveThread::run()
