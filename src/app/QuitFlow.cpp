@@ -526,6 +526,7 @@ void QuitFlow::timerCallback()
         if (afterWait == nullptr && ! savingForQuit)
         {
             waitStart.reset();
+            waitWindowWanted = leaving;
             delete waitWindow.getComponent();
         }
 
