@@ -129,7 +129,12 @@ void BrevoxaApp::initialise (const juce::String& startLine)
     mainWindow->setMenuBar (menuBar.get());
     quitFlow = std::make_unique<QuitFlow> (
         *engine, [this] { return getEditor(); }, [] { quit(); });
-    quitSignals = std::make_unique<QuitSignals> ([this] (int count) { quitOnSignal (count); });
+    quitSignals = std::make_unique<QuitSignals> (
+        [this]
+        {
+            if (quitFlow != nullptr)
+                quitFlow->quitOnSignal();
+        });
     handedReels = std::make_unique<HandedReelQueue> (
         [this]
         {
@@ -322,35 +327,6 @@ void BrevoxaApp::systemRequestedQuit()
     }
 
     quitFlow->requestQuit();
-}
-
-void BrevoxaApp::quitOnSignal (int count)
-{
-    if (engine == nullptr || quitFlow == nullptr)
-        return;
-
-    // A save that writes keeps the work itself, and a render refuses the copy.
-    if (! engine->isSaveRunning() && ! engine->isRenderRunning() && engine->hasUnsavedChanges())
-        if (const auto kept = engine->saveReel (BrevoxaAudioProcessor::recoverySlot); kept.failed())
-            std::cerr << "The recovery copy could not be written: " << kept.getErrorMessage()
-                      << std::endl;
-
-    if (count == 1)
-        quitFlow->requestQuit();
-    else
-        leaveOnceNoSaveRuns();
-}
-
-void BrevoxaApp::leaveOnceNoSaveRuns()
-{
-    // A save cut short leaves its staging behind; one that ends is whole.
-    if (engine != nullptr && engine->isSaveRunning())
-    {
-        juce::Timer::callAfterDelay (50, alive.wrap ([this] { leaveOnceNoSaveRuns(); }));
-        return;
-    }
-
-    QuitFlow::leaveAtOnce (engine != nullptr ? engine->getFolders().appData : juce::File());
 }
 
 void BrevoxaApp::resumed()

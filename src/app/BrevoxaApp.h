@@ -65,11 +65,6 @@ private:
     /** Opens the audio device and starts the engine on it, then opens what the
         command line hands over; after the first frame of the window. */
     void startAudio (const juce::File& appDataFolder, const juce::String& commandLine);
-    /** SIGINT or SIGTERM number `count`: the recovery copy at once, then the
-        first goes the window close's way, a second leaves (once no save
-        writes) with status 0. */
-    void quitOnSignal (int count);
-    void leaveOnceNoSaveRuns();
     void enableEveryMidiInput();
     void setPlayerMidiOutput (juce::MidiOutput* output);
 

@@ -41,6 +41,16 @@ MainWindow::MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine
     startTimer (pollIntervalMs);
 }
 
+MainWindow::~MainWindow()
+{
+    stopTimer();
+    // The editor's end gives every window its look back. Answered by the
+    // frame's base classes alone (as their own destructors would delete the
+    // editor), that makes the native window anew with their style: a black
+    // window with the main title on the screen as the app goes.
+    clearContentComponent();
+}
+
 void MainWindow::setName (const juce::String& title)
 {
     juce::DocumentWindow::setName (title);

@@ -14,6 +14,8 @@ class MainWindow : public juce::DocumentWindow, private juce::Timer
 {
 public:
     MainWindow (const juce::String& title, BrevoxaAudioProcessor& engine);
+    /** The editor goes first, while this is still the whole window. */
+    ~MainWindow() override;
 
     void closeButtonPressed() override;
     void minimisationStateChanged (bool isNowMinimised) override;

@@ -7,16 +7,9 @@ QuitSaveThread::QuitSaveThread (BrevoxaAudioProcessor& e, std::function<void()> 
     : WaitingProgressWindow ("Saving before quit...", true, false), engine (e),
       quitApplication (std::move (quit)), reportFailure (std::move (failure))
 {
-    // Set here, not on the thread, so that a later word of the quit's wait stays.
     setStatusMessage ("Writing \"" + engine.getCurrentReelName()
                       + "\" into your reels library before Tamberlo quits.\nTamberlo quits "
                         "once every track is safely on the disk.");
-}
-
-void QuitSaveThread::sayQuitWaits()
-{
-    getAlertWindow()->setName ("Waiting to Quit");
-    setStatusMessage ("Saving the reel. Tamberlo quits once the save has ended.");
 }
 
 void QuitSaveThread::run()

@@ -17,9 +17,6 @@ public:
     QuitSaveThread (BrevoxaAudioProcessor& engine, std::function<void()> quitApplication,
                     std::function<void (const juce::String&)> reportFailure);
 
-    /** The window says that the quit waits for this save. Message thread. */
-    void sayQuitWaits();
-
     void run() override;
     void threadComplete (bool userPressedCancel) override;
 

@@ -24,7 +24,7 @@ void onQuitSignal (int)
 }
 } // namespace
 
-QuitSignals::QuitSignals (std::function<void (int)> handler) : onSignal (std::move (handler))
+QuitSignals::QuitSignals (std::function<void()> handler) : onSignal (std::move (handler))
 {
     int ends[2];
 
@@ -70,5 +70,5 @@ void QuitSignals::readPipe()
     while ((got = ::read (readEnd, bytes, sizeof (bytes))) > 0)
         for (ssize_t i = 0; i < got; ++i)
             if (onSignal != nullptr)
-                onSignal (++count);
+                onSignal();
 }

@@ -6,14 +6,13 @@
 
 /** SIGINT and SIGTERM (a terminal's Ctrl+C, a session manager's logout) as
     requests to quit: the handler only writes a byte to a pipe, and the
-    message thread reads it and hands over how many such signals came so far.
-    One at a time; the handlers the process had before come back when it goes.
-    Message thread. */
+    message thread reads it and hands over each signal. One at a time; the
+    handlers the process had before come back when it goes. Message thread. */
 class QuitSignals
 {
 public:
-    /** `onSignal` gets the count of signals so far (1 for the first). */
-    explicit QuitSignals (std::function<void (int count)> onSignal);
+    /** `onSignal` hears each signal. */
+    explicit QuitSignals (std::function<void()> onSignal);
     ~QuitSignals();
 
     /** Whether the handlers are in place. */
@@ -22,8 +21,8 @@ public:
 private:
     void readPipe();
 
-    std::function<void (int)> onSignal;
-    int readEnd = -1, count = 0;
+    std::function<void()> onSignal;
+    int readEnd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (QuitSignals)
 };

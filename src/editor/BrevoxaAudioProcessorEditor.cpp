@@ -3,11 +3,15 @@
 #include "MachineValues.h"
 #include "PunchWindow.h"
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/FocusLockButton.h"
 #include "look/MachineFonts.h"
 #include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "look/ValueText.h"
 #include "reels/XmlReadGate.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace
 {
@@ -499,16 +503,49 @@ void BrevoxaAudioProcessorEditor::closeAllSecondaryWindows()
 
     auto* mainWindow = getTopLevelComponent();
     auto& desktop = juce::Desktop::getInstance();
+    // Never the main window or a question the user still has to answer.
+    const auto stays = [mainWindow] (juce::Component* window)
+    {
+        return window == nullptr || window == mainWindow
+               || dynamic_cast<juce::AlertWindow*> (window) != nullptr
+               || dynamic_cast<juce::TooltipWindow*> (window) != nullptr;
+    };
 
-    // Windows of the process this editor does not own: hide and delete them,
-    // but never the main window or a question the user still has to answer.
+    // A window in a modal state of its owner's (an open menu or list, a
+    // call-out, a chooser) is the owner's to delete once that state has
+    // ended: its state is ended here, the window never deleted. A keyboard's
+    // focus lock is a tool window's own.
+    std::vector<juce::Component::SafePointer<juce::Component>> ended;
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i);
+            ! stays (window) && window->isCurrentlyModal (false)
+            && ! FocusLockButton::holdsKeyboardFocusOnly (*window))
+            ended.emplace_back (window);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    for (auto& window : ended)
+    {
+        if (window != nullptr && window->isCurrentlyModal (false))
+            window->exitModalState (0);
+
+        if (window != nullptr)
+            window->setVisible (false);
+    }
+
+    const auto wasModal = [&ended] (juce::Component* window)
+    {
+        return std::any_of (ended.begin(), ended.end(),
+                            [window] (const auto& e) { return e.getComponent() == window; });
+    };
+
+    // The other windows of the process, which this editor does not own.
     for (int i = desktop.getNumComponents(); --i >= 0;)
     {
         auto* window = desktop.getComponent (i);
 
-        if (window == nullptr || window == mainWindow
-            || dynamic_cast<juce::AlertWindow*> (window) != nullptr
-            || dynamic_cast<juce::TooltipWindow*> (window) != nullptr)
+        if (stays (window) || wasModal (window))
             continue;
 
         window->setVisible (false);

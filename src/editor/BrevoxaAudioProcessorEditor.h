@@ -148,7 +148,9 @@ public:
     bool isMaskingTapeShown() const noexcept override { return showMaskingTape; }
 
     /** Closes every tool window and every other top-level window of the
-        process but the main window and alert windows. */
+        process but the main window and alert windows. An open menu or list,
+        and any window in a modal state of its owner's, is dismissed instead:
+        its owner deletes it. */
     void closeAllSecondaryWindows();
 
     /** SETUP: closes the settings panel when it is open, else closes the

@@ -67,6 +67,8 @@ void ReelLoadThread::start()
 {
     jassert (! started); // one load per object
     started = true;
+    running.emplace ("the load of '" + load->getReelName() + "'",
+                     "'" + load->getReelName() + "' does not open");
     startedAtMs = juce::Time::getMillisecondCounter();
 
     if (! load->readsBeside())
@@ -152,6 +154,7 @@ void ReelLoadThread::finish (bool cancelled)
     // The loaded reel's old tapes went with the load: freed here, not in the callback.
     load.reset();
     finished = true;
+    running.reset();
 
     if (auto completion = std::move (onComplete))
         completion (result, cancelled);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/PendingReelLoad.h"
+#include "look/RunningJob.h"
 #include "look/WaitingProgressWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BrevoxaAudioProcessor;
 
@@ -21,6 +23,8 @@ class BrevoxaAudioProcessor;
     Cancel stops the read and drops the load, which changes nothing. A load
     that does not read beside the loaded reel (see
     BrevoxaAudioProcessor::checkReelLoad) is applied at once, with no window.
+    A quit waits for a load that runs (RunningJob): what it would ask about
+    is the reel the load brings.
 
     Created, started and deleted on the message thread; deleting it stops a
     read still running and drops its load. */
@@ -114,6 +118,7 @@ private:
     juce::Component::SafePointer<juce::Component> focusBefore;
     std::unique_ptr<ProgressWindow> window;
     Watch watcher{ *this };
+    std::optional<RunningJob> running;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ReelLoadThread)
 };

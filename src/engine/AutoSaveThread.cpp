@@ -45,6 +45,10 @@ void BrevoxaAudioProcessor::AutoSaveThread::run()
 
             second (*this);
 
+            if (threadShouldExit())
+                return;
+
+            writeAsked();
             // A render's end is the next chance for the copies it refused.
             writeDue (true);
         }
@@ -89,33 +93,93 @@ void BrevoxaAudioProcessor::AutoSaveThread::writeDue (bool afterRender)
         if (afterRender && (engine.isRenderRunning() || engine.getTransportState() == recording))
             continue;
 
-        if (! engine.hasUnsavedChanges())
-        {
-            copy->due = false;
-            continue;
-        }
+        if (write (*copy))
+            copy->due = copy->refusedByRender = false;
+    }
+}
 
-        const auto result = engine.saveReel (copy->slot);
+void BrevoxaAudioProcessor::AutoSaveThread::writeAsked()
+{
+    // A render refuses the copy while it runs; its end is the chance.
+    if (! copyAsked.load() || engine.isRenderRunning())
+        return;
 
-        if (result.wasOk())
-        {
-            copy->due = copy->refusedByRender = failureTold = false;
-            continue;
-        }
+    if (write (recovery))
+    {
+        recovery.due = recovery.refusedByRender = false;
+        copyAsked = false;
+    }
+}
 
-        // A render refuses every save while it runs: quietly, until it ends.
-        copy->refusedByRender = engine.isRenderRunning();
+bool BrevoxaAudioProcessor::AutoSaveThread::write (Copy& copy)
+{
+    if (! engine.hasUnsavedChanges())
+        return true;
 
-        if (copy->refusedByRender || std::exchange (failureTold, true))
-            continue;
+    // The save's turn and lock, as the save takes them, held across the look
+    // below: a save that held the lock first (the quit's "Save") may have
+    // left nothing unsaved, and a copy written after it would be newer than
+    // the reel and offered at the next load as a crash's work.
+    const auto turn = engine.renderHolds.turnForSave();
+    const auto saving = engine.tape.holdSaveLock();
 
+    if (! engine.hasUnsavedChanges())
+        return true;
+
+    const auto result = engine.saveReel (copy.slot);
+
+    if (result.wasOk())
+    {
+        failureTold = false;
+        return true;
+    }
+
+    // A render refuses every save while it runs: quietly, until it ends.
+    copy.refusedByRender = engine.isRenderRunning();
+
+    if (! copy.refusedByRender && ! std::exchange (failureTold, true))
         engine.postNotice ("Auto-Save Failed",
-                           "The " + juce::String (copy->what) + " of '"
-                               + engine.getCurrentReelName() + "' could not be written:\n"
-                               + result.getErrorMessage()
+                           "The " + juce::String (copy.what) + " of '" + engine.getCurrentReelName()
+                               + "' could not be written:\n" + result.getErrorMessage()
                                + "\n\nIt is tried again every minute; save the reel yourself "
                                  "to keep your work.");
-    }
+
+    return false;
+}
+
+BrevoxaAudioProcessor::AutoSaveThread&
+BrevoxaAudioProcessor::AutoSaveThread::of (const BrevoxaAudioProcessor& engine)
+{
+    // The engine makes its thread through makeAutoSaver, as this class.
+    jassert (dynamic_cast<AutoSaveThread*> (engine.autoSaver.get()) != nullptr);
+    return static_cast<AutoSaveThread&> (*engine.autoSaver);
+}
+
+void BrevoxaAudioProcessor::AutoSaveThread::askForRecoveryCopy (BrevoxaAudioProcessor& engine)
+{
+    auto& thread = of (engine);
+    thread.copyAsked = true;
+    // Ends the thread's wait for its second.
+    thread.notify();
+}
+
+bool BrevoxaAudioProcessor::AutoSaveThread::isRecoveryCopyAsked (
+    const BrevoxaAudioProcessor& engine)
+{
+    auto& thread = of (engine);
+    return thread.copyAsked.load() && thread.isThreadRunning();
+}
+
+void BrevoxaAudioProcessor::AutoSaveThread::stopCopies (BrevoxaAudioProcessor& engine)
+{
+    auto& thread = of (engine);
+    thread.signalThreadShouldExit();
+    thread.notify();
+}
+
+bool BrevoxaAudioProcessor::AutoSaveThread::haveCopiesStopped (const BrevoxaAudioProcessor& engine)
+{
+    return ! of (engine).isThreadRunning();
 }
 
 std::unique_ptr<juce::Thread> BrevoxaAudioProcessor::makeAutoSaver (BrevoxaAudioProcessor& engine)

@@ -86,6 +86,19 @@ private:
     juce::int64 started = 0;
 };
 
+/** The temporary files of the renders that write now. */
+struct Unfinished
+{
+    juce::CriticalSection lock;
+    juce::Array<juce::File> files;
+
+    static Unfinished& all()
+    {
+        static Unfinished unfinished;
+        return unfinished;
+    }
+};
+
 /** The file's stream, noting how far the file must reach and whether any
     write was refused: the stream's own status misses a write that the disk
     took only in part. */
@@ -170,6 +183,12 @@ RenderFile::RenderFile (juce::AudioFormat* format, const juce::File& targetFile,
     // own file is not safe from sweeps sweeps no other's.
     temporaryHold = std::make_unique<TemporaryFileLock> (temporary.getFile());
 
+    {
+        auto& unfinished = Unfinished::all();
+        const juce::ScopedLock sl (unfinished.lock);
+        unfinished.files.add (temporary.getFile());
+    }
+
     if (temporaryHold->holds())
         sweepLeftoversBeside (target);
 
@@ -212,6 +231,24 @@ RenderFile::~RenderFile()
     writer.reset();
     stream.reset();
     temporary.getFile().deleteFile();
+
+    auto& unfinished = Unfinished::all();
+    const juce::ScopedLock sl (unfinished.lock);
+    unfinished.files.removeFirstMatchingValue (temporary.getFile());
+}
+
+int RenderFile::removeUnfinishedFiles()
+{
+    auto& unfinished = Unfinished::all();
+    const juce::ScopedLock sl (unfinished.lock);
+    int removed = 0;
+
+    // Each is this process's own, named by its render: no sweep's proof needed.
+    for (const auto& file : unfinished.files)
+        if (file.existsAsFile() && file.deleteFile())
+            ++removed;
+
+    return removed;
 }
 
 int RenderFile::sweepLeftoversBeside (const juce::File& target)

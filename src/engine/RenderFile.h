@@ -56,6 +56,13 @@ public:
         but the audio thread. */
     static int sweepLeftoversBeside (const juce::File& target);
 
+    /** Removes the temporary files of this process's renders that still
+        write, for a process about to end at once under them (a quit that does
+        not wait for a stalled render): they would stay until the next render
+        into their folders. The renders go on writing unlinked files. Returns
+        how many went. Any thread. */
+    static int removeUnfinishedFiles();
+
     /** Why the disk did not take a file's data, for the failure's words:
         the stream's `status` in its own words when it gives one, "the disk
         is full" when that is its word or, without one, when less than

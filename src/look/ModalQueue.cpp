@@ -2,7 +2,9 @@
 
 #include "FocusLockButton.h"
 
+#include <algorithm>
 #include <deque>
+#include <vector>
 
 namespace
 {
@@ -26,6 +28,17 @@ public:
     {
         cancelPendingUpdate();
         deleteWaiting();
+
+        // Shown windows that are still up go as the framework's modal stack
+        // would delete them at shutdown.
+        for (auto& entry : std::exchange (shown, {}))
+        {
+            entry.gone->moved = true;
+
+            if (entry.gone->deleteWhenDismissed)
+                delete entry.window.getComponent();
+        }
+
         clearSingletonInstance();
     }
 
@@ -104,28 +117,83 @@ public:
             stopTimer();
     }
 
+    /** Puts every window the queue shows back in front of the modal
+        components that came after it (a progress window): the framework
+        gives the keys, the clicks and the top of its modal stack to the one
+        that became modal last. */
+    void keepShownInFront()
+    {
+        for (auto& entry : shown)
+        {
+            auto* window = entry.window.getComponent();
+
+            if (window == nullptr || ! window->isCurrentlyModal (false)
+                || window->isCurrentlyModal (true))
+                continue;
+
+            // The same window in a new modal state on top; the end of the old
+            // one is no answer.
+            auto* gone = new Gone (*this, entry.window, std::move (entry.gone->callback),
+                                   entry.gone->deleteWhenDismissed);
+            entry.gone->moved = true;
+            entry.gone = gone;
+            window->exitModalState (0);
+            window->enterModalState (true, gone, false);
+            window->toFront (true);
+        }
+    }
+
     JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL (Queue)
 
 private:
-    /** Tells the queue that a window it showed has gone. */
+    /** Tells the queue that a window it showed has gone, and deletes a window
+        shown with deleteWhenDismissed after its callback: the queue, not the
+        framework, so that the window may go in front again (keepShownInFront)
+        without being deleted. */
     struct Gone : juce::ModalComponentManager::Callback
     {
-        explicit Gone (std::unique_ptr<juce::ModalComponentManager::Callback> c)
-            : callback (std::move (c))
+        Gone (Queue& q, juce::Component::SafePointer<juce::Component> w,
+              std::unique_ptr<juce::ModalComponentManager::Callback> c, bool deleteAfter)
+            : queue (q), window (std::move (w)), callback (std::move (c)),
+              deleteWhenDismissed (deleteAfter)
         {
         }
 
         void modalStateFinished (int result) override
         {
+            if (moved)
+                return;
+
+            queue.forget (this);
+
             if (callback != nullptr)
                 callback->modalStateFinished (result);
 
-            if (auto* queue = Queue::getInstanceWithoutCreating())
-                queue->triggerAsyncUpdate();
+            if (deleteWhenDismissed)
+                delete window.getComponent();
+
+            queue.triggerAsyncUpdate();
         }
 
+        Queue& queue;
+        juce::Component::SafePointer<juce::Component> window;
         std::unique_ptr<juce::ModalComponentManager::Callback> callback;
+        bool deleteWhenDismissed = false, moved = false;
     };
+
+    /** A window the queue shows, and the callback of its modal state. */
+    struct Shown
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        Gone* gone;
+    };
+
+    void forget (const Gone* gone)
+    {
+        shown.erase (std::remove_if (shown.begin(), shown.end(),
+                                     [gone] (const Shown& s) { return s.gone == gone; }),
+                     shown.end());
+    }
 
     void present (Waiting waiting)
     {
@@ -140,8 +208,10 @@ private:
             return;
         }
 
-        window->enterModalState (true, new Gone (std::move (waiting.callback)),
-                                 waiting.deleteWhenDismissed);
+        auto* gone = new Gone (*this, waiting.window, std::move (waiting.callback),
+                               waiting.deleteWhenDismissed);
+        shown.push_back ({ waiting.window, gone });
+        window->enterModalState (true, gone, false);
         window->toFront (true);
     }
 
@@ -149,6 +219,7 @@ private:
     void handleAsyncUpdate() override { showNext(); }
 
     std::deque<Waiting> queue;
+    std::vector<Shown> shown;
 };
 
 JUCE_IMPLEMENT_SINGLETON (Queue)
@@ -170,6 +241,13 @@ void ModalQueue::showProgress (juce::Component& window,
     markAsProgress (window);
     window.enterModalState (true, callback, deleteWhenDismissed);
     window.toFront (true);
+    keepQuestionsInFront();
+}
+
+void ModalQueue::keepQuestionsInFront()
+{
+    if (auto* queue = Queue::getInstanceWithoutCreating())
+        queue->keepShownInFront();
 }
 
 void ModalQueue::close (juce::Component& window, int result)

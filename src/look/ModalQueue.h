@@ -11,9 +11,12 @@
     and a question such as the quit's may come while one runs), a keyboard's
     focus lock, and modal components that are no window of their own.
 
+    A progress window that comes while a window of the queue is up stays
+    behind it: the question keeps the keys and the clicks.
+
     A waiting window deleted by its owner is passed over (its callback hears 0,
-    as the framework's would); waiting windows shown with deleteWhenDismissed
-    are deleted at shutdown. Message thread. */
+    as the framework's would); windows shown with deleteWhenDismissed, waiting
+    or shown, are deleted at shutdown. Message thread. */
 namespace ModalQueue
 {
 /** Shows `window` modally now, or once every window ahead of it has gone.
@@ -23,10 +26,15 @@ void show (juce::Component& window, juce::ModalComponentManager::Callback* callb
            bool deleteWhenDismissed);
 
 /** Shows a progress window modally at once: it never waits, and no other
-    window waits for it. */
+    window waits for it; a question that is up stays in front of it. */
 void showProgress (juce::Component& window,
                    juce::ModalComponentManager::Callback* callback = nullptr,
                    bool deleteWhenDismissed = false);
+
+/** Puts the window the queue shows back in front, with the keys and the
+    clicks, after a progress window became modal over it (the framework
+    gives them to the one that became modal last). */
+void keepQuestionsInFront();
 
 /** Dismisses `window` with `result`: a shown one leaves its modal state, a
     waiting one leaves the queue (its callback hears the result, and it is

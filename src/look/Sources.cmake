@@ -24,6 +24,7 @@ target_sources (tamberlo_gui PRIVATE
     look/RhythmButtonLook.cpp
     look/RhythmLCDLook.cpp
     look/RightClickSlider.cpp
+    look/RunningJob.cpp
     look/SafeAlertWindow.cpp
     look/ScaledPicture.cpp
     look/SafeWindowConstrainer.cpp

@@ -9,7 +9,8 @@
     has. The framework's default kills a thread that has not stopped 10 s
     after a cancel, which leaves whatever it held (suspended processing, a
     plug-in in non-realtime mode, a half-written file) as it was. Every
-    thread of ours stops within a step of its work once asked.
+    thread of ours stops within a step of its work once asked. A question
+    that is up when the window comes stays in front of it.
 
     What the window says is its status (setStatusMessage): what the work
     writes or reads and why the user waits. The looks draw it as the alert's
@@ -31,5 +32,12 @@ public:
         // Also without a bar: questions never wait for it.
         if (auto* window = getAlertWindow())
             ModalQueue::markAsProgress (*window);
+    }
+
+    /** Starts the thread and shows the window, behind a question that is up. */
+    void launchThread (Priority threadPriority = Priority::normal)
+    {
+        juce::ThreadWithProgressWindow::launchThread (threadPriority);
+        ModalQueue::keepQuestionsInFront();
     }
 };

@@ -8,7 +8,9 @@ BackupThread::BackupThread (const juce::File& libraryToUse, const juce::String& 
                             std::function<void (juce::Result)> finished)
     : WaitingProgressWindow ("Backing up Tape...", true, true, "Cancel"), library (libraryToUse),
       target (targetToUse), reelName (name), tape (tapeForSaveLock),
-      onFinished (std::move (finished))
+      onFinished (std::move (finished)),
+      running ("the backup of '" + name + "'",
+               "the backup is not written (a file it would replace keeps what it held)")
 {
     setStatusMessage ("Writing a backup of \"" + reelName + "\" to " + target.getFullPathName()
                       + ".\nThe tape room waits until the archive is complete.");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/RunningJob.h"
 #include "look/WaitingProgressWindow.h"
 
 #include <atomic>
@@ -12,8 +13,8 @@ class TapeSection;
     `(new BackupThread (...))->launchThread()`; the object deletes itself when
     done, after calling `onFinished` with the result: ok when the archive is
     complete, otherwise a failure naming the file and the reason (also after
-    Cancel, which stops the writing and leaves no partial archive). Created and
-    deleted on the message thread. */
+    Cancel, which stops the writing and leaves no partial archive). A quit
+    waits for it (RunningJob). Created and deleted on the message thread. */
 class BackupThread : public WaitingProgressWindow
 {
 public:
@@ -53,4 +54,5 @@ private:
     std::atomic<double> shownProgress{ 0.0 }; // its copy for the window's timer
     juce::Result result = juce::Result::ok();
     ProgressUpdater progressUpdater{ *this, shownProgress };
+    RunningJob running;
 };

@@ -174,3 +174,33 @@ TEST_F (MainWindowTest, KeepsTheMachineAndTheWholeConsoleOnScreenInEveryLook)
     ASSERT_FALSE (editor.isModernUI());
     onScreen ("vintage, tape off");
 }
+
+// The window goes with its one native window: nothing makes it a new one (a
+// black frame with the main title on the screen) while it is taken down, as
+// its editor's end gives the windows their look back.
+TEST_F (MainWindowTest, GoesWithoutANewNativeWindow)
+{
+    openWindow();
+    runMessageLoop (50);
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    struct PeerWatch : juce::ComponentListener
+    {
+        void componentParentHierarchyChanged (juce::Component& c) override
+        {
+            if (auto* now = c.getPeer(); now != nullptr && now != first)
+                ++made;
+        }
+
+        juce::ComponentPeer* first = nullptr;
+        int made = 0;
+    } watch;
+
+    watch.first = peer;
+    window->addComponentListener (&watch);
+    window->setMenuBar (nullptr);
+    bar.reset();
+    window.reset();
+    EXPECT_EQ (watch.made, 0);
+}

@@ -33,9 +33,23 @@ public:
 
     void passSeconds (int seconds)
     {
-        std::unique_lock<std::mutex> lock (mutex);
+        allowSeconds (seconds);
+        waitForNextSecond();
+    }
+
+    /** Lets `seconds` go by without waiting for them. */
+    void allowSeconds (int seconds)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
         allowed += seconds;
         changed.notify_all();
+    }
+
+    /** Returns once every allowed second has passed and the thread waits for
+        the next one. */
+    void waitForNextSecond()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
         changed.wait (lock, [this] { return passed == allowed && waiting; });
     }
 
@@ -48,6 +62,15 @@ private:
 
 class AutoSaveThreadTest : public EngineFixture
 {
+protected:
+    /** Waits until `done`, for up to 30 s; returns `done()`. */
+    static bool waitUntil (const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 3000 && ! done(); ++i)
+            juce::Thread::sleep (10);
+
+        return done();
+    }
 };
 
 TEST_F (AutoSaveThreadTest, CopiesFollowTheMinutesTheIntervalAndTheReelsState)
@@ -274,6 +297,55 @@ TEST_F (AutoSaveThreadTest, ARefusedCopyIsTriedAgainAtTheNextChance)
 
         engine->setNotices (nullptr);
     }
+}
+
+// A copy that found the reel unsaved and then waited for a save of the reel
+// (the quit's "Save") looks again once that save has ended: the saved reel
+// needs no copy, and none newer than the reel may make the next load offer
+// "Crash Recovery".
+TEST_F (AutoSaveThreadTest, ACopyThatWaitedForASaveLooksAgain)
+{
+    engine->createTapeTracks (2);
+
+    for (int t = 0; t < 2; ++t)
+        engine->getTapeTrack (t)->prepare (48000.0, 5.0);
+
+    prepare();
+    engine->setCurrentReelName ("Song");
+    setParameter (*engine, "AUTO_SAVE_INTERVAL", 1.0f); // 5 minutes
+    ASSERT_TRUE (engine->saveReel (0).wasOk());
+    engine->clearLoop();
+    const auto reel = folders.library.getChildFile ("Song");
+
+    ManualClock clock;
+    BrevoxaAudioProcessor::AutoSaveThread saver (*engine,
+                                                 [&clock] (juce::Thread& t) { clock.second (t); });
+    saver.startThread();
+
+    for (int minute = 1; minute <= 5; ++minute)
+    {
+        SCOPED_TRACE (minute);
+        engine->clearLoop();
+
+        {
+            // The save's lock is held as a save holds it; the copies of the
+            // minute find the reel unsaved and wait for it.
+            const auto held = engine->getTape().holdSaveLock();
+            clock.allowSeconds (60);
+            ASSERT_TRUE (waitUntil ([this] { return engine->isSaveRunning(); })) << "no copy began";
+
+            // The save the copy waits for: the quit's own, on this thread.
+            ASSERT_TRUE (engine->saveReel (0).wasOk());
+        }
+
+        clock.waitForNextSecond();
+        EXPECT_FALSE (engine->hasUnsavedChanges());
+        EXPECT_FALSE (reel.getChildFile ("Recovery").exists()) << "a recovery copy was written";
+        EXPECT_FALSE (reel.getChildFile ("State_1_Auto").exists())
+            << "an auto-save copy was written";
+    }
+
+    saver.stopThread (4000);
 }
 
 TEST_F (AutoSaveThreadTest, IntervalChoicesGiveTheirMinutes)

@@ -1,5 +1,6 @@
 #include "look/ModalQueue.h"
 #include "look/Question.h"
+#include "look/WaitingProgressWindow.h"
 #include "support/AlertWindows.h"
 #include "support/WindowFocus.h"
 
@@ -231,4 +232,78 @@ TEST_F (ModalQueueTest, AtShutdownTheWindowsGoUnshownAndUnanswered)
             std::_Exit (waiting == 2 && left == 0 && answers.isEmpty() ? 0 : 1);
         },
         testing::ExitedWithCode (0), "2 waited, 0 left, 0 answered");
+}
+
+namespace
+{
+/** A job behind a progress window that runs until it is let go. */
+class HeldJob : public WaitingProgressWindow
+{
+public:
+    HeldJob() : WaitingProgressWindow ("Saving Reel...", true, false) {}
+    ~HeldJob() override { stopThread (waitForeverMs); }
+
+    void run() override { letGo.wait (30000); }
+
+    juce::WaitableEvent letGo;
+};
+} // namespace
+
+// A progress window that comes while a question is up (a job's window that
+// opens, or one it opens for a later stage) stays behind the question: the
+// question keeps the keys and takes the click meant for it.
+TEST_F (ModalQueueTest, AQuestionStaysInFrontOfProgressWindowsThatComeAfterIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component*()> show;
+    };
+
+    double progress = 0.5;
+    HeldJob job;
+    const Case cases[] = {
+        { "a progress window shown through the queue",
+          [&progress]() -> juce::Component*
+          {
+              auto* running = new SafeAlertWindow ("Importing Audio", {}, Icon::NoIcon);
+              running->addProgressBarComponent (progress);
+              ModalQueue::showProgress (*running, nullptr, true);
+              return running;
+          } },
+        { "a job's thread behind its own progress window",
+          [&job]() -> juce::Component*
+          {
+              job.launchThread();
+              return job.getAlertWindow();
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        answers.clear();
+        juce::Component::SafePointer<juce::Component> question (askToSave());
+        ASSERT_TRUE (shownAndModal (question));
+
+        juce::Component::SafePointer<juce::Component> running (c.show());
+        ASSERT_TRUE (shownAndModal (running));
+        runMessageLoop (50);
+
+        EXPECT_TRUE (question->isCurrentlyModal (true)) << "the progress window went in front";
+        EXPECT_FALSE (question->isCurrentlyBlockedByAnotherModalComponent());
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return focusedWindow() == question; }))
+            << (focusedWindow() != nullptr ? focusedWindow()->getName() : "nothing");
+        clickOnScreenAt (buttonCentre (*question, "Don't Save"));
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return question == nullptr; }));
+        EXPECT_EQ (answers, juce::StringArray ("question 2"));
+        EXPECT_TRUE (shownAndModal (running)) << "the job's window went with the question";
+
+        if (running != nullptr && running.getComponent() != job.getAlertWindow())
+            ModalQueue::close (*running, 0);
+    }
+
+    job.letGo.signal();
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! job.isThreadRunning(); }));
+    runMessageLoop (200);
 }
