@@ -104,7 +104,7 @@ juce::String stoppedWorkLoss (RenderHolds::Work work)
     case RenderHolds::Work::bounce:
         return "the bounce is not written";
     case RenderHolds::Work::importPrint:
-        return "the import does not reach the tracks";
+        return "the import's files not yet printed do not reach the tracks";
     case RenderHolds::Work::mixdown:
         break;
     }
@@ -276,7 +276,12 @@ void QuitFlow::askAboutRender (RenderHolds::Work work)
                                // The save question comes only once the work
                                // has ended: a save never runs beside it.
                                engine.stopRenders();
-                               waitThen ([this] { begin(); });
+                               waitThen (
+                                   [this]
+                                   {
+                                       stopReports.addArray (engine.takeStopReports());
+                                       begin();
+                                   });
                            }));
     followWhileNeeded();
 }
@@ -291,12 +296,19 @@ void QuitFlow::quitPastRenders()
         return;
     }
 
-    question = Question::ask (
-        "Save Changes?", questionText (name), juce::MessageBoxIconType::QuestionIcon, look(),
-        { { "Save", 1, Question::returnKey },
-          { "Don't Save", 2, 0 },
-          { "Cancel", 0, Question::escapeKey } },
-        alive.wrap ([this] (int choice, SafeAlertWindow&) { answer (choice); }));
+    // Work stopped for this quit may have landed on the tracks (an import's
+    // first files): what it kept is what this save would write.
+    auto text = questionText (name);
+
+    if (! stopReports.isEmpty())
+        text << "\n\n" << std::exchange (stopReports, {}).joinIntoString ("\n");
+
+    question =
+        Question::ask ("Save Changes?", text, juce::MessageBoxIconType::QuestionIcon, look(),
+                       { { "Save", 1, Question::returnKey },
+                         { "Don't Save", 2, 0 },
+                         { "Cancel", 0, Question::escapeKey } },
+                       alive.wrap ([this] (int choice, SafeAlertWindow&) { answer (choice); }));
 }
 
 void QuitFlow::answer (int choice)
@@ -321,12 +333,10 @@ void QuitFlow::answer (int choice)
     savingForQuit = true;
     auto* thread = new QuitSaveThread (
         engine, alive.wrap ([this] { ownSaveEnded (true, {}); }),
-        [this, token = alive.token(), name = engine.getCurrentReelName(),
-         folder = engine.getLibraryFolder()] (const juce::String& reason)
+        [this, token = alive.token()] (const juce::String& reason)
         {
-            const auto failure =
-                "The reel '" + name + "' could not be saved in " + folder.getFullPathName() + ":\n"
-                + reason + "\n\nTamberlo stays open; the recovery copy of your work is kept.";
+            // The save's own words name the reel, the disk and what was kept.
+            const auto failure = reason + "\n\nTamberlo stays open, with your work on the machine.";
 
             if (token.isAlive())
                 ownSaveEnded (false, failure);

@@ -133,6 +133,9 @@ private:
     std::function<void()> quitApplication, quitAtOnce;
     juce::Component::SafePointer<SafeAlertWindow> question, waitWindow;
     std::function<void()> afterWait;
+    /** What the work that Stop and Quit ended kept, in its own words: the
+        save question tells it, as the work's Cancel would have. */
+    juce::StringArray stopReports;
     Waits shownWaits;
     std::optional<juce::uint32> waitStart;
     juce::uint32 waitShownAt = 0;

@@ -138,9 +138,9 @@ bool BrevoxaAudioProcessor::AutoSaveThread::write (Copy& copy)
     copy.refusedByRender = engine.isRenderRunning();
 
     if (! copy.refusedByRender && ! std::exchange (failureTold, true))
+        // The write's own words name the copy, the reel, the disk and the reason.
         engine.postNotice ("Auto-Save Failed",
-                           "The " + juce::String (copy.what) + " of '" + engine.getCurrentReelName()
-                               + "' could not be written:\n" + result.getErrorMessage()
+                           result.getErrorMessage()
                                + "\n\nIt is tried again every minute; save the reel yourself "
                                  "to keep your work.");
 

@@ -64,7 +64,6 @@ private:
     struct Copy
     {
         int slot;
-        const char* what;
         bool due = false, refusedByRender = false;
     };
 
@@ -82,7 +81,7 @@ private:
 
     BrevoxaAudioProcessor& engine;
     Second second;
-    Copy recovery{ recoverySlot, "recovery copy" }, autoSave{ autoSaveSlot, "auto-save copy" };
+    Copy recovery{ recoverySlot }, autoSave{ autoSaveSlot };
     /** Whether the disk's refusal was told since the last copy landed. */
     bool failureTold = false;
     std::atomic<bool> copyAsked{ false };

@@ -467,6 +467,9 @@ TEST_F (QuitFlowTest, StopAndQuitStopsTheExportBeforeTheSave)
 
     ASSERT_TRUE (saveAsked());
     EXPECT_FALSE (engine->isRenderRunning()) << "asked about saving beside the render";
+    // The question says what the stopped export kept, as its Cancel would.
+    const auto asked = flow->getQuestion()->getProperties()["bodyText"].toString();
+    EXPECT_TRUE (asked.contains (target.getFullPathName() + " was not written")) << asked;
     EXPECT_TRUE (returned.load());
     EXPECT_EQ (target.loadFileAsString(), "the user's earlier mix");
     EXPECT_FALSE (told.has_value()) << "a stopped export tells nothing: "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/BrevoxaAudioProcessorEditor.h"
+#include "look/ModalQueue.h"
 #include "support/EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,32 @@ class EditorTest : public EngineFixture
 protected:
     void TearDown() override
     {
+        // A save the test began ends, with its window, before the machine
+        // goes: its thread would otherwise outlive the engine it writes.
+        // (A test about the engine going has already let it go.)
+        if (engine != nullptr)
+        {
+            for (int i = 0; i < 3000 && (engine->isSaveRunning() || progressWindowShows()); ++i)
+                runMessageLoop (20);
+
+            EXPECT_FALSE (engine->isSaveRunning()) << "a save still ran at the test's end";
+        }
+
         editor.reset();
         EngineFixture::TearDown();
+    }
+
+    /** Whether a progress window (a save's, a load's) is on the desktop. */
+    static bool progressWindowShows()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* window = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i));
+                window != nullptr && window->isVisible() && ModalQueue::isProgressWindow (*window))
+                return true;
+
+        return false;
     }
 
     /** An editor on the machine screen at the design size; notices recorded. */
