@@ -16,7 +16,10 @@ window shows it, answers it, and a choice box's list opens at the box, where
 the framework, not the window system, places it.
 
 --size is the desktop in the app's own units: with --scale 2 (a dense screen's
-desktop, served by xsettingsd) the screen is twice as large each way. With
+desktop, served by xsettingsd) the screen is twice as large each way. A
+fractional scale such as 1.5 reaches the framework only as Ubuntu's
+per-display factor in dconf (xsettings carry whole factors), which this
+writes into the app's home (needs dconf-cli). With
 --load N, N busy threads (tools/spin_load) share one processor with the
 window manager, which runs at a lower priority: it answers late, as on a
 loaded machine, and a window that is placed from stale bounds shows it.
@@ -216,7 +219,7 @@ class Run:
         self.counted = {}
 
     def point(self, base, offset):
-        return base[0] + offset[0] * self.scale, base[1] + offset[1] * self.scale
+        return base[0] + round(offset[0] * self.scale), base[1] + round(offset[1] * self.scale)
 
     def main(self):
         main = self.desktop.main_window()
@@ -250,7 +253,7 @@ class Run:
         expected = (centred_start(over[0], over[2], client[2], room[0], room[2]),
                     centred_start(over[1], over[3], client[3], room[1], room[3]))
         # The app places in its own units, which the scale multiplies.
-        tolerance = 2 * s
+        tolerance = round(2 * s)
         if abs(client[0] - expected[0]) > tolerance or abs(client[1] - expected[1]) > tolerance:
             faults.append("not centred over its window: at %s, expected (%d, %d) over %s"
                           % (client, expected[0], expected[1], over))
@@ -434,6 +437,20 @@ class Run:
         return wrong
 
 
+def write_display_scale(home, scale):
+    """Ubuntu's per-display scale in eighths (dconf's
+    /com/ubuntu/user-interface/scale-factor, keyed by the output's name: Xvfb's
+    is "screen"), compiled into the user database that the app living in
+    `home` reads."""
+    keys = os.path.join(home, "dconf-keys")
+    os.makedirs(keys)
+    with open(os.path.join(keys, "scale"), "w") as f:
+        f.write("[com/ubuntu/user-interface]\nscale-factor={'screen': %d}\n" % round(scale * 8))
+    database = os.path.join(home, ".config", "dconf")
+    os.makedirs(database, exist_ok=True)
+    subprocess.run(["dconf", "compile", os.path.join(database, "user"), keys], check=True)
+
+
 def focus_main(d):
     main = d.main_window()
     d.dpy.set_input_focus(main, X.RevertToParent, X.CurrentTime)
@@ -445,7 +462,7 @@ def main():
     parser.add_argument("app")
     parser.add_argument("--window-manager", default="openbox")
     parser.add_argument("--size", default="1920x1080")
-    parser.add_argument("--scale", type=int, default=1)
+    parser.add_argument("--scale", type=float, default=1)
     parser.add_argument("--load", type=int, default=0)
     parser.add_argument("--spin-load")
     args = parser.parse_args()
@@ -455,7 +472,7 @@ def main():
         fail("--load needs --spin-load, the built tools/spin_load")
 
     width, height = (int(v) for v in args.size.split("x"))
-    xvfb, name = private_display("%dx%d" % (width * args.scale, height * args.scale))
+    xvfb, name = private_display("%dx%d" % (round(width * args.scale), round(height * args.scale)))
     os.environ["DISPLAY"] = name
     # The window manager shares one processor with the load, below it.
     late = ["taskset", "-c", "0", "nice", "-n", "10"] if args.load > 0 else []
@@ -463,8 +480,10 @@ def main():
     status = 1
     try:
         with tempfile.TemporaryDirectory() as home, contextlib.ExitStack() as stack:
-            if args.scale != 1:
-                helpers.append(start_scaled_desktop(name, args.scale, home))
+            if args.scale != int(args.scale):
+                write_display_scale(home, args.scale)
+            elif args.scale != 1:
+                helpers.append(start_scaled_desktop(name, int(args.scale), home))
             helpers.append(start_window_manager(name, args.window_manager, late))
             intern_close_atoms(display.Display(name))
             if args.load > 0:
