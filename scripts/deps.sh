@@ -13,8 +13,10 @@ tamberlo_packages=(
     libfreetype-dev libfontconfig1-dev libgtk-3-dev libwebkit2gtk-4.0-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool python3-xlib python3-jack-client x11-utils sox
-    # The window tests run under a real window manager and click through XTEST.
-    openbox libxtst-dev
+    # The window tests run under real window managers (openbox; icewm with its
+    # task bar), on desktops scaled 2x (xsettingsd serves its settings) and
+    # 1.5x (Ubuntu's dconf key, compiled by dconf-cli), and click through XTEST.
+    openbox icewm xsettingsd dconf-cli libxtst-dev
     # Free faces the machine draws with (a mono face with typewriter metrics).
     fonts-liberation2 fonts-dejavu-core
     # Embedded in the app at build time (resources/CMakeLists.txt): handwriting and

@@ -37,15 +37,17 @@ def load_text():
 
 class SyntheticLoad:
     """spin_load with `threads` busy threads for the `with` block's life (none
-    for 0); the threads run before the block starts."""
+    for 0); the threads run before the block starts. `prefix` is a command
+    that runs it (to keep it on some processors, say)."""
 
-    def __init__(self, program, threads, fail):
+    def __init__(self, program, threads, fail, prefix=()):
         self.program, self.threads, self.fail = program, threads, fail
+        self.prefix = list(prefix)
         self.process = None
 
     def __enter__(self):
         if self.threads > 0:
-            self.process = subprocess.Popen([self.program, str(self.threads)],
+            self.process = subprocess.Popen(self.prefix + [self.program, str(self.threads)],
                                             stdout=subprocess.PIPE, text=True)
             line = self.process.stdout.readline().strip()
             if line != "spinning %d" % self.threads:

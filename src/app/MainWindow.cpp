@@ -2,6 +2,7 @@
 #include "X11WindowTitle.h"
 
 #include "engine/BrevoxaAudioProcessor.h"
+#include "look/OwnedWindows.h"
 #include "look/WindowHelpers.h"
 
 namespace
@@ -72,21 +73,17 @@ juce::Rectangle<int> MainWindow::boundsInside (juce::Rectangle<int> workArea,
 juce::BorderSize<int> MainWindow::currentFrame() const
 {
     // Unknown until the window manager has framed the window.
-    if (auto* peer = getPeer())
-        if (const auto frame = peer->getFrameSizeIfPresent())
-            return *frame;
-
-    return {};
+    return OwnedWindows::frameOf (*this);
 }
 
 void MainWindow::fillMainDisplayWorkArea()
 {
-    auto* display = findMainDisplay();
+    const auto area = findMainWorkArea();
 
-    if (display == nullptr)
+    if (! area.has_value())
         return;
 
-    fittedArea = display->userArea;
+    fittedArea = *area;
     fittedFrame = currentFrame();
     setBounds (boundsInside (fittedArea, fittedFrame));
 }
@@ -97,8 +94,8 @@ void MainWindow::timerCallback()
     if (isFullScreen() || isMinimised())
         return;
 
-    if (auto* display = findMainDisplay();
-        display != nullptr && (display->userArea != fittedArea || currentFrame() != fittedFrame))
+    if (const auto area = findMainWorkArea();
+        area.has_value() && (*area != fittedArea || currentFrame() != fittedFrame))
         fillMainDisplayWorkArea();
 }
 
@@ -106,8 +103,8 @@ void MainWindow::lookAndFeelChanged()
 {
     DocumentWindow::lookAndFeelChanged();
 
-    if (auto* display = findMainDisplay();
-        display != nullptr && ! display->userArea.contains (currentFrame().addedTo (getBounds())))
+    if (const auto area = findMainWorkArea();
+        area.has_value() && ! area->contains (currentFrame().addedTo (getBounds())))
         fillMainDisplayWorkArea();
 }
 
@@ -119,11 +116,27 @@ void MainWindow::closeButtonPressed()
 
 void MainWindow::minimisationStateChanged (bool isNowMinimised)
 {
+    // Only the windows hidden with it come back: a question that waits in the
+    // queue, hidden, is shown by the queue in its turn.
+    if (! isNowMinimised)
+    {
+        for (auto& window : hiddenWithWindow)
+            if (window != nullptr)
+                window->setVisible (true);
+
+        hiddenWithWindow.clear();
+        return;
+    }
+
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* window = desktop.getComponent (i); isOtherTopLevelWindow (window, this))
-            window->setVisible (! isNowMinimised);
+        if (auto* window = desktop.getComponent (i);
+            isOtherTopLevelWindow (window, this) && window->isVisible())
+        {
+            hiddenWithWindow.add (window);
+            window->setVisible (false);
+        }
 }
 
 bool MainWindow::keyPressed (const juce::KeyPress& key)

@@ -18,6 +18,8 @@ public:
     ~MainWindow() override;
 
     void closeButtonPressed() override;
+    /** The app's other windows hide while this one is minimised, and those
+        come back with it. */
     void minimisationStateChanged (bool isNowMinimised) override;
 
     /** Keys that reach the window itself (nothing inside has the focus, as
@@ -50,6 +52,8 @@ private:
     // The work area and frame the window was last fitted to.
     juce::Rectangle<int> fittedArea;
     juce::BorderSize<int> fittedFrame;
+    // The other windows hidden while this one is minimised.
+    juce::Array<juce::Component::SafePointer<juce::Component>> hiddenWithWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
 };

@@ -105,10 +105,10 @@ MusicalTypingWindow::MusicalTypingWindow (BrevoxaAudioProcessor& e)
     auto width = lastWidth < minWidth ? defaultWidth : lastWidth;
     auto height = lastHeight < minHeight ? 280 : lastHeight;
 
-    if (const auto* display = findMainDisplay())
+    if (const auto area = findMainWorkArea())
     {
-        width = juce::jmin (width, display->userArea.getWidth() - 40);
-        height = juce::jmin (height, display->userArea.getHeight() - 40);
+        width = juce::jmin (width, area->getWidth() - 40);
+        height = juce::jmin (height, area->getHeight() - 40);
     }
 
     setSize (width, height);

@@ -11,20 +11,30 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
-#include <chrono>
+#include <cmath>
 #include <optional>
-#include <thread>
 
 namespace
 {
 // Marks a window placed once: mapped again, it keeps its place.
-constexpr const char* placedProperty = "ownedWindowPlaced";
-
-// How long a window manager gets to announce the frame it will draw.
-constexpr auto frameWaitLimit = std::chrono::milliseconds (200);
+const juce::Identifier placedProperty ("ownedWindowPlaced");
+// The native window this component last let through to the server unmapped:
+// a map of it again is a bring-to-front, not a new showing.
+const juce::Identifier mappedProperty ("ownedWindowMapped");
+// The window it belongs to.
+const juce::Identifier ownerProperty ("ownedWindowOwner");
 
 using MapFunction = void (*) (::Display*, ::Window);
+using MoveResizeFunction = void (*) (::Display*, ::Window, int, int, unsigned int, unsigned int);
 MapFunction frameworkMap = nullptr;
+MapFunction frameworkUnmap = nullptr;
+MoveResizeFunction frameworkMoveResize = nullptr;
+
+struct OwnerRecord : public juce::ReferenceCountedObject
+{
+    explicit OwnerRecord (juce::Component& c) : owner (&c) {}
+    juce::Component::SafePointer<juce::Component> owner;
+};
 
 ::Atom atom (::Display* display, const char* name)
 {
@@ -60,6 +70,7 @@ bool windowManagerRuns (::Display* display)
                  .empty();
 }
 
+/** The frame the window manager drew round `window`, in the screen's pixels. */
 std::optional<juce::BorderSize<int>> readFrameExtents (::Display* display, ::Window window)
 {
     const auto extents =
@@ -73,39 +84,6 @@ std::optional<juce::BorderSize<int>> readFrameExtents (::Display* display, ::Win
                                   (int) extents[1]);
 }
 
-/** The frame the window manager will draw round `window`: asked for before the
-    map, as GTK does, so that the window can be placed with it; else the main
-    window's own. */
-juce::BorderSize<int> frameFor (::Display* display, ::Window window, ::Window mainWindow)
-{
-    if (! windowManagerRuns (display))
-        return {};
-
-    if (const auto known = readFrameExtents (display, window))
-        return *known;
-
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = atom (display, "_NET_REQUEST_FRAME_EXTENTS");
-    request.xclient.format = 32;
-    XSendEvent (display, DefaultRootWindow (display), False,
-                SubstructureNotifyMask | SubstructureRedirectMask, &request);
-    XSync (display, False);
-
-    const auto deadline = std::chrono::steady_clock::now() + frameWaitLimit;
-
-    while (std::chrono::steady_clock::now() < deadline)
-    {
-        if (const auto extents = readFrameExtents (display, window))
-            return *extents;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-
-    return readFrameExtents (display, mainWindow).value_or (juce::BorderSize<int>());
-}
-
 ::Window activeWindow (::Display* display)
 {
     const auto active = readLongs (display, DefaultRootWindow (display),
@@ -113,7 +91,7 @@ juce::BorderSize<int> frameFor (::Display* display, ::Window window, ::Window ma
     return active.empty() ? 0 : (::Window) active[0];
 }
 
-/** The server's view of a window's client area on the screen. */
+/** The server's view of a window's client area on the screen, in its pixels. */
 std::optional<juce::Rectangle<int>> readClientBounds (::Display* display, ::Window window)
 {
     ::Window root = 0, child = 0;
@@ -131,6 +109,13 @@ std::optional<juce::Rectangle<int>> readClientBounds (::Display* display, ::Wind
     return juce::Rectangle<int> (rootX, rootY, (int) width, (int) height);
 }
 
+bool isViewable (::Display* display, ::Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes (display, window, &attributes) != 0
+           && attributes.map_state == IsViewable;
+}
+
 bool isTopLevel (::Display* display, ::Window window)
 {
     ::Window root = 0, parent = 0;
@@ -146,6 +131,30 @@ bool isTopLevel (::Display* display, ::Window window)
     return parent == root;
 }
 
+/** Whether the user cannot see `window` now: unmapped or minimised (a
+    reparenting window manager unmaps its frame), hidden, or on another
+    workspace than the current one. */
+bool cannotBeSeen (::Display* display, ::Window window)
+{
+    if (! isViewable (display, window))
+        return true;
+
+    const auto states = readLongs (display, window, atom (display, "_NET_WM_STATE"), XA_ATOM, 64);
+
+    if (std::find (states.begin(), states.end(), (long) atom (display, "_NET_WM_STATE_HIDDEN"))
+        != states.end())
+        return true;
+
+    const auto desktop =
+        readLongs (display, window, atom (display, "_NET_WM_DESKTOP"), XA_CARDINAL, 1);
+    const auto current = readLongs (display, DefaultRootWindow (display),
+                                    atom (display, "_NET_CURRENT_DESKTOP"), XA_CARDINAL, 1);
+    constexpr auto everyDesktop = 0xffffffffL;
+
+    return ! desktop.empty() && ! current.empty() && (desktop[0] & everyDesktop) != everyDesktop
+           && desktop[0] != current[0];
+}
+
 juce::ComponentPeer* findPeer (::Window window)
 {
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
@@ -157,120 +166,148 @@ juce::ComponentPeer* findPeer (::Window window)
     return nullptr;
 }
 
-/** Keeps a newly mapped window's bounds in the framework equal to the server's
-    while the window manager frames it: the framework reads the geometry at
-    moments when it is still changing (reparenting, the frame's first
-    placement) and would keep what it read. */
-class SettleWatch : private juce::Timer
+::Window nativeWindowOf (const juce::Component& component)
 {
-public:
-    static SettleWatch& get()
+    auto* peer = component.getPeer();
+    return peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+}
+
+const juce::Displays& displays()
+{
+    return juce::Desktop::getInstance().getDisplays();
+}
+
+/** The scale from the app's units to the screen's pixels where `logical` is. */
+double scaleAt (juce::Rectangle<int> logical)
+{
+    const auto* display = displays().getDisplayForRect (logical);
+    return display != nullptr ? display->scale / juce::Desktop::getInstance().getGlobalScaleFactor()
+                              : 1.0;
+}
+
+/** A frame in the screen's pixels in the app's units, rounded up so that
+    what keeps the frame inside an area still does. */
+juce::BorderSize<int> toLogical (juce::BorderSize<int> frame, double scale)
+{
+    const auto up = [scale] (int pixels) { return (int) std::ceil (pixels / scale); };
+    return { up (frame.getTop()), up (frame.getLeft()), up (frame.getBottom()),
+             up (frame.getRight()) };
+}
+
+bool isOurWindowToOwn (juce::Component& component, juce::ComponentPeer& peer,
+                       const juce::Component* main)
+{
+    // Menus, tooltips and pop-ups are no one's; nor is the main window.
+    return main != nullptr && main != &component && main->getPeer() != nullptr
+           && (peer.getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0;
+}
+
+/** Whether `candidate` can own `window`: shown on the desktop, no pop-up, and
+    not itself owned by `window` (directly or further up). */
+bool canOwn (juce::Component* candidate, const juce::Component& window)
+{
+    if (candidate == nullptr || candidate == &window || ! candidate->isShowing()
+        || ! candidate->isOnDesktop() || candidate->getPeer() == nullptr
+        || (candidate->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0)
+        return false;
+
+    for (auto* up = OwnedWindows::ownerOf (*candidate); up != nullptr;
+         up = OwnedWindows::ownerOf (*up))
+        if (up == &window)
+            return false;
+
+    return true;
+}
+
+/** The top-level window of ours that the user works in: the one the window
+    manager calls active, else the one that holds the input focus; null when
+    another program has them. */
+juce::Component* workingWindow (::Display* display)
+{
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus (display, &focus, &revert);
+
+    for (auto window : { activeWindow (display), focus })
     {
-        static SettleWatch watch;
-        return watch;
-    }
-
-    void watch (::Window window)
-    {
-        for (auto& w : watched)
-            if (w.window == window)
-            {
-                w.ticksLeft = ticks;
-                return;
-            }
-
-        watched.push_back ({ window, ticks, false });
-
-        if (! isTimerRunning())
-            startTimer (intervalMs);
-    }
-
-private:
-    static constexpr int intervalMs = 50;
-    static constexpr int ticks = 40; // two seconds from the map
-
-    struct Watched
-    {
-        ::Window window;
-        int ticksLeft;
-        bool focusAsked = false;
-    };
-
-    void timerCallback() override
-    {
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        for (auto& w : watched)
+        // The focus may be on a window inside one of ours (the framework's key
+        // window): up to the root.
+        while (window != 0 && window != PointerRoot)
         {
-            --w.ticksLeft;
-            auto* peer = findPeer (w.window);
+            if (auto* peer = findPeer (window))
+                return peer->getComponent().getTopLevelComponent();
 
-            if (display == nullptr || peer == nullptr)
-            {
-                w.ticksLeft = 0;
-                continue;
-            }
+            ::Window root = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
 
-            const juce::XWindowSystemUtilities::ScopedXLock lock;
-            const auto seen = readClientBounds (display, w.window);
+            if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+                break;
 
-            // The framework asks for the focus right after the map request,
-            // before the window manager has the window, and a busy window
-            // manager may pass the request over: asked once more when framed.
-            if (! w.focusAsked && &w == &watched.back() && readFrameExtents (display, w.window))
-            {
-                w.focusAsked = true;
+            if (children != nullptr)
+                XFree (children);
 
-                if (activeWindow (display) != w.window)
-                    peer->toFront (true);
-            }
-
-            if (seen && *seen != peer->getBounds())
-                sendConfigureNotify (display, w.window, *seen);
+            window = parent == root ? 0 : parent;
         }
-
-        watched.erase (std::remove_if (watched.begin(), watched.end(),
-                                       [] (const Watched& w) { return w.ticksLeft <= 0; }),
-                       watched.end());
-
-        if (watched.empty())
-            stopTimer();
     }
 
-    /** The framework reads the window's geometry again on a configure, and
-        then moves its component to it. */
-    static void sendConfigureNotify (::Display* display, ::Window window,
-                                     juce::Rectangle<int> bounds)
-    {
-        XEvent event{};
-        event.xconfigure.type = ConfigureNotify;
-        event.xconfigure.display = display;
-        event.xconfigure.event = window;
-        event.xconfigure.window = window;
-        event.xconfigure.x = bounds.getX();
-        event.xconfigure.y = bounds.getY();
-        event.xconfigure.width = bounds.getWidth();
-        event.xconfigure.height = bounds.getHeight();
-        XSendEvent (display, window, False, StructureNotifyMask, &event);
-        XFlush (display);
-    }
+    return nullptr;
+}
 
-    std::vector<Watched> watched;
-};
+/** The window `window` is opened from: the one it belonged to before (a new
+    native window, a window shown again) while that is still shown; else the
+    window the user works in (the window system's active window or focus, as
+    the user sees it, else the framework's keyboard focus); else the main
+    window. */
+juce::Component& ownerFor (::Display* display, juce::Component& window, juce::Component& main)
+{
+    if (auto* before = OwnedWindows::ownerOf (window); canOwn (before, window))
+        return *before;
 
-/** Where `component`, width x height, stands on this map: centred over the main
-    window on its first, where it stood on a later one; wholly inside the work
-    area less `frame` (shrunk to it when larger). */
-juce::Rectangle<int> placeFor (juce::Component& component, juce::Component& main,
+    auto* working = workingWindow (display);
+
+    if (! canOwn (working, window))
+        if ((working = juce::Component::getCurrentlyFocusedComponent()) != nullptr)
+            working = working->getTopLevelComponent();
+
+    return canOwn (working, window) ? *working : main;
+}
+
+/** The frame the window manager will draw round `window`, in the app's units:
+    the one it announced, when the window was framed before; none for a window
+    without a title bar (the framework asks for no decorations); else the one
+    round the window it belongs to, a window of the same kind. Not waited for:
+    the map never stalls on the window manager. */
+juce::BorderSize<int> frameFor (::Display* display, ::Window window, juce::ComponentPeer& peer,
+                                ::Window ownerWindow, double scale)
+{
+    if (! windowManagerRuns (display))
+        return {};
+
+    if (const auto known = readFrameExtents (display, window))
+        return toLogical (*known, scale);
+
+    if ((peer.getStyleFlags() & juce::ComponentPeer::windowHasTitleBar) == 0)
+        return {};
+
+    return toLogical (readFrameExtents (display, ownerWindow).value_or (juce::BorderSize<int>()),
+                      scale);
+}
+
+/** Where `component`, width x height, stands on this map, in the app's units:
+    centred over `owner` on its first, where it stood on a later one; wholly
+    inside its display's work area less `frame` (shrunk to it when larger). */
+juce::Rectangle<int> placeFor (juce::Component& component, juce::Component& owner,
                                juce::BorderSize<int> frame)
 {
     const auto bounds = component.getScreenBounds();
-    const auto* display = findMainDisplay();
+    const auto first = ! component.getProperties().contains (placedProperty);
+    const auto* display = displays().getDisplayForRect (first ? owner.getScreenBounds() : bounds);
 
     if (display == nullptr)
         return bounds;
 
-    const auto room = frame.subtractedFrom (display->userArea);
+    const auto room = frame.subtractedFrom (OwnedWindows::workAreaOf (*display));
     auto width = bounds.getWidth();
     auto height = bounds.getHeight();
 
@@ -281,8 +318,8 @@ juce::Rectangle<int> placeFor (juce::Component& component, juce::Component& main
         height = fitted.getHeight();
     }
 
-    if (! component.getProperties().contains (placedProperty))
-        return centreOver (main.getScreenBounds(), width, height, room);
+    if (first)
+        return centreOver (owner.getScreenBounds(), width, height, room);
 
     return SafeWindowConstrainer::clampInto (bounds.withSize (width, height), room);
 }
@@ -293,12 +330,17 @@ void setWindowType (::Display* display, ::Window window, bool modal)
     XChangeProperty (display, window, atom (display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
                      PropModeReplace, reinterpret_cast<unsigned char*> (&type), 1);
 
-    // Before the map the window manager reads the state from the property;
-    // the framework has already written its own states there.
+    // Before the map the window manager reads the state from the property; the
+    // framework has already written its own states there. A window that
+    // belongs to another is kept above that one by the window manager, and
+    // never above other programs.
     const auto stateAtom = atom (display, "_NET_WM_STATE");
     auto states = readLongs (display, window, stateAtom, XA_ATOM, 32);
     const auto modalAtom = (long) atom (display, "_NET_WM_STATE_MODAL");
-    states.erase (std::remove (states.begin(), states.end(), modalAtom), states.end());
+    const auto aboveAtom = (long) atom (display, "_NET_WM_STATE_ABOVE");
+    states.erase (std::remove_if (states.begin(), states.end(),
+                                  [&] (long s) { return s == modalAtom || s == aboveAtom; }),
+                  states.end());
 
     if (modal)
         states.push_back (modalAtom);
@@ -307,9 +349,41 @@ void setWindowType (::Display* display, ::Window window, bool modal)
                      reinterpret_cast<unsigned char*> (states.data()), (int) states.size());
 }
 
-void joinMainWindow (::Display* display, ::Window window, ::Window mainWindow)
+void setUrgency (::Display* display, ::Window window, bool urgent)
 {
-    XSetTransientForHint (display, window, mainWindow);
+    auto* hints = XGetWMHints (display, window);
+    XWMHints fresh{};
+    auto& h = hints != nullptr ? *hints : fresh;
+
+    if (urgent)
+        h.flags |= XUrgencyHint;
+    else
+        h.flags &= ~XUrgencyHint;
+
+    XSetWMHints (display, window, &h);
+
+    if (hints != nullptr)
+        XFree (hints);
+}
+
+/** Asks the window manager to add or take away a state of a mapped window. */
+void changeState (::Display* display, ::Window window, const char* state, bool add)
+{
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = atom (display, "_NET_WM_STATE");
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = add ? 1 : 0;
+    message.xclient.data.l[1] = (long) atom (display, state);
+    message.xclient.data.l[3] = 1; // an application asks
+    XSendEvent (display, DefaultRootWindow (display), False,
+                SubstructureNotifyMask | SubstructureRedirectMask, &message);
+}
+
+void joinOwner (::Display* display, ::Window window, ::Window ownerWindow, ::Window mainWindow)
+{
+    XSetTransientForHint (display, window, ownerWindow);
 
     ::Window group = mainWindow;
 
@@ -332,58 +406,333 @@ void joinMainWindow (::Display* display, ::Window window, ::Window mainWindow)
         XFree (hints);
 }
 
-/** Gives the window manager the client area's place and size before the map,
-    with the frame's top-left as the reference point (north-west gravity). */
-void givePlace (::Display* display, ::Window window, juce::Rectangle<int> client,
-                juce::BorderSize<int> frame)
+/** Tells the window manager that `client` (the screen's pixels) is where the
+    window's client area goes, with static gravity: it is kept where it is
+    asked and the frame goes round it, whatever frame the window manager draws
+    (which the framework may not know yet, or know wrongly). */
+void setStaticGravity (::Display* display, ::Window window, juce::Rectangle<int> client)
 {
     XSizeHints hints{};
     long supplied = 0;
     XGetWMNormalHints (display, window, &hints, &supplied);
     hints.flags |= PPosition | PSize | PWinGravity;
-    hints.x = client.getX() - frame.getLeft();
-    hints.y = client.getY() - frame.getTop();
+    hints.x = client.getX();
+    hints.y = client.getY();
     hints.width = client.getWidth();
     hints.height = client.getHeight();
-    hints.win_gravity = NorthWestGravity;
+    hints.win_gravity = StaticGravity;
     XSetWMNormalHints (display, window, &hints);
-    XMoveResizeWindow (display, window, hints.x, hints.y, (unsigned int) client.getWidth(),
-                       (unsigned int) client.getHeight());
 }
 
-/** Whether `window` is one the main window owns, told so and placed. */
-bool prepareOwnedWindow (::Display* display, ::Window window)
+/** Gives the window manager the client area's place and size before the map. */
+void givePlace (::Display* display, ::Window window, juce::Rectangle<int> client)
 {
-    auto* peer = findPeer (window);
+    setStaticGravity (display, window, client);
+    frameworkMoveResize (display, window, client.getX(), client.getY(),
+                         (unsigned int) client.getWidth(), (unsigned int) client.getHeight());
+}
 
-    if (peer == nullptr)
-        return false;
+/** Sends the framework a configure of the window, on which it reads the
+    window's geometry again and moves its component to it. */
+void sendConfigureNotify (::Display* display, ::Window window, juce::Rectangle<int> physical)
+{
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.display = display;
+    event.xconfigure.event = window;
+    event.xconfigure.window = window;
+    event.xconfigure.x = physical.getX();
+    event.xconfigure.y = physical.getY();
+    event.xconfigure.width = physical.getWidth();
+    event.xconfigure.height = physical.getHeight();
+    XSendEvent (display, window, False, StructureNotifyMask, &event);
+    XFlush (display);
+}
 
-    auto& component = peer->getComponent();
+/** After a window's first map: once the window manager shows it and it stands
+    still, the framework's bounds are set to the server's if they differ (the
+    framework may have read them while the window was being framed); the focus
+    is asked for once more (a busy window manager may pass the framework's
+    request over); and a window whose frame came out larger than expected is
+    moved back inside the work area. Nothing is read or sent before the window
+    manager has shown the window: until then the server still holds the
+    window where it was made, at the screen's corner. */
+class SettleWatch : private juce::Timer
+{
+public:
+    static SettleWatch& get()
+    {
+        static SettleWatch watch;
+        return watch;
+    }
+
+    void watch (::Window window)
+    {
+        forget (window);
+        Watched w;
+        w.window = window;
+        watched.push_back (w);
+
+        if (! isTimerRunning())
+            startTimer (intervalMs);
+    }
+
+    void forget (::Window window)
+    {
+        watched.erase (std::remove_if (watched.begin(), watched.end(),
+                                       [window] (const Watched& w) { return w.window == window; }),
+                       watched.end());
+    }
+
+private:
+    static constexpr int intervalMs = 50;
+    static constexpr int ticksToShow = 600;     // the window manager's time to show it: 30 s
+    static constexpr int ticksInAgreement = 20; // then watched for a second
+
+    struct Watched
+    {
+        ::Window window = 0;
+        int ticksToShow = SettleWatch::ticksToShow;
+        int ticksLeft = ticksInAgreement;
+        std::optional<juce::Rectangle<int>> lastSeen;
+        bool focusAsked = false;
+        bool frameChecked = false;
+    };
+
+    void timerCallback() override
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+        for (auto& w : watched)
+            if (display == nullptr || ! tick (display, w))
+                w.ticksLeft = 0;
+
+        watched.erase (std::remove_if (watched.begin(), watched.end(),
+                                       [] (const Watched& w) { return w.ticksLeft <= 0; }),
+                       watched.end());
+
+        if (watched.empty())
+            stopTimer();
+    }
+
+    /** One look at a watched window; false once it needs no more. */
+    static bool tick (::Display* display, Watched& w)
+    {
+        auto* peer = findPeer (w.window);
+
+        if (peer == nullptr)
+            return false;
+
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        if (! isViewable (display, w.window))
+            return --w.ticksToShow > 0;
+
+        const auto seen = readClientBounds (display, w.window);
+        const auto still = seen.has_value() && seen == w.lastSeen;
+        w.lastSeen = seen;
+
+        if (! still)
+            return true;
+
+        if (const auto logical = displays().physicalToLogical (*seen); logical != peer->getBounds())
+        {
+            sendConfigureNotify (display, w.window, *seen);
+            return true;
+        }
+
+        const auto framed =
+            ! windowManagerRuns (display) || readFrameExtents (display, w.window).has_value();
+
+        if (framed && ! w.frameChecked)
+        {
+            w.frameChecked = true;
+            keepFrameInside (*peer);
+        }
+
+        if (framed && ! w.focusAsked)
+        {
+            w.focusAsked = true;
+
+            if (activeWindow (display) != w.window)
+                peer->toFront (true);
+        }
+
+        return --w.ticksLeft > 0;
+    }
+
+    static void keepFrameInside (juce::ComponentPeer& peer)
+    {
+        auto& component = peer.getComponent();
+        const auto* display = displays().getDisplayForRect (peer.getBounds());
+
+        if (display == nullptr)
+            return;
+
+        const auto room =
+            OwnedWindows::frameOf (component).subtractedFrom (OwnedWindows::workAreaOf (*display));
+        const auto inside = SafeWindowConstrainer::clampInto (peer.getBounds(), room);
+
+        if (inside != peer.getBounds())
+            component.setBounds (inside);
+    }
+
+    std::vector<Watched> watched;
+};
+
+/** Holds back the map of a window opened while the window it belongs to
+    cannot be seen (minimised, on another workspace), and asks for the user's
+    attention on the main window (its task bar entry) meanwhile: shown at
+    once, it would stand alone on the screen, or unseen on the other
+    workspace. The framework still counts it shown, so a question stays
+    modal and unanswered. Once its window is seen again it is mapped over it,
+    comes forward with the focus, and the request is taken back. */
+class AttentionWatch : private juce::Timer
+{
+public:
+    static AttentionWatch& get()
+    {
+        static AttentionWatch watch;
+        return watch;
+    }
+
+    void hold (::Display* display, ::Window window, juce::Component& owner, juce::Component& main)
+    {
+        if (held.empty())
+            askForAttention (display, nativeWindowOf (main), true);
+
+        held.push_back ({ window, &owner, &main });
+
+        if (! isTimerRunning())
+            startTimer (intervalMs);
+    }
+
+    bool holds (::Window window) const
+    {
+        return std::any_of (held.begin(), held.end(),
+                            [window] (const Held& h) { return h.window == window; });
+    }
+
+    /** A held window hidden or gone: it is no longer waited for. */
+    void forget (::Display* display, ::Window window)
+    {
+        if (! holds (window))
+            return;
+
+        for (auto& h : held)
+            if (h.window == window)
+                h.window = 0;
+
+        tidy (display);
+    }
+
+private:
+    static constexpr int intervalMs = 200;
+
+    struct Held
+    {
+        ::Window window;
+        juce::Component::SafePointer<juce::Component> owner, main;
+    };
+
+    static void askForAttention (::Display* display, ::Window mainWindow, bool ask)
+    {
+        if (mainWindow == 0)
+            return;
+
+        setUrgency (display, mainWindow, ask);
+        changeState (display, mainWindow, "_NET_WM_STATE_DEMANDS_ATTENTION", ask);
+    }
+
+    void timerCallback() override
+    {
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+        if (display == nullptr)
+            return;
+
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        for (auto& h : held)
+        {
+            auto* peer = findPeer (h.window);
+
+            if (peer == nullptr)
+            {
+                h.window = 0;
+                continue;
+            }
+
+            auto* owner = h.owner != nullptr ? h.owner.getComponent() : h.main.getComponent();
+
+            if (owner != nullptr && cannotBeSeen (display, nativeWindowOf (*owner)))
+                continue;
+
+            const auto window = h.window;
+            h.window = 0;
+            frameworkMap (display, window);
+            SettleWatch::get().watch (window);
+            peer->toFront (true);
+        }
+
+        tidy (display);
+    }
+
+    /** Drops what is no longer held; the attention is taken back once
+        nothing is. */
+    void tidy (::Display* display)
+    {
+        if (held.empty())
+            return;
+
+        held.erase (
+            std::remove_if (held.begin(), held.end(), [] (const Held& h) { return h.window == 0; }),
+            held.end());
+
+        if (! held.empty())
+            return;
+
+        stopTimer();
+
+        if (auto* main = findMainWindow())
+            askForAttention (display, nativeWindowOf (*main), false);
+    }
+
+    std::vector<Held> held;
+};
+
+/** Tells the window manager whom a window about to be shown belongs to and
+    where it goes. Returns the window it belongs to when it is a window of
+    that kind, else null. */
+juce::Component* prepareOwnedWindow (::Display* display, ::Window window, juce::ComponentPeer& peer)
+{
+    auto& component = peer.getComponent();
     auto* main = findMainWindow();
 
-    // The framework maps hidden windows too (a toFront of one); menus, tooltips
-    // and pop-ups are not the main window's to own; nor are windows inside
-    // another's.
-    if (! component.isVisible() || main == nullptr || main == &component
-        || (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0
-        || main->getPeer() == nullptr || ! isTopLevel (display, window))
-        return false;
+    if (! isOurWindowToOwn (component, peer, main) || ! isTopLevel (display, window))
+        return nullptr;
 
-    const auto mainWindow =
-        (::Window) (juce::pointer_sized_uint) main->getPeer()->getNativeHandle();
-    joinMainWindow (display, window, mainWindow);
+    auto& owner = ownerFor (display, component, *main);
+    component.getProperties().set (ownerProperty, new OwnerRecord (owner));
+
+    const auto ownerWindow = nativeWindowOf (owner);
+    joinOwner (display, window, ownerWindow, nativeWindowOf (*main));
     setWindowType (display, window, component.isCurrentlyModal (false));
 
-    const auto frame = frameFor (display, window, mainWindow);
-    const auto place = placeFor (component, *main, frame);
+    const auto scale = scaleAt (owner.getScreenBounds());
+    const auto frame = frameFor (display, window, peer, ownerWindow, scale);
+    const auto place = placeFor (component, owner, frame);
     component.getProperties().set (placedProperty, true);
 
     if (place != component.getScreenBounds())
         component.setBounds (place);
 
-    givePlace (display, window, place, frame);
-    return true;
+    // The framework moves a window to the bounds it holds at its first paint:
+    // painted now, that is this place, before the window manager has it.
+    peer.performAnyPendingRepaintsNow();
+
+    givePlace (display, window, displays().logicalToPhysical (place));
+    return &owner;
 }
 
 /** Whether `window` belongs to a hidden top-level component: the framework
@@ -391,23 +740,91 @@ bool prepareOwnedWindow (::Display* display, ::Window window)
     toFront (true), before it is placed and shown), and it would show empty,
     at whatever size it had, and be mapped already (with none of the hints)
     when it is shown. */
-bool isHiddenWindow (::Window window)
+bool isHiddenWindow (juce::ComponentPeer* peer)
 {
-    auto* peer = findPeer (window);
     return peer != nullptr && ! peer->getComponent().isVisible()
            && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0;
 }
 
 void mapOwnedWindow (::Display* display, ::Window window)
 {
-    if (isHiddenWindow (window))
+    auto* peer = findPeer (window);
+
+    if (isHiddenWindow (peer) || AttentionWatch::get().holds (window))
         return;
 
-    const auto owned = prepareOwnedWindow (display, window);
+    // Already let through: a bring-to-front, which the framework makes a map.
+    if (peer == nullptr
+        || peer->getComponent().getProperties()[mappedProperty] == juce::var ((juce::int64) window))
+    {
+        frameworkMap (display, window);
+        return;
+    }
+
+    peer->getComponent().getProperties().set (mappedProperty, (juce::int64) window);
+    auto* owner = prepareOwnedWindow (display, window, *peer);
+
+    if (owner != nullptr && windowManagerRuns (display)
+        && cannotBeSeen (display, nativeWindowOf (*owner)))
+    {
+        AttentionWatch::get().hold (display, window, *owner, *findMainWindow());
+        return;
+    }
+
     frameworkMap (display, window);
 
-    if (owned)
+    if (owner != nullptr)
         SettleWatch::get().watch (window);
+}
+
+void unmapOwnedWindow (::Display* display, ::Window window)
+{
+    if (auto* peer = findPeer (window))
+        peer->getComponent().getProperties().remove (mappedProperty);
+
+    SettleWatch::get().forget (window);
+    AttentionWatch::get().forget (display, window);
+    frameworkUnmap (display, window);
+}
+
+/** The framework moves its windows with the frame it believes the window
+    manager draws taken off, for north-west gravity; that frame is unknown
+    before the window is framed, and the one it reads first is kept even when
+    the window manager changes it (icewm does). Its windows are moved by their
+    client area instead, with static gravity. Windows inside another of ours
+    (a plug-in's editor) and pop-ups are no window manager's to place. */
+void moveResizeOwnWindow (::Display* display, ::Window window, int x, int y, unsigned int width,
+                          unsigned int height)
+{
+    auto* peer = findPeer (window);
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+
+    if (peer == nullptr || (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0
+        || XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+    {
+        frameworkMoveResize (display, window, x, y, width, height);
+        return;
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    if (findPeer (parent) != nullptr)
+    {
+        frameworkMoveResize (display, window, x, y, width, height);
+        return;
+    }
+
+    // Exactly the frame the framework took off.
+    const auto frame = peer->getFrameSizeIfPresent();
+    const auto taken =
+        frame ? frame->multipliedBy (peer->getPlatformScaleFactor()) : juce::BorderSize<int>();
+    const juce::Rectangle<int> client (x + taken.getLeft(), y + taken.getTop(), (int) width,
+                                       (int) height);
+    setStaticGravity (display, window, client);
+    frameworkMoveResize (display, window, client.getX(), client.getY(), width, height);
 }
 } // namespace
 
@@ -420,5 +837,71 @@ void OwnedWindows::install()
 
     auto* symbols = juce::X11Symbols::getInstance();
     frameworkMap = symbols->xMapWindow;
+    frameworkUnmap = symbols->xUnmapWindow;
+    frameworkMoveResize = symbols->xMoveResizeWindow;
     symbols->xMapWindow = mapOwnedWindow;
+    symbols->xUnmapWindow = unmapOwnedWindow;
+    symbols->xMoveResizeWindow = moveResizeOwnWindow;
+}
+
+juce::Component* OwnedWindows::ownerOf (const juce::Component& window)
+{
+    if (auto* record =
+            dynamic_cast<OwnerRecord*> (window.getProperties()[ownerProperty].getObject()))
+        return record->owner.getComponent();
+
+    return nullptr;
+}
+
+juce::BorderSize<int> OwnedWindows::frameOf (const juce::Component& window)
+{
+    auto* peer = window.getPeer();
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* x = system != nullptr ? system->getDisplay() : nullptr;
+
+    if (peer == nullptr)
+        return {};
+
+    const auto known = peer->getFrameSizeIfPresent();
+    const auto framework = known ? *known : juce::BorderSize<int>();
+
+    if (x == nullptr)
+        return framework;
+
+    std::optional<juce::BorderSize<int>> extents;
+
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        extents = readFrameExtents (x, nativeWindowOf (window));
+    }
+
+    if (! extents)
+        return framework;
+
+    return toLogical (*extents, scaleAt (peer->getBounds()));
+}
+
+juce::Rectangle<int> OwnedWindows::workAreaOf (const juce::Displays::Display& display)
+{
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating();
+    auto* x = system != nullptr ? system->getDisplay() : nullptr;
+
+    if (x == nullptr)
+        return display.userArea;
+
+    std::vector<long> area;
+
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        area = readLongs (x, DefaultRootWindow (x), atom (x, "_NET_WORKAREA"), XA_CARDINAL, 4);
+    }
+
+    if (area.size() != 4)
+        return display.userArea;
+
+    const auto managed = displays().physicalToLogical (
+        juce::Rectangle<int> ((int) area[0], (int) area[1], (int) area[2], (int) area[3]),
+        &display);
+    const auto work = display.userArea.getIntersection (managed);
+    return work.isEmpty() ? display.userArea : work;
 }

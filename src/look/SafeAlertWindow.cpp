@@ -6,10 +6,9 @@ SafeAlertWindow::SafeAlertWindow (const juce::String& title, const juce::String&
                                   juce::MessageBoxIconType icon)
     : juce::AlertWindow (title, message, icon, nullptr)
 {
-    if (auto* display = findMainDisplay())
-        workArea = display->userArea;
+    if (const auto area = findMainWorkArea())
+        workArea = *area;
 
-    setAlwaysOnTop (true);
     startTimer (300);
 }
 
@@ -20,13 +19,13 @@ SafeAlertWindow::~SafeAlertWindow()
 
 void SafeAlertWindow::timerCallback()
 {
-    auto* display = findMainDisplay();
+    const auto area = findMainWorkArea();
 
-    if (display == nullptr || display->userArea == workArea)
+    if (! area.has_value() || *area == workArea)
         return;
 
     // A hidden alert keeps the new area as its reference and stays put.
-    workArea = display->userArea;
+    workArea = *area;
 
     if (! isVisible())
         return;

@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The alert window of every question and notice: always on top, shown over
-    the main window and wholly on screen (placeOverMainWindow), and placed so
+/** The alert window of every question and notice: shown over the window it
+    belongs to and above it (OwnedWindows), never above other programs, wholly
+    on screen (placeOverMainWindow), and placed so
     again (keeping its own size) when the main display's work area changes
     while it is shown. The caller adds buttons, stores the message under the
     "bodyText" property for the looks and shows it through the ModalQueue

@@ -6,8 +6,8 @@ SafeWindowConstrainer::SafeWindowConstrainer()
 {
     setMinimumSize (150, 50);
 
-    if (auto* display = findMainDisplay())
-        workArea = display->userArea;
+    if (const auto area = findMainWorkArea())
+        workArea = *area;
 
     startTimer (300);
 }
@@ -74,18 +74,18 @@ void SafeWindowConstrainer::checkBounds (juce::Rectangle<int>& bounds,
 
     // The current area, not the stored one: a drag right after a change of
     // display must already respect the new edges.
-    if (auto* display = findMainDisplay())
-        bounds = clampInto (bounds, display->userArea);
+    if (const auto area = findMainWorkArea())
+        bounds = clampInto (bounds, *area);
 }
 
 void SafeWindowConstrainer::timerCallback()
 {
-    auto* display = findMainDisplay();
+    const auto area = findMainWorkArea();
 
-    if (display == nullptr || display->userArea == workArea)
+    if (! area.has_value() || *area == workArea)
         return;
 
-    workArea = display->userArea;
+    workArea = *area;
 
     if (window == nullptr || preferredWidth <= 0 || preferredHeight <= 0)
         return;

@@ -1,5 +1,6 @@
 #include "WindowHelpers.h"
 
+#include "OwnedWindows.h"
 #include "SafeWindowConstrainer.h"
 
 namespace
@@ -77,6 +78,14 @@ const juce::Displays::Display* findMainDisplay()
     return nullptr;
 }
 
+std::optional<juce::Rectangle<int>> findMainWorkArea()
+{
+    if (const auto* display = findMainDisplay())
+        return OwnedWindows::workAreaOf (*display);
+
+    return std::nullopt;
+}
+
 void markAsMainWindow (juce::Component& window)
 {
     window.getProperties().set (mainWindowProperty, true);
@@ -111,13 +120,8 @@ juce::Rectangle<int> placeOverMainWindow (const juce::Component& window, int wid
 
     // The frame is the window manager's, and known once it has framed the
     // window: the title bar it draws must stay on screen too.
-    juce::BorderSize<int> frame;
-
-    if (auto* peer = window.getPeer())
-        if (const auto size = peer->getFrameSizeIfPresent())
-            frame = *size;
-
-    const auto room = frame.subtractedFrom (display->userArea);
+    const auto room =
+        OwnedWindows::frameOf (window).subtractedFrom (OwnedWindows::workAreaOf (*display));
 
     // Too large for the screen, it shrinks as it would on a change of work area.
     if (width > room.getWidth() || height > room.getHeight())
@@ -127,8 +131,13 @@ juce::Rectangle<int> placeOverMainWindow (const juce::Component& window, int wid
         height = fitted.getHeight();
     }
 
-    const auto* main = findMainWindow();
-    const auto over =
-        main != nullptr && main != &window ? main->getScreenBounds() : display->userArea;
+    // Over the window it belongs to, once it has been shown; else over the
+    // main window.
+    const auto* owner = OwnedWindows::ownerOf (window);
+
+    if (owner == nullptr || ! owner->isShowing())
+        owner = findMainWindow();
+
+    const auto over = owner != nullptr && owner != &window ? owner->getScreenBounds() : room;
     return centreOver (over, width, height, room);
 }

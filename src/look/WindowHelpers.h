@@ -18,6 +18,11 @@ void bringNextWindowToFront();
     null when there is none. Message thread. */
 const juce::Displays::Display* findMainDisplay();
 
+/** The main display's work area, where windows go: its user area less the
+    strips the window manager keeps for its panels (OwnedWindows::workAreaOf);
+    none without a main display. Message thread. */
+std::optional<juce::Rectangle<int>> findMainWorkArea();
+
 /** Names `window` the application's main window, over which the dialogs and
     tool windows open. Message thread. */
 void markAsMainWindow (juce::Component& window);
@@ -32,8 +37,9 @@ juce::Component* findMainWindow();
 juce::Rectangle<int> centreOver (juce::Rectangle<int> over, int width, int height,
                                  juce::Rectangle<int> workArea);
 
-/** Where the top-level `window`, width x height, opens: centred over the main
-    window (without one, over the main display's work area) and wholly inside
+/** Where the top-level `window`, width x height, opens: centred over the
+    window it belongs to (before it was shown, or without one, over the main
+    window; without that, over the main display's work area) and wholly inside
     the main display's work area, with the window manager's frame once it is
     known; a window larger than the area shrinks to it, its proportions kept,
     as SafeWindowConstrainer refits. Without a main display it stays where it

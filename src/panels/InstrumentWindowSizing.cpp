@@ -134,12 +134,19 @@ Sizes refit (int designWidth, int baseHeight, bool keyboardShown, int currentWid
 }
 
 juce::Rectangle<int> refitBounds (juce::Point<int> topLeft, int width, int height,
-                                  std::optional<juce::Rectangle<int>> userArea) noexcept
+                                  std::optional<juce::Rectangle<int>> userArea,
+                                  juce::BorderSize<int> frame) noexcept
 {
     juce::Rectangle<int> bounds (topLeft.x, topLeft.y, width, height);
 
-    if (userArea.has_value() && bounds.getBottom() > userArea->getBottom())
-        bounds.setY (juce::jmax (userArea->getY(), userArea->getBottom() - height));
+    if (! userArea.has_value())
+        return bounds;
+
+    // The room of the window's own area: the work area less its frame.
+    const auto room = frame.subtractedFrom (*userArea);
+
+    if (bounds.getBottom() > room.getBottom())
+        bounds.setY (juce::jmax (room.getY(), room.getBottom() - height));
 
     return bounds;
 }

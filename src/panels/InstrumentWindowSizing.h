@@ -51,7 +51,9 @@ Sizes refit (int designWidth, int baseHeight, bool keyboardShown, int currentWid
              float leastScale) noexcept;
 
 /** The bounds after a refit: at the window's top-left, moved up so that the
-    bottom stays inside the work area but not above its top. */
+    bottom of its `frame` (the window manager's, round the bounds) stays inside
+    the work area, but the frame's top not above the area's top. */
 juce::Rectangle<int> refitBounds (juce::Point<int> topLeft, int width, int height,
-                                  std::optional<juce::Rectangle<int>> userArea) noexcept;
+                                  std::optional<juce::Rectangle<int>> userArea,
+                                  juce::BorderSize<int> frame = {}) noexcept;
 } // namespace InstrumentWindowSizing

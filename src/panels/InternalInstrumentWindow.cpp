@@ -9,6 +9,7 @@
 
 #include "engine/BrevoxaAudioProcessor.h"
 #include "look/MachineFonts.h"
+#include "look/OwnedWindows.h"
 #include "look/WindowHelpers.h"
 
 #include <algorithm>
@@ -18,14 +19,6 @@ std::array<int, 6> InternalInstrumentWindow::lastInstrumentWindowWidth{};
 
 namespace
 {
-std::optional<juce::Rectangle<int>> mainUserArea()
-{
-    if (const auto* display = findMainDisplay())
-        return display->userArea;
-
-    return std::nullopt;
-}
-
 /** The panel of the slot's type; a plain face for a type without its own. */
 std::unique_ptr<InstrumentPanel> makePanel (BrevoxaAudioProcessor& engine,
                                             const std::shared_ptr<SlotRack::InstrumentPlugin>& slot)
@@ -65,7 +58,7 @@ InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
     const auto& panelType = InstrumentWindowSizing::panelType (type);
     const auto sizes =
         InstrumentWindowSizing::opening (type, instrumentKeyboardShown, rememberedWidthOf (type),
-                                         mainUserArea(), MachineFonts::leastScale());
+                                         findMainWorkArea(), MachineFonts::leastScale());
 
     auto panel = makePanel (engine, instrumentSlot);
 
@@ -106,7 +99,7 @@ void InternalInstrumentWindow::refitToPanel (int designWidth, int designHeight)
     const auto type = slotType();
     const auto sizes = InstrumentWindowSizing::refit (
         designWidth, designHeight, instrumentKeyboardShown, getWidth(), rememberedWidthOf (type),
-        mainUserArea(), MachineFonts::leastScale());
+        findMainWorkArea(), MachineFonts::leastScale());
 
     wrapper->setDesignSize (sizes.designWidth, sizes.designHeight);
     applySizes (sizes.minWidth, sizes.minHeight, sizes.maxWidth, sizes.maxHeight, sizes.aspect);
@@ -117,7 +110,8 @@ void InternalInstrumentWindow::refitToPanel (int designWidth, int designHeight)
     // Set as they are: the limits and the proportions were applied above, and
     // the constrainer's own rounding of the aspect would move the kept width.
     setBounds (InstrumentWindowSizing::refitBounds (getPosition(), sizes.width, sizes.height,
-                                                    mainUserArea()));
+                                                    findMainWorkArea(),
+                                                    OwnedWindows::frameOf (*this)));
 
     if (type >= 0 && type < 6)
         lastInstrumentWindowWidth[(size_t) type] = sizes.width;

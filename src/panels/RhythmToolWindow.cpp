@@ -11,9 +11,7 @@ RhythmToolWindow::RhythmToolWindow (const juce::String& title, juce::Component* 
     setTitleBarButtonsRequired (juce::DocumentWindow::allButtons, false);
     setContentOwned (content, false);
 
-    const auto* display = findMainDisplay();
-    const auto size = RhythmPanelGeometry::firstWindowSize (
-        rememberedSize, display != nullptr ? std::optional (display->userArea) : std::nullopt);
+    const auto size = RhythmPanelGeometry::firstWindowSize (rememberedSize, findMainWorkArea());
     setSize (size.x, size.y);
     getToolConstrainer().setFixedAspectRatio (aspect);
     showOnTop (Sizing::resizable);

@@ -16,13 +16,8 @@ TannerinBreakoutWindow::TannerinBreakoutWindow (BrevoxaAudioProcessor& engine,
     content = new TannerinBreakoutComponent (engine, std::move (slot), panelTouchButton);
     setContentOwned (content, false);
 
-    std::optional<juce::Rectangle<int>> userArea;
-
-    if (const auto* display = findMainDisplay())
-        userArea = display->userArea;
-
     getToolConstrainer().setSizeLimits (400, 200, 4000, 1200);
-    setSize (openingWidth (userArea), openingHeight);
+    setSize (openingWidth (findMainWorkArea()), openingHeight);
     showOnTop (Sizing::resizable);
     content->grabKeyboardFocus();
 }

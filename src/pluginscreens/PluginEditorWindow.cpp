@@ -147,13 +147,8 @@ PluginEditorWindow* PluginEditorWindow::open (BrevoxaAudioProcessor& engine,
     auto* window = new PluginEditorWindow (processor->getName(), engine);
     window->keyPressForwarder = std::move (forwarder);
 
-    std::optional<juce::Rectangle<int>> area;
-
-    if (const auto* display = findMainDisplay())
-        area = display->userArea;
-
-    const auto placement = placePluginEditorWindow (area, editor->getWidth(), editor->getHeight(),
-                                                    editor->isResizable());
+    const auto placement = placePluginEditorWindow (findMainWorkArea(), editor->getWidth(),
+                                                    editor->getHeight(), editor->isResizable());
     editor->setSize (placement.width, placement.height);
     window->setContentOwned (editor, true);
     window->setResizable (placement.resizable, false);

@@ -6,6 +6,8 @@
 #include "look/Question.h"
 #include "look/SafeAlertWindow.h"
 #include "look/WindowHelpers.h"
+#include "panels/BuiltInKeyboardEditor.h"
+#include "panels/InternalInstrumentWindow.h"
 #include "plugins/PluginCatalogue.h"
 #include "pluginscreens/PluginManagerWindow.h"
 #include "support/EngineFixture.h"
@@ -33,6 +35,16 @@ std::string describe (const View::Box& box)
     return text.str();
 }
 
+View::Box boxOf (juce::Rectangle<int> r)
+{
+    return { r.getX(), r.getY(), r.getWidth(), r.getHeight() };
+}
+
+bool operator== (const View::Box& a, const View::Box& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
 View::Box framed (const View::Box& client, const View::Frame& frame)
 {
     return { client.x - frame.left, client.y - frame.top, client.width + frame.left + frame.right,
@@ -45,14 +57,60 @@ int centredStart (int overStart, int overLength, int length, int roomStart, int 
     const auto centred = overStart + (overLength - length) / 2;
     return juce::jmax (roomStart, juce::jmin (centred, roomStart + roomLength - length));
 }
+
+/** The one shown window of ours that opened since `before`. */
+juce::Component* newWindow (const std::set<juce::Component*>& before)
+{
+    for (auto* window : desktopWindows())
+        if (before.count (window) == 0 && window->isVisible() && window->getPeer() != nullptr
+            && (window->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+            return window;
+
+    return nullptr;
+}
+
+/** A window the test opened, deleted when the test ends, also when an
+    assertion ends it early (before the engine it shows goes). */
+template <typename WindowType>
+struct Opened
+{
+    explicit Opened (WindowType* w) : window (w) {}
+    ~Opened() { delete window.getComponent(); }
+    WindowType* operator->() const { return window.getComponent(); }
+    WindowType& operator*() const { return *window.getComponent(); }
+
+    juce::Component::SafePointer<WindowType> window;
+};
+
+/** Presses the window's button of that caption (as its key does: Escape
+    presses a chooser's Cancel); false when it has none. */
+bool pressButton (juce::Component& window, const juce::String& caption)
+{
+    for (auto* child : window.getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::TextButton*> (child);
+            button != nullptr && button->getButtonText() == caption)
+        {
+            button->triggerClick();
+            return true;
+        }
+
+        if (pressButton (*child, caption))
+            return true;
+    }
+
+    return false;
+}
 } // namespace
 
 // Each kind of window the app opens, opened again and again under a real
-// window manager (CTest starts openbox on a display of this test's own, at
-// two sizes): every time it settles over the main window and above it, wholly
-// on the work area, at its full size, with the focus, and tells the window
-// manager it belongs to the main window. A display without a window manager
-// frames, places and stacks nothing, so only this sees those faults.
+// window manager (CTest starts openbox and icewm on displays of this test's
+// own, at two sizes): every time it settles over the window it belongs to and
+// above it, wholly on the work area, at its full size, with the focus, where
+// the framework believes it is, and tells the window manager whose it is. A
+// display without a window manager frames, places and stacks nothing, so only
+// this sees those faults. The app's own paths, on a loaded machine and on a
+// scaled desktop, are tests/app/window_manager_app_test.py.
 class WindowManagerTest : public EngineFixture
 {
 protected:
@@ -68,7 +126,7 @@ protected:
         EngineFixture::SetUp();
 
         if (! View::windowManagerRuns())
-            GTEST_SKIP() << "needs a window manager on the display (CTest starts openbox)";
+            GTEST_SKIP() << "needs a window manager on the display (CTest starts one)";
 
         folders.library.createDirectory();
         const auto area = View::workArea();
@@ -115,29 +173,24 @@ protected:
         return now - stillSince >= std::chrono::milliseconds (500);
     }
 
-    /** The one shown window that opened since `before`. */
-    static juce::Component* newWindow (const std::set<juce::Component*>& before)
+    bool waitUntilSettled (juce::Component& window)
     {
-        for (auto* window : desktopWindows())
-            if (before.count (window) == 0 && window->isVisible()
-                && (window->getPeer()->getStyleFlags() & juce::ComponentPeer::windowIsTemporary)
-                       == 0)
-                return window;
-
-        return nullptr;
+        lastHandle = 0;
+        return runMessageLoopUntil ([&] { return settled (window); }, 20000);
     }
 
     /** The faults seen on the settled window, one line each; empty when it
-        stands as it should. */
-    std::vector<std::string> faultsOf (juce::Component& window, int width, int height)
+        stands as it should over `owner`. */
+    std::vector<std::string> faultsOf (juce::Component& window, int width, int height,
+                                       juce::Component& owner)
     {
         std::vector<std::string> faults;
         const auto handle = handleOf (window);
-        const auto mainHandle = handleOf (*mainWindow);
+        const auto ownerHandle = handleOf (owner);
         const auto client = View::clientBox (handle);
         const auto frame = View::frameExtents (handle);
         const auto area = View::workArea();
-        const auto over = View::clientBox (mainHandle);
+        const auto over = View::clientBox (ownerHandle);
         const View::Box room{ area.x + frame.left, area.y + frame.top,
                               area.width - frame.left - frame.right,
                               area.height - frame.top - frame.bottom };
@@ -152,37 +205,49 @@ protected:
                               + "x" + std::to_string (height));
 
         if (std::abs (client.x - expected.x) > 2 || std::abs (client.y - expected.y) > 2)
-            faults.push_back ("not over the main window: at " + describe (client) + ", expected "
+            faults.push_back ("not over its window: at " + describe (client) + ", expected "
                               + describe (expected) + " over " + describe (over));
 
         if (! area.contains (framed (client, frame)))
             faults.push_back ("off the work area: framed " + describe (framed (client, frame))
                               + " on " + describe (area));
 
+        // What a click hits: the framework places menus and reads drags from
+        // its own idea of the window's place.
+        if (auto* peer = window.getPeer();
+            peer != nullptr && ! (boxOf (peer->getBounds()) == client))
+            faults.push_back ("the framework holds " + describe (boxOf (peer->getBounds()))
+                              + ", the screen shows " + describe (client));
+
         const auto stack = View::stacking();
         const auto at = [&] (unsigned long w)
         { return std::find (stack.begin(), stack.end(), w) - stack.begin(); };
 
-        if (at (handle) <= at (mainHandle) || stack.empty() || stack.back() != handle)
+        if (at (handle) <= at (ownerHandle) || stack.empty() || stack.back() != handle)
             faults.push_back ("not on top of the stack");
 
         if (View::activeWindow() != handle)
             faults.push_back ("the focus is elsewhere");
 
-        if (View::transientFor (handle) != mainHandle)
-            faults.push_back ("not a transient of the main window");
+        if (View::transientFor (handle) != ownerHandle)
+            faults.push_back ("not a transient of its window");
 
         const auto types = View::windowTypes (handle);
 
         if (std::find (types.begin(), types.end(), "_NET_WM_WINDOW_TYPE_DIALOG") == types.end())
             faults.push_back ("not a dialog");
 
+        const auto states = View::windowStates (handle);
+
+        if (std::find (states.begin(), states.end(), "_NET_WM_STATE_ABOVE") != states.end())
+            faults.push_back ("kept above other programs");
+
         return faults;
     }
 
-    /** Opens each kind `opens` times and checks each settled window; returns
-        how many opens of each kind went wrong. */
-    void openEachKind (const std::vector<Kind>& kinds)
+    /** Opens each kind `opens` times and checks each settled window over
+        `owner` (the main window unless given). */
+    void openEachKind (const std::vector<Kind>& kinds, juce::Component* owner = nullptr)
     {
         int failedOpens = 0, allOpens = 0;
 
@@ -201,7 +266,8 @@ protected:
                 juce::Component::SafePointer<juce::Component> safe (window);
                 // The size it was built at, before the window manager had it.
                 const auto width = window->getWidth(), height = window->getHeight();
-                checkSettled (kind.name, *window, width, height, failedOfKind);
+                checkSettled (kind.name, *window, width, height,
+                              owner != nullptr ? *owner : *mainWindow, failedOfKind);
                 ++allOpens;
 
                 if (kind.close)
@@ -222,11 +288,10 @@ protected:
     }
 
     void checkSettled (const std::string& name, juce::Component& window, int width, int height,
-                       int& failed)
+                       juce::Component& owner, int& failed)
     {
-        lastHandle = 0;
-        const auto wasSettled = runMessageLoopUntil ([&] { return settled (window); }, 20000);
-        auto faults = faultsOf (window, width, height);
+        const auto wasSettled = waitUntilSettled (window);
+        auto faults = faultsOf (window, width, height, owner);
 
         if (! wasSettled)
             faults.insert (faults.begin(), "never settled");
@@ -236,6 +301,16 @@ protected:
 
         for (const auto& fault : faults)
             ADD_FAILURE() << name << ": " << fault;
+    }
+
+    /** A question whose answer lands in `answer` (-1 until it comes). */
+    static SafeAlertWindow* ask (const juce::String& title, std::shared_ptr<int> answer)
+    {
+        *answer = -1;
+        return Question::ask (
+            title, "Save the changes to the reel first?", juce::MessageBoxIconType::QuestionIcon,
+            nullptr, { { "Save", 1, Question::returnKey }, { "Cancel", 0, Question::escapeKey } },
+            [answer] (int result, SafeAlertWindow&) { *answer = result; });
     }
 
     std::unique_ptr<MainWindow> mainWindow;
@@ -327,4 +402,203 @@ TEST_F (WindowManagerTest, EveryKindOfWindowOpensOverTheMainWindowAndAboveIt)
     };
 
     openEachKind (kinds);
+}
+
+// A chooser opened from a tool window belongs to that window: it opens over
+// it and above it, and once answered the focus goes back to it, where the
+// user worked, not to the main window.
+TEST_F (WindowManagerTest, AChooserBelongsToTheToolWindowItWasOpenedFrom)
+{
+    PluginCatalogue catalogue{ root / "catalogue" };
+    Opened<PluginManagerWindow> manager (new PluginManagerWindow (catalogue, {}));
+    ASSERT_TRUE (waitUntilSettled (*manager));
+    ASSERT_TRUE (
+        runMessageLoopUntil ([&] { return View::activeWindow() == handleOf (*manager); }, 20000));
+
+    juce::Component* dialog = nullptr;
+
+    openEachKind ({ { "the plug-in manager's folder chooser",
+                      [&]
+                      {
+                          manager->folderButtonClicked (1, {});
+                          return nullptr;
+                      },
+                      [&]
+                      {
+                          const std::set<juce::Component*> before{ manager.window.getComponent(),
+                                                                   mainWindow.get() };
+
+                          if (auto* shown = newWindow (before))
+                              pressButton (*(dialog = shown), "Cancel");
+                      } } },
+                  manager.window.getComponent());
+
+    EXPECT_NE (dialog, nullptr);
+    EXPECT_TRUE (
+        runMessageLoopUntil ([&] { return View::activeWindow() == handleOf (*manager); }, 20000))
+        << "the focus went to " << View::activeWindow() << ", not back to the plug-in manager "
+        << handleOf (*manager) << " (the main window is " << handleOf (*mainWindow) << ")";
+}
+
+// A window the user moved stays where the user put it (half over the screen's
+// edge, on its way to a second screen, where the window manager lets it),
+// when the app brings it forward again: as the modal queue, the quit and
+// window cycling do, and as any click into it does.
+TEST_F (WindowManagerTest, AWindowTheUserMovedStaysThereWhenBroughtForward)
+{
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    Opened<PerformanceWindow> tool (new PerformanceWindow (*engine, look));
+    ASSERT_TRUE (waitUntilSettled (*tool));
+
+    const auto handle = handleOf (*tool);
+    const auto framedNow = [&]
+    { return framed (View::clientBox (handle), View::frameExtents (handle)); };
+    const auto opened = framedNow();
+    const auto area = View::workArea();
+    View::moveFrameTo (handle, area.x + area.width - opened.width / 2, area.y + area.height / 4);
+    ASSERT_TRUE (runMessageLoopUntil (
+        [&]
+        {
+            return ! (framedNow() == opened)
+                   && boxOf (tool->getPeer()->getBounds()) == View::clientBox (handle);
+        },
+        20000))
+        << "the window manager did not move the window";
+    ASSERT_TRUE (waitUntilSettled (*tool));
+    const auto put = framedNow();
+
+    tool->toFront (true);
+    bringNextWindowToFront();
+    bringNextWindowToFront();
+    ASSERT_TRUE (waitUntilSettled (*tool));
+
+    EXPECT_EQ (describe (framedNow()), describe (put));
+    EXPECT_EQ (describe (boxOf (tool->getPeer()->getBounds())),
+               describe (View::clientBox (handle)));
+}
+
+// A notice left open stays above the app's windows, and below another
+// program the user has switched to.
+TEST_F (WindowManagerTest, ANoticeStaysBelowAnotherProgramTheUserSwitchedTo)
+{
+    Opened<SafeAlertWindow> notice (
+        Question::tell ("Export Complete", "Saved.", juce::MessageBoxIconType::InfoIcon));
+    ASSERT_TRUE (waitUntilSettled (*notice));
+
+    const auto area = View::workArea();
+    const auto browser = View::openOtherProgram (area.x, area.y, area.width, area.height);
+    View::activate (browser);
+
+    const auto noticeHandle = handleOf (*notice);
+    const auto below = [&]
+    {
+        const auto stack = View::stacking();
+        const auto at = [&] (unsigned long w)
+        { return std::find (stack.begin(), stack.end(), w) - stack.begin(); };
+        return at (browser) < (long) stack.size() && at (noticeHandle) < at (browser);
+    };
+
+    EXPECT_TRUE (
+        runMessageLoopUntil ([&] { return View::activeWindow() == browser && below(); }, 20000))
+        << "the notice stays above the program the user switched to";
+
+    View::closeOtherProgram (browser);
+}
+
+// A question that comes while the main window is minimised, or on another
+// workspace, asks for the user's attention instead of showing unseen; once
+// the user comes back it stands over the main window with the focus, and it
+// (and then the one waiting behind it) can be answered.
+TEST_F (WindowManagerTest, AQuestionForAWindowOutOfSightAsksForAttention)
+{
+    struct Away
+    {
+        const char* name;
+        std::function<void()> leave, comeBack;
+    };
+
+    const auto mainHandle = handleOf (*mainWindow);
+    const auto workspace = View::currentWorkspace();
+    const Away aways[] = {
+        { "minimised", [&] { View::minimise (mainHandle); }, [&] { View::activate (mainHandle); } },
+        { "on another workspace", [&] { View::goToWorkspace (workspace + 1); },
+          [&] { View::goToWorkspace (workspace); } },
+    };
+
+    for (const auto& away : aways)
+    {
+        SCOPED_TRACE (away.name);
+        away.leave();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return ! View::viewable (mainHandle); }, 20000));
+
+        const auto first = std::make_shared<int>(), second = std::make_shared<int>();
+        Opened<SafeAlertWindow> question (ask ("Save Changes?", first));
+        Opened<SafeAlertWindow> next (ask ("Discard Changes?", second));
+
+        EXPECT_TRUE (runMessageLoopUntil (
+            [&]
+            {
+                return question.window != nullptr && handleOf (*question) != 0
+                       && (View::wantsAttention (handleOf (*question))
+                           || View::wantsAttention (mainHandle));
+            },
+            20000))
+            << "nothing asks for the user's attention";
+
+        away.comeBack();
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return View::viewable (mainHandle); }, 20000));
+        ASSERT_NE (question.window, nullptr) << "the question went unanswered by the user";
+        EXPECT_EQ (*first, -1) << "the question was answered without the user";
+        EXPECT_FALSE (next.window != nullptr && next->isVisible())
+            << "two questions are up at once";
+
+        int failed = 0;
+        checkSettled (away.name, *question, question->getWidth(), question->getHeight(),
+                      *mainWindow, failed);
+        EXPECT_TRUE (runMessageLoopUntil (
+            [&] {
+                return ! View::wantsAttention (mainHandle)
+                       && ! View::wantsAttention (handleOf (*question));
+            },
+            20000))
+            << "the attention is still asked for";
+
+        EXPECT_TRUE (pressButton (*question, "Save"));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return *first == 1; }, 20000));
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] { return next.window != nullptr && next->isShowing(); }, 20000));
+        EXPECT_TRUE (pressButton (*next, "Cancel"));
+        ASSERT_TRUE (runMessageLoopUntil ([&] { return *second == 0; }, 20000));
+    }
+}
+
+// The stage keyboard's window with its keyboard switched on stays wholly on
+// the work area, frame and all, also on a laptop's screen.
+TEST_F (WindowManagerTest, AnInstrumentWindowKeepsItsFrameOnTheWorkAreaWithItsKeyboard)
+{
+    const juce::ScopeGuard sharedSizes{
+        []
+        {
+            InternalInstrumentWindow::instrumentKeyboardShown = false;
+            InternalInstrumentWindow::lastInstrumentWindowWidth = {};
+        }
+    };
+    engine->addBuiltInInstrument (SlotRack::stageKeyboardType);
+    Opened<InternalInstrumentWindow> window (
+        new InternalInstrumentWindow (*engine, engine->getSlots().instrumentSlots[0]));
+    ASSERT_TRUE (waitUntilSettled (*window));
+
+    auto& panel = dynamic_cast<BuiltInKeyboardEditor&> (window->getWrapper().getPanel());
+    panel.keyboardButton.triggerClick();
+    ASSERT_TRUE (
+        runMessageLoopUntil ([&] { return InternalInstrumentWindow::instrumentKeyboardShown; }));
+    ASSERT_TRUE (waitUntilSettled (*window));
+
+    const auto handle = handleOf (*window);
+    const auto area = View::workArea();
+    const auto frame = framed (View::clientBox (handle), View::frameExtents (handle));
+    EXPECT_TRUE (area.contains (frame))
+        << "framed " << describe (frame) << " on " << describe (area);
+    EXPECT_EQ (describe (boxOf (window->getPeer()->getBounds())),
+               describe (View::clientBox (handle)));
 }

@@ -7,6 +7,7 @@
 #include "look/WindowHelpers.h"
 #include "pluginscreens/PluginEditorWindow.h"
 #include "support/EngineFixture.h"
+#include "support/OutsideXEvents.h"
 #include "support/QuietProcessor.h"
 #include "support/WindowFocus.h"
 
@@ -81,7 +82,8 @@ protected:
     }
 
     /** Another window of ours holds the focus, as a tool window does when it
-        asks something: the framework would centre an alert over it. */
+        asks something: what opens now belongs to it and opens over it (which
+        stands over the main window), not where the framework would put it. */
     void focusAnotherWindow()
     {
         other = std::make_unique<juce::DocumentWindow> ("Other", juce::Colours::grey, 0);
@@ -109,7 +111,7 @@ protected:
     void expectOverTheMainWindowAndOnScreen (juce::Component& window, int topLimit)
     {
         const auto room = area.withTop (juce::jmax (area.getY(), topLimit));
-        const auto over = mainWindow->getBounds();
+        const auto over = (other != nullptr ? *other : *mainWindow).getBounds();
         const auto bounds = window.getBounds();
         const juce::Rectangle<int> expected (
             expectedStart (over.getX(), over.getWidth(), bounds.getWidth(), room.getX(),
@@ -195,4 +197,32 @@ TEST_F (WindowPlacementTest, EveryKindOfWindowOpensOverTheMainWindowAndOnScreen)
             runMessageLoop (20);
         }
     }
+}
+
+// A window moved on a display where nothing frames it (a user's drag, half
+// over the screen's edge on its way to a second screen) stays there when the
+// app brings it forward again, as the modal queue, the quit and window
+// cycling do.
+TEST_F (WindowPlacementTest, AMovedWindowStaysWhereItWasMovedWhenBroughtForward)
+{
+    openMainWindow (area.reduced (area.getWidth() / 8, area.getHeight() / 8));
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    auto* tool = new PerformanceWindow (*engine, look);
+    opened.push_back (tool);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return seenAt (*tool, tool->getBounds()); }));
+
+    const auto moved = tool->getBounds().withPosition (area.getRight() - tool->getWidth() / 2,
+                                                       area.getY() + area.getHeight() / 4);
+    OutsideXEvents::move (
+        (unsigned long) (juce::pointer_sized_uint) tool->getPeer()->getNativeHandle(), moved.getX(),
+        moved.getY());
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return tool->getBounds() == moved; }));
+
+    // Each of these has the server done with what it asked before it returns.
+    tool->toFront (true);
+    bringNextWindowToFront();
+    bringNextWindowToFront();
+
+    EXPECT_TRUE (seenAt (*tool, moved)) << "moved back from " << moved.toString().toStdString();
+    EXPECT_EQ (tool->getBounds().toString(), moved.toString());
 }

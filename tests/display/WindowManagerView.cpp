@@ -2,6 +2,9 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -144,6 +147,120 @@ unsigned long inputFocus()
         XGetInputFocus (connection(), &focus, &revert);
 
     return focus;
+}
+
+bool wantsAttention (unsigned long window)
+{
+    auto urgent = false;
+
+    if (auto* hints = connection() != nullptr ? XGetWMHints (connection(), window) : nullptr)
+    {
+        urgent = (hints->flags & XUrgencyHint) != 0;
+        XFree (hints);
+    }
+
+    const auto states = windowStates (window);
+    return urgent
+           || std::find (states.begin(), states.end(), "_NET_WM_STATE_DEMANDS_ATTENTION")
+                  != states.end();
+}
+
+bool minimised (unsigned long window)
+{
+    const auto state = readLongs (window, "WM_STATE", atom ("WM_STATE"), 2);
+    return ! state.empty() && state[0] == IconicState;
+}
+
+namespace
+{
+void sendToRoot (unsigned long window, const char* type, std::initializer_list<long> data)
+{
+    auto* display = connection();
+
+    if (display == nullptr)
+        return;
+
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window;
+    message.xclient.message_type = atom (type);
+    message.xclient.format = 32;
+    auto i = 0;
+
+    for (auto value : data)
+        message.xclient.data.l[i++] = value;
+
+    XSendEvent (display, root(), False, SubstructureNotifyMask | SubstructureRedirectMask,
+                &message);
+    XSync (display, False);
+}
+
+// EWMH: a message's source, 2 for a pager or task bar (what the user does).
+constexpr long fromUser = 2;
+} // namespace
+
+void minimise (unsigned long window)
+{
+    sendToRoot (window, "WM_CHANGE_STATE", { IconicState });
+}
+
+void activate (unsigned long window)
+{
+    sendToRoot (window, "_NET_ACTIVE_WINDOW", { fromUser, CurrentTime, 0 });
+}
+
+void moveFrameTo (unsigned long window, int x, int y)
+{
+    // North-west gravity, x and y given, from the user.
+    sendToRoot (window, "_NET_MOVERESIZE_WINDOW",
+                { NorthWestGravity | (1L << 8) | (1L << 9) | (fromUser << 12), x, y, 0, 0 });
+}
+
+void goToWorkspace (int index)
+{
+    sendToRoot (root(), "_NET_CURRENT_DESKTOP", { index, CurrentTime });
+}
+
+void moveToWorkspace (unsigned long window, int index)
+{
+    sendToRoot (window, "_NET_WM_DESKTOP", { index, fromUser });
+}
+
+int currentWorkspace()
+{
+    const auto current = readLongs (root(), "_NET_CURRENT_DESKTOP", XA_CARDINAL, 1);
+    return current.empty() ? 0 : (int) current[0];
+}
+
+unsigned long openOtherProgram (int x, int y, int width, int height)
+{
+    auto* display = connection();
+
+    if (display == nullptr)
+        return 0;
+
+    const auto window = XCreateSimpleWindow (display, root(), x, y, (unsigned int) width,
+                                             (unsigned int) height, 0, 0, 0xffffff);
+    XStoreName (display, window, "Another program");
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = height;
+    XSetWMNormalHints (display, window, &hints);
+    XMapWindow (display, window);
+    XSync (display, False);
+    return window;
+}
+
+void closeOtherProgram (unsigned long window)
+{
+    if (auto* display = connection(); display != nullptr && window != 0)
+    {
+        XDestroyWindow (display, window);
+        XSync (display, False);
+    }
 }
 
 Box workArea()

@@ -57,4 +57,30 @@ unsigned long inputFocus();
 
 /** The first desktop's work area (_NET_WORKAREA); the screen without one. */
 Box workArea();
+
+/** Whether the window asks for the user's attention: the urgency hint of its
+    WM_HINTS, or _NET_WM_STATE_DEMANDS_ATTENTION. */
+bool wantsAttention (unsigned long window);
+
+/** Whether the window manager holds the window minimised (WM_STATE Iconic). */
+bool minimised (unsigned long window);
+
+/** What a user does through the window manager and its task bar or pager,
+    sent as those send it (ICCCM and EWMH client messages to the root):
+    minimising a window, bringing one forward (also from minimised or from
+    another workspace), dragging one to (x, y) with its frame's top left, and
+    going to another workspace or moving a window there. Each returns once the
+    server has passed the message on; the window manager acts on it later. */
+void minimise (unsigned long window);
+void activate (unsigned long window);
+void moveFrameTo (unsigned long window, int x, int y);
+void goToWorkspace (int index);
+void moveToWorkspace (unsigned long window, int index);
+int currentWorkspace();
+
+/** A window of another program (this view's own connection): titled
+    "Another program", mapped at (x, y) with width x height, and closed with
+    closeOtherProgram. */
+unsigned long openOtherProgram (int x, int y, int width, int height);
+void closeOtherProgram (unsigned long window);
 } // namespace WindowManagerView

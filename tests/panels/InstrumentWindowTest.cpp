@@ -71,6 +71,12 @@ TEST (InstrumentWindowSizing, OpensAndRefitsAsTheTableSays)
     EXPECT_EQ (refitBounds ({ 100, 900 }, 1012, 655, area),
                juce::Rectangle<int> (100, 385, 1012, 655));
     EXPECT_EQ (refitBounds ({ 100, 50 }, 1012, 1200, area).getY(), 0);
+    // The window manager's frame stays on the work area too: its bottom edge
+    // and, for a window taller than the area, its title bar.
+    const juce::BorderSize<int> frame (22, 1, 5, 1);
+    EXPECT_EQ (refitBounds ({ 100, 900 }, 1012, 655, area, frame),
+               juce::Rectangle<int> (100, 380, 1012, 655));
+    EXPECT_EQ (refitBounds ({ 100, 50 }, 1012, 1200, area, frame).getY(), 22);
     EXPECT_STREQ (panelType (9).title, "KVL Quillan Poly Synthesizer");
 }
 

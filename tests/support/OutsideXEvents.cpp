@@ -35,6 +35,11 @@ void OutsideXEvents::closeAsWindowManager (unsigned long window)
         });
 }
 
+void OutsideXEvents::move (unsigned long window, int x, int y)
+{
+    fromOutside ([window, x, y] (Display* display) { XMoveWindow (display, window, x, y); });
+}
+
 void OutsideXEvents::click (unsigned long window, int x, int y)
 {
     fromOutside (

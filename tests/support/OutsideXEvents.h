@@ -12,4 +12,8 @@ void closeAsWindowManager (unsigned long window);
 
 /** A press and a release of the left button at (x, y) in the window. */
 void click (unsigned long window, int x, int y);
+
+/** The window moved to (x, y) of the screen, as a user's drag moves it where
+    no window manager frames it. */
+void move (unsigned long window, int x, int y);
 } // namespace OutsideXEvents
