@@ -19,6 +19,21 @@ std::array<int, 6> InternalInstrumentWindow::lastInstrumentWindowWidth{};
 
 namespace
 {
+/** The room of an instrument window's own area: the work area less the
+    frame the window manager draws round it (before the window is shown, the
+    main window's, framed alike). Its least size for readable texts never
+    pushes its frame off the screen. */
+std::optional<juce::Rectangle<int>> roomFor (const juce::Component& window)
+{
+    const auto area = findMainWorkArea();
+
+    if (! area.has_value())
+        return area;
+
+    const auto* framed = window.getPeer() != nullptr ? &window : findMainWindow();
+    return framed != nullptr ? OwnedWindows::frameOf (*framed).subtractedFrom (*area) : *area;
+}
+
 /** The panel of the slot's type; a plain face for a type without its own. */
 std::unique_ptr<InstrumentPanel> makePanel (BrevoxaAudioProcessor& engine,
                                             const std::shared_ptr<SlotRack::InstrumentPlugin>& slot)
@@ -58,7 +73,7 @@ InternalInstrumentWindow::InternalInstrumentWindow (BrevoxaAudioProcessor& e,
     const auto& panelType = InstrumentWindowSizing::panelType (type);
     const auto sizes =
         InstrumentWindowSizing::opening (type, instrumentKeyboardShown, rememberedWidthOf (type),
-                                         findMainWorkArea(), MachineFonts::leastScale());
+                                         roomFor (*this), MachineFonts::leastScale());
 
     auto panel = makePanel (engine, instrumentSlot);
 
@@ -99,7 +114,7 @@ void InternalInstrumentWindow::refitToPanel (int designWidth, int designHeight)
     const auto type = slotType();
     const auto sizes = InstrumentWindowSizing::refit (
         designWidth, designHeight, instrumentKeyboardShown, getWidth(), rememberedWidthOf (type),
-        findMainWorkArea(), MachineFonts::leastScale());
+        roomFor (*this), MachineFonts::leastScale());
 
     wrapper->setDesignSize (sizes.designWidth, sizes.designHeight);
     applySizes (sizes.minWidth, sizes.minHeight, sizes.maxWidth, sizes.maxHeight, sizes.aspect);

@@ -7,6 +7,7 @@
 #include "look/SafeAlertWindow.h"
 #include "look/WindowHelpers.h"
 #include "panels/BuiltInKeyboardEditor.h"
+#include "panels/BuiltInRhythmEditor.h"
 #include "panels/InternalInstrumentWindow.h"
 #include "plugins/PluginCatalogue.h"
 #include "pluginscreens/PluginManagerWindow.h"
@@ -410,34 +411,63 @@ TEST_F (WindowManagerTest, EveryKindOfWindowOpensOverTheMainWindowAndAboveIt)
 TEST_F (WindowManagerTest, AChooserBelongsToTheToolWindowItWasOpenedFrom)
 {
     PluginCatalogue catalogue{ root / "catalogue" };
-    Opened<PluginManagerWindow> manager (new PluginManagerWindow (catalogue, {}));
-    ASSERT_TRUE (waitUntilSettled (*manager));
-    ASSERT_TRUE (
-        runMessageLoopUntil ([&] { return View::activeWindow() == handleOf (*manager); }, 20000));
+    engine->addBuiltInInstrument (SlotRack::rhythmMachineType);
 
-    juce::Component* dialog = nullptr;
+    struct ToolKind
+    {
+        const char* name;
+        std::function<juce::Component*()> open;
+        std::function<void (juce::Component&)> openChooser;
+    };
 
-    openEachKind ({ { "the plug-in manager's folder chooser",
-                      [&]
-                      {
-                          manager->folderButtonClicked (1, {});
-                          return nullptr;
-                      },
-                      [&]
-                      {
-                          const std::set<juce::Component*> before{ manager.window.getComponent(),
-                                                                   mainWindow.get() };
+    const ToolKind tools[] = {
+        { "the plug-in manager's folder chooser",
+          [&] { return new PluginManagerWindow (catalogue, {}); },
+          [] (juce::Component& window)
+          { dynamic_cast<PluginManagerWindow&> (window).folderButtonClicked (1, {}); } },
+        { "the rhythm machine's Load Custom Sample...",
+          [&]
+          { return new InternalInstrumentWindow (*engine, engine->getSlots().instrumentSlots[0]); },
+          [] (juce::Component& window)
+          {
+              auto& machine = dynamic_cast<BuiltInRhythmEditor&> (
+                  dynamic_cast<InternalInstrumentWindow&> (window).getWrapper().getPanel());
+              machine.handleSampleMenu (0, BuiltInRhythmEditor::loadSampleItem);
+          } },
+    };
 
-                          if (auto* shown = newWindow (before))
-                              pressButton (*(dialog = shown), "Cancel");
-                      } } },
-                  manager.window.getComponent());
+    for (const auto& tool : tools)
+    {
+        SCOPED_TRACE (tool.name);
+        Opened<juce::Component> window (tool.open());
+        ASSERT_TRUE (waitUntilSettled (*window));
+        ASSERT_TRUE (runMessageLoopUntil (
+            [&] { return View::activeWindow() == handleOf (*window); }, 20000));
 
-    EXPECT_NE (dialog, nullptr);
-    EXPECT_TRUE (
-        runMessageLoopUntil ([&] { return View::activeWindow() == handleOf (*manager); }, 20000))
-        << "the focus went to " << View::activeWindow() << ", not back to the plug-in manager "
-        << handleOf (*manager) << " (the main window is " << handleOf (*mainWindow) << ")";
+        juce::Component* dialog = nullptr;
+
+        openEachKind ({ { tool.name,
+                          [&]
+                          {
+                              tool.openChooser (*window);
+                              return nullptr;
+                          },
+                          [&]
+                          {
+                              const std::set<juce::Component*> before{ window.window.getComponent(),
+                                                                       mainWindow.get() };
+
+                              if (auto* shown = newWindow (before))
+                                  pressButton (*(dialog = shown), "Cancel");
+                          } } },
+                      window.window.getComponent());
+
+        EXPECT_NE (dialog, nullptr);
+        EXPECT_TRUE (
+            runMessageLoopUntil ([&] { return View::activeWindow() == handleOf (*window); }, 20000))
+            << "the focus went to " << View::activeWindow() << ", not back to "
+            << handleOf (*window) << " (the main window is " << handleOf (*mainWindow) << ")";
+    }
 }
 
 // A window the user moved stays where the user put it (half over the screen's

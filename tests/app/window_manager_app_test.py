@@ -58,6 +58,10 @@ NEW_TAPE_BUTTON = (160, 96)
 # (EditorLayout, ExportPanel::layoutFor): its button from the panel's centre.
 MACHINE_SIZE = (1699, 1133)
 OFFLINE_EXPORT_FROM_CENTRE = (-62, 47)
+# The overlays are never drawn below the scale where their texts still read
+# (MachineFonts::leastScale, with the app's fonts): on a small screen the
+# panel stands larger than the machine's fit.
+OVERLAY_LEAST_SCALE = 0.926
 # File > Bounce Mix..., from the menu's top left.
 BOUNCE_MIX_IN_MENU = (40, 70)
 # The framework's file chooser: Cancel from its bottom right, the folder box's
@@ -237,7 +241,7 @@ class Run:
         x, y, w, h = self.desktop.box(self.main())
         s = self.scale
         width, height = w / s, h / s - MENU_BAR_HEIGHT
-        fit = min(width / MACHINE_SIZE[0], height / MACHINE_SIZE[1])
+        fit = max(min(width / MACHINE_SIZE[0], height / MACHINE_SIZE[1]), OVERLAY_LEAST_SCALE)
         centre = (width / 2 + from_centre[0] * fit, MENU_BAR_HEIGHT + height / 2 + from_centre[1] * fit)
         return x + round(centre[0] * s), y + round(centre[1] * s)
 
