@@ -517,6 +517,15 @@ TEST_F (WindowManagerTest, ANoticeStaysBelowAnotherProgramTheUserSwitchedTo)
 
     const auto area = View::workArea();
     const auto browser = View::openOtherProgram (area.x, area.y, area.width, area.height);
+    const auto managed = [&]
+    {
+        const auto stack = View::stacking();
+        return std::find (stack.begin(), stack.end(), browser) != stack.end();
+    };
+
+    // The window manager ignores an activation of a window it does not manage
+    // yet: a busy one takes its time to take the new program on.
+    ASSERT_TRUE (runMessageLoopUntil (managed, 20000)) << "the other program never showed";
     View::activate (browser);
 
     const auto noticeHandle = handleOf (*notice);

@@ -71,6 +71,22 @@ protected:
 
         return done();
     }
+
+    /** A reel "Song" of two short tracks, saved, with an interval of 5
+        minutes, then changed: the auto-saver has something to copy. */
+    void saveAChangedSong()
+    {
+        engine->createTapeTracks (2);
+
+        for (int t = 0; t < 2; ++t)
+            engine->getTapeTrack (t)->prepare (48000.0, 5.0);
+
+        prepare();
+        engine->setCurrentReelName ("Song");
+        setParameter (*engine, "AUTO_SAVE_INTERVAL", 1.0f); // 5 minutes
+        ASSERT_TRUE (engine->saveReel (0).wasOk());
+        engine->clearLoop();
+    }
 };
 
 TEST_F (AutoSaveThreadTest, CopiesFollowTheMinutesTheIntervalAndTheReelsState)
@@ -245,16 +261,7 @@ TEST_F (AutoSaveThreadTest, ARefusedCopyIsTriedAgainAtTheNextChance)
         createEngine();
         RecordedNotices notices;
         engine->setNotices (&notices);
-        engine->createTapeTracks (2);
-
-        for (int t = 0; t < 2; ++t)
-            engine->getTapeTrack (t)->prepare (48000.0, 5.0);
-
-        prepare();
-        engine->setCurrentReelName ("Song");
-        setParameter (*engine, "AUTO_SAVE_INTERVAL", 1.0f); // 5 minutes
-        ASSERT_TRUE (engine->saveReel (0).wasOk());
-        engine->clearLoop();
+        saveAChangedSong();
 
         const auto reel = folders.library.getChildFile ("Song");
         const auto recovery = reel.getChildFile ("Recovery/settings.xml");
@@ -305,16 +312,7 @@ TEST_F (AutoSaveThreadTest, ARefusedCopyIsTriedAgainAtTheNextChance)
 // "Crash Recovery".
 TEST_F (AutoSaveThreadTest, ACopyThatWaitedForASaveLooksAgain)
 {
-    engine->createTapeTracks (2);
-
-    for (int t = 0; t < 2; ++t)
-        engine->getTapeTrack (t)->prepare (48000.0, 5.0);
-
-    prepare();
-    engine->setCurrentReelName ("Song");
-    setParameter (*engine, "AUTO_SAVE_INTERVAL", 1.0f); // 5 minutes
-    ASSERT_TRUE (engine->saveReel (0).wasOk());
-    engine->clearLoop();
+    saveAChangedSong();
     const auto reel = folders.library.getChildFile ("Song");
 
     ManualClock clock;

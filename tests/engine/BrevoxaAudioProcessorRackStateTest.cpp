@@ -724,12 +724,13 @@ namespace
 {
 /** A plug-in whose state reading waits until the test lets it go, and which
     notes the thread it is destroyed on. */
-class SlowStatePlugin : public QuietProcessor<juce::AudioPluginInstance>
+class SlowStatePlugin : public NamedInstance
 {
 public:
     SlowStatePlugin (juce::WaitableEvent& inStateToUse, juce::WaitableEvent& goOnToUse,
                      std::atomic<bool>& diedOnMessageThreadToUse)
-        : QuietProcessor (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())),
+        : NamedInstance (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo()),
+                         "Slow"),
           inState (inStateToUse), goOn (goOnToUse), diedOnMessageThread (diedOnMessageThreadToUse)
     {
     }
@@ -738,16 +739,6 @@ public:
     {
         diedOnMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
     }
-
-    void fillInPluginDescription (juce::PluginDescription& d) const override
-    {
-        d.name = "Slow";
-        d.pluginFormatName = "Fake";
-        d.fileOrIdentifier = "/slow";
-    }
-    const juce::String getName() const override { return "Slow"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     bool acceptsMidi() const override { return true; }
 

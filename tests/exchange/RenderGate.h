@@ -35,26 +35,17 @@ public:
     juce::WaitableEvent reached, goOn;
 
 private:
-    class Gate : public QuietProcessor<juce::AudioPluginInstance>
+    class Gate : public NamedInstance
     {
     public:
         explicit Gate (RenderGate& g)
-            : QuietProcessor (BusesProperties()
-                                  .withInput ("In", juce::AudioChannelSet::stereo())
-                                  .withOutput ("Out", juce::AudioChannelSet::stereo())),
+            : NamedInstance (BusesProperties()
+                                 .withInput ("In", juce::AudioChannelSet::stereo())
+                                 .withOutput ("Out", juce::AudioChannelSet::stereo()),
+                             "Render Gate"),
               gate (g)
         {
         }
-
-        void fillInPluginDescription (juce::PluginDescription& d) const override
-        {
-            d.name = "Render Gate";
-            d.pluginFormatName = "Fake";
-            d.fileOrIdentifier = "/render-gate";
-        }
-        const juce::String getName() const override { return "Render Gate"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
         bool acceptsMidi() const override { return false; }
 
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override

@@ -23,3 +23,28 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 };
+
+/** A stand-in plug-in instance of the tests' "Fake" format, named `name`
+    (its identifier "/name", lower case, dashes for spaces), that needs no
+    preparing. */
+class NamedInstance : public QuietProcessor<juce::AudioPluginInstance>
+{
+public:
+    NamedInstance (const BusesProperties& buses, const juce::String& nameToUse)
+        : QuietProcessor (buses), name (nameToUse)
+    {
+    }
+
+    void fillInPluginDescription (juce::PluginDescription& d) const override
+    {
+        d.name = name;
+        d.pluginFormatName = "Fake";
+        d.fileOrIdentifier = "/" + name.toLowerCase().replaceCharacter (' ', '-');
+    }
+    const juce::String getName() const override { return name; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+
+private:
+    juce::String name;
+};

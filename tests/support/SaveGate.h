@@ -57,25 +57,15 @@ public:
     std::atomic<bool> opened{ false }, returned{ false }, saved{ false };
 
 private:
-    class Gated : public QuietProcessor<juce::AudioPluginInstance>
+    class Gated : public NamedInstance
     {
     public:
         explicit Gated (SaveGate& g)
-            : QuietProcessor (
-                BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo())),
+            : NamedInstance (BusesProperties().withOutput ("Out", juce::AudioChannelSet::stereo()),
+                             "Gated"),
               gate (g)
         {
         }
-
-        void fillInPluginDescription (juce::PluginDescription& d) const override
-        {
-            d.name = "Gated";
-            d.pluginFormatName = "Fake";
-            d.fileOrIdentifier = "/gated";
-        }
-        const juce::String getName() const override { return "Gated"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
         void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
         bool acceptsMidi() const override { return true; }
 
