@@ -528,6 +528,11 @@ private:
         if (! isViewable (display, w.window))
             return --w.ticksToShow > 0;
 
+        // A window that had the focus once needs no asking: the user may
+        // have moved on to another window since.
+        if (activeWindow (display) == w.window)
+            w.focusAsked = true;
+
         const auto seen = readClientBounds (display, w.window);
         const auto still = seen.has_value() && seen == w.lastSeen;
         w.lastSeen = seen;
@@ -554,7 +559,10 @@ private:
         {
             w.focusAsked = true;
 
-            if (activeWindow (display) != w.window)
+            // Only while the focus is still with us: a user who switched to
+            // another program while the window settled keeps it there.
+            if (const auto active = activeWindow (display);
+                active != w.window && (active == 0 || findPeer (active) != nullptr))
                 peer->toFront (true);
         }
 
@@ -579,6 +587,27 @@ private:
 
     std::vector<Watched> watched;
 };
+
+/** Places the window `window` of `peer`, about to be mapped, centred over
+    `owner` as the framework holds it. */
+void placeOver (::Display* display, ::Window window, juce::ComponentPeer& peer,
+                juce::Component& owner)
+{
+    auto& component = peer.getComponent();
+    const auto scale = scaleAt (owner.getScreenBounds());
+    const auto frame = frameFor (display, window, peer, nativeWindowOf (owner), scale);
+    const auto place = placeFor (component, owner, frame);
+    component.getProperties().set (placedProperty, true);
+
+    if (place != component.getScreenBounds())
+        component.setBounds (place);
+
+    // The framework moves a window to the bounds it holds at its first paint:
+    // painted now, that is this place, before the window manager has it.
+    peer.performAnyPendingRepaintsNow();
+
+    givePlace (display, window, displays().logicalToPhysical (place));
+}
 
 /** Holds back the map of a window opened while the window it belongs to
     cannot be seen (minimised, on another workspace), and asks for the user's
@@ -629,10 +658,14 @@ public:
 private:
     static constexpr int intervalMs = 200;
 
+    static constexpr int stillTicksEnough = 5;
+
     struct Held
     {
         ::Window window;
         juce::Component::SafePointer<juce::Component> owner, main;
+        std::optional<juce::Rectangle<int>> ownerSeen{};
+        int stillTicks = 0;
     };
 
     static void askForAttention (::Display* display, ::Window mainWindow, bool ask)
@@ -665,8 +698,30 @@ private:
 
             auto* owner = h.owner != nullptr ? h.owner.getComponent() : h.main.getComponent();
 
-            if (owner != nullptr && cannotBeSeen (display, nativeWindowOf (*owner)))
-                continue;
+            if (owner != nullptr)
+            {
+                if (cannotBeSeen (display, nativeWindowOf (*owner)))
+                {
+                    h.stillTicks = 0;
+                    continue;
+                }
+
+                // The window manager may still be bringing its window back
+                // (openbox draws a restore as it goes): placed over it once it
+                // stands where the framework holds it, or has stood a while.
+                const auto seen = readClientBounds (display, nativeWindowOf (*owner));
+                h.stillTicks = seen.has_value() && seen == h.ownerSeen ? h.stillTicks + 1 : 0;
+                h.ownerSeen = seen;
+                auto* ownerPeer = owner->getPeer();
+                const auto agreed =
+                    ownerPeer != nullptr && seen.has_value()
+                    && displays().physicalToLogical (*seen) == ownerPeer->getBounds();
+
+                if (h.stillTicks < 1 || (! agreed && h.stillTicks < stillTicksEnough))
+                    continue;
+
+                placeOver (display, h.window, *peer, *owner);
+            }
 
             const auto window = h.window;
             h.window = 0;
@@ -715,23 +770,9 @@ juce::Component* prepareOwnedWindow (::Display* display, ::Window window, juce::
     auto& owner = ownerFor (display, component, *main);
     component.getProperties().set (ownerProperty, new OwnerRecord (owner));
 
-    const auto ownerWindow = nativeWindowOf (owner);
-    joinOwner (display, window, ownerWindow, nativeWindowOf (*main));
+    joinOwner (display, window, nativeWindowOf (owner), nativeWindowOf (*main));
     setWindowType (display, window, component.isCurrentlyModal (false));
-
-    const auto scale = scaleAt (owner.getScreenBounds());
-    const auto frame = frameFor (display, window, peer, ownerWindow, scale);
-    const auto place = placeFor (component, owner, frame);
-    component.getProperties().set (placedProperty, true);
-
-    if (place != component.getScreenBounds())
-        component.setBounds (place);
-
-    // The framework moves a window to the bounds it holds at its first paint:
-    // painted now, that is this place, before the window manager has it.
-    peer.performAnyPendingRepaintsNow();
-
-    givePlace (display, window, displays().logicalToPhysical (place));
+    placeOver (display, window, peer, owner);
     return &owner;
 }
 

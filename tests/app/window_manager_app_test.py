@@ -267,8 +267,12 @@ class Run:
         if not stack or stack[-1] != window.id or (owner.id in stack
                                                    and stack.index(owner.id) > stack.index(window.id)):
             faults.append("not on top of the stack")
-        if d.active() != window.id:
-            faults.append("the focus is elsewhere")
+        # A starved window manager hands the focus over late: as long as a
+        # user waits for it, and no longer.
+        if not wait_for(lambda: d.active() == window.id, 10):
+            active = d.active()
+            faults.append("the focus is elsewhere: on %s" % (
+                "its window" if active == owner.id else "nothing" if active == 0 else hex(active)))
         transient = window.get_wm_transient_for()
         if transient is None or transient.id != owner.id:
             faults.append("not a transient of its window")

@@ -76,6 +76,32 @@ bool windowManagerRuns()
     return ! check.empty() && check[0] != 0;
 }
 
+std::string windowManagerName()
+{
+    const auto check = readLongs (root(), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, 1);
+    auto* display = connection();
+
+    if (check.empty() || display == nullptr)
+        return {};
+
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+
+    if (XGetWindowProperty (display, (Window) check[0], atom ("_NET_WM_NAME"), 0, 64, False,
+                            atom ("UTF8_STRING"), &actualType, &format, &items, &after, &data)
+            == Success
+        && data != nullptr && format == 8)
+        name.assign (reinterpret_cast<const char*> (data), items);
+
+    if (data != nullptr)
+        XFree (data);
+
+    return name;
+}
+
 std::vector<unsigned long> stacking()
 {
     return readLongs (root(), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);

@@ -29,6 +29,10 @@ struct Frame
 /** Whether a window manager owns the screen (_NET_SUPPORTING_WM_CHECK). */
 bool windowManagerRuns();
 
+/** The window manager's name as it gives it (_NET_WM_NAME of its check
+    window), empty without one. */
+std::string windowManagerName();
+
 /** The managed windows from the bottom of the stack to its top
     (_NET_CLIENT_LIST_STACKING). */
 std::vector<unsigned long> stacking();

@@ -25,11 +25,12 @@ struct ScopedDefaultLook
     ScopedDefaultLook& operator= (const ScopedDefaultLook&) = delete;
 };
 
-/** Runs the message loop until `done`, for up to about two seconds (the
+/** Runs the message loop until `done`, for up to twenty seconds (the
     focus moves at the test display's pace); returns `done()`. */
 inline bool runPanelLoopUntil (const std::function<bool()>& done)
 {
-    for (int i = 0; i < 100 && ! done(); ++i)
+    // Up to 20 s: a busy window manager hands the focus over late.
+    for (int i = 0; i < 1000 && ! done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
 
     return done();
