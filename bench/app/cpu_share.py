@@ -22,7 +22,6 @@ server's, not the machine's own work."""
 
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -32,7 +31,7 @@ from load_condition import SyntheticLoad, add_options, conditions, load_text
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
 from app_harness import (PLAY, STOP, end_process, environment, fail,  # noqa: E402
-                         require_test_servers, running_demo)
+                         require_test_servers, running_demo, start)
 
 SECONDS = 20.0
 # Quiet, and beside a load of 16 threads (the figure the issue of the goals measured at).
@@ -96,7 +95,7 @@ def measure(process, remote):
 def measure_floor(floor):
     """The framework floor program's share at rest, in a home of its own."""
     with tempfile.TemporaryDirectory() as home:
-        process = subprocess.Popen([floor], env=environment(home))
+        process = start([floor], env=environment(home))
         try:
             # Its window and device take their places first.
             time.sleep(4.0)

@@ -9,6 +9,11 @@ on the machine stretches them as well."""
 
 import os
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests",
+                                "support"))
+from app_harness import start  # noqa: E402
 
 
 def add_options(parser):
@@ -47,8 +52,8 @@ class SyntheticLoad:
 
     def __enter__(self):
         if self.threads > 0:
-            self.process = subprocess.Popen(self.prefix + [self.program, str(self.threads)],
-                                            stdout=subprocess.PIPE, text=True)
+            self.process = start(self.prefix + [self.program, str(self.threads)],
+                                 stdout=subprocess.PIPE, text=True)
             line = self.process.stdout.readline().strip()
             if line != "spinning %d" % self.threads:
                 self.__exit__(None, None, None)

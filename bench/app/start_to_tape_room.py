@@ -21,7 +21,6 @@ figure."""
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -33,9 +32,8 @@ from load_condition import SyntheticLoad, add_options, conditions, load_text
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
                                 "tests", "support"))
-from app_harness import (APP_TITLE, end_process, environment, fail,  # noqa: E402
-                         find_window, require_test_servers, use_library, wait_for,
-                         write_device_settings)
+from app_harness import (APP_TITLE, end_process, environment, fail, find_window,  # noqa: E402
+                         require_test_servers, start, use_library, wait_for, write_device_settings)
 
 GOALS = {"quiet": 1.0, "load": 1.5}  # seconds; the loaded goal is for 16 threads
 REELS = 20
@@ -128,7 +126,7 @@ def one_start(app, home, dpy, settled=None):
     xtest.fake_input(dpy, X.MotionNotify, x=PARKED[0], y=PARKED[1])
     dpy.sync()
     started = time.monotonic()
-    process = subprocess.Popen([app], env=env)
+    process = start([app], env=env)
     try:
         deadline = started + 60.0
         first_frame = None

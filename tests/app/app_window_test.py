@@ -13,9 +13,10 @@ import tempfile
 from Xlib import display
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, JACK_CLIENT, close_window_until_gone, environment, fail,  # noqa: E402
-                         find_window, intern_close_atoms, jack_ports, processes_running,
-                         require_test_servers, wait_for, write_device_settings)
+from app_harness import (APP_TITLE, JACK_CLIENT, close_window_until_gone,  # noqa: E402
+                         environment, fail, find_window, intern_close_atoms, jack_ports,
+                         processes_running, require_test_servers, start, wait_for,
+                         write_device_settings)
 
 
 def main():
@@ -28,7 +29,7 @@ def main():
     with tempfile.TemporaryDirectory() as home:
         write_device_settings(home)
         env = environment(home)
-        process = subprocess.Popen([app], env=env)
+        process = start([app], env=env)
 
         try:
             window = wait_for(lambda: find_window(dpy, APP_TITLE, process.pid), 90)

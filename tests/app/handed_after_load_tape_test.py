@@ -20,11 +20,11 @@ import zipfile
 from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, click, copy_reel, end_process, environment,  # noqa: E402
-                         fail, find_window, hand_over_demo, is_plain, move_pointer,
-                         on_private_display, require_test_servers, screen_colour, screen_pixels,
-                         type_key, use_library, wait_for, window_origin, window_pid,
-                         window_title, write_device_settings)
+from app_harness import (APP_TITLE, click, copy_reel, end_process, environment, fail,  # noqa: E402
+                         find_window, hand_over_demo, is_plain, move_pointer, on_private_display,
+                         require_test_servers, screen_colour, screen_pixels, start, type_key,
+                         use_library, wait_for, window_origin, window_pid, window_title,
+                         write_device_settings)
 
 # Where the controls are, in pixels of the editor (the tape room fills it, laid
 # out by TapeRoomComponent::resized, its list's rows painted by
@@ -188,7 +188,7 @@ def run(app, dpy):
         library = use_library(home)
         env = environment(home)
 
-        process = subprocess.Popen([app], env=env)
+        process = start([app], env=env)
         try:
             if wait_for(lambda: find_window(dpy, APP_TITLE, process.pid, prefix=True), 90) is None:
                 fail("the main window did not appear")

@@ -15,9 +15,10 @@ import tempfile
 from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, bind_direct_monitor_to_m, config_folder, end_process,  # noqa: E402
-                         environment, fail, find_window, hand_over_demo, on_private_display,
-                         require_test_servers, type_key, use_library, wait_for, window_title, write_device_settings)
+from app_harness import (APP_TITLE, bind_direct_monitor_to_m, config_folder,  # noqa: E402
+                         end_process, environment, fail, find_window, hand_over_demo,
+                         on_private_display, require_test_servers, start, type_key, use_library,
+                         wait_for, window_title, write_device_settings)
 
 REEL_TITLE = APP_TITLE + " - Demo"
 
@@ -47,7 +48,7 @@ def run(app, dpy):
         env = environment(home)
         lock = os.path.join(config, "session.lock")
 
-        process = subprocess.Popen([app], env=env)
+        process = start([app], env=env)
         try:
             if wait_for(lambda: find_window(dpy, APP_TITLE, process.pid, prefix=True), 90) is None:
                 fail("the main window did not appear")

@@ -18,7 +18,7 @@ from Xlib import X, protocol
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import (APP_TITLE, click, config_folder, end_process, environment,  # noqa: E402
-                         fail, find_window, type_key, use_library, wait_for, window_origin,
+                         fail, find_window, start, type_key, use_library, wait_for, window_origin,
                          window_pid, write_device_settings)
 from Xlib import display  # noqa: E402
 
@@ -99,7 +99,7 @@ def run_once(app, dpy, name, close):
         library = use_library(home)
         env = environment(home)
         lock = os.path.join(config_folder(home), "session.lock")
-        process = subprocess.Popen([app], env=env)
+        process = start([app], env=env)
         try:
             window = wait_for(lambda: find_window(dpy, APP_TITLE, process.pid, prefix=True), 120)
             if window is None:

@@ -22,9 +22,9 @@ import urllib.parse
 from Xlib import display
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, close_window_until_gone, copy_reel,  # noqa: E402
-                         environment, fail, find_window, intern_close_atoms,
-                         require_test_servers, use_library, wait_for, write_device_settings)
+from app_harness import (APP_TITLE, close_window_until_gone, copy_reel, environment,  # noqa: E402
+                         fail, find_window, intern_close_atoms, require_test_servers, start,
+                         use_library, wait_for, write_device_settings)
 
 NOTICE_TITLE = "Missing Audio Files"
 CANNOT_OPEN_TITLE = "Cannot Open"
@@ -33,7 +33,7 @@ CANNOT_OPEN_TITLE = "Cannot Open"
 def start_again(dpy, app, env, home):
     """The app started once more in the same home, from that folder; its
     process once its window is up."""
-    process = subprocess.Popen([app], env=env, cwd=home)
+    process = start([app], env=env, cwd=home)
     if wait_for(lambda: find_window(dpy, APP_TITLE, process.pid, prefix=True), 90) is None:
         process.kill()
         process.wait()
@@ -149,7 +149,7 @@ def main():
         with open(stray, "w") as f:
             f.write("pointer")
 
-        process = subprocess.Popen([app], env=env)
+        process = start([app], env=env)
         try:
             window = wait_for(lambda: find_window(dpy, APP_TITLE, process.pid), 90)
             if window is None:
@@ -172,7 +172,7 @@ def main():
 
             # Starts side by side (several files opened at once) each get
             # their own answer.
-            starts = [subprocess.Popen([app], env=env) for _ in range(4)]
+            starts = [start([app], env=env) for _ in range(4)]
             statuses = [p.wait(timeout=60) for p in starts]
             if statuses != [0, 0, 0, 0]:
                 fail("starts side by side without arguments ended with %s" % statuses)

@@ -6,7 +6,6 @@ the reel's settings.xml and the title loses the "*". Runs on the X display and
 JACK server of scripts/test."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
@@ -14,9 +13,10 @@ import time
 from Xlib import X
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from app_harness import (APP_TITLE, bind_direct_monitor_to_m, end_process, environment, fail,  # noqa: E402
-                         find_window, hand_over_demo, on_private_display, require_test_servers,
-                         type_key, use_library, wait_for, window_title, write_device_settings)
+from app_harness import (APP_TITLE, bind_direct_monitor_to_m, end_process,  # noqa: E402
+                         environment, fail, find_window, hand_over_demo, on_private_display,
+                         require_test_servers, start, type_key, use_library, wait_for,
+                         window_title, write_device_settings)
 
 REEL_TITLE = "KVL Tamberlo - Demo"
 
@@ -52,7 +52,7 @@ def run(app, dpy):
         bind_direct_monitor_to_m(home)
         env = environment(home)
 
-        process = subprocess.Popen([app], env=env)
+        process = start([app], env=env)
         try:
             if wait_for(lambda: app_window(dpy, process.pid), 90) is None:
                 fail("the main window did not appear")

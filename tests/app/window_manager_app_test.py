@@ -40,9 +40,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench",
                                 "app"))
 from app_harness import (APP_TITLE, bind_direct_monitor_to_m, click, close_window,  # noqa: E402
-                         end_process, environment, fail, find_window, hand_over_demo, intern_close_atoms,
-                         private_display, type_key, use_library, wait_for, wait_for_reel_title,
-                         window_origin, window_pid, window_title, write_device_settings)
+                         end_process, environment, fail, find_window, hand_over_demo,
+                         intern_close_atoms, private_display, start, type_key, use_library,
+                         wait_for, wait_for_reel_title, window_origin, window_pid, window_title,
+                         write_device_settings)
 from load_condition import SyntheticLoad  # noqa: E402
 from on_private_display import (start_scaled_desktop, start_window_manager, stop,  # noqa: E402
                                 work_area)
@@ -501,7 +502,7 @@ def main():
             use_library(home)
             bind_direct_monitor_to_m(home)
             env = environment(home)
-            process = subprocess.Popen([args.app], env=env)
+            process = start([args.app], env=env)
             try:
                 run = Run(args.app, Desktop(name, process.pid, args.scale), home, env)
                 if run.run() and process.wait(timeout=STEP_SECONDS) != 0:

@@ -8,8 +8,10 @@ bench/app; both run on the Xvfb display and JACK server that scripts/test or
 scripts/bench start."""
 
 import contextlib
+import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -20,6 +22,24 @@ from Xlib.ext import xtest
 
 APP_TITLE = "KVL Tamberlo"
 JACK_CLIENT = "Tamberlo"
+
+
+_LIBC = ctypes.CDLL(None, use_errno=True)
+_PR_SET_PDEATHSIG = 1
+
+
+def _end_with_parent():
+    # In the child before its program runs: the kernel kills it when the test
+    # that started it dies, however that dies. A test runner's time-out kills
+    # only the process it started, and an app left behind keeps its client on
+    # the shared JACK server, failing the device tests after it.
+    _LIBC.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def start(args, **kwargs):
+    """subprocess.Popen for every program a test or benchmark starts: the
+    program never outlives the process that started it."""
+    return subprocess.Popen(args, preexec_fn=_end_with_parent, **kwargs)
 
 
 def fail(message):
@@ -223,9 +243,9 @@ def private_display(size="1920x1080"):
     XTEST keys go where the input focus is, and the GUI tests running beside
     it on the shared display take it."""
     read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                               "-screen", "0", size + "x24"], pass_fds=(write_end,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    server = start(["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                    "-screen", "0", size + "x24"], pass_fds=(write_end,),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as f:
         number = f.readline().strip()
@@ -382,7 +402,7 @@ def running_demo(app, remote_name, listen=False):
         write_device_settings(home)
         library = use_library(home)
         env = environment(home)
-        process = subprocess.Popen([app], env=env)
+        process = start([app], env=env)
         remote = None
         try:
             hand_over_demo(app, env, library)

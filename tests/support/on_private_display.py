@@ -17,7 +17,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from app_harness import fail, private_display, wait_for  # noqa: E402
+from app_harness import fail, private_display, start, wait_for  # noqa: E402
 from Xlib import X, Xatom, display  # noqa: E402
 
 WINDOW_MANAGERS = {
@@ -50,9 +50,8 @@ def start_window_manager(name, manager="openbox", prefix=()):
     after the manager has announced itself)."""
     if manager not in WINDOW_MANAGERS:
         fail("unknown window manager %r" % manager)
-    process = subprocess.Popen(list(prefix) + WINDOW_MANAGERS[manager],
-                               env=dict(os.environ, DISPLAY=name),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = start(list(prefix) + WINDOW_MANAGERS[manager], env=dict(os.environ, DISPLAY=name),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     dpy = display.Display(name)
     try:
         if not wait_for(lambda: window_manager_owns(dpy) or process.poll() is not None, 60) \
@@ -84,8 +83,8 @@ def start_scaled_desktop(name, scale, folder):
     settings = os.path.join(folder, "xsettingsd.conf")
     with open(settings, "w") as f:
         f.write("Gdk/WindowScalingFactor %d\nXft/DPI %d\n" % (scale, 96 * 1024 * scale))
-    process = subprocess.Popen(["xsettingsd", "-c", settings], env=dict(os.environ, DISPLAY=name),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = start(["xsettingsd", "-c", settings], env=dict(os.environ, DISPLAY=name),
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     dpy = display.Display(name)
     try:
         selection = dpy.intern_atom("_XSETTINGS_S%d" % dpy.get_default_screen())
@@ -123,7 +122,7 @@ def main():
     try:
         if manager is not None:
             process = start_window_manager(name, manager)
-        status = subprocess.call(arguments[1:], env=dict(os.environ, DISPLAY=name))
+        status = start(arguments[1:], env=dict(os.environ, DISPLAY=name)).wait()
     finally:
         stop(process)
         xvfb.terminate()
