@@ -658,7 +658,10 @@ public:
 private:
     static constexpr int intervalMs = 200;
 
-    static constexpr int stillTicksEnough = 5;
+    // A window manager that brings a window back in steps may stand still
+    // between them for a second when it is starved: the framework's place is
+    // waited for this long (5 s) before a still window is taken as it is.
+    static constexpr int stillTicksEnough = 25;
 
     struct Held
     {

@@ -289,9 +289,23 @@ class Run:
         d = self.desktop
         x, y = at
         click(d.dpy, x, y)
-        menu = wait_for(d.popup_menu, 10)
+        # Watched closely, so that a list shown and taken away at once is
+        # told apart from one never shown.
+        seen = []
+
+        def shown():
+            menu = d.popup_menu()
+            if menu is not None and not seen:
+                seen.append(time.monotonic())
+            return menu if menu is not None and not d.gone(menu) else None
+
+        clicked = time.monotonic()
+        menu = wait_for(shown, 10, every=0.02)
         if menu is None:
-            return ["its choice box opened no list"]
+            active = d.active()
+            return ["its choice box opened no list (%s; the focus on %s)" % (
+                "one came after %.2f s and went" % (seen[0] - clicked) if seen else "none came",
+                "it" if active == window.id else "nothing" if active == 0 else hex(active))]
         box = d.box(menu)
         type_key(d.dpy, "Escape")
         wait_for(lambda: d.popup_menu() is None, 10)
@@ -365,6 +379,11 @@ class Run:
                           STEP_SECONDS)
         self.count("the main window", [] if inside else [
             "off the work area: framed %s on %s" % (d.framed(main), d.work_area())], 0)
+        # The start's work is done (its last step installs the demo reel)
+        # before the first click: a busy start loses one.
+        if not wait_for(lambda: os.path.exists(os.path.join(self.home, "Reels", "Demo",
+                                                            ".installed_ok")), STEP_SECONDS):
+            fail("the start did not install the demo reel")
 
         self.open_kind("the tape room's OPEN... chooser",
                        lambda: click(d.dpy, *self.editor_point(OPEN_BUTTON)),
@@ -483,8 +502,12 @@ def main():
     width, height = (int(v) for v in args.size.split("x"))
     xvfb, name = private_display("%dx%d" % (round(width * args.scale), round(height * args.scale)))
     os.environ["DISPLAY"] = name
-    # The window manager shares one processor with the load, below it.
-    late = ["taskset", "-c", "0", "nice", "-n", "10"] if args.load > 0 else []
+    # The window manager shares one processor with the load, below it. Runs
+    # side by side (each on a display of its own) take different processors,
+    # so that their loads do not all pile onto one.
+    processors = sorted(os.sched_getaffinity(0))
+    processor = str(processors[int(name.lstrip(":").split(".")[0]) % len(processors)])
+    late = ["taskset", "-c", processor, "nice", "-n", "10"] if args.load > 0 else []
     helpers = []
     status = 1
     try:
@@ -497,7 +520,7 @@ def main():
             intern_close_atoms(display.Display(name))
             if args.load > 0:
                 stack.enter_context(SyntheticLoad(args.spin_load, args.load, fail,
-                                                  prefix=["taskset", "-c", "0"]))
+                                                  prefix=["taskset", "-c", processor]))
             write_device_settings(home)
             use_library(home)
             bind_direct_monitor_to_m(home)

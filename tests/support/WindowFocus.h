@@ -11,10 +11,11 @@ inline void runMessageLoop (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Runs the message loop until `done`, for up to about `timeoutMs` (two
-    seconds unless told): on the shared test display the focus may take a
-    while to move. Returns `done()`. Message thread. */
-inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 2000)
+/** Runs the message loop until `done`, for up to about `timeoutMs` (ten
+    seconds unless told): on the shared test display of a busy machine the
+    focus, or the server's answer to a move, may take seconds. Returns
+    `done()`. Message thread. */
+inline bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     for (int i = 0; i < timeoutMs / 20 && ! done(); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);

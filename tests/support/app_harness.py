@@ -54,15 +54,15 @@ def require_test_servers(runner):
         fail("run through %s, which starts Xvfb and a JACK server" % runner)
 
 
-def wait_for(predicate, seconds):
-    """The predicate's first true value, polled every 0.2 s; None when
-    `seconds` pass without one."""
+def wait_for(predicate, seconds, every=0.2):
+    """The predicate's first true value, polled every `every` seconds; None
+    when `seconds` pass without one."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         value = predicate()
         if value:
             return value
-        time.sleep(0.2)
+        time.sleep(every)
     return None
 
 
