@@ -17,6 +17,9 @@ tamberlo_packages=(
     # task bar), on desktops scaled 2x (xsettingsd serves its settings) and
     # 1.5x (Ubuntu's dconf key, compiled by dconf-cli), and click through XTEST.
     openbox icewm xsettingsd dconf-cli libxtst-dev
+    # The app reads Ubuntu's per-display scale itself (DesktopScale) when the
+    # framework's read of it runs out of time.
+    libdconf-dev
     # Free faces the machine draws with (a mono face with typewriter metrics).
     fonts-liberation2 fonts-dejavu-core
     # Embedded in the app at build time (resources/CMakeLists.txt): handwriting and

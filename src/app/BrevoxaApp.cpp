@@ -19,6 +19,7 @@
 #include "engine/ProjectAddresses.h"
 #include "engine/tape/TapePages.h"
 #include "look/CustomLookAndFeel.h"
+#include "look/DesktopScale.h"
 #include "look/OwnedWindows.h"
 #include "look/Question.h"
 #include "look/SafeAlertWindow.h"
@@ -55,6 +56,8 @@ void BrevoxaApp::initialise (const juce::String& startLine)
     // Before any window opens: every window but the main one tells the window
     // manager that it belongs to the main window.
     OwnedWindows::install();
+    // A busy start may have cut the framework's read of the desktop's scale short.
+    DesktopScale::makeSure();
 
     juce::Desktop::getInstance().setOrientationsEnabled (juce::Desktop::rotatedClockwise
                                                          | juce::Desktop::rotatedAntiClockwise);

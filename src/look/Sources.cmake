@@ -2,6 +2,7 @@ target_sources (tamberlo_gui PRIVATE
     look/AlertParts.cpp
     look/CachedDrawing.cpp
     look/CustomLookAndFeel.cpp
+    look/DesktopScale.cpp
     look/DetentedSlider.cpp
     look/FileChooserParts.cpp
     look/FocusLockButton.cpp
@@ -32,6 +33,10 @@ target_sources (tamberlo_gui PRIVATE
     look/ToolWindow.cpp
     look/ValueText.cpp
     look/WindowHelpers.cpp)
-# Xlib's macros (KeyPress, None, Status, ...) stay in the one file that talks to the X server.
+# Xlib's macros (KeyPress, None, Status, ...) stay in the files that talk to the X server;
+# GLib's headers (dconf's library) in the one that reads the desktop's scale.
 set_source_files_properties (look/OwnedWindows.cpp PROPERTIES
     SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+set_source_files_properties (look/DesktopScale.cpp PROPERTIES
+    SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON
+    INCLUDE_DIRECTORIES "${TAMBERLO_DCONF_INCLUDE_DIRS}")

@@ -2,6 +2,7 @@ target_sources (tamberlo_gui_tests PRIVATE
     look/CachedDrawingTest.cpp
     look/ColourContrastTest.cpp
     look/CustomLookAndFeelTest.cpp
+    look/DesktopScaleTest.cpp
     look/FileChooserLookTest.cpp
     look/FocusLockButtonTest.cpp
     look/FrameTickerTest.cpp
