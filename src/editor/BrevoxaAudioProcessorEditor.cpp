@@ -540,6 +540,16 @@ void BrevoxaAudioProcessorEditor::closeAllSecondaryWindows()
                             [window] (const auto& e) { return e.getComponent() == window; });
     };
 
+    // A pop-up (a menu or list) is its shower's to delete, also once it has
+    // ended: a menu ended a moment ago (the click on the window's close ends
+    // it) is deleted when its end is delivered.
+    const auto isPopUp = [] (juce::Component* window)
+    {
+        const auto* peer = window->getPeer();
+        return peer != nullptr
+               && (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) != 0;
+    };
+
     // The other windows of the process, which this editor does not own.
     for (int i = desktop.getNumComponents(); --i >= 0;)
     {
@@ -549,6 +559,8 @@ void BrevoxaAudioProcessorEditor::closeAllSecondaryWindows()
             continue;
 
         window->setVisible (false);
-        delete window;
+
+        if (! isPopUp (window))
+            delete window;
     }
 }

@@ -349,3 +349,34 @@ TEST_F (EditorTest, TheTapeHeadLabelsReadOnTheDeckInEveryLook)
         }
     }
 }
+
+// A menu ended just before the windows close (the click on the window's close
+// ends it) is deleted by the framework once its end is delivered: the close
+// of the windows in between leaves it to that, and nothing is deleted twice.
+TEST_F (EditorTest, ClosingTheWindowsLeavesAnEndedMenuToTheFramework)
+{
+    auto& e = makeEditor();
+    const auto menuWindow = []() -> juce::Component*
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (desktop.getComponent (i)->getName() == "menu")
+                return desktop.getComponent (i);
+
+        return nullptr;
+    };
+
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ 100, 100, 10, 10 }));
+    auto* shown = menuWindow();
+    ASSERT_NE (shown, nullptr);
+
+    // Its end reaches the framework's menu code only on a later message.
+    shown->exitModalState (0);
+    e.closeAllSecondaryWindows();
+    runMessageLoop (100);
+
+    EXPECT_EQ (menuWindow(), nullptr);
+}
