@@ -5,6 +5,7 @@
 #include <dconf.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -128,11 +129,18 @@ bool DesktopScale::makeSure (int tries)
         outputs = outputsOf (display);
     }
 
+    // The desktop's factors, read once: only the framework's read is retried.
+    std::map<juce::String, std::optional<double>> factors;
+
+    for (const auto& output : outputs)
+        factors[output.name] = ubuntuDisplayScale (output.name);
+
+    const auto factorOf = [&factors] (const juce::String& name) { return factors[name]; };
     auto& framework = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
 
     for (int i = 0;; ++i)
     {
-        if (agrees (framework.displays, outputs, ubuntuDisplayScale))
+        if (agrees (framework.displays, outputs, factorOf))
             return true;
 
         if (i == tries)

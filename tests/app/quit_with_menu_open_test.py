@@ -18,8 +18,8 @@ from Xlib import X, protocol
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import (APP_TITLE, click, config_folder, end_process, environment,  # noqa: E402
-                         fail, find_window, start, type_key, use_library, wait_for, window_origin,
-                         window_pid, write_device_settings)
+                         fail, find_window, first_start_done, start, type_key, use_library,
+                         wait_for, window_origin, window_pid, write_device_settings)
 from Xlib import display  # noqa: E402
 
 
@@ -107,10 +107,9 @@ def run_once(app, dpy, name, close):
             if not wait_for(lambda: frame_extents(dpy, window), 30):
                 fail("%s: the window manager did not frame the main window" % name)
 
-            # The start's work is done (its last step installs the demo reel)
-            # before the menu bar takes a click: a busy start loses one.
-            if not wait_for(lambda: os.path.exists(os.path.join(library, "Demo", ".installed_ok")),
-                            180):
+            # The start's work is done before the menu bar takes a click: a
+            # busy start loses one.
+            if not first_start_done(library):
                 fail("%s: the first start did not install the demo reel" % name)
             if not os.path.exists(lock):
                 fail("%s: the running app holds no session lock" % name)

@@ -23,8 +23,9 @@ from Xlib import display
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from app_harness import (APP_TITLE, close_window_until_gone, copy_reel, environment,  # noqa: E402
-                         fail, find_window, intern_close_atoms, require_test_servers, start,
-                         use_library, wait_for, write_device_settings)
+                         fail, find_window, first_start_done, intern_close_atoms,
+                         require_test_servers, start, use_library, wait_for,
+                         write_device_settings)
 
 NOTICE_TITLE = "Missing Audio Files"
 CANNOT_OPEN_TITLE = "Cannot Open"
@@ -73,7 +74,7 @@ def starts_after_a_quit_and_a_kill(dpy, app, env, home, library):
         if not close_window_until_gone(dpy, CANNOT_OPEN_TITLE, process.pid, 60):
             fail("the notice did not close")
         demo = os.path.join(library, "Demo")
-        if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
+        if not first_start_done(library):
             fail("the first start did not install the demo reel")
     finally:
         # Killed: its socket file stays behind.

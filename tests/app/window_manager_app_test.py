@@ -40,10 +40,10 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench",
                                 "app"))
 from app_harness import (APP_TITLE, bind_direct_monitor_to_m, click, close_window,  # noqa: E402
-                         end_process, environment, fail, find_window, hand_over_demo,
-                         intern_close_atoms, private_display, start, type_key, use_library,
-                         wait_for, wait_for_reel_title, window_origin, window_pid, window_title,
-                         write_device_settings)
+                         end_process, environment, fail, find_window, first_start_done,
+                         hand_over_demo, intern_close_atoms, private_display, start, type_key,
+                         use_library, wait_for, wait_for_reel_title, window_origin, window_pid,
+                         window_title, write_device_settings)
 from load_condition import SyntheticLoad  # noqa: E402
 from on_private_display import (start_scaled_desktop, start_window_manager, stop,  # noqa: E402
                                 work_area)
@@ -379,10 +379,8 @@ class Run:
                           STEP_SECONDS)
         self.count("the main window", [] if inside else [
             "off the work area: framed %s on %s" % (d.framed(main), d.work_area())], 0)
-        # The start's work is done (its last step installs the demo reel)
-        # before the first click: a busy start loses one.
-        if not wait_for(lambda: os.path.exists(os.path.join(self.home, "Reels", "Demo",
-                                                            ".installed_ok")), STEP_SECONDS):
+        # The start's work is done before the first click: a busy start loses one.
+        if not first_start_done(os.path.join(self.home, "Reels"), STEP_SECONDS):
             fail("the start did not install the demo reel")
 
         self.open_kind("the tape room's OPEN... chooser",

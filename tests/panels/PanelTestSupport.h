@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/MouseEvents.h"
+#include "support/WindowFocus.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,13 +26,9 @@ struct ScopedDefaultLook
     ScopedDefaultLook& operator= (const ScopedDefaultLook&) = delete;
 };
 
-/** Runs the message loop until `done`, for up to twenty seconds (the
-    focus moves at the test display's pace); returns `done()`. */
+/** Runs the message loop until `done`, for up to twenty seconds (a busy
+    window manager hands the focus over late); returns `done()`. */
 inline bool runPanelLoopUntil (const std::function<bool()>& done)
 {
-    // Up to 20 s: a busy window manager hands the focus over late.
-    for (int i = 0; i < 1000 && ! done(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-
-    return done();
+    return runMessageLoopUntil (done, 20000);
 }

@@ -110,6 +110,14 @@ def copy_reel(library, source, name, target_folder=None):
     return target
 
 
+def first_start_done(library, seconds=180):
+    """Whether the app's first start in `library` has done its work within
+    `seconds`: its last step installs the demo reel, and a click that comes
+    while it is still busy may go unheard."""
+    return wait_for(lambda: os.path.exists(os.path.join(library, "Demo", ".installed_ok")),
+                    seconds)
+
+
 def hand_over_demo(app, env, library):
     """Waits for the running app's first start to install the demo reel, then
     hands the reel over as a second start would, and returns its folder. The
@@ -117,7 +125,7 @@ def hand_over_demo(app, env, library):
     the one a save would. The running app answers also while it is busy, so a
     refused hand-over is a failure."""
     demo = os.path.join(library, "Demo")
-    if not wait_for(lambda: os.path.exists(os.path.join(demo, ".installed_ok")), 180):
+    if not first_start_done(library):
         fail("the first start did not install the demo reel")
     pointer = os.path.join(demo, "Demo.reel")
     with open(pointer, "w") as f:
